@@ -1,0 +1,87 @@
+#include "driver/input.hpp"
+
+#include "format/printer.hpp"
+
+#include <istream>
+#include <streambuf>
+
+namespace quelvint {
+
+bool LineReader::next(std::string& line) {
+    line.clear();
+    if (failed_) return false;
+    std::streambuf* sb = in_.rdbuf();
+    try {
+        using traits = std::char_traits<char>;
+        traits::int_type c = sb->sbumpc();
+        if (traits::eq_int_type(c, traits::eof())) return false;
+        bool kept_all = true;
+        while (!traits::eq_int_type(c, traits::eof()) && traits::to_char_type(c) != '\n') {
+            if (line.size() < keep_) line.push_back(traits::to_char_type(c));
+            else kept_all = false;
+            c = sb->sbumpc();
+        }
+        // A CR right before the LF belongs to the line end.
+        if (kept_all && !traits::eq_int_type(c, traits::eof()) && !line.empty() && line.back() == '\r')
+            line.pop_back();
+    } catch (...) {
+        // The stream buffer reports a failed read (an I/O error, or a
+        // directory) by throwing.
+        failed_ = true;
+        in_.setstate(std::ios::badbit);
+        return false;
+    }
+    ++number_;
+    return true;
+}
+
+LineRead read_line(LineReader& reader, SpringInput& in) {
+    static const fmt::Format layout("(i1,1x,15f5.3)");
+    LineRead r;
+    std::string line;
+    if (!reader.next(line)) return r;
+    const fmt::Target targets[] = {in.iopt, in.xu, in.yu, in.wu, in.xo, in.yo, in.wo, in.fl,
+                                   in.ax,   in.fk, in.wi, in.th, in.em, in.xki, in.yki, in.di};
+    r.detail = fmt::read(line, layout, targets);
+    r.status = r.detail.status == fmt::ReadResult::Status::read ? ReadStatus::read : ReadStatus::error;
+    return r;
+}
+
+Verdict check_line(const LineRead& r, const SpringInput& in) {
+    if (r.status != ReadStatus::read) return in.iopt == 0 ? Verdict::stop : Verdict::input_error;
+    if (in.iopt == 0) return Verdict::stop;
+    if (in.iopt > 4) return Verdict::input_error;
+    return Verdict::process;
+}
+
+void write_stop(fmt::Printer& out) {
+    static const fmt::Format stop("(' Option iopt=0 or blank in col.1 - stop')");
+    out.console(stop);
+}
+
+void write_input_error(fmt::Printer& out) {
+    static const fmt::Format error(
+        "(' Input error. The file leaf.in must contain the following'/' 16 parameters in one line in format "
+        "(i1,1x,15f5.3):'/)");
+    out.console(error);
+    out.console(parameter_help());
+}
+
+const fmt::Format& parameter_help() {
+    static const fmt::Format help(
+        "(' iopt:       program option, see above'/' xu, yu, wu: coordinates and angle of one end of the spring'/' "
+        "xo, yo, wo: same for the other end of the spring. coordinates in'/'             cm from the hinge. angles "
+        "in degrees ccw from the' /'             x axis. spring may be rotated around the hinge.' /' fl, ax, fk: "
+        "length of the spring, angle of the axis of sensitivity'/'             against the vertical, initial "
+        "curvature of the spring'/'             (end-to-end, without load) in degrees.'/' wi, th, em: width, "
+        "thickness, elast. modulus of the spring'/' xki,yki,di: estimated spring force and moment'/)");
+    return help;
+}
+
+const char* field_name(std::size_t index) {
+    static const char* const names[] = {"iopt", "xu", "yu", "wu", "xo", "yo",  "wo",  "fl",
+                                        "ax",   "fk", "wi", "th", "em", "xki", "yki", "di"};
+    return index < 16 ? names[index] : "?";
+}
+
+}  // namespace quelvint

@@ -1,0 +1,66 @@
+// Reading leaf.in: one suspension per line in the fixed columns of
+// "(i1,1x,15f5.3)", and the checks that decide whether a line is processed.
+#pragma once
+
+#include "format/record.hpp"
+#include "spring/state.hpp"
+
+#include <cstddef>
+#include <iosfwd>
+#include <string>
+
+namespace quelvint {
+
+namespace fmt {
+class Printer;
+}
+
+// Lines of a text stream without their line ends (LF, or CR LF).  Only the
+// first `keep` bytes of a line are held, so a line of any length costs a
+// bounded amount of memory; the rest of it is read and dropped.
+class LineReader {
+public:
+    explicit LineReader(std::istream& in, std::size_t keep = 1024) : in_(in), keep_(keep) {}
+
+    // The next line, or false at the end of the input (or when it cannot be
+    // read any further; failed() tells which).
+    bool next(std::string& line);
+    bool failed() const { return failed_; }
+    std::size_t number() const { return number_; }  // lines read so far
+
+private:
+    std::istream& in_;
+    std::size_t keep_;
+    std::size_t number_ = 0;
+    bool failed_ = false;
+};
+
+enum class ReadStatus { read, end_of_file, error };
+
+struct LineRead {
+    ReadStatus status = ReadStatus::end_of_file;
+    fmt::ReadResult detail;  // which field failed, for ReadStatus::error
+};
+
+// Reads the next line into `in`, field by field from the left; a field that
+// cannot be converted leaves itself and the fields to its right unchanged.
+LineRead read_line(LineReader& reader, SpringInput& in);
+
+enum class Verdict { process, stop, input_error };
+
+// The checks, in order: a failed read or end of file stops quietly when the
+// option (as the read left it) is 0 and is an input error otherwise; option
+// 0 stops; an option above 4 is an input error; 1 to 4 are processed.
+Verdict check_line(const LineRead& r, const SpringInput& in);
+
+// The console texts of the two ways a run ends.
+void write_stop(fmt::Printer& out);
+void write_input_error(fmt::Printer& out);
+
+// The explanation of the sixteen parameters.
+const fmt::Format& parameter_help();
+
+// Name of field `index` of the line (0 is iopt) and its columns.
+const char* field_name(std::size_t index);
+
+}  // namespace quelvint

@@ -1,0 +1,21 @@
+// One run of the program: leaf.in in, the report out to the console and to
+// leaf.out, from the introduction to the stop.
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+
+namespace quelvint {
+
+struct RunResult {
+    std::size_t lines_processed = 0;
+    bool input_failed = false;  // leaf.in could not be read to its end
+};
+
+// Processes the lines of `leaf_in` until a stop.  Every report text goes to
+// `console` and then to `leaf_out`; the stop and input-error texts go to the
+// console alone.  Hints that point at a faulty line go to `diag`.  The
+// streams' own states tell whether the writes succeeded.
+RunResult run(std::istream& leaf_in, std::ostream& console, std::ostream& leaf_out, std::ostream& diag);
+
+}  // namespace quelvint
