@@ -1,0 +1,179 @@
+// Whole runs in memory: the stop paths, what goes where, the hints on the
+// diagnostic stream, and properties of the dispatch that need no reference.
+#include "run_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace quelvint {
+namespace {
+
+using support::astatic_line;
+using support::design_line;
+using support::Outcome;
+using support::run_text;
+
+const std::string header =
+    " This program computes the mechanical characteristics\n"
+    " of a leaf-spring suspension and searches for a spring\n"
+    " geometry with a long and constant free period.\n"
+    "\n"
+    " Files:     leaf.in ==> quelvint ==> leaf.out\n"
+    "\n"
+    " Program option controlled by the first input parameter:\n"
+    " iopt = 0, all done\n"
+    "      = 1, compute properties of given spring geometry\n"
+    "      = 2, find astatic geometry with constant frequency\n"
+    "      = 3, find same with circular spring (xo,yo ignored)\n";
+const std::string stop = " Option iopt=0 or blank in col.1 - stop\n";
+const std::string help =
+    " iopt:       program option, see above\n"
+    " xu, yu, wu: coordinates and angle of one end of the spring\n"
+    " xo, yo, wo: same for the other end of the spring. coordinates in\n"
+    "             cm from the hinge. angles in degrees ccw from the\n"
+    "             x axis. spring may be rotated around the hinge.\n"
+    " fl, ax, fk: length of the spring, angle of the axis of sensitivity\n"
+    "             against the vertical, initial curvature of the spring\n"
+    "             (end-to-end, without load) in degrees.\n"
+    " wi, th, em: width, thickness, elast. modulus of the spring\n"
+    " xki,yki,di: estimated spring force and moment\n"
+    "\n";
+const std::string input_error =
+    " Input error. The file leaf.in must contain the following\n"
+    " 16 parameters in one line in format (i1,1x,15f5.3):\n"
+    "\n" +
+    help;
+
+bool ends_with(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+TEST(Run, StopsBeforeAnyLine) {
+    for (const char* input : {"", "\n", "0\n", "\n2\n", "a 1.500\n", "0 abcdefghijklmnop\n", "0"}) {
+        const Outcome r = run_text(input);
+        EXPECT_EQ(r.console, header + stop) << '"' << input << '"';
+        EXPECT_EQ(r.file, header) << '"' << input << '"';
+        EXPECT_EQ(r.result.lines_processed, 0u);
+    }
+}
+
+TEST(Run, InputErrorsGoToTheConsoleOnly) {
+    for (const std::string& input : {design_line('5') + "\n", std::string("3 1.500-2.00abcde\n"),
+                                     std::string("2 1.5\t00\n"), std::string("1 \xc3\xa9\n")}) {
+        const Outcome r = run_text(input);
+        EXPECT_EQ(r.console, header + input_error) << input;
+        EXPECT_EQ(r.file, header) << input;
+    }
+}
+
+TEST(Run, LeafOutReceivesTheConsoleTextWithoutTheClosingTexts) {
+    const Outcome r = run_text(design_line('1') + "\n" + design_line('4') + "\n");
+    EXPECT_EQ(r.result.lines_processed, 2u);
+    ASSERT_TRUE(ends_with(r.console, input_error));
+    EXPECT_EQ(r.console.substr(0, r.console.size() - input_error.size()), r.file);
+    EXPECT_TRUE(ends_with(r.file, " =============================================================\n\n"));
+}
+
+TEST(Run, HintsPointAtTheFaultyField) {
+    struct {
+        std::string input;
+        std::string hint;
+    } cases[] = {
+        {"1 1.500-2.003O.00\n", "quelvint: leaf.in line 1, columns 13-17 (wu): \"3O.00\" is not a number\n"},
+        {design_line('1') + "\n" + "x\n", "quelvint: leaf.in line 2, column 1 (iopt): \"x\" is not a number\n"},
+        {design_line('7') + "\n", "quelvint: leaf.in line 1, column 1 (iopt): option 7 is out of range (0 to 4)\n"},
+        {design_line('1') + "\n",
+         "quelvint: leaf.in ends after line 1 without a closing line with 0 in column 1\n"},
+        {std::string("2 1.5\t0\n"), "quelvint: leaf.in line 1, columns 3-7 (xu): \"1.5\\t0\" is not a number\n"},
+        {std::string("2 1.5\0" "00\n", 9), "quelvint: leaf.in line 1, columns 3-7 (xu): \"1.5\\x000\" is not a number\n"},
+        {std::string("0 abc\n"), ""},  // a stop line: what follows the 0 does not matter
+        {std::string(""), ""},
+        {design_line('1') + "\n0\n", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(run_text(c.input).diag, c.hint) << c.input;
+}
+
+TEST(Run, LineEndsAndOddBytesAroundTheFields) {
+    const std::string plain = run_text(design_line('1') + "\n0\n").console;
+    // CR LF, a missing final newline, any byte in column 2 or past column 77,
+    // and a 10 MB line all read as the same suspension.
+    std::string line2 = design_line('1');
+    line2[1] = '\0';
+    for (const std::string& input :
+         {design_line('1') + "\r\n0\r\n", design_line('1') + "\n0", line2 + "\n0\n",
+          design_line('1') + "\xff\xfe garbage\n0\n", design_line('1') + std::string(10'000'000, '#') + "\n0\n"}) {
+        const Outcome r = run_text(input);
+        EXPECT_EQ(r.console, plain);
+        EXPECT_EQ(r.diag, "");
+    }
+}
+
+std::vector<std::size_t> passes_per_search(const std::string& console) {
+    std::vector<std::size_t> passes;
+    std::size_t pos = 0;
+    while ((pos = console.find("\n Iterative search:\n", pos)) != std::string::npos) {
+        pos += 20;
+        std::size_t n = 0;
+        while (console.compare(pos, 4, " xu=") == 0) {
+            ++n;
+            pos = console.find('\n', pos) + 1;
+        }
+        passes.push_back(n);
+    }
+    return passes;
+}
+
+TEST(Dispatch, SearchBudgetIsSharedByTheWholeRun) {
+    // The design line under option 3 never settles: its first search takes
+    // the whole budget, every later one a single pass.
+    const std::string line = design_line('3') + "\n";
+    const Outcome r = run_text(line + line + line + "0\n");
+    EXPECT_EQ(passes_per_search(r.console), (std::vector<std::size_t>{17, 1, 1}));
+
+    const std::string a = astatic_line('2') + "\n";
+    const Outcome s = run_text(a + a + a + a + a + "0\n");
+    const auto passes = passes_per_search(s.console);
+    ASSERT_EQ(passes.size(), 5u);
+    std::size_t total = 0;
+    for (std::size_t n : passes) total += n;
+    EXPECT_LE(total, 17u + 4u);
+    EXPECT_EQ(passes.front(), 5u);
+}
+
+TEST(Dispatch, OptionFourIsOptionOne) {
+    for (const auto& line : {astatic_line, design_line}) {
+        std::string four = run_text(line('4') + "\n0\n").console;
+        const std::string one = run_text(line('1') + "\n0\n").console;
+        const std::size_t at = four.find("iopt=4");
+        ASSERT_NE(at, std::string::npos);
+        four[at + 5] = '1';
+        EXPECT_EQ(four, one);
+        EXPECT_EQ(one.find("Iterative search:"), std::string::npos);
+    }
+}
+
+TEST(Dispatch, OptionThreeEchoesTheValuesRead) {
+    const Outcome r = run_text(design_line('3') + "\n0\n");
+    // xo, yo, wo as written in the line in the echo ...
+    EXPECT_NE(r.console.find("\n    1.500  -2.000  30.000  11.000   0.500 -30.000  10.000   0.000\n"), std::string::npos);
+    EXPECT_NE(r.console.find("\n   64.000   2.500   0.050     2100000.000   0.500  -1.250   3.200\n"), std::string::npos);
+    // ... the arc's own in the report: level with the first clamp.
+    const std::size_t a = r.console.find("\n      xu=");
+    const std::size_t b = r.console.find("\n      xo=");
+    ASSERT_NE(b, std::string::npos);
+    EXPECT_EQ(r.console.substr(a + 29, 7), r.console.substr(b + 29, 7));  // yu and yo
+    EXPECT_NE(r.console.substr(b, 18), "\n      xo= 11.000");
+    EXPECT_EQ(r.console.substr(b + 36, 19), "         wo=-30.000");
+    // The notice stands between the parameter help and the spring line.
+    const std::size_t notice = r.console.find(" The spring is assumed to be a circular arc");
+    const std::size_t help_end = r.console.find(" xki,yki,di: estimated spring force and moment\n\n");
+    const std::size_t spring = r.console.find(" spring: width");
+    EXPECT_LT(help_end, notice);
+    EXPECT_LT(notice, spring);
+}
+
+}  // namespace
+}  // namespace quelvint
