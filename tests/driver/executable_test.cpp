@@ -30,6 +30,7 @@ protected:
         std::error_code ec;
         fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
         fs::remove_all(dir, ec);
+        for (const char* tail : {".sh", ".stderr", ".console"}) fs::remove(beside(tail), ec);
     }
 
     void put(const std::string& name, const std::string& text) {
@@ -38,18 +39,28 @@ protected:
     }
     std::string get(const std::string& name) const { return slurp((dir / name).string()); }
 
-    // Runs the program in the folder; the console goes to `console` (a file
-    // name in the folder, or a path such as /dev/full).
-    int run(const std::string& console = "stdout.txt") {
+    // A file next to the folder, outside it.
+    fs::path beside(const char* tail) const { return fs::path(dir.string() + tail); }
+
+    // Runs the program in the folder, its console into `console` (a name in
+    // the folder, or a whole path such as /dev/full), its errors beside the
+    // folder.  With `unprivileged`, a test runner that is root drops to the
+    // user nobody, for whom file modes hold; the folder must let it in.
+    int run(const std::string& console = "stdout.txt", bool unprivileged = false) {
         const std::string out = console.front() == '/' ? console : (dir / console).string();
-        const std::string cmd = "cd '" + dir.string() + "' && '" QUELVINT_EXE "' >'" + out + "' 2>'" +
-                                (dir / "stderr.txt").string() + "' </dev/null";
+        const fs::path script = beside(".sh");
+        std::ofstream(script) << "cd '" << dir.string() << "' && '" QUELVINT_EXE "' >'" << out << "' 2>'"
+                              << beside(".stderr").string() << "' </dev/null\n";
+        std::string cmd = "sh '" + script.string() + "'";
+        if (unprivileged && root()) cmd = "setpriv --reuid=65534 --regid=65534 --clear-groups " + cmd;
         const int status = std::system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    std::string err() const { return get("stderr.txt"); }
+    std::string err() const { return slurp(beside(".stderr").string()); }
 
     static bool root() { return geteuid() == 0; }
+    // File modes can be tested when not root, or when root can drop to nobody.
+    static bool modes_hold() { return !root() || std::system("setpriv --version >/dev/null 2>&1") == 0; }
 
     fs::path dir;
 };
@@ -91,11 +102,12 @@ TEST_F(Folder, LeafInIsADirectory) {
 }
 
 TEST_F(Folder, LeafInUnreadable) {
-    if (root()) GTEST_SKIP() << "running as root: a file of mode 000 is still readable";
+    if (!modes_hold()) GTEST_SKIP() << "root without setpriv: a file of mode 000 is still readable";
     put("leaf.in", example);
-    fs::permissions(dir / "leaf.in", fs::perms::none);
     put("leaf.out", old_report);
-    EXPECT_EQ(run(), 1);
+    fs::permissions(dir / "leaf.in", fs::perms::none);
+    fs::permissions(dir, fs::perms::all);
+    EXPECT_EQ(run("stdout.txt", true), 1);
     EXPECT_EQ(err(), "quelvint: cannot read leaf.in: Permission denied\n");
     EXPECT_EQ(get("leaf.out"), old_report);
 }
@@ -109,16 +121,14 @@ TEST_F(Folder, LeafOutIsADirectory) {
 }
 
 TEST_F(Folder, LeafOutInAReadOnlyFolder) {
-    if (root()) GTEST_SKIP() << "running as root: a read-only folder is still writable";
+    if (!modes_hold()) GTEST_SKIP() << "root without setpriv: a read-only folder is still writable";
     put("leaf.in", example);
-    const fs::path console = fs::temp_directory_path() / ("quelvint-console-" + std::to_string(getpid()));
-    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-    const std::string cmd = "cd '" + dir.string() + "' && '" QUELVINT_EXE "' >'" + console.string() + "' 2>&1";
-    const int status = std::system(cmd.c_str());
-    fs::permissions(dir, fs::perms::owner_all);
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(slurp(console.string()), "quelvint: cannot create leaf.out: Permission denied\n");
-    fs::remove(console);
+    const fs::perms read_only = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(dir, read_only);
+    EXPECT_EQ(run(beside(".console").string(), true), 1);
+    EXPECT_EQ(err(), "quelvint: cannot create leaf.out: Permission denied\n");
+    EXPECT_EQ(slurp(beside(".console").string()), "");
 }
 
 TEST_F(Folder, FullDiskUnderLeafOut) {
