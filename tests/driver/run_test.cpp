@@ -133,14 +133,20 @@ TEST(Dispatch, SearchBudgetIsSharedByTheWholeRun) {
     const Outcome r = run_text(line + line + line + "0\n");
     EXPECT_EQ(passes_per_search(r.console), (std::vector<std::size_t>{17, 1, 1}));
 
+    // A spring whose search settles in a few passes: the searches share the
+    // 17 passes until they are spent, then each makes one.
     const std::string a = astatic_line('2') + "\n";
-    const Outcome s = run_text(a + a + a + a + a + "0\n");
+    const Outcome s = run_text(a + a + a + a + a + a + "0\n");
     const auto passes = passes_per_search(s.console);
-    ASSERT_EQ(passes.size(), 5u);
-    std::size_t total = 0;
-    for (std::size_t n : passes) total += n;
-    EXPECT_LE(total, 17u + 4u);
-    EXPECT_EQ(passes.front(), 5u);
+    ASSERT_EQ(passes.size(), 6u);
+    int budget = 17;
+    for (std::size_t n : passes) {
+        if (budget <= 0) EXPECT_EQ(n, 1u);
+        else EXPECT_LE(static_cast<int>(n), budget);
+        budget -= static_cast<int>(n);
+    }
+    EXPECT_LT(budget, 0);  // the budget ran out, and the last searches had one pass
+    EXPECT_EQ(passes.back(), 1u);
 }
 
 TEST(Dispatch, OptionFourIsOptionOne) {

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "format/printer.hpp"
+
 #include <cmath>
+#include <sstream>
 
 namespace quelvint {
 namespace {
@@ -130,6 +133,20 @@ TEST(ClampForceSolve, NonFiniteLoadIsRejectedNotTrapped) {
     kfit(st, l, t);
     EXPECT_EQ(st.iok, 0);
     EXPECT_GE(st.nblf, st.maxblf);
+}
+
+TEST(ClampForceSolve, TraceLineGoesToTheConsoleOnly) {
+    SpringState st = spring();
+    std::ostringstream console, file;
+    fmt::Printer out(console, file);
+    st.trace = &out;
+    st.itrace = 1;
+    const Target t = end_of(some_load);
+    Load l = some_load;
+    kfit(st, l, t);
+    // itera = nblf, fak, abalt, abneu, then the load.
+    EXPECT_EQ(console.str(), "     5       1.    0.000D+00    0.000D+00       0.20      -0.10       0.40\n");
+    EXPECT_EQ(file.str(), "");
 }
 
 }  // namespace
