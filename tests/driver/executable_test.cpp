@@ -148,5 +148,30 @@ TEST_F(Folder, FullDiskUnderTheConsole) {
     EXPECT_EQ(get("leaf.out"), support::run_text(example).file);
 }
 
+TEST_F(Folder, OddInputFilesRunToTheirClosingText) {
+    using support::design_line;
+    struct {
+        const char* name;
+        std::string input;
+    } cases[] = {
+        {"a 10 MB line", design_line('1') + std::string(10'000'000, 'x') + "\n0\n"},
+        {"NUL bytes in a field", std::string("1 1.5\0" "0\n", 9)},
+        {"NUL byte in column 2", std::string("1\0") + design_line('1').substr(2) + "\n0\n"},
+        {"non-ASCII bytes in a field", "2 -1.80\xc3\xa9\xff" "30.00\n"},
+        {"CR LF line ends", design_line('3') + "\r\n0\r\n"},
+        {"no newline after the last line", design_line('1') + "\n0"},
+        {"no closing line and no newline", design_line('4')},
+    };
+    for (const auto& c : cases) {
+        put("leaf.in", c.input);
+        EXPECT_EQ(run(), 0) << c.name;
+        // The same report as a run in memory; leaf.out keeps every processed line.
+        const auto expected = support::run_text(c.input);
+        EXPECT_EQ(get("stdout.txt"), expected.console) << c.name;
+        EXPECT_EQ(get("leaf.out"), expected.file) << c.name;
+        EXPECT_EQ(err(), expected.diag) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace quelvint
