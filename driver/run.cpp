@@ -105,6 +105,7 @@ RunResult run(std::istream& leaf_in, std::ostream& console, std::ostream& leaf_o
         if (verdict != Verdict::process) {
             explain(diag, r, in, reader, result.lines_processed);
             result.input_failed = reader.failed();
+            result.blf_calls = st.nbtot + st.nblf;
             if (verdict == Verdict::stop) write_stop(out);
             else write_input_error(out);
             return result;

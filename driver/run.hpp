@@ -10,6 +10,7 @@ namespace quelvint {
 struct RunResult {
     std::size_t lines_processed = 0;
     bool input_failed = false;  // leaf.in could not be read to its end
+    long long blf_calls = 0;    // bending-line integrations of the whole run
 };
 
 // Processes the lines of `leaf_in` until a stop.  Every report text goes to

@@ -18,14 +18,15 @@
 
 namespace quelvint::fmt {
 
-// One value of a write: a 32-bit integer or a double.
+// One value of a write: an integer or a double.
 struct Value {
     enum class Kind { integer, real };
     Kind kind;
-    int i = 0;
+    long long i = 0;
     double r = 0.0;
 
     Value(int v) : kind(Kind::integer), i(v) {}
+    Value(long long v) : kind(Kind::integer), i(v) {}
     Value(double v) : kind(Kind::real), r(v) {}
 };
 

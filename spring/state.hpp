@@ -82,7 +82,10 @@ struct SpringState {
     int nseg1 = 0;         // full passes of BLF's segment loop
     int nsrch = 0;         // passes left to all searches of the run
     int nblf = 0;          // BLF calls of the current clamp-force solve
-    int nbtot = 0;         // BLF calls of all earlier solves of the run
+    // BLF calls of all earlier solves of the run.  Wider than the other
+    // counters so that no run, however long, can overflow it; the report's
+    // six columns show asterisks past 999999 either way.
+    long long nbtot = 0;
 
     // Per line, first group.
     double rlim = 0.0;     // least radius the strain limit permits, cm

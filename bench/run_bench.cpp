@@ -1,0 +1,73 @@
+// Whole runs on generated files, against the cost of the bending line alone.
+// The run writes both outputs to /dev/null through real file streams, so that
+// formatting and writing are counted; the number of BLF calls comes from the
+// library's counter (the report's six columns overflow on long files).
+#include "driver/run.hpp"
+#include "leaf_gen.hpp"
+#include "spring/spring.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using quelvint::bench::Mix;
+
+const std::string& input(std::size_t lines, Mix mix) {
+    static std::map<std::pair<std::size_t, Mix>, std::string> cache;
+    auto& s = cache[{lines, mix}];
+    if (s.empty()) s = quelvint::bench::make_leaf_in(lines, mix);
+    return s;
+}
+
+void whole_run(benchmark::State& state, Mix mix) {
+    const auto lines = static_cast<std::size_t>(state.range(0));
+    const std::string& text = input(lines, mix);
+    long long blf = 0;
+    for (auto _ : state) {
+        std::istringstream in(text);
+        std::ofstream console("/dev/null"), file("/dev/null"), diag("/dev/null");
+        const auto r = quelvint::run(in, console, file, diag);
+        blf = r.blf_calls;
+        if (r.lines_processed != lines) state.SkipWithError("not every line was processed");
+    }
+    state.counters["lines"] = static_cast<double>(lines);
+    state.counters["BLF_calls"] = static_cast<double>(blf);
+    state.counters["per_line"] =
+        benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
+    state.counters["per_BLF"] = benchmark::Counter(
+        static_cast<double>(blf), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void WholeRunOption1(benchmark::State& state) { whole_run(state, Mix::evaluate); }
+void WholeRunMix(benchmark::State& state) { whole_run(state, Mix::all); }
+BENCHMARK(WholeRunOption1)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(WholeRunMix)->Arg(3000)->Unit(benchmark::kMillisecond);
+
+// The floor: one BLF on the example spring, as in the spring benchmark.
+void BLF(benchmark::State& state) {
+    quelvint::SpringState st;
+    st.in = {.iopt = 1, .xu = -1.8, .yu = -0.6, .wu = 30.0, .xo = 7.625, .yo = -0.71, .wo = -30.0, .fl = 10.0,
+             .ax = 45.0, .fk = 64.0, .wi = 2.5, .th = 0.05, .em = 2.1e6, .xki = -0.01, .yki = 0.0, .di = 11.84};
+    quelvint::derive_first(st);
+    quelvint::derive_second(st);
+    st.wus = 3.0;
+    double d = st.dks;
+    for (auto _ : state) {
+        double xe, ye, we, cint;
+        quelvint::BLF(st, st.xks, st.yks, d, xe, ye, we, cint);
+        benchmark::DoNotOptimize(xe);
+        benchmark::DoNotOptimize(cint);
+        d = d + 1e-12;
+    }
+}
+BENCHMARK(BLF);
+
+}  // namespace
+
+BENCHMARK_MAIN();
