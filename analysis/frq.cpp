@@ -25,6 +25,7 @@ void FRQ(SpringState& st, double xu, double yu, double wu, double xo, double yo,
         ROT(st, xo, yo, wos, del, xr, yr, wr, ro);
         double& e = ep[j - 1];
         KFIT(st, xk, yk, d, xr - xu, yr - yu, wr, e);
+        st.solved[j - 1] = {xk, yk, d};
         e = e * st.eih;  // elastic energy of the spring at this boom angle
         if (st.iok == 0) {
             fr2 = st.zero;

@@ -35,7 +35,9 @@ void final_report(SpringState& st, fmt::Printer& out) {
     const double ro = std::sqrt(in.xo * in.xo + in.yo * in.yo);
     if (st.itrace == 1 && st.trace != nullptr) st.trace->console(trace_heading());
     st.iok = 0;
-    double fr2 = 0.0, nlin1 = 0.0, nlin2 = 0.0;
+    double& fr2 = st.fr2;
+    double& nlin1 = st.nlin1;
+    double& nlin2 = st.nlin2;
     Vec6& res = st.res;
     const Vec3& frc = st.frc;
     FRQ(st, in.xu, in.yu, in.wu, in.xo, in.yo, in.wo, fr2, nlin1, st.frc, res, nlin2, st.xks, st.yks, st.dks, ro);

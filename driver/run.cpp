@@ -80,7 +80,8 @@ void explain(std::ostream& diag, const LineRead& r, const SpringInput& in, const
 
 }  // namespace
 
-RunResult run(std::istream& leaf_in, std::ostream& console, std::ostream& leaf_out, std::ostream& diag) {
+RunResult run(std::istream& leaf_in, std::ostream& console, std::ostream& leaf_out, std::ostream& diag,
+              const LineObserver& after_line) {
     static const fmt::Format option_line("(' Option in effect: iopt=',i1)");
     static const fmt::Format echo(
         "(/' Parameters read from file leaf.in:'//'       xu      yu      wu      xo      yo      wo      fl      "
@@ -122,6 +123,7 @@ RunResult run(std::istream& leaf_in, std::ostream& console, std::ostream& leaf_o
         out.both(spring_line, {in.wi, in.th * 10.0, in.em / 100.0});
         derive_second(st);
         analysis_stage(st, out);
+        if (after_line) after_line(st);
     }
 }
 

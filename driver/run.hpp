@@ -2,7 +2,10 @@
 // leaf.out, from the introduction to the stop.
 #pragma once
 
+#include "spring/state.hpp"
+
 #include <cstddef>
+#include <functional>
 #include <iosfwd>
 
 namespace quelvint {
@@ -16,7 +19,10 @@ struct RunResult {
 // Processes the lines of `leaf_in` until a stop.  Every report text goes to
 // `console` and then to `leaf_out`; the stop and input-error texts go to the
 // console alone.  Hints that point at a faulty line go to `diag`.  The
-// streams' own states tell whether the writes succeeded.
-RunResult run(std::istream& leaf_in, std::ostream& console, std::ostream& leaf_out, std::ostream& diag);
+// streams' own states tell whether the writes succeeded.  `after_line`, when
+// given, sees the state after each processed line's final report.
+using LineObserver = std::function<void(const SpringState&)>;
+RunResult run(std::istream& leaf_in, std::ostream& console, std::ostream& leaf_out, std::ostream& diag,
+              const LineObserver& after_line = {});
 
 }  // namespace quelvint

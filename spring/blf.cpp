@@ -1,49 +1,11 @@
-#include "spring/spring.hpp"
+#include "spring/blf.hpp"
 
-#include <cmath>
+#include "spring/spring.hpp"
 
 namespace quelvint {
 
 void BLF(SpringState& st, double xk, double yk, double d, double& xe, double& ye, double& we, double& cint) {
-    ++st.nblf;
-    const double ds = st.ds;
-    const double fk = st.in.fk;
-    const double m5 = d * 5.0;
-    const double c = st.rad * ds;  // a curvature in degrees per cm times c: radians per segment
-    double s = st.zero;
-    double phi = ((st.wus * 10.0) * c) / ds;
-
-    // Half a segment along the start angle to the first midpoint.
-    double x = (std::cos(phi) * st.half) * ds;
-    double y = (std::sin(phi) * st.half) * ds;
-
-    double qmin = 1e12;
-    double qmax = st.zero;
-
-    // At each midpoint the line turns by the load increment t, the bending
-    // moment there in units of eir times c, and by the unloaded turn fk.
-    // A q that is not a number changes neither extreme.
-    auto turn = [&] {
-        const double t = ((yk * x - xk * y) - m5) * c;
-        phi = (phi + t) + fk;
-        const double q = t * t;
-        s = s + q;
-        if (q <= qmin) qmin = q;
-        if (q >= qmax) qmax = q;
-    };
-    for (int i = 1; i <= st.nseg1; ++i) {
-        turn();
-        x = x + std::cos(phi) * ds;
-        y = y + std::sin(phi) * ds;
-    }
-    turn();  // the last midpoint, then half a segment to the end
-
-    xe = x + (std::cos(phi) * st.half) * ds;
-    ye = y + (std::sin(phi) * st.half) * ds;
-    we = ((phi / c) * ds) / 10.0;
-    cint = s / ds;
-    st.rmax = ds / std::sqrt(qmin);
-    st.rmin = ds / std::sqrt(qmax);
+    BLF_with(st, xk, yk, d, xe, ye, we, cint, [](double, double) {});
 }
 
 }  // namespace quelvint

@@ -117,6 +117,13 @@ struct SpringState {
     Vec3 fdx{};
     Vec3 fdy{};
 
+    // The latest frequency evaluation: the solved load at each of its boom
+    // angles (+0.02 ... -0.02 rad), and the results of the final report.
+    Vec3 solved[5]{};
+    double fr2 = 0.0;
+    double nlin1 = 0.0;
+    double nlin2 = 0.0;
+
     // Where the trace lines go when itrace is 1 (the console only).
     fmt::Printer* trace = nullptr;
 };

@@ -1,0 +1,43 @@
+// A picture of each designed suspension: one SVG panel per processed line,
+// drawn to scale from the state the final report left.
+#pragma once
+
+#include "spring/state.hpp"
+
+#include <string>
+#include <vector>
+
+namespace quelvint::plot {
+
+struct Point {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+// What one panel shows, in cm from the hinge.
+struct Panel {
+    int line = 0;    // processed line, from 1
+    int option = 0;
+    bool solved = false;  // the final clamp-force solves converged
+    Point first, second;  // clamps at the central boom angle
+    double wu = 0.0, wo = 0.0;  // their angles, degrees
+    double boom = 0.0;          // boom angle from the x axis, radians
+    double ax_degrees = 0.0;    // axis of sensitivity against the vertical
+    std::vector<Point> spring;  // bending line at the central angle
+    std::vector<Point> spring_up, spring_down;  // at +0.02 and -0.02 rad
+    Point second_up, second_down;               // the second clamp turned with them
+    double fr2 = 0.0, nlin1 = 0.0;
+    double mass1 = 0.0, mass2 = 0.0;
+    double rmin = 0.0, rlim = 0.0;
+    double xfrc = 0.0, yfrc = 0.0, torq = 0.0;
+};
+
+// The panel of the line just reported.  The bending lines are integrated
+// again, by the same routine, at the loads the report's evaluation solved
+// for, on a copy of the state.
+Panel make_panel(const SpringState& st, int line);
+
+// The whole self-contained SVG 1.1 document.
+std::string svg_document(const std::vector<Panel>& panels);
+
+}  // namespace quelvint::plot
