@@ -25,8 +25,8 @@ namespace quelvint {
 //          energy (kp), -   (elements 3 and 6 are the caller's)
 // The mass sits at 5 cm from the hinge.  When a solve fails (st.iok = 0) it
 // returns at once with every output zero.
-void FRQ(SpringState& st, double xu, double yu, double wu, double xo, double yo, double wo, double& fr2,
-         double& nlin1, Vec3& frc, Vec6& res, double& nlin2, double& xk, double& yk, double& d, double ro);
+void FRQ(SpringState& st, double xu, double yu, double wu, double xo, double yo, double wo, double& fr2, double& nlin1,
+         Vec3& frc, Vec6& res, double& nlin2, double& xk, double& yk, double& d, double ro);
 
 // The squared frequency and its derivatives from the five spring energies
 // ep (+0.02 ... -0.02 rad), the last steps of FRQ.  ep is overwritten with

@@ -7,8 +7,8 @@
 
 namespace quelvint {
 
-void FRQ(SpringState& st, double xu, double yu, double wu, double xo, double yo, double wo, double& fr2,
-         double& nlin1, Vec3& frc, Vec6& res, double& nlin2, double& xk, double& yk, double& d, double ro) {
+void FRQ(SpringState& st, double xu, double yu, double wu, double xo, double yo, double wo, double& fr2, double& nlin1,
+         Vec3& frc, Vec6& res, double& nlin2, double& xk, double& yk, double& d, double ro) {
     static const fmt::Format trace_line("(' freq: xk=',f7.3,'   yk=',f7.3,'    d=',f7.3)");
     if (st.itrace == 1 && st.trace != nullptr) st.trace->console(trace_line, {xk, yk, d});
 

@@ -62,8 +62,8 @@ void astatic_search(SpringState& st, fmt::Printer& out) {
                 const double ro = std::sqrt(in.xo * in.xo + in.yo * in.yo);
                 if (st.itrace == 1 && st.trace != nullptr) st.trace->console(trace_heading());
                 double fr2 = 0.0, nlin1 = 0.0, nlin2 = 0.0;
-                FRQ(st, xg, yg, in.wu, in.xo, in.yo, in.wo, fr2, nlin1, st.frc, st.res, nlin2, st.xks, st.yks,
-                    st.dks, ro);
+                FRQ(st, xg, yg, in.wu, in.xo, in.yo, in.wo, fr2, nlin1, st.frc, st.res, nlin2, st.xks, st.yks, st.dks,
+                    ro);
                 st.grid[i - 1][0][j - 1] = fr2;
                 st.grid[i - 1][1][j - 1] = nlin1;
                 st.grid[i - 1][2][j - 1] = nlin2;

@@ -13,8 +13,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const auto lines = static_cast<std::size_t>(std::strtoull(argv[1], nullptr, 10));
-    const auto mix = (argc > 2 && std::strcmp(argv[2], "all") == 0) ? quelvint::bench::Mix::all
-                                                                      : quelvint::bench::Mix::evaluate;
+    const auto mix =
+        (argc > 2 && std::strcmp(argv[2], "all") == 0) ? quelvint::bench::Mix::all : quelvint::bench::Mix::evaluate;
     const unsigned seed = argc > 3 ? static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10)) : 1u;
     std::cout << quelvint::bench::make_leaf_in(lines, mix, seed);
     return std::cout ? 0 : 1;

@@ -37,9 +37,8 @@ void whole_run(benchmark::State& state, Mix mix) {
     }
     state.counters["lines"] = static_cast<double>(lines);
     state.counters["BLF_calls"] = static_cast<double>(blf);
-    state.counters["per_line"] =
-        benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+    state.counters["per_line"] = benchmark::Counter(
+        static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["per_BLF"] = benchmark::Counter(
         static_cast<double>(blf), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
@@ -52,8 +51,22 @@ BENCHMARK(WholeRunMix)->Arg(3000)->Unit(benchmark::kMillisecond);
 // The floor: one BLF on the example spring, as in the spring benchmark.
 void BLF(benchmark::State& state) {
     quelvint::SpringState st;
-    st.in = {.iopt = 1, .xu = -1.8, .yu = -0.6, .wu = 30.0, .xo = 7.625, .yo = -0.71, .wo = -30.0, .fl = 10.0,
-             .ax = 45.0, .fk = 64.0, .wi = 2.5, .th = 0.05, .em = 2.1e6, .xki = -0.01, .yki = 0.0, .di = 11.84};
+    st.in = {.iopt = 1,
+             .xu = -1.8,
+             .yu = -0.6,
+             .wu = 30.0,
+             .xo = 7.625,
+             .yo = -0.71,
+             .wo = -30.0,
+             .fl = 10.0,
+             .ax = 45.0,
+             .fk = 64.0,
+             .wi = 2.5,
+             .th = 0.05,
+             .em = 2.1e6,
+             .xki = -0.01,
+             .yki = 0.0,
+             .di = 11.84};
     quelvint::derive_first(st);
     quelvint::derive_second(st);
     st.wus = 3.0;

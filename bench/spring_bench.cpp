@@ -14,8 +14,22 @@ using quelvint::SpringState;
 // clamp at 30 degrees.
 SpringState example_spring() {
     SpringState st;
-    st.in = {.iopt = 1, .xu = -1.8, .yu = -0.6, .wu = 30.0, .xo = 7.625, .yo = -0.71, .wo = -30.0, .fl = 10.0,
-             .ax = 45.0, .fk = 64.0, .wi = 2.5, .th = 0.05, .em = 2.1e6, .xki = -0.01, .yki = 0.0, .di = 11.84};
+    st.in = {.iopt = 1,
+             .xu = -1.8,
+             .yu = -0.6,
+             .wu = 30.0,
+             .xo = 7.625,
+             .yo = -0.71,
+             .wo = -30.0,
+             .fl = 10.0,
+             .ax = 45.0,
+             .fk = 64.0,
+             .wi = 2.5,
+             .th = 0.05,
+             .em = 2.1e6,
+             .xki = -0.01,
+             .yki = 0.0,
+             .di = 11.84};
     quelvint::derive_first(st);
     quelvint::derive_second(st);
     st.wus = 3.0;
@@ -72,7 +86,8 @@ void KfitCold(benchmark::State& state) {
         benchmark::DoNotOptimize(cint);
         calls += st.nblf;
     }
-    state.counters["BLF_per_solve"] = benchmark::Counter(static_cast<double>(calls) / static_cast<double>(state.iterations()));
+    state.counters["BLF_per_solve"] =
+        benchmark::Counter(static_cast<double>(calls) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(KfitCold);
 

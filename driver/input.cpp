@@ -17,13 +17,14 @@ bool LineReader::next(std::string& line) {
         if (traits::eq_int_type(c, traits::eof())) return false;
         bool kept_all = true;
         while (!traits::eq_int_type(c, traits::eof()) && traits::to_char_type(c) != '\n') {
-            if (line.size() < keep_) line.push_back(traits::to_char_type(c));
-            else kept_all = false;
+            if (line.size() < keep_)
+                line.push_back(traits::to_char_type(c));
+            else
+                kept_all = false;
             c = sb->sbumpc();
         }
         // A CR right before the LF belongs to the line end.
-        if (kept_all && !traits::eq_int_type(c, traits::eof()) && !line.empty() && line.back() == '\r')
-            line.pop_back();
+        if (kept_all && !traits::eq_int_type(c, traits::eof()) && !line.empty() && line.back() == '\r') line.pop_back();
     } catch (...) {
         // The stream buffer reports a failed read (an I/O error, or a
         // directory) by throwing.
@@ -40,7 +41,7 @@ LineRead read_line(LineReader& reader, SpringInput& in) {
     LineRead r;
     std::string line;
     if (!reader.next(line)) return r;
-    const fmt::Target targets[] = {in.iopt, in.xu, in.yu, in.wu, in.xo, in.yo, in.wo, in.fl,
+    const fmt::Target targets[] = {in.iopt, in.xu, in.yu, in.wu, in.xo, in.yo,  in.wo,  in.fl,
                                    in.ax,   in.fk, in.wi, in.th, in.em, in.xki, in.yki, in.di};
     r.detail = fmt::read(line, layout, targets);
     r.status = r.detail.status == fmt::ReadResult::Status::read ? ReadStatus::read : ReadStatus::error;

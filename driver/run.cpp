@@ -68,8 +68,10 @@ void explain(std::ostream& diag, const LineRead& r, const SpringInput& in, const
         // A line whose column 1 reads 0 is a stop whatever follows it.
         if (d.field > 0 && in.iopt == 0) return;
         diag << "quelvint: leaf.in line " << n << ", ";
-        if (d.width == 1) diag << "column " << d.column;
-        else diag << "columns " << d.column << "-" << (d.column + d.width - 1);
+        if (d.width == 1)
+            diag << "column " << d.column;
+        else
+            diag << "columns " << d.column << "-" << (d.column + d.width - 1);
         diag << " (" << field_name(d.field) << "): " << quoted(d.raw) << " is not a number\n";
         return;
     }
@@ -107,8 +109,10 @@ RunResult run(std::istream& leaf_in, std::ostream& console, std::ostream& leaf_o
             explain(diag, r, in, reader, result.lines_processed);
             result.input_failed = reader.failed();
             result.blf_calls = st.nbtot + st.nblf;
-            if (verdict == Verdict::stop) write_stop(out);
-            else write_input_error(out);
+            if (verdict == Verdict::stop)
+                write_stop(out);
+            else
+                write_input_error(out);
             return result;
         }
         ++result.lines_processed;

@@ -80,7 +80,7 @@ void put_fixed(std::string& out, double value, int w, int d) {
     auto r = std::to_chars(first, buf.data() + buf.size() - 2, a, std::chars_format::fixed, tie ? d + 1 : d);
     char* last = r.ptr;
     if (tie) {
-        --last;  // drop the final 5
+        --last;              // drop the final 5
         if (d == 0) --last;  // and the point before it
         increment_digits(first, last);
     }
@@ -92,8 +92,7 @@ void put_fixed(std::string& out, double value, int w, int d) {
 
     std::string_view digits(first, static_cast<std::size_t>(last - first));
     const std::size_t sign = (negative && !all_zero) ? 1 : 0;
-    if (digits.size() + sign > static_cast<std::size_t>(w) && digits.size() > 1 && digits[0] == '0' &&
-        digits[1] == '.')
+    if (digits.size() + sign > static_cast<std::size_t>(w) && digits.size() > 1 && digits[0] == '0' && digits[1] == '.')
         digits.remove_prefix(1);  // the 0 before the point goes only when it must
     if (digits.size() + sign > static_cast<std::size_t>(w)) {
         put_stars(out, w);
@@ -212,8 +211,10 @@ std::optional<double> get_fixed(std::string_view field, int d) {
     long long exponent = 0;
     if (p < s.size()) {
         const char c = s[p];
-        if (c == 'E' || c == 'e' || c == 'D' || c == 'd') ++p;
-        else if (c != '+' && c != '-') return std::nullopt;
+        if (c == 'E' || c == 'e' || c == 'D' || c == 'd')
+            ++p;
+        else if (c != '+' && c != '-')
+            return std::nullopt;
         bool eneg = false;
         if (p < s.size() && (s[p] == '+' || s[p] == '-')) eneg = (s[p++] == '-');
         if (p == s.size()) return std::nullopt;
@@ -235,8 +236,7 @@ std::optional<double> get_fixed(std::string_view field, int d) {
     dec += std::to_string(exponent);
     double v = 0.0;
     const auto r = std::from_chars(dec.data(), dec.data() + dec.size(), v);
-    if (r.ec == std::errc::result_out_of_range)
-        v = magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    if (r.ec == std::errc::result_out_of_range) v = magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
     return negative ? -v : v;
 }
 

@@ -87,10 +87,14 @@ private:
     Item descriptor() {
         const char letter = s_[p_++];
         Item item{};
-        if (letter == 'i') item.kind = Item::Kind::integer;
-        else if (letter == 'f') item.kind = Item::Kind::fixed;
-        else if (letter == 'd') item.kind = Item::Kind::exponent;
-        else fail("unknown descriptor");
+        if (letter == 'i')
+            item.kind = Item::Kind::integer;
+        else if (letter == 'f')
+            item.kind = Item::Kind::fixed;
+        else if (letter == 'd')
+            item.kind = Item::Kind::exponent;
+        else
+            fail("unknown descriptor");
         item.w = number();
         if (item.kind != Item::Kind::integer) {
             if (p_ >= s_.size() || s_[p_] != '.') fail("decimals expected");
@@ -132,20 +136,20 @@ void write(std::string& out, const Format& format, std::span<const Value> values
     std::size_t next = 0;
     for (const Item& item : format.items()) {
         switch (item.kind) {
-        case Item::Kind::literal:
-            line.gap();
-            out.append(item.text);
-            line.pos += item.text.size();
-            continue;
-        case Item::Kind::skip:
-            line.pos += static_cast<std::size_t>(item.w);
-            continue;
-        case Item::Kind::record_end:
-            line.gap();
-            line.finish();
-            continue;
-        default:
-            break;
+            case Item::Kind::literal:
+                line.gap();
+                out.append(item.text);
+                line.pos += item.text.size();
+                continue;
+            case Item::Kind::skip:
+                line.pos += static_cast<std::size_t>(item.w);
+                continue;
+            case Item::Kind::record_end:
+                line.gap();
+                line.finish();
+                continue;
+            default:
+                break;
         }
         if (next == values.size()) break;  // no value left: the walk ends here
         const Value& v = values[next++];
@@ -155,8 +159,10 @@ void write(std::string& out, const Format& format, std::span<const Value> values
             put_integer(out, v.i, item.w);
         } else {
             if (v.kind != Value::Kind::real) throw std::logic_error("integer value for a real field");
-            if (item.kind == Item::Kind::fixed) put_fixed(out, v.r, item.w, item.d);
-            else put_exponent(out, v.r, item.w, item.d);
+            if (item.kind == Item::Kind::fixed)
+                put_fixed(out, v.r, item.w, item.d);
+            else
+                put_exponent(out, v.r, item.w, item.d);
         }
         line.pos += static_cast<std::size_t>(item.w);
     }

@@ -44,9 +44,9 @@ struct Target {
 struct Item {
     enum class Kind { literal, skip, record_end, integer, fixed, exponent };
     Kind kind;
-    int w = 0;          // field width, or the columns of a skip
-    int d = 0;          // decimals (fixed) or significant digits (exponent)
-    std::string text;   // literal text
+    int w = 0;         // field width, or the columns of a skip
+    int d = 0;         // decimals (fixed) or significant digits (exponent)
+    std::string text;  // literal text
 };
 
 class Format {

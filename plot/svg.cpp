@@ -21,8 +21,9 @@ std::vector<Point> bending_line(const SpringState& report, const Vec3& load) {
     pts.reserve(static_cast<std::size_t>(st.nseg) + 2);
     double xe = 0, ye = 0, we = 0, cint = 0;
     const double xu = st.in.xu, yu = st.in.yu;
-    BLF_with(st, load[0], load[1], load[2], xe, ye, we, cint,
-             [&](double x, double y) { pts.push_back({xu + x, yu + y}); });
+    BLF_with(st, load[0], load[1], load[2], xe, ye, we, cint, [&](double x, double y) {
+        pts.push_back({xu + x, yu + y});
+    });
     return pts;
 }
 
@@ -90,10 +91,14 @@ double scale_bar(double cm_wide) {
 std::string escaped(std::string_view s) {
     std::string e;
     for (char c : s) {
-        if (c == '<') e += "&lt;";
-        else if (c == '>') e += "&gt;";
-        else if (c == '&') e += "&amp;";
-        else e += c;
+        if (c == '<')
+            e += "&lt;";
+        else if (c == '>')
+            e += "&gt;";
+        else if (c == '&')
+            e += "&amp;";
+        else
+            e += c;
     }
     return e;
 }
@@ -104,24 +109,24 @@ public:
 
     void raw(std::string_view s) { out.append(s); }
     void line(const View& v, Point a, Point b, std::string_view style) {
-        out += "<line x1=\"" + num(v.px(a.x)) + "\" y1=\"" + num(v.py(a.y)) + "\" x2=\"" + num(v.px(b.x)) +
-               "\" y2=\"" + num(v.py(b.y)) + "\" " + std::string(style) + "/>\n";
+        out += "<line x1=\"" + num(v.px(a.x)) + "\" y1=\"" + num(v.py(a.y)) + "\" x2=\"" + num(v.px(b.x)) + "\" y2=\"" +
+               num(v.py(b.y)) + "\" " + std::string(style) + "/>\n";
     }
     void text(double x, double y, std::string_view s, std::string_view style = "") {
-        out += "<text x=\"" + num(x) + "\" y=\"" + num(y) + "\" " + std::string(style) + ">" + escaped(s) +
-               "</text>\n";
+        out += "<text x=\"" + num(x) + "\" y=\"" + num(y) + "\" " + std::string(style) + ">" + escaped(s) + "</text>\n";
     }
     // Spring lines and the exact clamp point go in cm, under the panel's
     // transform, so that their coordinates are those of the computation.
     void polyline_cm(const std::vector<Point>& pts, double stroke_cm, std::string_view style) {
-        out += "<polyline fill=\"none\" stroke-width=\"" + num(stroke_cm) + "\" " + std::string(style) +
-               " points=\"";
+        out += "<polyline fill=\"none\" stroke-width=\"" + num(stroke_cm) + "\" " + std::string(style) + " points=\"";
         for (Point q : pts) out += num(q.x) + "," + num(q.y) + " ";
         out += "\"/>\n";
     }
 };
 
-std::string clamp_label(const char* name, Point p) { return std::string(name) + " (" + f73(p.x) + ", " + f73(p.y) + ")"; }
+std::string clamp_label(const char* name, Point p) {
+    return std::string(name) + " (" + f73(p.x) + ", " + f73(p.y) + ")";
+}
 
 void draw_panel(Writer& w, const Panel& p, int index) {
     const double top = index * panel_h;
@@ -144,8 +149,7 @@ void draw_panel(Writer& w, const Panel& p, int index) {
     // Boom, mass and hinge.
     const Point mass{5.0 * std::cos(p.boom), 5.0 * std::sin(p.boom)};
     w.line(v, {0, 0}, mass, "stroke=\"#777777\" stroke-width=\"4\" stroke-linecap=\"round\"");
-    w.raw("<circle cx=\"" + num(v.px(mass.x)) + "\" cy=\"" + num(v.py(mass.y)) +
-          "\" r=\"9\" fill=\"#555555\"/>\n");
+    w.raw("<circle cx=\"" + num(v.px(mass.x)) + "\" cy=\"" + num(v.py(mass.y)) + "\" r=\"9\" fill=\"#555555\"/>\n");
     w.raw("<circle cx=\"" + num(v.px(0)) + "\" cy=\"" + num(v.py(0)) +
           "\" r=\"5\" fill=\"#ffffff\" stroke=\"#333333\" stroke-width=\"2\"/>\n");
     w.text(v.px(mass.x) + 10, v.py(mass.y) + 16, "mass", "font-size=\"12\" fill=\"#555555\"");
@@ -178,14 +182,16 @@ void draw_panel(Writer& w, const Panel& p, int index) {
         const char* faint = "stroke=\"#000000\" stroke-opacity=\"0.25\" stroke-width=\"5\"";
         for (Point q : {p.second_up, p.second_down}) w.line(v, q, {q.x + len * dw.x, q.y + len * dw.y}, faint);
     }
-    w.text(v.px(p.first.x) - 10, v.py(p.first.y) + 26, clamp_label("clamp 1", p.first), "font-size=\"12\" text-anchor=\"middle\"");
-    w.text(v.px(p.second.x), v.py(p.second.y) - 16, clamp_label("clamp 2", p.second), "font-size=\"12\" text-anchor=\"middle\"");
+    w.text(v.px(p.first.x) - 10, v.py(p.first.y) + 26, clamp_label("clamp 1", p.first),
+           "font-size=\"12\" text-anchor=\"middle\"");
+    w.text(v.px(p.second.x), v.py(p.second.y) - 16, clamp_label("clamp 2", p.second),
+           "font-size=\"12\" text-anchor=\"middle\"");
 
     // Scale bar, lower left.
     const double bar = scale_bar(area_w / v.scale);
     const double bx = area_x + 10, by = area_y + area_h - 12;
-    w.raw("<line x1=\"" + num(bx) + "\" y1=\"" + num(by) + "\" x2=\"" + num(bx + bar * v.scale) + "\" y2=\"" +
-          num(by) + "\" stroke=\"#000000\" stroke-width=\"3\"/>\n");
+    w.raw("<line x1=\"" + num(bx) + "\" y1=\"" + num(by) + "\" x2=\"" + num(bx + bar * v.scale) + "\" y2=\"" + num(by) +
+          "\" stroke=\"#000000\" stroke-width=\"3\"/>\n");
     char barlabel[32];
     std::snprintf(barlabel, sizeof barlabel, "%g cm", bar);
     w.text(bx, by - 6, barlabel, "font-size=\"12\"");

@@ -16,14 +16,14 @@ struct Point {
 
 // What one panel shows, in cm from the hinge.
 struct Panel {
-    int line = 0;    // processed line, from 1
+    int line = 0;  // processed line, from 1
     int option = 0;
-    bool solved = false;  // the final clamp-force solves converged
-    Point first, second;  // clamps at the central boom angle
-    double wu = 0.0, wo = 0.0;  // their angles, degrees
-    double boom = 0.0;          // boom angle from the x axis, radians
-    double ax_degrees = 0.0;    // axis of sensitivity against the vertical
-    std::vector<Point> spring;  // bending line at the central angle
+    bool solved = false;                        // the final clamp-force solves converged
+    Point first, second;                        // clamps at the central boom angle
+    double wu = 0.0, wo = 0.0;                  // their angles, degrees
+    double boom = 0.0;                          // boom angle from the x axis, radians
+    double ax_degrees = 0.0;                    // axis of sensitivity against the vertical
+    std::vector<Point> spring;                  // bending line at the central angle
     std::vector<Point> spring_up, spring_down;  // at +0.02 and -0.02 rad
     Point second_up, second_down;               // the second clamp turned with them
     double fr2 = 0.0, nlin1 = 0.0;

@@ -13,8 +13,8 @@ namespace quelvint {
 // `corner(x, y)` receives the polygon of the line relative to the start
 // clamp: the clamp itself, the 64 segment midpoints, and the end point.
 template <class Corner>
-inline void BLF_with(SpringState& st, double xk, double yk, double d, double& xe, double& ye, double& we,
-                     double& cint, Corner&& corner) {
+inline void BLF_with(SpringState& st, double xk, double yk, double d, double& xe, double& ye, double& we, double& cint,
+                     Corner&& corner) {
     ++st.nblf;
     const double ds = st.ds;
     const double fk = st.in.fk;

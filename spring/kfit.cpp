@@ -42,7 +42,8 @@ void KFIT(SpringState& st, double& xk, double& yk, double& d, double xt, double 
         BLF(st, xk, yk, d + h, J[6], J[7], J[8], cint);
         const double e[3] = {mem.xe, mem.ye, mem.we};
         for (int j = 0; j < 3; ++j)
-            for (int i = 0; i < 3; ++i) J[static_cast<std::size_t>(i + 3 * j)] = (J[static_cast<std::size_t>(i + 3 * j)] - e[i]) / h;
+            for (int i = 0; i < 3; ++i)
+                J[static_cast<std::size_t>(i + 3 * j)] = (J[static_cast<std::size_t>(i + 3 * j)] - e[i]) / h;
     };
 
     // Base point: evaluated when cold; a warm start takes the kept end point

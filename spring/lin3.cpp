@@ -34,8 +34,7 @@ bool LIN3(Mat3& a, Vec3& b, Vec3& x) {
         b[static_cast<std::size_t>(k)] = row[3];
         ipiv[k] = p;
     }
-    for (int k = 0; k < 3; ++k)
-        x[static_cast<std::size_t>(ipiv[k])] = b[static_cast<std::size_t>(k)] / at(k, ipiv[k]);
+    for (int k = 0; k < 3; ++k) x[static_cast<std::size_t>(ipiv[k])] = b[static_cast<std::size_t>(k)] / at(k, ipiv[k]);
     return true;
 }
 

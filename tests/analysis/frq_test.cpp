@@ -29,8 +29,22 @@ TEST(Frequency, FromFiveEnergies) {
 // The astatic example spring, at its given clamps.
 SpringState example_spring(double xu, double yu) {
     SpringState st;
-    st.in = {.iopt = 1, .xu = xu, .yu = yu, .wu = 30.0, .xo = 7.625, .yo = -0.71, .wo = -30.0, .fl = 10.0,
-             .ax = 45.0, .fk = 64.0, .wi = 2.5, .th = 0.05, .em = 2.1e6, .xki = -0.01, .yki = 0.0, .di = 11.84};
+    st.in = {.iopt = 1,
+             .xu = xu,
+             .yu = yu,
+             .wu = 30.0,
+             .xo = 7.625,
+             .yo = -0.71,
+             .wo = -30.0,
+             .fl = 10.0,
+             .ax = 45.0,
+             .fk = 64.0,
+             .wi = 2.5,
+             .th = 0.05,
+             .em = 2.1e6,
+             .xki = -0.01,
+             .yki = 0.0,
+             .di = 11.84};
     derive_first(st);
     derive_second(st);
     return st;
@@ -39,8 +53,7 @@ SpringState example_spring(double xu, double yu) {
 void evaluate(SpringState& st, double& fr2, double& nlin1, double& nlin2) {
     SpringInput& in = st.in;
     const double ro = std::sqrt(in.xo * in.xo + in.yo * in.yo);
-    FRQ(st, in.xu, in.yu, in.wu, in.xo, in.yo, in.wo, fr2, nlin1, st.frc, st.res, nlin2, st.xks, st.yks, st.dks,
-        ro);
+    FRQ(st, in.xu, in.yu, in.wu, in.xo, in.yo, in.wo, fr2, nlin1, st.frc, st.res, nlin2, st.xks, st.yks, st.dks, ro);
 }
 
 TEST(Frequency, TheTwoMassesAgreeOnAConvergedSpring) {

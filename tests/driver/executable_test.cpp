@@ -155,9 +155,13 @@ TEST_F(Folder, OddInputFilesRunToTheirClosingText) {
         std::string input;
     } cases[] = {
         {"a 10 MB line", design_line('1') + std::string(10'000'000, 'x') + "\n0\n"},
-        {"NUL bytes in a field", std::string("1 1.5\0" "0\n", 9)},
+        {"NUL bytes in a field", std::string("1 1.5\0"
+                                             "0\n",
+                                             9)},
         {"NUL byte in column 2", std::string("1\0") + design_line('1').substr(2) + "\n0\n"},
-        {"non-ASCII bytes in a field", "2 -1.80\xc3\xa9\xff" "30.00\n"},
+        {"non-ASCII bytes in a field",
+         "2 -1.80\xc3\xa9\xff"
+         "30.00\n"},
         {"CR LF line ends", design_line('3') + "\r\n0\r\n"},
         {"no newline after the last line", design_line('1') + "\n0"},
         {"no closing line and no newline", design_line('4')},

@@ -41,7 +41,7 @@ TEST(LineReader, KeepsOnlyTheHeadOfALongLine) {
 
 struct CheckCase {
     const char* name;
-    std::string line;   // empty with at_end: end of file
+    std::string line;  // empty with at_end: end of file
     bool at_end;
     int previous_iopt;  // the option the previous line left
     Verdict verdict;

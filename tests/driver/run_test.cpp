@@ -85,10 +85,12 @@ TEST(Run, HintsPointAtTheFaultyField) {
         {"1 1.500-2.003O.00\n", "quelvint: leaf.in line 1, columns 13-17 (wu): \"3O.00\" is not a number\n"},
         {design_line('1') + "\n" + "x\n", "quelvint: leaf.in line 2, column 1 (iopt): \"x\" is not a number\n"},
         {design_line('7') + "\n", "quelvint: leaf.in line 1, column 1 (iopt): option 7 is out of range (0 to 4)\n"},
-        {design_line('1') + "\n",
-         "quelvint: leaf.in ends after line 1 without a closing line with 0 in column 1\n"},
+        {design_line('1') + "\n", "quelvint: leaf.in ends after line 1 without a closing line with 0 in column 1\n"},
         {std::string("2 1.5\t0\n"), "quelvint: leaf.in line 1, columns 3-7 (xu): \"1.5\\t0\" is not a number\n"},
-        {std::string("2 1.5\0" "00\n", 9), "quelvint: leaf.in line 1, columns 3-7 (xu): \"1.5\\x000\" is not a number\n"},
+        {std::string("2 1.5\0"
+                     "00\n",
+                     9),
+         "quelvint: leaf.in line 1, columns 3-7 (xu): \"1.5\\x000\" is not a number\n"},
         {std::string("0 abc\n"), ""},  // a stop line: what follows the 0 does not matter
         {std::string(""), ""},
         {design_line('1') + "\n0\n", ""},
@@ -141,8 +143,10 @@ TEST(Dispatch, SearchBudgetIsSharedByTheWholeRun) {
     ASSERT_EQ(passes.size(), 6u);
     int budget = 17;
     for (std::size_t n : passes) {
-        if (budget <= 0) EXPECT_EQ(n, 1u);
-        else EXPECT_LE(static_cast<int>(n), budget);
+        if (budget <= 0)
+            EXPECT_EQ(n, 1u);
+        else
+            EXPECT_LE(static_cast<int>(n), budget);
         budget -= static_cast<int>(n);
     }
     EXPECT_LT(budget, 0);  // the budget ran out, and the last searches had one pass
@@ -164,8 +168,10 @@ TEST(Dispatch, OptionFourIsOptionOne) {
 TEST(Dispatch, OptionThreeEchoesTheValuesRead) {
     const Outcome r = run_text(design_line('3') + "\n0\n");
     // xo, yo, wo as written in the line in the echo ...
-    EXPECT_NE(r.console.find("\n    1.500  -2.000  30.000  11.000   0.500 -30.000  10.000   0.000\n"), std::string::npos);
-    EXPECT_NE(r.console.find("\n   64.000   2.500   0.050     2100000.000   0.500  -1.250   3.200\n"), std::string::npos);
+    EXPECT_NE(r.console.find("\n    1.500  -2.000  30.000  11.000   0.500 -30.000  10.000   0.000\n"),
+              std::string::npos);
+    EXPECT_NE(r.console.find("\n   64.000   2.500   0.050     2100000.000   0.500  -1.250   3.200\n"),
+              std::string::npos);
     // ... the arc's own in the report: level with the first clamp.
     const std::size_t a = r.console.find("\n      xu=");
     const std::size_t b = r.console.find("\n      xo=");

@@ -19,7 +19,7 @@ struct Field {
 };
 
 // The real fields of the program's formats.
-const Field fields[] = {{'f', 4, 0}, {'f', 5, 1}, {'f', 5, 2}, {'f', 6, 0},  {'f', 7, 0}, {'f', 7, 3},
+const Field fields[] = {{'f', 4, 0}, {'f', 5, 1}, {'f', 5, 2},  {'f', 6, 0},  {'f', 7, 0}, {'f', 7, 3},
                         {'f', 8, 2}, {'f', 8, 3}, {'f', 10, 6}, {'f', 16, 3}, {'d', 10, 3}};
 
 // |v| exactly: every double has at most 1074 decimals.
@@ -33,8 +33,10 @@ std::string exact(double a) {
 void bump(std::string& digits) {
     std::size_t p = digits.size();
     while (p > 0 && digits[p - 1] == '9') digits[--p] = '0';
-    if (p == 0) digits.insert(digits.begin(), '1');
-    else ++digits[p - 1];
+    if (p == 0)
+        digits.insert(digits.begin(), '1');
+    else
+        ++digits[p - 1];
 }
 
 std::string fit(const std::string& text, int w) {
@@ -81,8 +83,10 @@ std::string reference_exponent(double v, int w, int d) {
         }
     }
     char ex[16];
-    if (std::abs(expo) <= 99) std::snprintf(ex, sizeof ex, "D%c%02d", expo < 0 ? '-' : '+', std::abs(expo));
-    else std::snprintf(ex, sizeof ex, "%c%03d", expo < 0 ? '-' : '+', std::abs(expo));
+    if (std::abs(expo) <= 99)
+        std::snprintf(ex, sizeof ex, "D%c%02d", expo < 0 ? '-' : '+', std::abs(expo));
+    else
+        std::snprintf(ex, sizeof ex, "%c%03d", expo < 0 ? '-' : '+', std::abs(expo));
     const std::string sign = (std::signbit(v) && v != 0.0) ? "-" : "";
     return fit(sign + "0." + mant + ex, w);
 }

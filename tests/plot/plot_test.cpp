@@ -136,11 +136,9 @@ TEST(Picture, NumbersAreThoseOfTheReport) {
         EXPECT_NE(p.find("mass = " + field(r, "    mass=") + " =?= " + field(r, "=?=  mass=") + " kp"),
                   std::string::npos)
             << i;
-        EXPECT_NE(p.find("rmin = " + field(r, "rmin=") + " cm, rlim = " + field(r, "rlim=") + " cm"),
-                  std::string::npos)
+        EXPECT_NE(p.find("rmin = " + field(r, "rmin=") + " cm, rlim = " + field(r, "rlim=") + " cm"), std::string::npos)
             << i;
-        EXPECT_NE(p.find("xfrc = " + field(r, "xfrc=") + " kp, yfrc = " + field(r, "yfrc=") + " kp"),
-                  std::string::npos)
+        EXPECT_NE(p.find("xfrc = " + field(r, "xfrc=") + " kp, yfrc = " + field(r, "yfrc=") + " kp"), std::string::npos)
             << i;
         EXPECT_NE(p.find("torq = " + field(r, "torq=") + " kp cm"), std::string::npos) << i;
         // rmin below rlim in these springs: the strain limit is marked.
