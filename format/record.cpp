@@ -101,7 +101,7 @@ private:
             ++p_;
             item.d = number();
         }
-        if (item.w <= 0) fail("zero field width");
+        if (item.w <= 0 || item.w > 100 || item.d > 30) fail("field width or decimals out of range");
         return item;
     }
 
