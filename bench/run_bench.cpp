@@ -5,6 +5,7 @@
 #include "driver/run.hpp"
 #include "leaf_gen.hpp"
 #include "spring/spring.hpp"
+#include "support/example_spring.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -50,26 +51,7 @@ BENCHMARK(WholeRunMix)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 // The floor: one BLF on the example spring, as in the spring benchmark.
 void BLF(benchmark::State& state) {
-    quelvint::SpringState st;
-    st.in = {.iopt = 1,
-             .xu = -1.8,
-             .yu = -0.6,
-             .wu = 30.0,
-             .xo = 7.625,
-             .yo = -0.71,
-             .wo = -30.0,
-             .fl = 10.0,
-             .ax = 45.0,
-             .fk = 64.0,
-             .wi = 2.5,
-             .th = 0.05,
-             .em = 2.1e6,
-             .xki = -0.01,
-             .yki = 0.0,
-             .di = 11.84};
-    quelvint::derive_first(st);
-    quelvint::derive_second(st);
-    st.wus = 3.0;
+    quelvint::SpringState st = quelvint::support::example_state();
     double d = st.dks;
     for (auto _ : state) {
         double xe, ye, we, cint;

@@ -1,6 +1,7 @@
 // The cost of the bending line, the innermost loop of every run, against a
 // floor of the sine-cosine pairs it cannot avoid.
 #include "spring/spring.hpp"
+#include "support/example_spring.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -9,37 +10,12 @@
 namespace {
 
 using quelvint::SpringState;
-
-// The example spring: 10 cm, 64 degrees of unloaded turning, leaving its
-// clamp at 30 degrees.
-SpringState example_spring() {
-    SpringState st;
-    st.in = {.iopt = 1,
-             .xu = -1.8,
-             .yu = -0.6,
-             .wu = 30.0,
-             .xo = 7.625,
-             .yo = -0.71,
-             .wo = -30.0,
-             .fl = 10.0,
-             .ax = 45.0,
-             .fk = 64.0,
-             .wi = 2.5,
-             .th = 0.05,
-             .em = 2.1e6,
-             .xki = -0.01,
-             .yki = 0.0,
-             .di = 11.84};
-    quelvint::derive_first(st);
-    quelvint::derive_second(st);
-    st.wus = 3.0;
-    return st;
-}
+using quelvint::support::example_state;
 
 // 65 dependent sine-cosine pairs along angles like a bending line's: each
 // angle depends on the point the previous pair reached.
 void SinCosFloor(benchmark::State& state) {
-    const SpringState st = example_spring();
+    const SpringState st = example_state();
     double phi0 = 30.0 * st.rad;
     for (auto _ : state) {
         double phi = phi0, x = 0.0, y = 0.0;
@@ -57,7 +33,7 @@ void SinCosFloor(benchmark::State& state) {
 BENCHMARK(SinCosFloor);
 
 void BLF(benchmark::State& state) {
-    SpringState st = example_spring();
+    SpringState st = example_state();
     double xk = st.xks, yk = st.yks, d = st.dks;
     for (auto _ : state) {
         double xe, ye, we, cint;
@@ -74,7 +50,7 @@ BENCHMARK(BLF);
 
 // One cold clamp-force solve at the central boom position of the example.
 void KfitCold(benchmark::State& state) {
-    SpringState base = example_spring();
+    SpringState base = example_state();
     const double ro = std::sqrt(base.in.xo * base.in.xo + base.in.yo * base.in.yo);
     double xr, yr, wr;
     quelvint::ROT(base, base.in.xo, base.in.yo, base.in.wo / 10.0, 0.0, xr, yr, wr, ro);

@@ -2,6 +2,8 @@
 // ways of weighing the mass on a real spring.
 #include "analysis/analysis.hpp"
 
+#include "support/example_spring.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,29 +28,7 @@ TEST(Frequency, FromFiveEnergies) {
     EXPECT_EQ(ep[2], 0.0);  // the potential is shifted to zero at the centre
 }
 
-// The astatic example spring, at its given clamps.
-SpringState example_spring(double xu, double yu) {
-    SpringState st;
-    st.in = {.iopt = 1,
-             .xu = xu,
-             .yu = yu,
-             .wu = 30.0,
-             .xo = 7.625,
-             .yo = -0.71,
-             .wo = -30.0,
-             .fl = 10.0,
-             .ax = 45.0,
-             .fk = 64.0,
-             .wi = 2.5,
-             .th = 0.05,
-             .em = 2.1e6,
-             .xki = -0.01,
-             .yki = 0.0,
-             .di = 11.84};
-    derive_first(st);
-    derive_second(st);
-    return st;
-}
+using support::example_state;
 
 void evaluate(SpringState& st, double& fr2, double& nlin1, double& nlin2) {
     SpringInput& in = st.in;
@@ -57,7 +37,7 @@ void evaluate(SpringState& st, double& fr2, double& nlin1, double& nlin2) {
 }
 
 TEST(Frequency, TheTwoMassesAgreeOnAConvergedSpring) {
-    SpringState st = example_spring(-1.8, -0.6);
+    SpringState st = example_state();
     st.res[2] = 7.0;
     st.res[5] = 1.0;
     double fr2 = 0, nlin1 = 0, nlin2 = 0;
@@ -72,7 +52,7 @@ TEST(Frequency, TheTwoMassesAgreeOnAConvergedSpring) {
 
 TEST(Frequency, FailedSolveGivesZeros) {
     // The second clamp lies farther from the first than the spring is long.
-    SpringState st = example_spring(-1.8, -0.6);
+    SpringState st = example_state();
     st.in.xo = 20.0;
     st.res = {1, 2, 3, 4, 5, 6};
     st.frc = {1, 2, 3};

@@ -4,6 +4,7 @@
 // (the stop text, or the input-error text with the parameter help), which
 // goes to the console alone.
 #include "driver/run.hpp"
+#include "support/texts.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,22 +15,8 @@
 
 namespace {
 
-const std::string stop = " Option iopt=0 or blank in col.1 - stop\n";
-const std::string input_error =
-    " Input error. The file leaf.in must contain the following\n"
-    " 16 parameters in one line in format (i1,1x,15f5.3):\n"
-    "\n"
-    " iopt:       program option, see above\n"
-    " xu, yu, wu: coordinates and angle of one end of the spring\n"
-    " xo, yo, wo: same for the other end of the spring. coordinates in\n"
-    "             cm from the hinge. angles in degrees ccw from the\n"
-    "             x axis. spring may be rotated around the hinge.\n"
-    " fl, ax, fk: length of the spring, angle of the axis of sensitivity\n"
-    "             against the vertical, initial curvature of the spring\n"
-    "             (end-to-end, without load) in degrees.\n"
-    " wi, th, em: width, thickness, elast. modulus of the spring\n"
-    " xki,yki,di: estimated spring force and moment\n"
-    "\n";
+using quelvint::support::input_error;
+using quelvint::support::stop;
 
 // A few lines of leaf.in are plenty to reach every path; more lines only
 // cost time (each processed line runs at least one full evaluation).
