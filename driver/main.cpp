@@ -1,15 +1,14 @@
 // quelvint: reads leaf.in in the working directory, writes the report to the
 // console and to leaf.out.  This file only opens the files, reports what
 // could not be opened or written, and sets the exit status.
+#include "driver/leaf_in.hpp"
 #include "driver/run.hpp"
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
-#include <system_error>
 
 namespace {
 
@@ -23,18 +22,8 @@ int main() {
     const char* const out_name = "leaf.out";
 
     // leaf.in first: when it cannot be read, an earlier leaf.out stays as it was.
-    std::error_code ec;
-    if (std::filesystem::is_directory(in_name, ec)) {
-        std::cerr << "quelvint: cannot read " << in_name << ": "
-                  << std::make_error_code(std::errc::is_a_directory).message() << "\n";
-        return 1;
-    }
-    errno = 0;
-    std::ifstream leaf_in(in_name, std::ios::binary);
-    if (!leaf_in.is_open()) {
-        std::cerr << "quelvint: cannot read " << in_name << ": " << reason(errno) << "\n";
-        return 1;
-    }
+    std::ifstream leaf_in;
+    if (!quelvint::open_leaf_in(leaf_in, in_name, "quelvint", std::cerr)) return 1;
 
     errno = 0;
     std::ofstream leaf_out(out_name, std::ios::binary | std::ios::trunc);

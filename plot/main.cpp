@@ -1,6 +1,7 @@
 // quelvint-plot: processes leaf.in exactly as quelvint does and draws each
 // processed suspension into leaf.svg.  The report itself is not written; an
 // existing leaf.svg is replaced only by a complete new one.
+#include "driver/leaf_in.hpp"
 #include "driver/run.hpp"
 #include "plot/svg.hpp"
 
@@ -17,18 +18,8 @@ int main() {
     const char* const svg_name = "leaf.svg";
     const char* const tmp_name = "leaf.svg.partial";
 
-    std::error_code ec;
-    if (std::filesystem::is_directory(in_name, ec)) {
-        std::cerr << "quelvint-plot: cannot read " << in_name << ": "
-                  << std::make_error_code(std::errc::is_a_directory).message() << "\n";
-        return 1;
-    }
-    errno = 0;
-    std::ifstream leaf_in(in_name, std::ios::binary);
-    if (!leaf_in.is_open()) {
-        std::cerr << "quelvint-plot: cannot read " << in_name << ": " << std::strerror(errno) << "\n";
-        return 1;
-    }
+    std::ifstream leaf_in;
+    if (!quelvint::open_leaf_in(leaf_in, in_name, "quelvint-plot", std::cerr)) return 1;
 
     std::vector<quelvint::plot::Panel> panels;
     std::ostringstream report;  // the report's text is not wanted here
@@ -41,6 +32,7 @@ int main() {
         });
     if (result.input_failed) return 1;
 
+    std::error_code ec;
     {
         std::ofstream svg(tmp_name, std::ios::binary | std::ios::trunc);
         if (!svg.is_open()) {

@@ -2,6 +2,7 @@
 #include "analysis/analysis.hpp"
 
 #include "format/printer.hpp"
+#include "support/example_spring.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,20 +17,9 @@ struct Arc {
     std::ostringstream console, file;
 
     explicit Arc(double wu, double fl = 10.0) {
-        st.in = {.iopt = 3,
-                 .xu = 1.5,
-                 .yu = -2.0,
-                 .wu = wu,
-                 .xo = 11.0,
-                 .yo = 0.5,
-                 .wo = -30.0,
-                 .fl = fl,
-                 .wi = 2.5,
-                 .th = 0.05,
-                 .em = 2.1e6,
-                 .xki = 0.5,
-                 .yki = -1.25,
-                 .di = 3.2};
+        st.in = support::design_input(3);
+        st.in.wu = wu;
+        st.in.fl = fl;
         derive_first(st);
         fmt::Printer out(console, file);
         arc_setup(st, out);

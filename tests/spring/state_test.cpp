@@ -1,6 +1,8 @@
 // The fixed values and the per-line derived constants.
 #include "spring/state.hpp"
 
+#include "support/example_spring.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,16 +27,8 @@ TEST(SpringState, StartUpValues) {
 
 TEST(SpringState, DerivedConstantsOfTheExampleSpring) {
     SpringState st;
-    st.in = {.iopt = 1,
-             .fl = 10.0,
-             .ax = 45.0,
-             .fk = 64.0,
-             .wi = 2.5,
-             .th = 0.05,
-             .em = 2.1e6,
-             .xki = 0.5,
-             .yki = -1.25,
-             .di = 3.2};
+    st.in = support::design_input();
+    st.in.ax = 45.0;
     derive_first(st);
     EXPECT_EQ(st.rlim, 7.0);
     EXPECT_EQ(st.ds, 0.15625);
