@@ -74,9 +74,11 @@ void put_fixed(std::string& out, double value, int w, int d) {
     // the correctly rounded conversion to d decimals is the answer.
     // Either way the exact value is rounded once.
     std::array<char, 400> buf{};
-    char* const first = buf.data() + 1;  // room for a carry
+    char* const first = buf.data();
     const int k = fraction_bits(a);
     const bool tie = (k == d + 1);
+    // Two places stay free at the end: a carry may grow the digits by one,
+    // and d = 0 appends the point.
     auto r = std::to_chars(first, buf.data() + buf.size() - 2, a, std::chars_format::fixed, tie ? d + 1 : d);
     char* last = r.ptr;
     if (tie) {

@@ -22,11 +22,10 @@ int main() {
     if (!quelvint::open_leaf_in(leaf_in, in_name, "quelvint-plot", std::cerr)) return 1;
 
     std::vector<quelvint::plot::Panel> panels;
-    std::ostringstream report;  // the report's text is not wanted here
-    std::ostream& nowhere = report;
+    std::ostringstream report;  // the report's text is not wanted here; dropped after each line
     int line = 0;
     const quelvint::RunResult result =
-        quelvint::run(leaf_in, nowhere, nowhere, std::cerr, [&](const quelvint::SpringState& st) {
+        quelvint::run(leaf_in, report, report, std::cerr, [&](const quelvint::SpringState& st) {
             panels.push_back(quelvint::plot::make_panel(st, ++line));
             report.str({});
         });

@@ -14,9 +14,10 @@ namespace quelvint::plot {
 namespace {
 
 // The bending line from the first clamp (xu, yu) at the solved load, in cm
-// from the hinge.
-std::vector<Point> bending_line(const SpringState& report, const Vec3& load) {
-    SpringState st = report;  // BLF counts and leaves radii: keep the run's state as it was
+// from the hinge.  BLF counts its calls and leaves its radii in the state it
+// is given: a copy, so that the run's state stays as the report left it.
+std::vector<Point> bending_line(SpringState st, const Vec3& load) {
+    st.wus = st.in.wu / 10.0;
     std::vector<Point> pts;
     pts.reserve(static_cast<std::size_t>(st.nseg) + 2);
     double xe = 0, ye = 0, we = 0, cint = 0;
@@ -260,11 +261,9 @@ Panel make_panel(const SpringState& st, int line) {
     p.yfrc = st.frc[1];
     p.torq = st.frc[2];
     if (p.solved) {
-        SpringState s = st;
-        s.wus = in.wu / 10.0;
-        p.spring_up = bending_line(s, st.solved[0]);
-        p.spring = bending_line(s, st.solved[2]);
-        p.spring_down = bending_line(s, st.solved[4]);
+        p.spring_up = bending_line(st, st.solved[0]);
+        p.spring = bending_line(st, st.solved[2]);
+        p.spring_down = bending_line(st, st.solved[4]);
     }
     return p;
 }

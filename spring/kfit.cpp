@@ -31,10 +31,13 @@ void KFIT(SpringState& st, double& xk, double& yk, double& d, double xt, double 
     double xk0 = 0.0, yk0 = 0.0, d0 = 0.0;  // the base point of the current step
     Vec3 e0{};                              // and its end point
 
-    auto evaluate = [&] {
-        BLF(st, xk, yk, d, mem.xe, mem.ye, mem.we, cint);
+    auto compare = [&] {
         v = {xt - mem.xe, yt - mem.ye, wt - mem.we};
         abneu = mismatch(v);
+    };
+    auto evaluate = [&] {
+        BLF(st, xk, yk, d, mem.xe, mem.ye, mem.we, cint);
+        compare();
     };
     auto jacobian = [&] {
         BLF(st, xk + h, yk, d, J[0], J[1], J[2], cint);
@@ -55,8 +58,7 @@ void KFIT(SpringState& st, double& xk, double& yk, double& d, double xt, double 
                 evaluate();
                 jacobian();
             } else {
-                v = {xt - mem.xe, yt - mem.ye, wt - mem.we};
-                abneu = mismatch(v);
+                compare();
             }
             base_needed = false;
         }
