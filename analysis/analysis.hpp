@@ -1,55 +1,102 @@
 // The analysis of one suspension: its frequency evaluation, the circular-arc
-// set-up of option 3, the astatic search and the final report.
+// set-up of option 3 and the astatic search.  Nothing here writes a text
+// except the solver's trace, when a trace handle is given.
 #pragma once
 
-#include "spring/state.hpp"
+#include "spring/spring.hpp"
 
-namespace quelvint::fmt {
-class Printer;
-}
+#include <array>
+#include <vector>
 
 namespace quelvint {
 
-// FRQ: evaluates the suspension with the first clamp at (xu, yu), angle wu,
-// and the second at (xo, yo), angle wo (degrees), ro its distance from the
-// hinge.  The second clamp is turned with the boom to +0.02, +0.01, 0, -0.01,
-// -0.02 rad; at each angle KFIT finds the clamp load, starting from (xk, yk,
-// d), which come back holding the latest solution.  From the five spring
-// energies, with the weight that balances the spring at the central angle
-// added as potential, it forms:
-//   fr2    squared free frequency at the central angle, 1/s^2
-//   nlin1  its first derivative with respect to the mass position, 1/(s^2 cm)
-//   nlin2  its second derivative, 1/(s^2 cm^2)
-//   frc    xfrc, yfrc (kp), torq (kp*cm) at the central angle
-//   res    rmax, rmin (cm), -, mass from the clamp load, mass from the
-//          energy (kp), -   (elements 3 and 6 are the caller's)
-// The mass sits at 5 cm from the hinge.  When a solve fails (st.iok = 0) it
-// returns at once with every output zero.
-void FRQ(SpringState& st, double xu, double yu, double wu, double xo, double yo, double wo, double& fr2, double& nlin1,
-         Vec3& frc, Vec6& res, double& nlin2, double& xk, double& yk, double& d, double ro);
+namespace fmt {
+class Printer;
+}
+
+// The clamps of one evaluation: the first fixed to the frame, the second on
+// the boom at its central position; cm and degrees.
+struct Geometry {
+    double xu = 0.0, yu = 0.0, wu = 0.0;
+    double xo = 0.0, yo = 0.0, wo = 0.0;
+};
+
+// What FRQ finds.  On a failed solve every figure is zero and `failed` is
+// the index (0 ... 4) of the boom angle whose solve gave up; `solved` holds
+// the loads of the angles solved before it.
+struct FrqResult {
+    int failed = -1;     // -1: every solve converged
+    double fr2 = 0.0;    // squared free frequency at the central angle, 1/s^2
+    double nlin1 = 0.0;  // its derivative with respect to the mass position, 1/(s^2 cm)
+    double nlin2 = 0.0;  // its second derivative, 1/(s^2 cm^2)
+    Vec3 frc{};          // xfrc, yfrc (kp), torq (kp*cm) at the central angle
+    double rmax = 0.0;   // radii of curvature of the load bending at the central angle, cm
+    double rmin = 0.0;
+    double mass = 0.0;         // weight from the clamp load, kp
+    double mass_energy = 0.0;  // weight from the spring energy, kp
+    std::array<Vec3, 5> solved{};  // the scaled load at each boom angle, +0.02 ... -0.02 rad
+    bool converged() const { return failed < 0; }
+};
+
+// FRQ: evaluates the suspension of spring `sp` with clamps `g`, ro the
+// second clamp's distance from the hinge, and the mass at `arm` cm from the
+// hinge.  The second clamp is turned with the boom to +0.02, +0.01, 0,
+// -0.01, -0.02 rad; at each angle KFIT finds the clamp load, starting from
+// `load`, which comes back holding the latest solution (or the last trial of
+// a solve that failed).  From the five spring energies, with the weight that
+// balances the spring at the central angle added as potential, it forms the
+// squared frequency and its derivatives.  It returns at the first solve that
+// fails.  The solves run in `ctx`, warm from one angle to the next.
+FrqResult FRQ(const Spring& sp, KfitContext& ctx, const Geometry& g, double ro, Vec3& load, double arm);
 
 // The squared frequency and its derivatives from the five spring energies
 // ep (+0.02 ... -0.02 rad), the last steps of FRQ.  ep is overwritten with
-// the total potential; res(5) receives the mass from the energy.
-void frq_from_energies(const SpringState& st, double (&ep)[5], double& fr2, double& nlin1, double& nlin2, Vec6& res);
+// the total potential.
+struct EnergyResult {
+    double fr2 = 0.0, nlin1 = 0.0, nlin2 = 0.0;
+    double mass_energy = 0.0;  // kp
+};
+EnergyResult frq_from_energies(double ax, double arm, double (&ep)[5]);
 
 // Option 3: the spring is a circular arc of length fl from the first clamp,
-// turning through 2*wu.  Replaces xo, yo, wo and the load estimates by those
-// of the arc under a pure moment, and writes the notice that says so.
-void arc_setup(SpringState& st, fmt::Printer& out);
+// turning through 2*wu.  Its chord, from the first clamp to the second, cm.
+double arc_chord(const SpringInput& in);
+// The input with the second clamp and the load estimates of the arc under a
+// pure moment.
+SpringInput arc_setup(const Spring& sp, const SpringInput& in);
 
-// Options 2 and 3: the damped Newton search of the first clamp for fr2 = 0
-// and nlin1 = 0, writing its heading and one line per pass.
-void astatic_search(SpringState& st, fmt::Printer& out);
+// The frequency evaluation that closes every line: at the clamps of `in`,
+// the solves started cold from `load` (the line's estimate, or what a search
+// carried).
+FrqResult final_evaluation(const Spring& sp, const SpringInput& in, Vec3& load, double arm, long long& calls,
+                           fmt::Printer* trace);
+
+// The trial results of one search pass: [i][k][j] is result k (fr2, nlin1,
+// nlin2) at the trial point (i, j), i along x and j along y, 0 low, 1 high.
+using SearchGrid = std::array<std::array<std::array<double, 2>, 3>, 2>;
+
+struct StepResult {
+    Vec3 fav{}, fdx{}, fdy{};  // means and slopes of fr2, nlin1, nlin2 over the square
+    double xu = 0.0, yu = 0.0; // the clamp after the step
+    bool step_taken = false;   // false: no slopes, or a step that is not finite
+    bool more = false;         // the tolerance wants another pass
+};
 
 // One search pass after its four evaluations: means and slopes from the
-// corner values in st.grid, the search line, the damped step of (xu, yu).
-// Returns whether another pass is wanted by the tolerance (the budget is the
-// caller's).
-bool search_step(SpringState& st, fmt::Printer& out);
+// corner values, the damped Newton step of (xu, yu) towards fr2 = target_fr2
+// and nlin1 = 0 in the linear model, and the tolerance test on the means of
+// the pass taken from the target.
+StepResult search_step(const SearchGrid& grid, double xu, double yu, double target_fr2 = 0.0);
 
-// Every option: the evaluation at the final clamp position and the report
-// block, ending with the count of all BLF calls of the run.
-void final_report(SpringState& st, fmt::Printer& out);
+// The four evaluations of one pass about (xu, yu).  For an arc (`arc`), the
+// second clamp moves with each trial point and lies at its chord; the
+// moved second clamp of the last trial is left in `in`.  `load` carries from
+// trial to trial; the solves start cold at the pass's first trial.
+SearchGrid search_grid(const Spring& sp, SpringInput& in, bool arc, double chord, double xu, double yu, Vec3& load,
+                       double arm, long long& calls, fmt::Printer* trace);
+
+// The header of the solver's trace lines, written to the console before each
+// traced evaluation.
+void trace_heading(fmt::Printer& out);
 
 }  // namespace quelvint

@@ -1,61 +1,62 @@
 #include "analysis/analysis.hpp"
 
 #include "format/printer.hpp"
-#include "spring/spring.hpp"
 
 #include <cmath>
 
 namespace quelvint {
 
-void FRQ(SpringState& st, double xu, double yu, double wu, double xo, double yo, double wo, double& fr2, double& nlin1,
-         Vec3& frc, Vec6& res, double& nlin2, double& xk, double& yk, double& d, double ro) {
+FrqResult FRQ(const Spring& sp, KfitContext& ctx, const Geometry& g, double ro, Vec3& load, double arm) {
     static const fmt::Format trace_line("(' freq: xk=',f7.3,'   yk=',f7.3,'    d=',f7.3)");
-    if (st.itrace == 1 && st.trace != nullptr) st.trace->console(trace_line, {xk, yk, d});
+    if (ctx.trace) ctx.trace->console(trace_line, {load[0], load[1], load[2]});
 
-    const double wos = wo / 10.0;
-    st.wus = wu / 10.0;
-    nlin2 = st.zero;
-    const double rrm = 1.0 / 5.0;  // one over the arm of the mass, 5 cm
+    const double wos = g.wo / 10.0;
+    const double wus = g.wu / 10.0;
+    const double rrm = 1.0 / arm;  // one over the arm of the mass
 
+    FrqResult r;
     double ep[5];
     for (int j = 1; j <= 5; ++j) {
         const int kj = 3 - j;
-        const double del = st.dphi * kj;
-        double xr = 0.0, yr = 0.0, wr = 0.0;
-        ROT(st, xo, yo, wos, del, xr, yr, wr, ro);
-        double& e = ep[j - 1];
-        KFIT(st, xk, yk, d, xr - xu, yr - yu, wr, e);
-        st.solved[j - 1] = {xk, yk, d};
-        e = e * st.eih;  // elastic energy of the spring at this boom angle
-        if (st.iok == 0) {
-            fr2 = st.zero;
-            nlin1 = st.zero;
-            frc.fill(st.zero);
-            res.fill(st.zero);
-            return;
+        const double del = model::dphi * kj;
+        const Clamp turned = ROT(g.xo, g.yo, wos, del, ro);
+        BlfEnd last;
+        const KfitOutcome outcome =
+            KFIT(sp, ctx, wus, load, {turned.x - g.xu, turned.y - g.yu, turned.w}, last);
+        r.solved[static_cast<std::size_t>(j - 1)] = load;
+        if (outcome == KfitOutcome::gave_up) {
+            FrqResult failed;
+            failed.failed = j - 1;
+            failed.solved = r.solved;
+            return failed;
         }
+        ep[j - 1] = last.cint * sp.eih;  // elastic energy of the spring at this boom angle
         if (j == 3) {
-            res[0] = st.rmax;
-            res[1] = st.rmin;
+            const double xk = load[0], yk = load[1], d = load[2];
+            r.rmax = last.rmax;
+            r.rmin = last.rmin;
             // Torque of the clamp load about the hinge, over cos(ax) and the arm.
-            res[3] = (((((d * 5.0) + (yk * xu)) - (xk * yu)) * st.eir) / std::cos(st.in.ax)) * rrm;
-            frc[0] = xk * st.eir;
-            frc[1] = yk * st.eir;
-            frc[2] = (d * 5.0) * st.eir;
+            r.mass = (((((d * 5.0) + (yk * g.xu)) - (xk * g.yu)) * sp.eir) / std::cos(sp.ax)) * rrm;
+            r.frc = {xk * sp.eir, yk * sp.eir, (d * 5.0) * sp.eir};
         }
     }
-    frq_from_energies(st, ep, fr2, nlin1, nlin2, res);
+    const EnergyResult e = frq_from_energies(sp.ax, arm, ep);
+    r.fr2 = e.fr2;
+    r.nlin1 = e.nlin1;
+    r.nlin2 = e.nlin2;
+    r.mass_energy = e.mass_energy;
+    return r;
 }
 
-void frq_from_energies(const SpringState& st, double (&ep)[5], double& fr2, double& nlin1, double& nlin2, Vec6& res) {
-    const double dphi = st.dphi;
-    const double ax = st.in.ax;
-    const double twopi2 = (st.pi4 * 8.0) * (st.pi4 * 8.0);
-    const double rm = 5.0;
+EnergyResult frq_from_energies(double ax, double arm, double (&ep)[5]) {
+    const double dphi = model::dphi;
+    const double twopi2 = (model::pi4 * 8.0) * (model::pi4 * 8.0);
+    const double rm = arm;
 
+    EnergyResult r;
     // The weight whose torque balances the spring at the central angle.
     const double wm = ((ep[3] - ep[1]) / (dphi * 2.0)) / std::cos(ax);
-    res[4] = wm / rm;
+    r.mass_energy = wm / rm;
 
     for (int j = 1; j <= 5; ++j) {
         const int kj = 3 - j;
@@ -67,7 +68,7 @@ void frq_from_energies(const SpringState& st, double (&ep)[5], double& fr2, doub
     double ep1[4];
     for (int j = 0; j < 4; ++j) ep1[j] = (ep[j + 1] - ep[j]) / dphi;
 
-    const double a = 1.0 / res[4];
+    const double a = 1.0 / r.mass_energy;
     const double b = 1.0 / (rm * rm);
     const double g = 1.0 / twopi2;
     // Squared frequency at +0.01, 0, -0.01 rad: stiffness times gravity over
@@ -78,11 +79,28 @@ void frq_from_energies(const SpringState& st, double (&ep)[5], double& fr2, doub
         f2[j] = (((ep2 * a) * 981.0) * b) * g;
     }
 
-    // The mass position is z = -rm * boom angle, so f2[2] lies at +0.05 cm.
-    fr2 = f2[1];
+    // The mass position is z = -rm * boom angle, so f2[2] lies at +dphi*rm.
+    r.fr2 = f2[1];
     const double dz = dphi * rm;
-    nlin1 = ((f2[2] - f2[0]) * 0.5) / dz;
-    nlin2 = ((f2[2] - f2[1] * 2.0) + f2[0]) / (dz * dz);
+    r.nlin1 = ((f2[2] - f2[0]) * 0.5) / dz;
+    r.nlin2 = ((f2[2] - f2[1] * 2.0) + f2[0]) / (dz * dz);
+    return r;
+}
+
+void trace_heading(fmt::Printer& out) {
+    static const fmt::Format f("(/' itera      fak        abalt        abneu         xk         yk          d'/)");
+    out.console(f);
+}
+
+FrqResult final_evaluation(const Spring& sp, const SpringInput& in, Vec3& load, double arm, long long& calls,
+                           fmt::Printer* trace) {
+    const double ro = std::sqrt(in.xo * in.xo + in.yo * in.yo);
+    if (trace) trace_heading(*trace);
+    KfitContext ctx;  // cold
+    ctx.trace = trace;
+    const FrqResult r = FRQ(sp, ctx, {in.xu, in.yu, in.wu, in.xo, in.yo, in.wo}, ro, load, arm);
+    calls += ctx.total;
+    return r;
 }
 
 }  // namespace quelvint

@@ -36,19 +36,20 @@ bool LineReader::next(std::string& line) {
     return true;
 }
 
-LineRead read_line(LineReader& reader, SpringInput& in) {
+LineRead read_line(LineReader& reader, LeafLine& line_in) {
     static const fmt::Format layout("(i1,1x,15f5.3)");
     LineRead r;
     std::string line;
     if (!reader.next(line)) return r;
-    const fmt::Target targets[] = {in.iopt, in.xu, in.yu, in.wu, in.xo, in.yo,  in.wo,  in.fl,
+    Suspension& in = line_in.s;
+    const fmt::Target targets[] = {line_in.iopt, in.xu, in.yu, in.wu, in.xo, in.yo,  in.wo,  in.fl,
                                    in.ax,   in.fk, in.wi, in.th, in.em, in.xki, in.yki, in.di};
     r.detail = fmt::read(line, layout, targets);
     r.status = r.detail.status == fmt::ReadResult::Status::read ? ReadStatus::read : ReadStatus::error;
     return r;
 }
 
-Verdict check_line(const LineRead& r, const SpringInput& in) {
+Verdict check_line(const LineRead& r, const LeafLine& in) {
     if (r.status != ReadStatus::read) return in.iopt == 0 ? Verdict::stop : Verdict::input_error;
     if (in.iopt == 0) return Verdict::stop;
     if (in.iopt > 4) return Verdict::input_error;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "format/record.hpp"
-#include "spring/state.hpp"
+#include "quelvint/quelvint.hpp"
 
 #include <cstddef>
 #include <iosfwd>
@@ -35,6 +35,13 @@ private:
     bool failed_ = false;
 };
 
+// One line of leaf.in as read: the option and the suspension.  Fields that
+// a read leaves unconverted keep what they held.
+struct LeafLine {
+    int iopt = 0;  // 0 stop, 1 evaluate, 2 astatic search, 3 same for a circular arc, 4 as 1
+    Suspension s;
+};
+
 enum class ReadStatus { read, end_of_file, error };
 
 struct LineRead {
@@ -44,14 +51,14 @@ struct LineRead {
 
 // Reads the next line into `in`, field by field from the left; a field that
 // cannot be converted leaves itself and the fields to its right unchanged.
-LineRead read_line(LineReader& reader, SpringInput& in);
+LineRead read_line(LineReader& reader, LeafLine& in);
 
 enum class Verdict { process, stop, input_error };
 
 // The checks, in order: a failed read or end of file stops quietly when the
 // option (as the read left it) is 0 and is an input error otherwise; option
 // 0 stops; an option above 4 is an input error; 1 to 4 are processed.
-Verdict check_line(const LineRead& r, const SpringInput& in);
+Verdict check_line(const LineRead& r, const LeafLine& in);
 
 // The console texts of the two ways a run ends.
 void write_stop(fmt::Printer& out);

@@ -1,9 +1,8 @@
 #include "driver/run.hpp"
 
-#include "driver/dispatch.hpp"
 #include "driver/input.hpp"
+#include "driver/report.hpp"
 #include "format/printer.hpp"
-#include "spring/state.hpp"
 
 #include <cstdio>
 #include <ostream>
@@ -12,22 +11,6 @@
 
 namespace quelvint {
 namespace {
-
-const fmt::Format& introduction() {
-    static const fmt::Format f(
-        "(' This program computes the mechanical characteristics'/' of a leaf-spring suspension and searches for "
-        "a spring'/' geometry with a long and constant free period.'//' Files:     leaf.in ==> quelvint ==> "
-        "leaf.out'/)");
-    return f;
-}
-
-const fmt::Format& option_help() {
-    static const fmt::Format f(
-        "(' Program option controlled by the first input parameter:'    /' iopt = 0, all done'    /'      = 1, "
-        "compute properties of given spring geometry'    /'      = 2, find astatic geometry with constant "
-        "frequency'    /'      = 3, find same with circular spring (xo,yo ignored)')");
-    return f;
-}
 
 // The raw characters of a field, quoted so that any byte shows legibly.
 std::string quoted(std::string_view raw) {
@@ -53,7 +36,7 @@ std::string quoted(std::string_view raw) {
 }
 
 // What to mend, on the diagnostic stream: the console keeps its fixed texts.
-void explain(std::ostream& diag, const LineRead& r, const SpringInput& in, const LineReader& reader,
+void explain(std::ostream& diag, const LineRead& r, const LeafLine& in, const LineReader& reader,
              std::size_t processed) {
     const std::size_t n = reader.number();
     if (r.status == ReadStatus::end_of_file) {
@@ -84,31 +67,23 @@ void explain(std::ostream& diag, const LineRead& r, const SpringInput& in, const
 
 RunResult run(std::istream& leaf_in, std::ostream& console, std::ostream& leaf_out, std::ostream& diag,
               const LineObserver& after_line) {
-    static const fmt::Format option_line("(' Option in effect: iopt=',i1)");
-    static const fmt::Format echo(
-        "(/' Parameters read from file leaf.in:'//'       xu      yu      wu      xo      yo      wo      fl      "
-        "ax'/ 1x,8f8.3//'       fk      wi      th              em     xki     yki      di'/ "
-        "1x,3f8.3,f16.3,3f8.3/)");
-    static const fmt::Format spring_line(
-        "(' spring: width ',f5.1,' cm, thickness ',f5.2,' mm, emodul ',f7.0,' kp/mm**2'/)");
-
-    SpringState st;  // work vectors and fixed values
     fmt::Printer out(console, leaf_out);
-    st.trace = &out;
-
-    out.both(introduction());
-    out.both(option_help());
+    write_introduction(out);
 
     RunResult result;
     LineReader reader(leaf_in);
-    SpringInput& in = st.in;
+    // What lives for the whole run: the search budget and the running total
+    // of bending-line calls.  Everything else starts afresh for each line.
+    int nsrch = search_budget;
+    long long blf_total = 0;
+    LeafLine in;
     for (;;) {
         const LineRead r = read_line(reader, in);
         const Verdict verdict = check_line(r, in);
         if (verdict != Verdict::process) {
             explain(diag, r, in, reader, result.lines_processed);
             result.input_failed = reader.failed();
-            result.blf_calls = st.nbtot + st.nblf;
+            result.blf_calls = blf_total;
             if (verdict == Verdict::stop)
                 write_stop(out);
             else
@@ -117,17 +92,28 @@ RunResult run(std::istream& leaf_in, std::ostream& console, std::ostream& leaf_o
         }
         ++result.lines_processed;
 
-        out.both(option_line, {in.iopt});
-        out.both(echo, {in.xu, in.yu, in.wu, in.xo, in.yo, in.wo, in.fl, in.ax, in.fk, in.wi, in.th, in.em, in.xki,
-                        in.yki, in.di});
-        out.both(parameter_help());
-        derive_first(st);
-        option3_stage(st, out);
-        // Thickness in mm and modulus in kp/mm^2, for this line only.
-        out.both(spring_line, {in.wi, in.th * 10.0, in.em / 100.0});
-        derive_second(st);
-        analysis_stage(st, out);
-        if (after_line) after_line(st);
+        LineReport line;
+        line.index = result.lines_processed;
+        line.line_number = reader.number();
+        line.iopt = in.iopt;
+        line.read = in.s;
+        write_line_head(out, in.iopt, in.s);
+        if (in.iopt == 2 || in.iopt == 3) {
+            line.search = astatic_search(in.s, nsrch, in.iopt == 3 ? Shape::circular_arc : Shape::given);
+            nsrch = line.search->budget_left;
+            write_search(out, *line.search);
+            line.final = line.search->end;
+            line.evaluation = line.search->final;
+            line.blf_line = line.search->blf_calls;
+        } else {
+            line.final = in.s;
+            line.evaluation = evaluate(in.s);
+            line.blf_line = line.evaluation.blf_calls;
+        }
+        blf_total += line.blf_line;
+        line.blf_total = blf_total;
+        write_final(out, line);
+        if (after_line) after_line(line);
     }
 }
 

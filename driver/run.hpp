@@ -2,11 +2,12 @@
 // leaf.out, from the introduction to the stop.
 #pragma once
 
-#include "spring/state.hpp"
+#include "quelvint/quelvint.hpp"
 
 #include <cstddef>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 
 namespace quelvint {
 
@@ -16,12 +17,25 @@ struct RunResult {
     long long blf_calls = 0;    // bending-line integrations of the whole run
 };
 
+// What the run found for one processed line, as its report shows it.
+struct LineReport {
+    std::size_t index = 0;       // processed lines before it, plus one
+    std::size_t line_number = 0; // its line in leaf.in, from 1
+    int iopt = 0;
+    Suspension read;                      // the values as read
+    Suspension final;                     // the geometry of the final evaluation
+    std::optional<SearchResult> search;   // options 2 and 3
+    Evaluation evaluation;                // the final evaluation
+    long long blf_line = 0;               // bending-line integrations of this line
+    long long blf_total = 0;              // of the run so far, as the report prints it
+};
+
 // Processes the lines of `leaf_in` until a stop.  Every report text goes to
 // `console` and then to `leaf_out`; the stop and input-error texts go to the
 // console alone.  Hints that point at a faulty line go to `diag`.  The
 // streams' own states tell whether the writes succeeded.  `after_line`, when
-// given, sees the state after each processed line's final report.
-using LineObserver = std::function<void(const SpringState&)>;
+// given, sees each processed line after its final report.
+using LineObserver = std::function<void(const LineReport&)>;
 RunResult run(std::istream& leaf_in, std::ostream& console, std::ostream& leaf_out, std::ostream& diag,
               const LineObserver& after_line = {});
 

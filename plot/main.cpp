@@ -23,10 +23,9 @@ int main() {
 
     std::vector<quelvint::plot::Panel> panels;
     std::ostringstream report;  // the report's text is not wanted here; dropped after each line
-    int line = 0;
     const quelvint::RunResult result =
-        quelvint::run(leaf_in, report, report, std::cerr, [&](const quelvint::SpringState& st) {
-            panels.push_back(quelvint::plot::make_panel(st, ++line));
+        quelvint::run(leaf_in, report, report, std::cerr, [&](const quelvint::LineReport& line) {
+            panels.push_back(quelvint::plot::make_panel(line));
             report.str({});
         });
     if (result.input_failed) return 1;

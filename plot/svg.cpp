@@ -1,7 +1,6 @@
 #include "plot/svg.hpp"
 
 #include "format/fields.hpp"
-#include "spring/blf.hpp"
 #include "spring/spring.hpp"
 
 #include <algorithm>
@@ -13,27 +12,11 @@
 namespace quelvint::plot {
 namespace {
 
-// The bending line from the first clamp (xu, yu) at the solved load, in cm
-// from the hinge.  BLF counts its calls and leaves its radii in the state it
-// is given: a copy, so that the run's state stays as the report left it.
-std::vector<Point> bending_line(SpringState st, const Vec3& load) {
-    st.wus = st.in.wu / 10.0;
-    std::vector<Point> pts;
-    pts.reserve(static_cast<std::size_t>(st.nseg) + 2);
-    double xe = 0, ye = 0, we = 0, cint = 0;
-    const double xu = st.in.xu, yu = st.in.yu;
-    BLF_with(st, load[0], load[1], load[2], xe, ye, we, cint, [&](double x, double y) {
-        pts.push_back({xu + x, yu + y});
-    });
-    return pts;
-}
-
-Point turned(const SpringState& st, double del) {
-    const SpringInput& in = st.in;
-    const double ro = std::sqrt(in.xo * in.xo + in.yo * in.yo);
-    double xr = 0, yr = 0, wr = 0;
-    ROT(st, in.xo, in.yo, in.wo / 10.0, del, xr, yr, wr, ro);
-    return {xr, yr};
+// The second clamp turned with the boom by del radians about the hinge.
+Point turned(const Evaluation& e, double del) {
+    const double ro = std::sqrt(e.xo * e.xo + e.yo * e.yo);
+    const Clamp c = ROT(e.xo, e.yo, e.wo / 10.0, del, ro);
+    return {c.x, c.y};
 }
 
 // A value as the report prints it in seven columns, without the blanks.
@@ -235,35 +218,36 @@ void draw_panel(Writer& w, const Panel& p, int index) {
 
 }  // namespace
 
-Panel make_panel(const SpringState& st, int line) {
-    const SpringInput& in = st.in;
+Panel make_panel(const LineReport& line) {
+    const Suspension& g = line.final;
+    const Evaluation& e = line.evaluation;
     Panel p;
-    p.line = line;
-    p.option = in.iopt;
-    p.solved = st.iok == 1;
-    p.first = {in.xu, in.yu};
-    p.wu = in.wu;
-    p.wo = in.wo;
+    p.line = static_cast<int>(line.index);
+    p.option = line.iopt;
+    p.solved = e.converged();
+    p.first = {g.xu, g.yu};
+    p.wu = g.wu;
+    p.wo = e.wo;
     // The second clamp sits on the boom, which lies along the x axis at the
     // central angle; gravity is tilted from -y by the axis angle ax.
     p.boom = 0.0;
-    p.ax_degrees = in.ax / st.rad;
-    p.second = turned(st, 0.0);
-    p.second_up = turned(st, 2.0 * st.dphi);
-    p.second_down = turned(st, -2.0 * st.dphi);
-    p.fr2 = st.fr2;
-    p.nlin1 = st.nlin1;
-    p.mass1 = st.res[3];
-    p.mass2 = st.res[4];
-    p.rmin = st.res[1];
-    p.rlim = st.res[2];
-    p.xfrc = st.frc[0];
-    p.yfrc = st.frc[1];
-    p.torq = st.frc[2];
+    p.ax_degrees = g.ax;
+    p.second = turned(e, 0.0);
+    p.second_up = turned(e, 2.0 * model::dphi);
+    p.second_down = turned(e, -2.0 * model::dphi);
+    p.fr2 = e.fr2;
+    p.nlin1 = e.nlin1;
+    p.mass1 = e.mass;
+    p.mass2 = e.mass_energy;
+    p.rmin = e.rmin;
+    p.rlim = e.rlim;
+    p.xfrc = e.xfrc;
+    p.yfrc = e.yfrc;
+    p.torq = e.torq;
     if (p.solved) {
-        p.spring_up = bending_line(st, st.solved[0]);
-        p.spring = bending_line(st, st.solved[2]);
-        p.spring_down = bending_line(st, st.solved[4]);
+        p.spring_up = bending_line(g, e, 0);
+        p.spring = bending_line(g, e, 2);
+        p.spring_down = bending_line(g, e, 4);
     }
     return p;
 }

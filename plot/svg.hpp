@@ -2,17 +2,13 @@
 // drawn to scale from the state the final report left.
 #pragma once
 
-#include "spring/state.hpp"
+#include "driver/run.hpp"
+#include "quelvint/quelvint.hpp"
 
 #include <string>
 #include <vector>
 
 namespace quelvint::plot {
-
-struct Point {
-    double x = 0.0;
-    double y = 0.0;
-};
 
 // What one panel shows, in cm from the hinge.
 struct Panel {
@@ -34,8 +30,8 @@ struct Panel {
 
 // The panel of the line just reported.  The bending lines are integrated
 // again, by the same routine, at the loads the report's evaluation solved
-// for, on a copy of the state.
-Panel make_panel(const SpringState& st, int line);
+// for.
+Panel make_panel(const LineReport& line);
 
 // The whole self-contained SVG 1.1 document.
 std::string svg_document(const std::vector<Panel>& panels);

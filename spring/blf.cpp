@@ -4,8 +4,8 @@
 
 namespace quelvint {
 
-void BLF(SpringState& st, double xk, double yk, double d, double& xe, double& ye, double& we, double& cint) {
-    BLF_with(st, xk, yk, d, xe, ye, we, cint, [](double, double) {});
+BlfEnd BLF(const Spring& sp, double wus, double xk, double yk, double d) {
+    return BLF_with(sp, wus, xk, yk, d, [](double, double) {});
 }
 
 }  // namespace quelvint

@@ -11,19 +11,20 @@ double mismatch(const Vec3& v) { return (v[0] * v[0] + v[1] * v[1]) + v[2] * v[2
 
 }  // namespace
 
-void KFIT(SpringState& st, double& xk, double& yk, double& d, double xt, double yt, double wt, double& cint) {
+KfitOutcome KFIT(const Spring& sp, KfitContext& ctx, double wus, Vec3& load, const Clamp& target, BlfEnd& last) {
     static const fmt::Format trace_line("(1x,i5,3x,f6.0,2(3x,d10.3),3(3x,f8.2))");
 
-    const double eps2 = st.eps * st.eps;
-    const double h = st.delt;
-    st.nbtot += st.nblf;
-    st.nblf = 0;
+    const double eps2 = model::eps * model::eps;
+    const double h = model::delt;
+    const double xt = target.x, yt = target.y, wt = target.w;
+    double& xk = load[0];
+    double& yk = load[1];
+    double& d = load[2];
+    ctx.calls = 0;
     double fak = 1.0;
+    bool warm = ctx.warm;
 
-    // The end point of the latest evaluation and the Jacobian are kept in
-    // the state, so that the next solve can start warm from them.
-    KfitMemory& mem = st.kfit;
-    Mat3& J = mem.jac;
+    Mat3& J = ctx.jac;
     Vec3 v{};
     Vec3 s{};
     double abneu = 0.0;
@@ -31,19 +32,28 @@ void KFIT(SpringState& st, double& xk, double& yk, double& d, double xt, double 
     double xk0 = 0.0, yk0 = 0.0, d0 = 0.0;  // the base point of the current step
     Vec3 e0{};                              // and its end point
 
+    auto blf = [&](double x, double y, double m) {
+        ++ctx.calls;
+        ++ctx.total;
+        return BLF(sp, wus, x, y, m);
+    };
     auto compare = [&] {
-        v = {xt - mem.xe, yt - mem.ye, wt - mem.we};
+        v = {xt - ctx.xe, yt - ctx.ye, wt - ctx.we};
         abneu = mismatch(v);
     };
     auto evaluate = [&] {
-        BLF(st, xk, yk, d, mem.xe, mem.ye, mem.we, cint);
+        last = blf(xk, yk, d);
+        ctx.xe = last.xe;
+        ctx.ye = last.ye;
+        ctx.we = last.we;
         compare();
     };
     auto jacobian = [&] {
-        BLF(st, xk + h, yk, d, J[0], J[1], J[2], cint);
-        BLF(st, xk, yk + h, d, J[3], J[4], J[5], cint);
-        BLF(st, xk, yk, d + h, J[6], J[7], J[8], cint);
-        const double e[3] = {mem.xe, mem.ye, mem.we};
+        const BlfEnd a = blf(xk + h, yk, d);
+        const BlfEnd b = blf(xk, yk + h, d);
+        const BlfEnd c = blf(xk, yk, d + h);
+        J = {a.xe, a.ye, a.we, b.xe, b.ye, b.we, c.xe, c.ye, c.we};
+        const double e[3] = {ctx.xe, ctx.ye, ctx.we};
         for (int j = 0; j < 3; ++j)
             for (int i = 0; i < 3; ++i)
                 J[static_cast<std::size_t>(i + 3 * j)] = (J[static_cast<std::size_t>(i + 3 * j)] - e[i]) / h;
@@ -54,7 +64,7 @@ void KFIT(SpringState& st, double& xk, double& yk, double& d, double xt, double 
     bool base_needed = true;
     for (;;) {
         if (base_needed) {
-            if (st.iok == 0) {
+            if (!warm) {
                 evaluate();
                 jacobian();
             } else {
@@ -67,7 +77,7 @@ void KFIT(SpringState& st, double& xk, double& yk, double& d, double xt, double 
         yk0 = yk;
         d0 = d;
         abalt = abneu;
-        e0 = {mem.xe, mem.ye, mem.we};
+        e0 = {ctx.xe, ctx.ye, ctx.we};
 
         // Steps from this base point until one is accepted.
         for (;;) {
@@ -77,25 +87,27 @@ void KFIT(SpringState& st, double& xk, double& yk, double& d, double xt, double 
             xk = xk0 + s[0];
             yk = yk0 + s[1];
             d = d0 + s[2];
-            st.iok = 1;
+            warm = true;
 
             evaluate();
-            if (st.itrace == 1 && st.trace != nullptr)
-                st.trace->console(trace_line, {st.nblf, fak, abalt, abneu, xk, yk, d});
+            if (ctx.trace) ctx.trace->console(trace_line, {ctx.calls, fak, abalt, abneu, xk, yk, d});
 
             // The limit comes first: a fit on or after the last allowed call
             // still counts as a failure.
-            if (st.nblf >= st.maxblf) {
-                st.iok = 0;
-                return;
+            if (ctx.calls >= model::maxblf) {
+                ctx.warm = false;
+                return KfitOutcome::gave_up;
             }
-            if (abneu <= eps2) return;  // NaN never passes
-            if (abneu < abalt) break;   // accepted: new base point
+            if (abneu <= eps2) {  // NaN never passes
+                ctx.warm = true;
+                return KfitOutcome::converged;
+            }
+            if (abneu < abalt) break;  // accepted: new base point
 
-            if (st.nblf <= 2) {
+            if (ctx.calls <= 2) {
                 // The first step of a warm start failed: drop the kept
                 // Jacobian and start cold from the rejected trial point.
-                st.iok = 0;
+                warm = false;
                 base_needed = true;
                 break;
             }

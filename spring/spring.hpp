@@ -2,26 +2,36 @@
 // the hinge, the small linear algebra and the clamp-force solve.
 #pragma once
 
-#include "spring/state.hpp"
+#include "spring/blf.hpp"
+#include "spring/model.hpp"
 
 namespace quelvint {
 
-// BLF: integrates the bending line from the first clamp for the scaled load
-// (xk, yk, d).  The line leaves the clamp at the start angle st.wus, walks
-// 64 segments of st.ds and turns at each segment midpoint by the unloaded
-// increment st.in.fk plus the load increment t = (moment at the midpoint) *
-// rad * ds.  Returns the end point (xe, ye), relative to the first clamp, in
-// cm; the end angle we in ten degrees; cint, the sum of t^2 divided by ds.
-// Leaves rmax = ds/|t|min and rmin = ds/|t|max in the state and counts the
-// call in st.nblf.  Allocates nothing and checks nothing: infinities and NaN
-// run through.
-void BLF(SpringState& st, double xk, double yk, double d, double& xe, double& ye, double& we, double& cint);
+namespace fmt {
+class Printer;
+}
+
+// BLF: integrates the bending line of spring `sp` from the first clamp for
+// the scaled load (xk, yk, d).  The line leaves the clamp at the start angle
+// wus (ten degrees), walks 64 segments of sp.ds and turns at each segment
+// midpoint by the unloaded increment sp.fk plus the load increment t =
+// (moment at the midpoint) * rad * ds.  Returns the end point relative to the
+// first clamp, the end angle, cint (the sum of t^2 over ds) and the radii
+// rmax = ds/|t|min, rmin = ds/|t|max.  Allocates nothing and checks nothing:
+// infinities and NaN run through.
+BlfEnd BLF(const Spring& sp, double wus, double xk, double yk, double d);
+
+// A clamp position: cm from the hinge, and the angle in ten degrees.
+struct Clamp {
+    double x = 0.0;
+    double y = 0.0;
+    double w = 0.0;
+};
 
 // ROT: turns the clamp at (xo, yo), angle wos (ten degrees), by del radians
 // about the hinge.  The turned point is placed at the distance ro the caller
 // gives; its angle is wos plus the turn in ten degrees.
-void ROT(const SpringState& st, double xo, double yo, double wos, double del, double& xr, double& yr, double& wr,
-         double ro);
+Clamp ROT(double xo, double yo, double wos, double del, double ro);
 
 // LIN3: solves A x = b (A by columns) by Gauss-Jordan elimination, the pivot
 // searched along each row (the first of equal magnitudes wins).  A and b are
@@ -33,15 +43,35 @@ bool LIN3(Mat3& a, Vec3& b, Vec3& x);
 // When that system has no solution, every element of s is NaN.
 void DSTEP(const Mat3& jac, const Vec3& v, double lam, Vec3& s);
 
-// KFIT: finds the scaled load (xk, yk, d) for which the bending line ends at
-// (xt, yt), relative to the first clamp, with the angle wt (ten degrees),
-// to within a squared mismatch of eps^2.  Damped least squares with a
-// forward-difference Jacobian formed only at accepted points; the damping
-// factor starts at 1 and grows by 32 per rejected step.  With st.iok = 1 it
-// continues from the end point and Jacobian its previous solve left.
-// Outcome: st.iok = 1 converged, 0 gave up at maxblf BLF calls.  cint is that
-// of the last BLF call.  At entry the previous solve's calls are added to
-// st.nbtot; this solve's calls are in st.nblf.
-void KFIT(SpringState& st, double& xk, double& yk, double& d, double xt, double yt, double wt, double& cint);
+// What the clamp-force solver keeps for whoever runs a sequence of solves:
+// the end point of its latest bending line and its latest Jacobian (for a
+// warm start), the permission to start warm, and the call counts.
+struct KfitContext {
+    double xe = 0.0;  // end point of the latest bending line, relative to the first clamp
+    double ye = 0.0;
+    double we = 0.0;
+    Mat3 jac{};
+    // The next solve may continue from xe, ye, we and jac.  Set by a solve
+    // that converged, cleared by one that gave up; whoever starts a new
+    // sequence of solves clears it.
+    bool warm = false;
+    int calls = 0;          // BLF calls of the latest solve
+    long long total = 0;    // BLF calls of all solves run in this context
+    fmt::Printer* trace = nullptr;  // the solver's trace lines go to its console; null: no trace
+};
+
+enum class KfitOutcome {
+    converged,  // the squared mismatch fell to eps^2 or below
+    gave_up,    // maxblf BLF calls were made first
+};
+
+// KFIT: finds the scaled load (xk, yk, d) for which the bending line of `sp`,
+// leaving at wus, ends at the target (xt, yt) relative to the first clamp
+// with the angle wt (ten degrees), to within a squared mismatch of eps^2.
+// Damped least squares with a forward-difference Jacobian formed only at
+// accepted points; the damping factor starts at 1 and grows by 32 per
+// rejected step.  The load comes back holding the last trial, converged or
+// not; `last` receives that trial's bending line.
+KfitOutcome KFIT(const Spring& sp, KfitContext& ctx, double wus, Vec3& load, const Clamp& target, BlfEnd& last);
 
 }  // namespace quelvint
