@@ -4,8 +4,8 @@
 // library's counter (the report's six columns overflow on long files).
 #include "driver/run.hpp"
 #include "leaf_gen.hpp"
+#include "example.hpp"
 #include "spring/spring.hpp"
-#include "support/example_spring.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -51,13 +51,13 @@ BENCHMARK(WholeRunMix)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 // The floor: one BLF on the example spring, as in the spring benchmark.
 void BLF(benchmark::State& state) {
-    quelvint::SpringState st = quelvint::support::example_state();
-    double d = st.dks;
+    const quelvint::SpringInput in = quelvint::bench::example_input();
+    const quelvint::Spring st = quelvint::make_spring(in);
+    const quelvint::Vec3 l = quelvint::scaled_estimate(st, in);
+    double d = l[2];
     for (auto _ : state) {
-        double xe, ye, we, cint;
-        quelvint::BLF(st, st.xks, st.yks, d, xe, ye, we, cint);
-        benchmark::DoNotOptimize(xe);
-        benchmark::DoNotOptimize(cint);
+        const quelvint::BlfEnd e = quelvint::BLF(st, in.wu / 10.0, l[0], l[1], d);
+        benchmark::DoNotOptimize(e);
         d = d + 1e-12;
     }
 }

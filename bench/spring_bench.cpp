@@ -1,7 +1,7 @@
 // The cost of the bending line, the innermost loop of every run, against a
 // floor of the sine-cosine pairs it cannot avoid.
+#include "example.hpp"
 #include "spring/spring.hpp"
-#include "support/example_spring.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -9,20 +9,20 @@
 
 namespace {
 
-using quelvint::SpringState;
-using quelvint::support::example_state;
+using quelvint::bench::example_input;
+namespace model = quelvint::model;
 
 // 65 dependent sine-cosine pairs along angles like a bending line's: each
 // angle depends on the point the previous pair reached.
 void SinCosFloor(benchmark::State& state) {
-    const SpringState st = example_state();
-    double phi0 = 30.0 * st.rad;
+    const quelvint::Spring st = quelvint::make_spring(example_input());
+    double phi0 = 30.0 * model::rad;
     for (auto _ : state) {
         double phi = phi0, x = 0.0, y = 0.0;
         for (int i = 0; i < 65; ++i) {
             x = x + std::cos(phi) * st.ds;
             y = y + std::sin(phi) * st.ds;
-            phi = (phi + (0.3 * x - 0.2 * y) * 1e-3) + st.in.fk;
+            phi = (phi + (0.3 * x - 0.2 * y) * 1e-3) + st.fk;
         }
         benchmark::DoNotOptimize(x);
         benchmark::DoNotOptimize(y);
@@ -33,34 +33,32 @@ void SinCosFloor(benchmark::State& state) {
 BENCHMARK(SinCosFloor);
 
 void BLF(benchmark::State& state) {
-    SpringState st = example_state();
-    double xk = st.xks, yk = st.yks, d = st.dks;
+    const quelvint::SpringInput in = example_input();
+    const quelvint::Spring st = quelvint::make_spring(in);
+    const quelvint::Vec3 l = quelvint::scaled_estimate(st, in);
+    double d = l[2];
     for (auto _ : state) {
-        double xe, ye, we, cint;
-        quelvint::BLF(st, xk, yk, d, xe, ye, we, cint);
-        benchmark::DoNotOptimize(xe);
-        benchmark::DoNotOptimize(ye);
-        benchmark::DoNotOptimize(we);
-        benchmark::DoNotOptimize(cint);
+        const quelvint::BlfEnd e = quelvint::BLF(st, in.wu / 10.0, l[0], l[1], d);
+        benchmark::DoNotOptimize(e);
         d = d + 1e-12;
     }
-    st.nblf = 0;
 }
 BENCHMARK(BLF);
 
 // One cold clamp-force solve at the central boom position of the example.
 void KfitCold(benchmark::State& state) {
-    SpringState base = example_state();
-    const double ro = std::sqrt(base.in.xo * base.in.xo + base.in.yo * base.in.yo);
-    double xr, yr, wr;
-    quelvint::ROT(base, base.in.xo, base.in.yo, base.in.wo / 10.0, 0.0, xr, yr, wr, ro);
+    const quelvint::SpringInput in = example_input();
+    const quelvint::Spring sp = quelvint::make_spring(in);
+    const double ro = std::sqrt(in.xo * in.xo + in.yo * in.yo);
+    const quelvint::Clamp r = quelvint::ROT(in.xo, in.yo, in.wo / 10.0, 0.0, ro);
     long calls = 0;
     for (auto _ : state) {
-        SpringState st = base;
-        double xk = st.xks, yk = st.yks, d = st.dks, cint;
-        quelvint::KFIT(st, xk, yk, d, xr - st.in.xu, yr - st.in.yu, wr, cint);
-        benchmark::DoNotOptimize(cint);
-        calls += st.nblf;
+        quelvint::KfitContext ctx;
+        quelvint::Vec3 load = quelvint::scaled_estimate(sp, in);
+        quelvint::BlfEnd last;
+        quelvint::KFIT(sp, ctx, in.wu / 10.0, load, {r.x - in.xu, r.y - in.yu, r.w}, last);
+        benchmark::DoNotOptimize(last);
+        calls += ctx.calls;
     }
     state.counters["BLF_per_solve"] =
         benchmark::Counter(static_cast<double>(calls) / static_cast<double>(state.iterations()));

@@ -35,13 +35,6 @@ private:
     bool failed_ = false;
 };
 
-// One line of leaf.in as read: the option and the suspension.  Fields that
-// a read leaves unconverted keep what they held.
-struct LeafLine {
-    int iopt = 0;  // 0 stop, 1 evaluate, 2 astatic search, 3 same for a circular arc, 4 as 1
-    Suspension s;
-};
-
 enum class ReadStatus { read, end_of_file, error };
 
 struct LineRead {
@@ -49,8 +42,9 @@ struct LineRead {
     fmt::ReadResult detail;  // which field failed, for ReadStatus::error
 };
 
-// Reads the next line into `in`, field by field from the left; a field that
-// cannot be converted leaves itself and the fields to its right unchanged.
+// Reads the next line into `in` (the option and the suspension), field by
+// field from the left; a field that cannot be converted leaves itself and
+// the fields to its right unchanged.
 LineRead read_line(LineReader& reader, LeafLine& in);
 
 enum class Verdict { process, stop, input_error };

@@ -76,7 +76,7 @@ RunResult run(std::istream& leaf_in, std::ostream& console, std::ostream& leaf_o
     // of bending-line calls.  Everything else starts afresh for each line.
     int nsrch = search_budget;
     long long blf_total = 0;
-    LeafLine in;
+    LeafLine in{0, {}};  // a line whose option cannot be read stops
     for (;;) {
         const LineRead r = read_line(reader, in);
         const Verdict verdict = check_line(r, in);

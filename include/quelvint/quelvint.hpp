@@ -22,6 +22,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <stdexcept>
 #include <span>
 #include <string>
 #include <string_view>
@@ -206,5 +207,116 @@ SearchResult astatic_search(const Suspension& start, int budget = search_budget,
 std::vector<Point> bending_line(const Suspension& s, const Evaluation& e, int angle_index = 2);
 // The same, evaluating first.
 std::vector<Point> bending_line(const Suspension& s, double boom_angle = 0.0);
+
+// ---------------------------------------------------------------------------
+// Design for a target.
+
+// The period search: the astatic search's scheme (four trial points 0.005 cm
+// about the clamp, means and slopes, Cramer step, damping) driving the mean
+// fr2 to 1/period_s^2 instead of 0, and nlin1 to 0.  period_s = infinity is
+// the astatic search itself, bit for bit.  The stop test for a finite target
+// and the reasons for `unreachable` are documented at its definition.
+SearchResult period_search(const Suspension& start, double period_s, int budget = search_budget,
+                           Shape shape = Shape::given);
+
+// The thickness th at which the balanced weight (mass, from the clamp load)
+// equals mass_kp at the same geometry: the weight grows monotonically with
+// the thickness, so a bracketed root find to a relative 1e-9.  Throws
+// DesignError when no thickness in the bracket holds the mass or the solves
+// fail.
+Suspension thickness_for_mass(const Suspension& s, double mass_kp);
+
+// A design could not be made; what() says why.
+struct DesignError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+enum class DesignStop {
+    converged,         // mass and period both hold
+    rounds_spent,      // the alternation ran out of rounds first
+    mass_unreachable,  // no thickness holds the mass
+    period_unreachable,// the period search could not reach the target
+};
+const char* to_string(DesignStop);
+
+struct DesignResult {
+    DesignStop stop = DesignStop::converged;
+    Suspension design;      // the suspension found (or where the alternation stopped)
+    Evaluation evaluation;  // its evaluation
+    int rounds = 0;         // thickness solves and period searches, alternated
+    long long evaluations = 0;  // frequency evaluations of all steps
+    double strain_margin() const { return evaluation.strain_margin(); }
+    bool overstrained() const { return evaluation.overstrained(); }
+    bool succeeded() const { return stop == DesignStop::converged; }
+};
+
+// Alternates thickness_for_mass and period_search until both the mass and
+// the period hold; the stop rule is documented at its definition.
+DesignResult design(const Suspension& start, double mass_kp, double period_s, int budget = search_budget);
+
+// The sensitivity of the design to one parameter.
+struct Sensitivity {
+    std::string_view name;  // xu yu wu xo yo wo fl ax th em mass_arm
+    double step = 0.0;      // the central-difference step used, in the parameter's unit
+    double dfr2 = 0.0;      // d fr2 / dp, 1/s^2 per unit
+    double dperiod = 0.0;   // d T / dp, s per unit (not finite unless fr2 > 0)
+    double tolerance = 0.0; // |change of p| that moves the period by 10 %
+};
+
+struct Sensitivities {
+    Evaluation base;
+    std::vector<Sensitivity> parameters;  // in the order above
+    const Sensitivity* find(std::string_view name) const;
+};
+
+// Central differences about s, with the steps documented at the definition.
+Sensitivities sensitivities(const Suspension& s);
+
+// One boom position of the travel.
+struct TravelPoint {
+    double angle = 0.0;  // boom angle from the central position, rad
+    EvalStatus status = EvalStatus::converged;
+    double fr2 = 0.0;    // 1/s^2 at that position
+    std::optional<double> period;  // s
+    double xfrc = 0.0, yfrc = 0.0, torq = 0.0;  // clamp load there, kp and kp*cm
+};
+
+// fr2, period and clamp load at `points` boom angles evenly across
+// [-max_angle, +max_angle] (rad): the second clamp turned about the hinge as
+// the frequency evaluation turns it, and the evaluation made there.
+std::vector<TravelPoint> travel(const Suspension& s, double max_angle, int points);
+
+// ---------------------------------------------------------------------------
+// Many suspensions at once.
+
+// Evaluates every suspension on `jobs` threads (0: every hardware thread);
+// the results are in input order and identical to evaluate() one by one.
+std::vector<Evaluation> evaluate_all(std::span<const Suspension> suspensions, unsigned jobs = 0);
+
+// ---------------------------------------------------------------------------
+// The legacy line.
+
+// One line of leaf.in: the option digit, a blank, fifteen 5-column fields.
+struct LeafLine {
+    int iopt = 1;
+    Suspension s;
+};
+
+// Reads a line as the legacy program reads it.  Throws std::invalid_argument
+// naming the field and its columns when a field is not a number.
+LeafLine from_leaf_line(std::string_view line);
+
+// A value that five columns cannot hold exactly.
+struct Rounding {
+    std::string_view field;
+    double value = 0.0;    // the value given
+    double written = 0.0;  // what the line reads back
+};
+
+// Writes the suspension as a legacy line (mass_arm cannot be written: the
+// legacy program fixes it at 5 cm).  Every value is written in the five
+// columns so that it reads back as close as they allow; `roundings`, when
+// given, receives the values that did not read back exactly.
+std::string to_leaf_line(const Suspension& s, int iopt = 1, std::vector<Rounding>* roundings = nullptr);
 
 }  // namespace quelvint

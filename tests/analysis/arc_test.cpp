@@ -1,70 +1,59 @@
 // The circular-arc set-up of option 3.
 #include "analysis/analysis.hpp"
 
-#include "format/printer.hpp"
-#include "support/example_spring.hpp"
+#include "support/spring_input.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <sstream>
 
 namespace quelvint {
 namespace {
 
 struct Arc {
-    SpringState st;
-    std::ostringstream console, file;
+    SpringInput in;
+    Spring sp;
+    double chord;
 
     explicit Arc(double wu, double fl = 10.0) {
-        st.in = support::design_input(3);
-        st.in.wu = wu;
-        st.in.fl = fl;
-        derive_first(st);
-        fmt::Printer out(console, file);
-        arc_setup(st, out);
+        SpringInput given = support::design_input(3);
+        given.wu = wu;
+        given.fl = fl;
+        sp = make_spring(given);
+        in = arc_setup(sp, given);
+        chord = arc_chord(given);
     }
 };
 
 TEST(CircularArc, ReplacesTheSecondClampAndTheLoad) {
     Arc a(30.0);
-    EXPECT_EQ(a.st.warc, 0.5235987755982988);
-    EXPECT_NEAR(a.st.chord, 9.54929658551372, 2e-15);
-    EXPECT_EQ(a.st.in.xo, 1.5 + a.st.chord);
-    EXPECT_EQ(a.st.in.yo, -2.0);
-    EXPECT_EQ(a.st.in.wo, -30.0);
-    EXPECT_EQ(a.st.in.xki, 0.0);
-    EXPECT_EQ(a.st.in.yki, 0.0);
-    EXPECT_NEAR(a.st.in.di, 5.726861608106395, 1e-14);
-    derive_second(a.st);
-    EXPECT_NEAR(a.st.dks, (2.0 * 30.0 / 10.0) / 5.0, 1e-15);
-}
-
-TEST(CircularArc, NoticeGoesToBothOutputs) {
-    Arc a(30.0);
-    const char* notice =
-        " The spring is assumed to be a circular arc with the\n"
-        " convex side upward. Input parameters xo, yo, and wo are ignored\n"
-        " and replaced by values calculated from the spring geometry.\n"
-        " The same applies to xki, yki, and di.\n\n";
-    EXPECT_EQ(a.console.str(), notice);
-    EXPECT_EQ(a.file.str(), notice);
+    // 10 cm turning through 60 degrees: radius 30/pi, chord 2 r sin(30 deg).
+    EXPECT_NEAR(a.chord, 30.0 / std::acos(-1.0), 2e-15);
+    EXPECT_EQ(a.in.xo, 1.5 + a.chord);
+    EXPECT_EQ(a.in.yo, -2.0);
+    EXPECT_EQ(a.in.wo, -30.0);
+    EXPECT_EQ(a.in.xki, 0.0);
+    EXPECT_EQ(a.in.yki, 0.0);
+    // The pure moment E*I/r: 2 eih * pi/3 / 10.
+    EXPECT_NEAR(a.in.di, 2.0 * a.sp.eih * std::acos(-1.0) / 3.0 / 10.0, 1e-13);
+    const Vec3 l = scaled_estimate(a.sp, a.in);
+    EXPECT_NEAR(l[2], (2.0 * 30.0 / 10.0) / 5.0, 1e-15);
 }
 
 TEST(CircularArc, NegativeSmallAndZeroAngles) {
     Arc neg(-30.0);
-    EXPECT_EQ(neg.st.chord, Arc(30.0).st.chord);
-    EXPECT_EQ(neg.st.in.wo, 30.0);
-    EXPECT_LT(neg.st.in.di, 0.0);
+    EXPECT_EQ(neg.chord, Arc(30.0).chord);
+    EXPECT_EQ(neg.in.wo, 30.0);
+    EXPECT_LT(neg.in.di, 0.0);
 
     Arc small(0.001);
-    EXPECT_NEAR(small.st.chord, 10.0, 1e-9);
+    EXPECT_NEAR(small.chord, 10.0, 1e-9);
 
     // A straight spring: the limit of the arc, not 0/0.
     Arc straight(0.0);
-    EXPECT_EQ(straight.st.chord, 10.0);
-    EXPECT_EQ(straight.st.in.xo, 11.5);
-    EXPECT_EQ(straight.st.in.di, 0.0);
+    EXPECT_EQ(straight.chord, 10.0);
+    EXPECT_EQ(straight.in.xo, 11.5);
+    EXPECT_EQ(straight.in.di, 0.0);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The real program in a folder of its own: files that cannot be opened or
 // written, and the exit status that says so.
-#include "run_support.hpp"
+#include "support/run_support.hpp"
 
 #include <gtest/gtest.h>
 

@@ -68,8 +68,7 @@ TEST(CheckLine, FailureTable) {
     for (const auto& c : cases) {
         std::istringstream text(c.at_end ? std::string() : c.line + "\n");
         LineReader reader(text);
-        SpringInput in;
-        in.iopt = c.previous_iopt;
+        LeafLine in{c.previous_iopt, {}};
         const LineRead r = read_line(reader, in);
         EXPECT_EQ(check_line(r, in), c.verdict) << c.name;
     }

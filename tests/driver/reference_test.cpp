@@ -1,6 +1,6 @@
 // The reference runs, byte for byte: each folder holds a leaf.in, the console
 // text and the leaf.out of a run computed independently of this program.
-#include "run_support.hpp"
+#include "support/run_support.hpp"
 
 #include <gtest/gtest.h>
 

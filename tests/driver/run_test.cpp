@@ -1,6 +1,6 @@
 // Whole runs in memory: the stop paths, what goes where, the hints on the
 // diagnostic stream, and properties of the dispatch that need no reference.
-#include "run_support.hpp"
+#include "support/run_support.hpp"
 #include "support/texts.hpp"
 
 #include <gtest/gtest.h>

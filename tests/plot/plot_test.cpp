@@ -2,7 +2,7 @@
 // on their second clamps, and the report's own numbers.
 #include "plot/svg.hpp"
 
-#include "../driver/run_support.hpp"
+#include "support/run_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +32,7 @@ Picture draw(const std::string& leaf_in) {
     std::istringstream in(leaf_in);
     std::ostringstream console, file, diag;
     std::vector<plot::Panel> panels;
-    int line = 0;
-    run(in, console, file, diag, [&](const SpringState& st) { panels.push_back(plot::make_panel(st, ++line)); });
+    run(in, console, file, diag, [&](const LineReport& line) { panels.push_back(plot::make_panel(line)); });
     return {plot::svg_document(panels), file.str()};
 }
 

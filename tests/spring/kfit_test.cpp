@@ -13,137 +13,124 @@ namespace quelvint {
 namespace {
 
 // A straight spring of 10 cm leaving its clamp at 30 degrees.
-SpringState spring() {
-    SpringState st;
-    st.in.fl = 10.0;
-    derive_first(st);
-    derive_second(st);
-    st.wus = 3.0;
-    return st;
+const double wus = 3.0;
+Spring spring() {
+    SpringInput in;
+    in.fl = 10.0;
+    return make_spring(in);
 }
 
-struct Load {
-    double xk, yk, d;
-};
-
-struct Target {
-    double xt, yt, wt;
-};
-
-// Where the line ends under a load, in a state of its own.
-Target end_of(const Load& l) {
-    SpringState st = spring();
-    Target t{};
-    double cint = 0.0;
-    BLF(st, l.xk, l.yk, l.d, t.xt, t.yt, t.wt, cint);
-    return t;
+// Where the line ends under a load.
+Clamp end_of(const Vec3& l) {
+    const BlfEnd e = BLF(spring(), wus, l[0], l[1], l[2]);
+    return {e.xe, e.ye, e.we};
 }
 
-double misfit(SpringState& st, const Load& l, const Target& t) {
-    double xe = 0, ye = 0, we = 0, cint = 0;
-    const int calls = st.nblf;
-    BLF(st, l.xk, l.yk, l.d, xe, ye, we, cint);
-    st.nblf = calls;
-    return (t.xt - xe) * (t.xt - xe) + (t.yt - ye) * (t.yt - ye) + (t.wt - we) * (t.wt - we);
+double misfit(const Vec3& l, const Clamp& t) {
+    const Clamp e = end_of(l);
+    return (t.x - e.x) * (t.x - e.x) + (t.y - e.y) * (t.y - e.y) + (t.w - e.w) * (t.w - e.w);
 }
 
-void kfit(SpringState& st, Load& l, const Target& t) {
-    double cint = 0.0;
-    KFIT(st, l.xk, l.yk, l.d, t.xt, t.yt, t.wt, cint);
+KfitOutcome kfit(KfitContext& ctx, Vec3& l, const Clamp& t) {
+    BlfEnd last;
+    return KFIT(spring(), ctx, wus, l, t, last);
 }
 
-const Load some_load{0.2, -0.1, 0.4};
+const Vec3 some_load{0.2, -0.1, 0.4};
 
 TEST(ClampForceSolve, ColdFromAnExactStartTakesFiveCalls) {
-    SpringState st = spring();
-    const Target t = end_of(some_load);
-    Load l = some_load;
-    kfit(st, l, t);
-    EXPECT_EQ(st.nblf, 5);  // base, three for the Jacobian, one trial
-    EXPECT_EQ(st.iok, 1);
-    EXPECT_EQ(l.xk, some_load.xk);
+    KfitContext ctx;
+    Vec3 l = some_load;
+    EXPECT_EQ(kfit(ctx, l, end_of(some_load)), KfitOutcome::converged);
+    EXPECT_EQ(ctx.calls, 5);  // base, three for the Jacobian, one trial
+    EXPECT_TRUE(ctx.warm);
+    EXPECT_EQ(l[0], some_load[0]);
 }
 
 TEST(ClampForceSolve, WarmSolveWhoseFirstTrialFitsTakesOneCall) {
-    SpringState st = spring();
-    const Target t = end_of(some_load);
-    Load l = some_load;
-    kfit(st, l, t);
-    kfit(st, l, t);
-    EXPECT_EQ(st.nblf, 1);
-    EXPECT_EQ(st.iok, 1);
-    EXPECT_EQ(st.nbtot, 5);  // the first solve's calls, added when the second began
+    KfitContext ctx;
+    const Clamp t = end_of(some_load);
+    Vec3 l = some_load;
+    kfit(ctx, l, t);
+    EXPECT_EQ(kfit(ctx, l, t), KfitOutcome::converged);
+    EXPECT_EQ(ctx.calls, 1);
+    EXPECT_EQ(ctx.total, 6);  // both solves
+}
+
+TEST(ClampForceSolve, ClearedPermissionStartsCold) {
+    KfitContext ctx;
+    const Clamp t = end_of(some_load);
+    Vec3 l = some_load;
+    kfit(ctx, l, t);
+    ctx.warm = false;
+    kfit(ctx, l, t);
+    EXPECT_EQ(ctx.calls, 5);
 }
 
 TEST(ClampForceSolve, ReachesTheCircularArc) {
     // An arc of 10 cm turning from +30 to -30 degrees: its chord is level.
-    SpringState st = spring();
-    const double warc = 30.0 * st.rad;
-    const Target t{(std::sin(warc) * 10.0) / warc, 0.0, -3.0};
-    Load l{0.05, -0.05, 1.0};  // some way off the pure moment of the arc, d = 1.2
-    kfit(st, l, t);
-    EXPECT_EQ(st.iok, 1);
-    EXPECT_LE(misfit(st, l, t), st.eps * st.eps);
-    EXPECT_NEAR(l.d, 1.2, 1e-2);
-    EXPECT_LT(std::fabs(l.xk) + std::fabs(l.yk), 1e-2);
-    EXPECT_GT(st.nblf, 5);
+    const double warc = 30.0 * model::rad;
+    const Clamp t{(std::sin(warc) * 10.0) / warc, 0.0, -3.0};
+    KfitContext ctx;
+    Vec3 l{0.05, -0.05, 1.0};  // some way off the pure moment of the arc, d = 1.2
+    EXPECT_EQ(kfit(ctx, l, t), KfitOutcome::converged);
+    EXPECT_LE(misfit(l, t), model::eps * model::eps);
+    EXPECT_NEAR(l[2], 1.2, 1e-2);
+    EXPECT_LT(std::fabs(l[0]) + std::fabs(l[1]), 1e-2);
+    EXPECT_GT(ctx.calls, 5);
 }
 
 TEST(ClampForceSolve, RejectedWarmStepRestartsColdAndCountsTheTrial) {
-    const Target t = end_of(some_load);
-    const Load start{0.3, 0.0, 0.2};
+    const Clamp t = end_of(some_load);
+    const Vec3 start{0.3, 0.0, 0.2};
 
     // A warm start whose kept end point claims a perfect fit: its first step
     // is zero, and the trial at the same load shows the real, larger
     // mismatch.  The solver drops what it kept and solves cold from there.
-    SpringState st = spring();
-    st.kfit.xe = t.xt;
-    st.kfit.ye = t.yt;
-    st.kfit.we = t.wt;
-    st.kfit.jac = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    st.iok = 1;
-    Load l = start;
-    kfit(st, l, t);
+    KfitContext ctx;
+    ctx.xe = t.x;
+    ctx.ye = t.y;
+    ctx.we = t.w;
+    ctx.jac = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    ctx.warm = true;
+    Vec3 l = start;
+    const KfitOutcome warm = kfit(ctx, l, t);
 
-    SpringState fresh = spring();
-    Load c = start;
-    kfit(fresh, c, t);
+    KfitContext fresh;
+    Vec3 c = start;
+    const KfitOutcome cold = kfit(fresh, c, t);
 
-    EXPECT_EQ(st.iok, 1);
-    EXPECT_EQ(fresh.iok, 1);
-    EXPECT_EQ(st.nblf, fresh.nblf + 1);
-    EXPECT_EQ(l.xk, c.xk);
-    EXPECT_EQ(l.yk, c.yk);
-    EXPECT_EQ(l.d, c.d);
+    EXPECT_EQ(warm, KfitOutcome::converged);
+    EXPECT_EQ(cold, KfitOutcome::converged);
+    EXPECT_EQ(ctx.calls, fresh.calls + 1);
+    EXPECT_EQ(l, c);
 }
 
-TEST(ClampForceSolve, UnreachableTargetEndsAtTheLimit) {
-    SpringState st = spring();
-    Load l = some_load;
-    kfit(st, l, Target{25.0, 0.0, 0.0});  // farther than the spring is long
-    EXPECT_EQ(st.iok, 0);
-    EXPECT_GE(st.nblf, st.maxblf);
-    EXPECT_LE(st.nblf, st.maxblf + 3);
+TEST(ClampForceSolve, UnreachableTargetEndsAtTheLimitAndForbidsAWarmStart) {
+    KfitContext ctx;
+    ctx.warm = true;
+    ctx.jac = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    Vec3 l = some_load;
+    EXPECT_EQ(kfit(ctx, l, Clamp{25.0, 0.0, 0.0}), KfitOutcome::gave_up);  // farther than the spring is long
+    EXPECT_FALSE(ctx.warm);
+    EXPECT_GE(ctx.calls, model::maxblf);
+    EXPECT_LE(ctx.calls, model::maxblf + 3);
 }
 
 TEST(ClampForceSolve, NonFiniteLoadIsRejectedNotTrapped) {
-    SpringState st = spring();
-    const Target t = end_of(some_load);
-    Load l{std::nan(""), 0.0, 0.0};
-    kfit(st, l, t);
-    EXPECT_EQ(st.iok, 0);
-    EXPECT_GE(st.nblf, st.maxblf);
+    KfitContext ctx;
+    Vec3 l{std::nan(""), 0.0, 0.0};
+    EXPECT_EQ(kfit(ctx, l, end_of(some_load)), KfitOutcome::gave_up);
+    EXPECT_GE(ctx.calls, model::maxblf);
 }
 
 TEST(ClampForceSolve, TraceLineGoesToTheConsoleOnly) {
-    SpringState st = spring();
     std::ostringstream console, file;
     fmt::Printer out(console, file);
-    st.trace = &out;
-    st.itrace = 1;
-    const Target t = end_of(some_load);
-    Load l = some_load;
-    kfit(st, l, t);
+    KfitContext ctx;
+    ctx.trace = &out;
+    Vec3 l = some_load;
+    kfit(ctx, l, end_of(some_load));
     // itera = nblf, fak, abalt, abneu, then the load.
     EXPECT_EQ(console.str(), "     5       1.    0.000D+00    0.000D+00       0.20      -0.10       0.40\n");
     EXPECT_EQ(file.str(), "");

@@ -2,62 +2,50 @@
 // turning, 2.5 cm by 0.5 mm of steel, its first clamp left of the hinge.
 #pragma once
 
-#include "spring/state.hpp"
+#include "quelvint/quelvint.hpp"
 
 namespace quelvint::support {
 
-inline SpringInput example_input(double xu = -1.8, double yu = -0.6) {
-    SpringInput in;
-    in.iopt = 1;
-    in.xu = xu;
-    in.yu = yu;
-    in.wu = 30.0;
-    in.xo = 7.625;
-    in.yo = -0.71;
-    in.wo = -30.0;
-    in.fl = 10.0;
-    in.ax = 45.0;
-    in.fk = 64.0;
-    in.wi = 2.5;
-    in.th = 0.05;
-    in.em = 2.1e6;
-    in.xki = -0.01;
-    in.yki = 0.0;
-    in.di = 11.84;
-    return in;
+inline Suspension example_suspension(double xu = -1.8, double yu = -0.6) {
+    Suspension s;
+    s.xu = xu;
+    s.yu = yu;
+    s.wu = 30.0;
+    s.xo = 7.625;
+    s.yo = -0.71;
+    s.wo = -30.0;
+    s.fl = 10.0;
+    s.ax = 45.0;
+    s.fk = 64.0;
+    s.wi = 2.5;
+    s.th = 0.05;
+    s.em = 2.1e6;
+    s.xki = -0.01;
+    s.yki = 0.0;
+    s.di = 11.84;
+    return s;
 }
 
 // The design's example line: a spring that, between these clamps, the solves
 // cannot fit (its report is all zeros), but whose values make round numbers.
-inline SpringInput design_input(int iopt = 1) {
-    SpringInput in;
-    in.iopt = iopt;
-    in.xu = 1.5;
-    in.yu = -2.0;
-    in.wu = 30.0;
-    in.xo = 11.0;
-    in.yo = 0.5;
-    in.wo = -30.0;
-    in.fl = 10.0;
-    in.ax = 0.0;
-    in.fk = 64.0;
-    in.wi = 2.5;
-    in.th = 0.05;
-    in.em = 2.1e6;
-    in.xki = 0.5;
-    in.yki = -1.25;
-    in.di = 3.2;
-    return in;
-}
-
-// The state after the line's derivations, ready for its solves.
-inline SpringState example_state(double xu = -1.8, double yu = -0.6) {
-    SpringState st;
-    st.in = example_input(xu, yu);
-    derive_first(st);
-    derive_second(st);
-    st.wus = st.in.wu / 10.0;
-    return st;
+inline Suspension design_suspension() {
+    Suspension s;
+    s.xu = 1.5;
+    s.yu = -2.0;
+    s.wu = 30.0;
+    s.xo = 11.0;
+    s.yo = 0.5;
+    s.wo = -30.0;
+    s.fl = 10.0;
+    s.ax = 0.0;
+    s.fk = 64.0;
+    s.wi = 2.5;
+    s.th = 0.05;
+    s.em = 2.1e6;
+    s.xki = 0.5;
+    s.yki = -1.25;
+    s.di = 3.2;
+    return s;
 }
 
 }  // namespace quelvint::support
