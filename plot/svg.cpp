@@ -252,6 +252,8 @@ Panel make_panel(const LineReport& line) {
     return p;
 }
 
+std::string standalone_svg(const Panel& panel) { return svg_document({panel}); }
+
 std::string svg_document(const std::vector<Panel>& panels) {
     Writer w;
     const double height = std::max<double>(1.0, static_cast<double>(panels.size())) * panel_h;

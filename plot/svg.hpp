@@ -33,6 +33,10 @@ struct Panel {
 // for.
 Panel make_panel(const LineReport& line);
 
+// One panel as a self-contained SVG document of its own (for a page that
+// shows one suspension at a time).
+std::string standalone_svg(const Panel& panel);
+
 // The whole self-contained SVG 1.1 document.
 std::string svg_document(const std::vector<Panel>& panels);
 

@@ -21,6 +21,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <span>
@@ -291,7 +292,11 @@ std::vector<TravelPoint> travel(const Suspension& s, double max_angle, int point
 
 // Evaluates every suspension on `jobs` threads (0: every hardware thread);
 // the results are in input order and identical to evaluate() one by one.
-std::vector<Evaluation> evaluate_all(std::span<const Suspension> suspensions, unsigned jobs = 0);
+// `progress`, when given, is called on the calling thread with the count of
+// results done so far and the total, as they complete in order.
+using Progress = std::function<void(std::size_t done, std::size_t total)>;
+std::vector<Evaluation> evaluate_all(std::span<const Suspension> suspensions, unsigned jobs = 0,
+                                     const Progress& progress = {});
 
 // ---------------------------------------------------------------------------
 // The legacy line.
