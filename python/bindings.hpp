@@ -1,0 +1,69 @@
+// What the files of the Python module share: the checks on values that
+// arrive from Python, the conversions of the library's values to Python
+// objects, and the registration of each part of the module.
+#pragma once
+
+#include "quelvint/quelvint.hpp"
+
+#include <pybind11/pybind11.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quelvint::python {
+
+namespace py = pybind11;
+
+// thickness_for_mass as a result: a mass that no thickness holds is an
+// outcome to look at, not an exception.
+struct MassResult {
+    DesignStop status = DesignStop::converged;  // converged or mass_unreachable
+    std::optional<Suspension> suspension;       // the design, when converged
+    std::string message;                        // why not, when mass_unreachable
+};
+
+// The fifteen fields of a leaf.in line and the mass arm: every name a
+// keyword of Suspension, replace() and sweep() may carry.
+std::vector<std::string_view> suspension_keys();
+
+// The TypeError for a keyword that is none of `known`, naming the nearest
+// known one when it is a slip of one or two characters.
+py::type_error unknown_keyword(std::string_view where, std::string_view name,
+                               const std::vector<std::string_view>& known);
+
+// A Python number as a double; TypeError naming `name` for anything else
+// (a string is not read as a number, nor is a bool).
+double number(py::handle value, std::string_view name);
+
+// A value the functions take: ValueError naming `name` unless finite.
+double finite(double value, std::string_view name);
+
+// Every field finite, and the spring's length, width, thickness and modulus
+// and the mass arm above zero: else ValueError naming the field.
+void check(const Suspension& s);
+// The same for the value of one field, the message naming it as `label`
+// ("xu[3]" for a value of a sweep's axis).
+void check_value(std::string_view name, double value, std::string_view label);
+
+// The suspension as a dict of its sixteen values, in the order of a line.
+py::dict as_dict(const Suspension& s);
+py::dict as_dict(const Evaluation& e);
+py::dict as_dict(const SearchResult& r);
+
+// The member of one of the module's string enums (EvalStatus, SearchStop,
+// DesignStop, Shape) named `value`.
+py::object enum_member(const char* enum_name, const char* value);
+
+// The leaf.in line of a suspension and back, with the roundings that five
+// columns force reported as RoundingWarning.
+std::string to_leaf_line(const Suspension& s, int iopt);
+Suspension from_leaf_line(const std::string& text);
+
+void register_suspension(py::module_& m);
+void register_results(py::module_& m);
+void register_sweep(py::module_& m);
+void register_legacy(py::module_& m);
+
+}  // namespace quelvint::python

@@ -1,0 +1,152 @@
+// The legacy program for Python: the whole run on a leaf.in text, and one
+// suspension to and from the fixed columns of a leaf.in line.
+#include "python/bindings.hpp"
+
+#include "driver/run.hpp"
+
+#include <sstream>
+#include <string>
+
+namespace quelvint::python {
+namespace {
+
+// What one run left behind: both report texts, the hints on the faulty line
+// that the program writes to standard error, and one record per processed
+// line.
+struct RunOutput {
+    std::string console;
+    std::string leaf_out;
+    std::string diagnostics;
+    py::list records;
+    std::size_t lines_processed = 0;
+    bool input_failed = false;
+    long long blf_calls = 0;
+};
+
+// The record of one processed line: the values read under the API's names,
+// the final geometry and the search under their own keys, the final
+// evaluation's figures at the top level.
+py::dict record(const LineReport& line) {
+    py::dict r;
+    r["line"] = line.line_number;
+    r["index"] = line.index;
+    r["iopt"] = line.iopt;
+    for (const std::string_view name : field_names) r[py::str(std::string(name))] = *field(line.read, name);
+    r["final"] = as_dict(line.final);
+    // The second clamp of the evaluation is that of the final geometry, and
+    // the scaled loads are the solver's own: neither belongs beside the
+    // values read.
+    const py::dict figures = as_dict(line.evaluation);
+    for (const auto& [key, value] : figures) {
+        const std::string k = py::str(key);
+        if (k != "xo" && k != "yo" && k != "wo" && k != "loads") r[key] = value;
+    }
+    if (line.search) {
+        py::dict search = as_dict(*line.search);
+        search.attr("pop")("final");  // the same as the figures above
+        search.attr("pop")("end");    // the same as "final"
+        r["search"] = search;
+    } else {
+        r["search"] = py::none();
+    }
+    r["blf_calls"] = line.blf_line;
+    r["blf_total"] = line.blf_total;
+    return r;
+}
+
+RunOutput run_text(const std::string& text) {
+    std::vector<LineReport> lines;
+    RunOutput out;
+    {
+        py::gil_scoped_release nogil;
+        std::istringstream in(text);
+        std::ostringstream console, leaf_out, diag;
+        const RunResult r = run(in, console, leaf_out, diag, [&](const LineReport& l) { lines.push_back(l); });
+        out.console = console.str();
+        out.leaf_out = leaf_out.str();
+        out.diagnostics = diag.str();
+        out.lines_processed = r.lines_processed;
+        out.input_failed = r.input_failed;
+        out.blf_calls = r.blf_calls;
+    }
+    for (const LineReport& l : lines) out.records.append(record(l));
+    return out;
+}
+
+}  // namespace
+
+std::string to_leaf_line(const Suspension& s, int iopt) {
+    if (iopt < 0 || iopt > 9) throw py::value_error("iopt must be one digit, 0 to 9, got " + std::to_string(iopt));
+    std::vector<Rounding> roundings;
+    std::string line;
+    {
+        py::gil_scoped_release nogil;
+        line = quelvint::to_leaf_line(s, iopt, &roundings);
+    }
+    const py::object warn = py::module_::import("warnings").attr("warn");
+    const py::object category = py::module_::import("quelvint").attr("RoundingWarning");
+    for (const Rounding& r : roundings) {
+        const std::string msg = std::string(r.field) + "=" + py::repr(py::float_(r.value)).cast<std::string>() +
+                                " does not fit 5 columns: the line reads back " +
+                                py::repr(py::float_(r.written)).cast<std::string>();
+        warn(msg, category, 2);
+    }
+    return line;
+}
+
+Suspension from_leaf_line(const std::string& text) {
+    std::string_view line = text;
+    // One line, with or without its line end.
+    if (line.ends_with("\n")) line.remove_suffix(1);
+    if (line.ends_with("\r")) line.remove_suffix(1);
+    if (line.find('\n') != std::string_view::npos)
+        throw py::value_error("from_leaf_line reads one line; the text holds several");
+    LeafLine read;
+    {
+        py::gil_scoped_release nogil;
+        read = quelvint::from_leaf_line(line);
+    }
+    check(read.s);
+    return read.s;
+}
+
+void register_legacy(py::module_& m) {
+    const py::object rounding = py::reinterpret_steal<py::object>(
+        PyErr_NewExceptionWithDoc("quelvint.RoundingWarning",
+                                  "A value that the five columns of a leaf.in field cannot hold exactly.",
+                                  PyExc_UserWarning, nullptr));
+    if (!rounding) throw py::error_already_set();
+    m.attr("RoundingWarning") = rounding;
+
+    py::class_<RunOutput>(m, "RunOutput", R"(What a legacy run left behind.  Unpacks as (console, leaf_out, records):
+
+    console      the console text, stop and input-error texts included
+    leaf_out     the text of leaf.out
+    records      one dict per processed line: the values read (xu ... di),
+                 "final" (the final geometry), the figures of the final
+                 evaluation under the API's names, "search" (the passes and
+                 why it stopped, or None), blf_calls of the line, blf_total
+    diagnostics  what the program writes to standard error: the hint on a
+                 line it could not read)")
+        .def_readonly("console", &RunOutput::console)
+        .def_readonly("leaf_out", &RunOutput::leaf_out)
+        .def_readonly("records", &RunOutput::records)
+        .def_readonly("diagnostics", &RunOutput::diagnostics)
+        .def_readonly("lines_processed", &RunOutput::lines_processed)
+        .def_readonly("input_failed", &RunOutput::input_failed)
+        .def_readonly("blf_calls", &RunOutput::blf_calls)
+        .def("__iter__", [](const RunOutput& r) {
+            return py::iter(py::make_tuple(r.console, r.leaf_out, r.records));
+        })
+        .def("__repr__", [](const RunOutput& r) {
+            return "RunOutput(lines_processed=" + std::to_string(r.lines_processed) +
+                   ", console=<" + std::to_string(r.console.size()) + " characters>)";
+        });
+
+    m.def("run", &run_text, py::arg("leaf_in"), R"(The legacy program on the text of a leaf.in (str or bytes): the report
+it prints and writes, exactly, and one record per processed line.  Nothing is
+read from or written to files.  Returns a RunOutput; unpack it as
+console, leaf_out, records = quelvint.run(text).)");
+}
+
+}  // namespace quelvint::python

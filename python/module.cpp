@@ -1,0 +1,258 @@
+// The module `quelvint`: the design API of include/quelvint/quelvint.hpp for
+// Python.  Every function checks its arguments while it holds the
+// interpreter, then releases it for the computation, so that Python threads
+// run alongside; nothing is kept between calls.
+#include "python/bindings.hpp"
+
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <cmath>
+#include <string>
+
+namespace quelvint::python {
+namespace {
+
+Shape shape_of(const std::string& name) {
+    if (name == "given") return Shape::given;
+    if (name == "circular_arc") return Shape::circular_arc;
+    throw py::value_error("shape must be 'given' or 'circular_arc', got '" + name + "'");
+}
+
+int budget_of(int budget) {
+    if (budget < 0) throw py::value_error("budget must be 0 or more search passes, got " + std::to_string(budget));
+    return budget;
+}
+
+// A target period, s: above zero; infinity is the astatic search.
+double period_of(double period_s) {
+    if (std::isnan(period_s) || !(period_s > 0.0))
+        throw py::value_error("period_s must be above zero (infinity: the astatic search), got " +
+                              py::repr(py::float_(period_s)).cast<std::string>());
+    return period_s;
+}
+
+double mass_of(double mass_kp) {
+    finite(mass_kp, "mass_kp");
+    if (!(mass_kp > 0.0))
+        throw py::value_error("mass_kp must be above zero, got " + py::repr(py::float_(mass_kp)).cast<std::string>());
+    return mass_kp;
+}
+
+py::object bending_line_of(const std::vector<Point>& pts) {
+    py::array_t<double> x(static_cast<py::ssize_t>(pts.size())), y(static_cast<py::ssize_t>(pts.size()));
+    double* px = x.mutable_data();
+    double* py_ = y.mutable_data();
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        px[i] = pts[i].x;
+        py_[i] = pts[i].y;
+    }
+    return py::module_::import("quelvint").attr("BendingLine")(x, y);
+}
+
+MassResult mass_result(const Suspension& s, double mass_kp) {
+    MassResult r;
+    try {
+        r.suspension = thickness_for_mass(s, mass_kp);
+    } catch (const DesignError& e) {
+        r.status = DesignStop::mass_unreachable;
+        r.message = e.what();
+    }
+    return r;
+}
+
+void register_functions(py::module_& m) {
+    using py::arg;
+    m.def(
+        "evaluate",
+        [](const Suspension& s) {
+            py::gil_scoped_release nogil;
+            return evaluate(s);
+        },
+        arg("s"),
+        R"(The frequency evaluation at the given geometry, the clamp-force solves
+started cold from the load estimate (xki, yki, di).  A solve that fails is
+an Evaluation with status "solve_failed".)");
+
+    m.def(
+        "evaluate_all",
+        [](const std::vector<Suspension>& suspensions, int jobs) {
+            if (jobs < 0) throw py::value_error("jobs must be 0 (every hardware thread) or more");
+            py::gil_scoped_release nogil;
+            return evaluate_all(suspensions, static_cast<unsigned>(jobs));
+        },
+        arg("suspensions"), py::kw_only(), arg("jobs") = 0,
+        "evaluate() of every suspension, on `jobs` threads (0: every hardware thread); the results in input order, "
+        "identical to evaluating one by one.");
+
+    m.def(
+        "circular_arc",
+        [](const Suspension& s) {
+            py::gil_scoped_release nogil;
+            return circular_arc(s);
+        },
+        arg("s"),
+        "The spring as a circular arc of length fl from the first clamp, turning through 2*wu: the suspension with "
+        "the second clamp and the load estimates of that arc.");
+
+    m.def(
+        "astatic_search",
+        [](const Suspension& start, int budget, const std::string& shape) {
+            const Shape sh = shape_of(shape);
+            budget_of(budget);
+            py::gil_scoped_release nogil;
+            return astatic_search(start, budget, sh);
+        },
+        arg("start"), arg("budget") = search_budget, arg("shape") = "given",
+        R"(The astatic search: a damped Newton search of the first clamp (xu, yu)
+for fr2 = 0 and nlin1 = 0, at most `budget` passes (it always makes one).
+shape "circular_arc" makes the spring the arc of circular_arc() first.)");
+
+    m.def(
+        "period_search",
+        [](const Suspension& start, double period_s, int budget, const std::string& shape) {
+            const Shape sh = shape_of(shape);
+            period_of(period_s);
+            budget_of(budget);
+            py::gil_scoped_release nogil;
+            return period_search(start, period_s, budget, sh);
+        },
+        arg("start"), arg("period_s"), arg("budget") = search_budget, arg("shape") = "given",
+        R"(The astatic search's scheme driving fr2 to 1/period_s^2 and nlin1 to 0.
+period_s = inf is the astatic search.  A target it cannot reach is stop
+"unreachable", not an exception.)");
+
+    m.def(
+        "thickness_for_mass",
+        [](const Suspension& s, double mass_kp) {
+            mass_of(mass_kp);
+            py::gil_scoped_release nogil;
+            return mass_result(s, mass_kp);
+        },
+        arg("s"), arg("mass_kp"),
+        R"(The thickness th at which the balanced weight equals mass_kp at the same
+geometry, as a MassResult: status "converged" with the suspension, or
+"mass_unreachable" with the reason.)");
+
+    m.def(
+        "design",
+        [](const Suspension& start, double mass_kp, double period_s, int budget) {
+            mass_of(mass_kp);
+            period_of(period_s);
+            budget_of(budget);
+            py::gil_scoped_release nogil;
+            return design(start, mass_kp, period_s, budget);
+        },
+        arg("start"), arg("mass_kp"), arg("period_s"), arg("budget") = search_budget,
+        "Alternates thickness_for_mass and period_search until the mass and the period both hold; the DesignResult "
+        "says why it stopped.");
+
+    m.def(
+        "sensitivities",
+        [](const Suspension& s) {
+            py::gil_scoped_release nogil;
+            return sensitivities(s);
+        },
+        arg("s"),
+        "Central differences of fr2 and the period about s for xu yu wu xo yo wo fl ax th em mass_arm, and the "
+        "building tolerance of each.");
+
+    m.def(
+        "travel",
+        [](const Suspension& s, double max_angle, int points) {
+            finite(max_angle, "max_angle");
+            if (max_angle < 0.0) throw py::value_error("max_angle must be 0 or more (rad)");
+            if (points < 1) throw py::value_error("points must be 1 or more, got " + std::to_string(points));
+            py::gil_scoped_release nogil;
+            return travel(s, max_angle, points);
+        },
+        arg("s"), arg("max_angle"), arg("points"),
+        "fr2, period and clamp load at `points` boom angles evenly across [-max_angle, +max_angle] (rad).");
+
+    m.def(
+        "bending_line",
+        [](const Suspension& s, double boom_angle) {
+            finite(boom_angle, "boom_angle");
+            std::vector<Point> pts;
+            {
+                py::gil_scoped_release nogil;
+                pts = bending_line(s, boom_angle);
+            }
+            return bending_line_of(pts);
+        },
+        arg("s"), arg("boom_angle") = 0.0,
+        R"(The bending line with the boom turned by boom_angle (rad), evaluating
+first: BendingLine(x, y), numpy arrays in cm from the hinge (the first
+clamp, the 64 segment midpoints, the end point).  Empty when the solve
+does not converge.)");
+    m.def(
+        "bending_line",
+        [](const Suspension& s, const Evaluation& e, int angle_index) {
+            if (angle_index < 0 || angle_index > 4)
+                throw py::value_error("angle_index must be 0 to 4 (an index of boom_angles), got " +
+                                      std::to_string(angle_index));
+            std::vector<Point> pts;
+            {
+                py::gil_scoped_release nogil;
+                pts = bending_line(s, e, angle_index);
+            }
+            return bending_line_of(pts);
+        },
+        arg("s"), arg("evaluation"), arg("angle_index") = 2,
+        "The same from the load an evaluation of s solved, at boom_angles[angle_index] (2: the central position).");
+}
+
+}  // namespace
+}  // namespace quelvint::python
+
+PYBIND11_MODULE(quelvint, m) {
+    namespace py = pybind11;
+    using namespace quelvint;
+    using namespace quelvint::python;
+
+    m.doc() = R"(quelvint: the leaf-spring suspension of a long-period pendulum.
+
+Suspension describes one suspension; evaluate() gives its free frequency,
+nonlinearity, weight held and strain; the searches and design() move it to a
+target; sweep() evaluates a grid of suspensions on every core; run() is the
+legacy program on a leaf.in text.  Lengths in cm, angles in degrees (boom
+angles in rad), forces in kp, moments in kp*cm, the modulus in kp/cm^2,
+fr2 in 1/s^2, periods in s.)";
+    m.attr("__version__") = QUELVINT_VERSION;
+
+    py::list names;
+    for (const std::string_view n : field_names) names.append(std::string(n));
+    m.attr("field_names") = py::tuple(names);
+    m.attr("boom_angles") = py::make_tuple(boom_angles[0], boom_angles[1], boom_angles[2], boom_angles[3], boom_angles[4]);
+    m.attr("steel_alpha") = steel_alpha;
+    m.attr("constant_modulus_alpha") = constant_modulus_alpha;
+    m.attr("search_budget") = search_budget;
+    m.attr("strain_reciprocal") = strain_reciprocal;
+    m.attr("gravity") = gravity;
+
+    const py::object line = py::module_::import("collections").attr("namedtuple")("BendingLine", py::make_tuple("x", "y"));
+    line.attr("__module__") = "quelvint";
+    line.attr("__doc__") = "A bending line: x and y, numpy arrays in cm from the hinge.";
+    m.attr("BendingLine") = line;
+
+    py::register_exception<DesignError>(m, "DesignError", PyExc_RuntimeError);
+    // A declared function whose implementation the library does not have yet.
+    py::register_exception_translator([](std::exception_ptr p) {
+        try {
+            if (p) std::rethrow_exception(p);
+        } catch (const std::logic_error& e) {
+            const std::string_view what = e.what();
+            if (what.ends_with("is not built yet")) {
+                PyErr_SetString(PyExc_NotImplementedError, e.what());
+                return;
+            }
+            throw;
+        }
+    });
+
+    register_suspension(m);
+    register_results(m);
+    register_functions(m);
+    register_sweep(m);
+    register_legacy(m);
+}

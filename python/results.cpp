@@ -1,0 +1,338 @@
+// The library's results as Python objects: read-only attributes under the
+// API's names, statuses as string enums (so that `e.status == "converged"`
+// holds), and as_dict() for tables and JSON.
+#include "python/bindings.hpp"
+
+#include <pybind11/stl.h>
+
+#include <cstdio>
+#include <string>
+
+namespace quelvint::python {
+namespace {
+
+using python::as_dict;  // the suspension's, the evaluation's and the search's, beside those below
+
+// A string enum: its members are the library's to_string() names, and each
+// compares equal to its name.
+void make_enum(py::module_& m, const char* name, std::initializer_list<const char*> values, const char* doc) {
+    const py::module_ enum_module = py::module_::import("enum");
+    py::list members;
+    for (const char* v : values) members.append(py::make_tuple(v, v));
+    py::object cls;
+    if (py::hasattr(enum_module, "StrEnum")) {
+        cls = enum_module.attr("StrEnum")(name, members, py::arg("module") = m.attr("__name__"));
+    } else {
+        const py::object str_type = py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(&PyUnicode_Type));
+        cls = enum_module.attr("Enum")(name, members, py::arg("module") = m.attr("__name__"),
+                                       py::arg("type") = str_type);
+    }
+    cls.attr("__doc__") = doc;
+    m.attr(name) = cls;
+}
+
+std::string fixed(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.6g", v);
+    return buf;
+}
+
+py::object optional_float(const std::optional<double>& v) { return v ? py::object(py::float_(*v)) : py::none(); }
+
+py::dict as_dict(const ScaledLoad& l) {
+    py::dict d;
+    d["xk"] = l.xk;
+    d["yk"] = l.yk;
+    d["d"] = l.d;
+    return d;
+}
+
+py::dict as_dict(const SearchPass& p) {
+    py::dict d;
+    d["xu"] = p.xu;
+    d["yu"] = p.yu;
+    d["fr2"] = p.fr2;
+    d["nlin"] = p.nlin;
+    d["step_taken"] = p.step_taken;
+    return d;
+}
+
+py::dict as_dict(const DesignResult& r) {
+    py::dict d;
+    d["stop"] = to_string(r.stop);
+    d["design"] = as_dict(r.design);
+    d["evaluation"] = as_dict(r.evaluation);
+    d["rounds"] = r.rounds;
+    d["evaluations"] = r.evaluations;
+    d["strain_margin"] = r.strain_margin();
+    d["overstrained"] = r.overstrained();
+    return d;
+}
+
+py::dict as_dict(const Sensitivity& p) {
+    py::dict d;
+    d["name"] = std::string(p.name);
+    d["step"] = p.step;
+    d["dfr2"] = p.dfr2;
+    d["dperiod"] = p.dperiod;
+    d["tolerance"] = p.tolerance;
+    return d;
+}
+
+py::dict as_dict(const TravelPoint& p) {
+    py::dict d;
+    d["angle"] = p.angle;
+    d["status"] = to_string(p.status);
+    d["fr2"] = p.fr2;
+    d["period"] = optional_float(p.period);
+    d["xfrc"] = p.xfrc;
+    d["yfrc"] = p.yfrc;
+    d["torq"] = p.torq;
+    return d;
+}
+
+py::dict as_dict(const MassResult& r) {
+    py::dict d;
+    d["status"] = to_string(r.status);
+    d["suspension"] = r.suspension ? py::object(as_dict(*r.suspension)) : py::none();
+    d["message"] = r.message;
+    return d;
+}
+
+}  // namespace
+
+py::object enum_member(const char* enum_name, const char* value) {
+    return py::module_::import("quelvint").attr(enum_name)[py::str(value)];
+}
+
+py::dict as_dict(const Evaluation& e) {
+    py::dict d;
+    d["status"] = to_string(e.status);
+    d["failed_angle"] = e.failed_angle;
+    d["failed_index"] = e.failed_index;
+    d["fr2"] = e.fr2;
+    d["period"] = optional_float(e.period());
+    d["nlin1"] = e.nlin1;
+    d["nlin2"] = e.nlin2;
+    d["xo"] = e.xo;
+    d["yo"] = e.yo;
+    d["wo"] = e.wo;
+    d["xfrc"] = e.xfrc;
+    d["yfrc"] = e.yfrc;
+    d["torq"] = e.torq;
+    d["rmax"] = e.rmax;
+    d["rmin"] = e.rmin;
+    d["rlim"] = e.rlim;
+    d["strain_margin"] = e.strain_margin();
+    d["mass"] = e.mass;
+    d["mass_energy"] = e.mass_energy;
+    d["masslim"] = e.masslim;
+    d["drift_per_kelvin"] = e.drift_per_kelvin();
+    d["mass_trim_per_kelvin"] = e.mass_trim_per_kelvin();
+    d["blf_calls"] = e.blf_calls;
+    py::list loads;
+    for (const ScaledLoad& l : e.loads) loads.append(as_dict(l));
+    d["loads"] = loads;
+    return d;
+}
+
+py::dict as_dict(const SearchResult& r) {
+    py::dict d;
+    d["stop"] = to_string(r.stop);
+    py::list passes;
+    for (const SearchPass& p : r.passes) passes.append(as_dict(p));
+    d["passes"] = passes;
+    d["end"] = as_dict(r.end);
+    d["final"] = as_dict(r.final);
+    d["budget_left"] = r.budget_left;
+    d["blf_calls"] = r.blf_calls;
+    return d;
+}
+
+void register_results(py::module_& m) {
+    make_enum(m, "EvalStatus", {"converged", "solve_failed"},
+              "How the clamp-force solves of an evaluation ended: converged, or solve_failed (the figures are zeros, "
+              "rlim excepted).");
+    make_enum(m, "SearchStop", {"converged", "budget_spent", "no_step", "unreachable"},
+              "Why a search stopped.");
+    make_enum(m, "DesignStop", {"converged", "rounds_spent", "mass_unreachable", "period_unreachable"},
+              "Why a design stopped.");
+    make_enum(m, "Shape", {"given", "circular_arc"},
+              "How the second clamp behaves while a search moves the first: it stays (given), or the spring is the "
+              "circular arc of circular_arc() and the second clamp moves with the first.");
+
+    py::class_<ScaledLoad>(m, "ScaledLoad",
+                           "A solved clamp load as the spring routines use it: force over E*I*rad, moment over "
+                           "5*E*I*rad.")
+        .def_readonly("xk", &ScaledLoad::xk)
+        .def_readonly("yk", &ScaledLoad::yk)
+        .def_readonly("d", &ScaledLoad::d)
+        .def("as_dict", [](const ScaledLoad& l) { return as_dict(l); })
+        .def("__repr__", [](const ScaledLoad& l) {
+            return "ScaledLoad(xk=" + fixed(l.xk) + ", yk=" + fixed(l.yk) + ", d=" + fixed(l.d) + ")";
+        });
+
+    py::class_<Evaluation>(m, "Evaluation", R"(The frequency evaluation of one suspension at full precision: what the
+final report shows.  Units: fr2 1/s^2, nlin1 1/(s^2 cm), nlin2 1/(s^2 cm^2),
+xo/yo cm, wo degrees, xfrc/yfrc kp, torq kp*cm, rmax/rmin/rlim cm, masses kp.
+A failed solve is status "solve_failed" with zeros (rlim excepted), not an
+exception.)")
+        .def_property_readonly("status", [](const Evaluation& e) { return enum_member("EvalStatus", to_string(e.status)); })
+        .def_readonly("failed_angle", &Evaluation::failed_angle, "boom angle whose solve gave up, rad")
+        .def_readonly("failed_index", &Evaluation::failed_index, "its index in boom_angles; -1 when all converged")
+        .def_readonly("fr2", &Evaluation::fr2, "squared free frequency, 1/s^2 (negative: unstable)")
+        .def_readonly("nlin1", &Evaluation::nlin1, "d fr2 / d(mass position), 1/(s^2 cm)")
+        .def_readonly("nlin2", &Evaluation::nlin2, "second derivative, 1/(s^2 cm^2)")
+        .def_readonly("xo", &Evaluation::xo)
+        .def_readonly("yo", &Evaluation::yo)
+        .def_readonly("wo", &Evaluation::wo)
+        .def_readonly("xfrc", &Evaluation::xfrc, "clamp force at the central position, kp")
+        .def_readonly("yfrc", &Evaluation::yfrc)
+        .def_readonly("torq", &Evaluation::torq, "clamp moment, kp*cm")
+        .def_readonly("rmax", &Evaluation::rmax, "largest radius of curvature of the load bending, cm")
+        .def_readonly("rmin", &Evaluation::rmin, "smallest, cm")
+        .def_readonly("rlim", &Evaluation::rlim, "smallest radius the strain limit 1/280 permits, cm")
+        .def_readonly("mass", &Evaluation::mass, "weight held in balance, from the clamp load, kp")
+        .def_readonly("mass_energy", &Evaluation::mass_energy, "the same from the spring energy, kp")
+        .def_readonly("masslim", &Evaluation::masslim, "weight at the thickness where rmin just reaches rlim, kp")
+        .def_readonly("blf_calls", &Evaluation::blf_calls, "bending-line integrations of this evaluation")
+        .def_property_readonly("loads",
+                               [](const Evaluation& e) {
+                                   py::tuple t(e.loads.size());
+                                   for (std::size_t i = 0; i < e.loads.size(); ++i) t[i] = py::cast(e.loads[i]);
+                                   return t;
+                               }, "the solved load at each of boom_angles")
+        .def_property_readonly("converged", &Evaluation::converged)
+        .def_property_readonly("period", &Evaluation::period, "1/sqrt(fr2) s; None unless fr2 > 0")
+        .def_property_readonly("strain_margin", &Evaluation::strain_margin,
+                               "rmin / rlim: below 1 the spring is strained past its limit")
+        .def_property_readonly("overstrained", &Evaluation::overstrained)
+        .def(
+            "drift_per_kelvin",
+            [](const Evaluation& e, double alpha) { return e.drift_per_kelvin(finite(alpha, "alpha")); },
+            py::arg("alpha") = steel_alpha,
+            "Displacement of the mass per kelvin, cm/K (positive: up), for the modulus coefficient alpha, 1/K: "
+            "alpha * g / ((2 pi)^2 fr2).")
+        .def(
+            "mass_trim_per_kelvin",
+            [](const Evaluation& e, double alpha) { return e.mass_trim_per_kelvin(finite(alpha, "alpha")); },
+            py::arg("alpha") = steel_alpha, "The change of the mass per kelvin that holds the boom where it is, kp/K.")
+        .def("as_dict", py::overload_cast<const Evaluation&>(&as_dict))
+        .def("__repr__", [](const Evaluation& e) {
+            const std::optional<double> t = e.period();
+            return std::string("Evaluation(status='") + to_string(e.status) + "', fr2=" + fixed(e.fr2) +
+                   ", period=" + (t ? fixed(*t) : std::string("None")) + ", nlin1=" + fixed(e.nlin1) +
+                   ", mass=" + fixed(e.mass) + ", strain_margin=" + fixed(e.strain_margin()) + ")";
+        });
+
+    py::class_<SearchPass>(m, "SearchPass",
+                           "One pass of a search: the clamp position at its start (cm) and the means of fr2 (1/s^2) "
+                           "and nlin1 (1/(s^2 cm)) over its four trial points.")
+        .def_readonly("xu", &SearchPass::xu)
+        .def_readonly("yu", &SearchPass::yu)
+        .def_readonly("fr2", &SearchPass::fr2)
+        .def_readonly("nlin", &SearchPass::nlin)
+        .def_readonly("step_taken", &SearchPass::step_taken)
+        .def("as_dict", [](const SearchPass& p) { return as_dict(p); })
+        .def("__repr__", [](const SearchPass& p) {
+            return "SearchPass(xu=" + fixed(p.xu) + ", yu=" + fixed(p.yu) + ", fr2=" + fixed(p.fr2) +
+                   ", nlin=" + fixed(p.nlin) + ")";
+        });
+
+    py::class_<SearchResult>(m, "SearchResult",
+                             "A search of the first clamp: its passes, why it stopped, where it left the suspension "
+                             "and the evaluation there.  A search that misses is a stop reason, not an exception.")
+        .def_readonly("passes", &SearchResult::passes)
+        .def_property_readonly("stop", [](const SearchResult& r) { return enum_member("SearchStop", to_string(r.stop)); })
+        .def_readonly("end", &SearchResult::end)
+        .def_readonly("final", &SearchResult::final)
+        .def_readonly("budget_left", &SearchResult::budget_left)
+        .def_readonly("blf_calls", &SearchResult::blf_calls)
+        .def_property_readonly("succeeded", &SearchResult::succeeded)
+        .def("as_dict", py::overload_cast<const SearchResult&>(&as_dict))
+        .def("__repr__", [](const SearchResult& r) {
+            return std::string("SearchResult(stop='") + to_string(r.stop) + "', passes=" +
+                   std::to_string(r.passes.size()) + ", final=" +
+                   py::repr(py::cast(r.final)).cast<std::string>() + ")";
+        });
+
+    py::class_<DesignResult>(m, "DesignResult", "A design for a mass and a period, and why it stopped.")
+        .def_property_readonly("stop", [](const DesignResult& r) { return enum_member("DesignStop", to_string(r.stop)); })
+        .def_readonly("design", &DesignResult::design)
+        .def_readonly("evaluation", &DesignResult::evaluation)
+        .def_readonly("rounds", &DesignResult::rounds)
+        .def_readonly("evaluations", &DesignResult::evaluations)
+        .def_property_readonly("strain_margin", &DesignResult::strain_margin)
+        .def_property_readonly("overstrained", &DesignResult::overstrained)
+        .def_property_readonly("succeeded", &DesignResult::succeeded)
+        .def("as_dict", [](const DesignResult& r) { return as_dict(r); })
+        .def("__repr__", [](const DesignResult& r) {
+            return std::string("DesignResult(stop='") + to_string(r.stop) + "', rounds=" + std::to_string(r.rounds) +
+                   ", evaluation=" + py::repr(py::cast(r.evaluation)).cast<std::string>() + ")";
+        });
+
+    py::class_<Sensitivity>(m, "Sensitivity",
+                            "The sensitivity of the period to one parameter: the central-difference step, d fr2/dp, "
+                            "dT/dp and the change of p that moves the period by 10 %.")
+        .def_property_readonly("name", [](const Sensitivity& p) { return std::string(p.name); })
+        .def_readonly("step", &Sensitivity::step)
+        .def_readonly("dfr2", &Sensitivity::dfr2)
+        .def_readonly("dperiod", &Sensitivity::dperiod)
+        .def_readonly("tolerance", &Sensitivity::tolerance)
+        .def("as_dict", [](const Sensitivity& p) { return as_dict(p); })
+        .def("__repr__", [](const Sensitivity& p) {
+            return "Sensitivity(name='" + std::string(p.name) + "', dfr2=" + fixed(p.dfr2) +
+                   ", dperiod=" + fixed(p.dperiod) + ", tolerance=" + fixed(p.tolerance) + ")";
+        });
+
+    py::class_<Sensitivities>(m, "Sensitivities", "The evaluation at the suspension and the sensitivity to each parameter.")
+        .def_readonly("base", &Sensitivities::base)
+        .def_readonly("parameters", &Sensitivities::parameters)
+        .def(
+            "find", [](const Sensitivities& s, const std::string& name) { return s.find(name); },
+            py::return_value_policy::copy, py::arg("name"), "The sensitivity to the named parameter, or None.")
+        .def(
+            "__getitem__",
+            [](const Sensitivities& s, const std::string& name) {
+                const Sensitivity* p = s.find(name);
+                if (!p) throw py::key_error(name);
+                return *p;
+            })
+        .def("as_dict", [](const Sensitivities& s) {
+            py::dict d;
+            d["base"] = as_dict(s.base);
+            py::list ps;
+            for (const Sensitivity& p : s.parameters) ps.append(as_dict(p));
+            d["parameters"] = ps;
+            return d;
+        });
+
+    py::class_<TravelPoint>(m, "TravelPoint", "fr2, period and clamp load at one boom angle (rad) of the travel.")
+        .def_readonly("angle", &TravelPoint::angle)
+        .def_property_readonly("status", [](const TravelPoint& p) { return enum_member("EvalStatus", to_string(p.status)); })
+        .def_readonly("fr2", &TravelPoint::fr2)
+        .def_readonly("period", &TravelPoint::period)
+        .def_readonly("xfrc", &TravelPoint::xfrc)
+        .def_readonly("yfrc", &TravelPoint::yfrc)
+        .def_readonly("torq", &TravelPoint::torq)
+        .def("as_dict", [](const TravelPoint& p) { return as_dict(p); })
+        .def("__repr__", [](const TravelPoint& p) {
+            return "TravelPoint(angle=" + fixed(p.angle) + ", status='" + to_string(p.status) +
+                   "', fr2=" + fixed(p.fr2) + ")";
+        });
+
+    py::class_<MassResult>(m, "MassResult", R"(The thickness at which the spring holds a mass.  status is "converged"
+(suspension holds the design) or "mass_unreachable" (suspension is None and
+message says why).)")
+        .def_property_readonly("status", [](const MassResult& r) { return enum_member("DesignStop", to_string(r.status)); })
+        .def_readonly("suspension", &MassResult::suspension)
+        .def_readonly("message", &MassResult::message)
+        .def_property_readonly("succeeded", [](const MassResult& r) { return r.status == DesignStop::converged; })
+        .def("as_dict", [](const MassResult& r) { return as_dict(r); })
+        .def("__repr__", [](const MassResult& r) {
+            return std::string("MassResult(status='") + to_string(r.status) + "', suspension=" +
+                   py::repr(py::cast(r.suspension)).cast<std::string>() + ")";
+        });
+}
+
+}  // namespace quelvint::python
