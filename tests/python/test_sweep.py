@@ -2,6 +2,8 @@
 of evaluate(), whatever the number of threads."""
 
 import math
+import os
+import signal
 import threading
 import time
 
@@ -81,6 +83,21 @@ def test_progress_is_reported_up_to_the_whole_grid(example):
         raise KeyboardInterrupt
     with pytest.raises(KeyboardInterrupt):
         quelvint.sweep(example, xu=np.linspace(-1.9, -1.8, 600), jobs=1, progress=stop)
+
+
+def test_ctrl_c_stops_a_long_sweep_between_chunks(example):
+    # SIGINT arrives while the library works with the interpreter released;
+    # the sweep notices it at the next chunk and raises KeyboardInterrupt.
+    seen = []
+    timer = threading.Timer(0.1, lambda: os.kill(os.getpid(), signal.SIGINT))
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            quelvint.sweep(example, xu=np.linspace(-1.9, -1.8, 256 * 40), jobs=1,
+                           progress=lambda done, total: seen.append(done))
+    finally:
+        timer.cancel()
+    assert not seen or seen[-1] < 256 * 40
 
 
 def test_a_sweep_releases_the_interpreter(example):
