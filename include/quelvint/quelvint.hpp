@@ -389,9 +389,12 @@ struct DesignResult {
 // period, that is normally the first round: one period search and one
 // thickness solve.  Later rounds start the period search from the last
 // suspension, where it costs one evaluation if the period still holds.
-// Failures: period_unreachable when a period search does not converge,
-// mass_unreachable when a thickness solve fails, rounds_spent after
-// design_rounds rounds; `design` is then where it stopped.
+// For period_s = infinity the astatic search's own convergence stands
+// for the period test.  Failures: period_unreachable when a period search
+// does not converge, mass_unreachable when a thickness solve fails,
+// rounds_spent after design_rounds rounds; `design` is then where it
+// stopped (for mass_unreachable: where the period holds).  Throws
+// std::invalid_argument unless period_s > 0, as period_search does.
 DesignResult design(const Suspension& start, double mass_kp, double period_s, int budget = search_budget);
 
 // The sensitivity of the design to one parameter.  Every figure is that
@@ -422,9 +425,10 @@ struct Sensitivity {
 // The central-difference steps: 1e-4 cm for xu yu xo yo fl mass_arm, 1e-3
 // degrees for wu wo ax fk, and 1e-4 of the value for th and em.  fr2 and
 // the weight are smooth in each on scales of millimetres and degrees, so
-// the truncation error of these steps, about (step/scale)^2, is below 1e-6
-// of the derivative, while the scatter of the solves, about 1e-10 1/s^2 in
-// fr2, stays below 1e-6 of the change each step makes at the example.
+// the truncation error of these steps, about (step/scale)^2, is some 1e-7
+// of the derivative, and the scatter of the solves, about 1e-10 1/s^2 in
+// fr2, some 1e-7 of the change each step makes at the 15 s design: halving
+// the steps moves no resolved derivative by more than 1e-6 of itself.
 inline constexpr double length_step = 1e-4;    // cm
 inline constexpr double angle_step = 1e-3;     // degrees
 inline constexpr double relative_step = 1e-4;  // of th and em
@@ -457,8 +461,8 @@ struct TravelPoint {
 // The period across the boom's travel: at `points` boom angles evenly
 // across [-max_angle, +max_angle] (rad; one point: the central position)
 // the suspension is evaluated with the boom turned there, as the frequency
-// evaluation turns it: the second clamp turned about the hinge (ROT) and
-// the boom's angle against the weight, ax, turned with it.  Each point is
+// evaluation turns it: the second clamp turned about the hinge and the
+// boom's angle against the weight, ax, turned with it.  Each point is
 // the boom at rest there with the weight that holds it there, which is
 // where a change of the modulus or of the weight by (mass(angle)/mass(0) -
 // 1) puts it; so the travel shows how far the boom may drift before the
