@@ -2,6 +2,7 @@
 
 #include "driver/dispatch.hpp"
 #include "driver/input.hpp"
+#include "driver/physical.hpp"
 #include "format/printer.hpp"
 #include "spring/state.hpp"
 
@@ -56,6 +57,11 @@ std::string quoted(std::string_view raw) {
 void explain(std::ostream& diag, const LineRead& r, const SpringInput& in, const LineReader& reader,
              std::size_t processed) {
     const std::size_t n = reader.number();
+    if (r.status == ReadStatus::too_long) {
+        diag << "quelvint: leaf.in line " << n << " is too long: more than " << reader.limit()
+             << " bytes without a line end, where one suspension takes 77 columns\n";
+        return;
+    }
     if (r.status == ReadStatus::end_of_file) {
         if (reader.failed())
             diag << "quelvint: leaf.in could not be read after line " << n << "\n";
@@ -120,6 +126,7 @@ RunResult run(std::istream& leaf_in, std::ostream& console, std::ostream& leaf_o
         out.both(option_line, {in.iopt});
         out.both(echo, {in.xu, in.yu, in.wu, in.xo, in.yo, in.wo, in.fl, in.ax, in.fk, in.wi, in.th, in.em, in.xki,
                         in.yki, in.di});
+        warn_non_positive(diag, in, reader.number());
         out.both(parameter_help());
         derive_first(st);
         option3_stage(st, out);
