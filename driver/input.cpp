@@ -21,8 +21,8 @@ bool LineReader::next(std::string& line) {
             if (length == limit_) {
                 // One byte past the limit: too long, unless it is the CR of
                 // a CR LF line end.
-                const bool line_end = traits::to_char_type(c) == '\r' &&
-                                      traits::eq_int_type(sb->sgetc(), traits::to_int_type('\n'));
+                const bool line_end =
+                    traits::to_char_type(c) == '\r' && traits::eq_int_type(sb->sgetc(), traits::to_int_type('\n'));
                 if (!line_end) {
                     too_long_ = true;
                     ++number_;

@@ -15,10 +15,10 @@ namespace quelvint {
 
 // One dimension of the spring that is not positive (or not a number).
 struct BadDimension {
-    std::size_t field = 0;      // index in the line, as field_name() counts
-    const char* what = "";      // "thickness", ...
-    const char* unit = "";      // the line's unit
-    double value = 0.0;         // as read
+    std::size_t field = 0;  // index in the line, as field_name() counts
+    const char* what = "";  // "thickness", ...
+    const char* unit = "";  // the line's unit
+    double value = 0.0;     // as read
 };
 
 // The spring's length, width, thickness and modulus that are not positive,

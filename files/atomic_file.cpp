@@ -98,7 +98,8 @@ AtomicFile::~AtomicFile() { discard(); }
 void AtomicFile::discard() {
     if (temporary_.empty()) return;
     stream_.rdbuf(nullptr);
-    buf_.reset();  // a last flush into a file about to go is harmless
+    if (buf_) buf_->drop();
+    buf_.reset();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     SignalsHeld held;
@@ -116,6 +117,10 @@ FileOutcome AtomicFile::commit() {
     buf_->pubsync();
     if (buf_->error() != 0) {
         outcome = {FileStep::write, buf_->error()};
+    } else if (!stream_) {
+        // The stream refused text without a failed system call (a writer that
+        // found it could not complete its file): the file is not whole.
+        outcome = {FileStep::write, 0};
     } else if (::fsync(fd_) != 0 && errno != EINVAL) {
         // EINVAL: a file system without sync (the data is as safe as it gets).
         outcome = {FileStep::write, errno};

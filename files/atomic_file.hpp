@@ -61,8 +61,9 @@ public:
     const std::string& target() const { return target_; }
     const std::string& temporary() const { return temporary_; }  // empty when not created
 
-    // Out with the buffer, sync, close, rename.  On failure the temporary
-    // file is removed and the target left as it was.  Call it once.
+    // Out with the buffer, sync, close, rename.  A stream that has failed in
+    // any way counts as a failed write.  On failure the temporary file is
+    // removed and the target left as it was.  Call it once.
     FileOutcome commit();
 
     // Removes the temporary file without touching the target.

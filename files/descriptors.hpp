@@ -5,9 +5,9 @@
 namespace quelvint::files {
 
 enum class StandardDescriptors {
-    were_open,          // 0, 1 and 2 were all open
-    filled_with_null,   // one or more was closed and now reads or writes /dev/null
-    cannot_open_null,   // one was closed and /dev/null cannot be opened
+    were_open,         // 0, 1 and 2 were all open
+    filled_with_null,  // one or more was closed and now reads or writes /dev/null
+    cannot_open_null,  // one was closed and /dev/null cannot be opened
 };
 
 // Makes sure descriptors 0, 1 and 2 are open, opening /dev/null on any that

@@ -27,6 +27,8 @@ public:
     // errno of the first failed write or seek; 0 while everything went out.
     // After a failure nothing more is written.
     int error() const { return error_; }
+    // Forgets what is buffered, for a file about to be removed.
+    void drop() { setp(buf_.data(), buf_.data() + buf_.size()); }
 
 protected:
     int_type overflow(int_type c) override;

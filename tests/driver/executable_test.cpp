@@ -231,8 +231,9 @@ TEST_F(Folder, ClosedStandardDescriptorsTakeNoFile) {
 TEST_F(Folder, ALineThatIsTooLongOrNeverEndsIsAnInputError) {
     const std::string long_line = support::design_line('1') + "\n" + std::string(2 << 20, 'x') + "\n0\n";
     const std::string hint_start = "quelvint: leaf.in line ";
-    const std::string hint_end = " is too long: more than 1048576 bytes without a line end, where one suspension "
-                                 "takes 77 columns\n";
+    const std::string hint_end =
+        " is too long: more than 1048576 bytes without a line end, where one suspension "
+        "takes 77 columns\n";
     struct {
         const char* name;
         std::string prepare;  // shell commands that make leaf.in

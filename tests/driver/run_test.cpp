@@ -77,8 +77,8 @@ TEST(Run, DimensionsThatNoSpringHasAreWarnedOf) {
          "quelvint: leaf.in line 2, columns 33-37 (fl): the length 0 cm is not positive" + tail + "length\n"},
         {with_field(with_field(good, 12, "-2.E6"), 10, "    0"),
          "quelvint: leaf.in line 2, columns 48-52 (wi): the width 0 cm is not positive" + tail + "width\n" +
-             "quelvint: leaf.in line 2, columns 58-62 (em): the elastic modulus -2e+06 kp/cm^2 is not positive" +
-             tail + "elastic modulus\n"},
+             "quelvint: leaf.in line 2, columns 58-62 (em): the elastic modulus -2e+06 kp/cm^2 is not positive" + tail +
+             "elastic modulus\n"},
     };
     for (const auto& c : cases) {
         const Outcome r = run_text(good + "\n" + c.line + "\n0\n");
@@ -132,9 +132,8 @@ TEST(Run, LineEndsAndOddBytesAroundTheFields) {
     std::string line2 = design_line('1');
     line2[1] = '\0';
     const std::string mebibyte_line = design_line('1') + std::string((1 << 20) - design_line('1').size(), '#');
-    for (const std::string& input :
-         {design_line('1') + "\r\n0\r\n", design_line('1') + "\n0", line2 + "\n0\n",
-          design_line('1') + "\xff\xfe garbage\n0\n", mebibyte_line + "\n0\n"}) {
+    for (const std::string& input : {design_line('1') + "\r\n0\r\n", design_line('1') + "\n0", line2 + "\n0\n",
+                                     design_line('1') + "\xff\xfe garbage\n0\n", mebibyte_line + "\n0\n"}) {
         const Outcome r = run_text(input);
         EXPECT_EQ(r.console, plain);
         EXPECT_EQ(r.diag, "");

@@ -1,8 +1,8 @@
 // Output through descriptors: the reason of a failed write survives to the
 // message, and a file opened by name follows the user's symbolic link.
+#include "files/fd_stream.hpp"
 #include "files/descriptors.hpp"
 #include "files/errors.hpp"
-#include "files/fd_stream.hpp"
 
 #include "support/spawn.hpp"
 
@@ -37,7 +37,7 @@ TEST(FdStream, KeepsTheReasonOfTheFirstFailedWrite) {
     for (const auto& c : cases) {
         FdStream out(c.fd);
         out << std::string(200000, 'x');  // more than the buffer: written at once
-        errno = 0;                         // what a later call would leave
+        errno = 0;                        // what a later call would leave
         out << "more";
         out.flush();
         EXPECT_FALSE(out) << c.name;
