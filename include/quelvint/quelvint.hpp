@@ -194,7 +194,7 @@ struct SearchResult {
     SearchStop stop = SearchStop::converged;
     Suspension end;    // where the search left the first clamp (and, for an arc, the second)
     Evaluation final;  // the evaluation there, from the load estimates the search carried
-    int budget_left = 0;      // the budget after the search (a search always makes one pass)
+    int budget_left = 0;      // the budget after the search (the astatic search always makes one pass)
     long long blf_calls = 0;  // bending-line integrations of the passes and the final evaluation
     // Frequency evaluations made (five clamp-force solves each): four per
     // pass and the final one; a period search for a finite period also
