@@ -7,7 +7,6 @@
 
 #include <pybind11/pybind11.h>
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,14 +14,6 @@
 namespace quelvint::python {
 
 namespace py = pybind11;
-
-// thickness_for_mass as a result: a mass that no thickness holds is an
-// outcome to look at, not an exception.
-struct MassResult {
-    DesignStop status = DesignStop::converged;  // converged or mass_unreachable
-    std::optional<Suspension> suspension;       // the design, when converged
-    std::string message;                        // why not, when mass_unreachable
-};
 
 // The fifteen fields of a leaf.in line and the mass arm: every name a
 // keyword of Suspension, replace() and sweep() may carry.

@@ -50,17 +50,6 @@ py::object bending_line_of(const std::vector<Point>& pts) {
     return py::module_::import("quelvint").attr("BendingLine")(x, y);
 }
 
-MassResult mass_result(const Suspension& s, double mass_kp) {
-    MassResult r;
-    try {
-        r.suspension = thickness_for_mass(s, mass_kp);
-    } catch (const DesignError& e) {
-        r.status = DesignStop::mass_unreachable;
-        r.message = e.what();
-    }
-    return r;
-}
-
 void register_functions(py::module_& m) {
     using py::arg;
     m.def(
@@ -122,17 +111,31 @@ shape "circular_arc" makes the spring the arc of circular_arc() first.)");
 period_s = inf is the astatic search.  A target it cannot reach is stop
 "unreachable", not an exception.)");
 
+    // A weight no thickness holds is an outcome to look at: both names give
+    // the thickness search's result, never the DesignError of the C++
+    // thickness_for_mass.
+    const auto thickness = [](const Suspension& s, double mass_kp) {
+        mass_of(mass_kp);
+        py::gil_scoped_release nogil;
+        return thickness_search(s, mass_kp);
+    };
+    const char* const thickness_doc = R"(The thickness th at which the balanced weight (mass, from the clamp load)
+equals mass_kp at the same geometry: a ThicknessResult, stop "converged"
+with s the suspension at that thickness (and the clamp load there as its
+estimate), or why no thickness was found ("no_weight", "solve_failed",
+"not_settled").  The weight grows as th^3; the period does not change.)";
+    m.def("thickness_for_mass", thickness, arg("s"), arg("mass_kp"), thickness_doc);
+    m.def("thickness_search", thickness, arg("s"), arg("mass_kp"), thickness_doc);
+
     m.def(
-        "thickness_for_mass",
-        [](const Suspension& s, double mass_kp) {
-            mass_of(mass_kp);
-            py::gil_scoped_release nogil;
-            return mass_result(s, mass_kp);
+        "period_mismatch",
+        [](const Evaluation& e, double period_s, double mass_arm) {
+            period_of(period_s);
+            check_value("mass_arm", mass_arm, "mass_arm");
+            return period_mismatch(e, period_s, mass_arm);
         },
-        arg("s"), arg("mass_kp"),
-        R"(The thickness th at which the balanced weight equals mass_kp at the same
-geometry, as a MassResult: status "converged" with the suspension, or
-"mass_unreachable" with the reason.)");
+        arg("evaluation"), arg("period_s"), arg("mass_arm") = 5.0,
+        "How far an evaluation is from the period period_s, against the period search's stop test.");
 
     m.def(
         "design",
@@ -149,13 +152,19 @@ geometry, as a MassResult: status "converged" with the suspension, or
 
     m.def(
         "sensitivities",
-        [](const Suspension& s) {
+        [](const Suspension& s, std::optional<double> step_scale) {
+            if (step_scale) {
+                finite(*step_scale, "step_scale");
+                if (!(*step_scale > 0.0)) throw py::value_error("step_scale must be above zero");
+            }
             py::gil_scoped_release nogil;
-            return sensitivities(s);
+            return step_scale ? sensitivities(s, *step_scale) : sensitivities(s);
         },
-        arg("s"),
-        "Central differences of fr2 and the period about s for xu yu wu xo yo wo fl ax th em mass_arm, and the "
-        "building tolerance of each.");
+        arg("s"), arg("step_scale") = py::none(),
+        R"(Central differences of fr2, the period and the balanced weight about s
+for xu yu wu xo yo wo fl ax th em mass_arm fk, and the building tolerance of
+each: the change within which the period stays within 10 %.  step_scale
+multiplies every step, to check that a derivative does not depend on it.)");
 
     m.def(
         "travel",
@@ -229,6 +238,16 @@ fr2 in 1/s^2, periods in s.)";
     m.attr("search_budget") = search_budget;
     m.attr("strain_reciprocal") = strain_reciprocal;
     m.attr("gravity") = gravity;
+    m.attr("period_tolerance") = period_tolerance;
+    m.attr("fr2_floor") = fr2_floor;
+    m.attr("nlin1_floor") = nlin1_floor;
+    m.attr("period_stale_passes") = period_stale_passes;
+    m.attr("thickness_rtol") = thickness_rtol;
+    m.attr("thickness_iterations") = thickness_iterations;
+    m.attr("design_rounds") = design_rounds;
+    m.attr("length_step") = length_step;
+    m.attr("angle_step") = angle_step;
+    m.attr("relative_step") = relative_step;
 
     const py::object line = py::module_::import("collections").attr("namedtuple")("BendingLine", py::make_tuple("x", "y"));
     line.attr("__module__") = "quelvint";

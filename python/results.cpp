@@ -57,6 +57,21 @@ py::dict as_dict(const SearchPass& p) {
     return d;
 }
 
+const char* kind_name(DesignStep::Kind k) { return k == DesignStep::Kind::period ? "period" : "thickness"; }
+
+py::dict as_dict(const DesignStep& s) {
+    py::dict d;
+    d["kind"] = kind_name(s.kind);
+    d["evaluations"] = s.evaluations;
+    d["xu"] = s.xu;
+    d["yu"] = s.yu;
+    d["th"] = s.th;
+    d["fr2"] = s.fr2;
+    d["nlin1"] = s.nlin1;
+    d["mass"] = s.mass;
+    return d;
+}
+
 py::dict as_dict(const DesignResult& r) {
     py::dict d;
     d["stop"] = to_string(r.stop);
@@ -64,8 +79,34 @@ py::dict as_dict(const DesignResult& r) {
     d["evaluation"] = as_dict(r.evaluation);
     d["rounds"] = r.rounds;
     d["evaluations"] = r.evaluations;
+    py::list steps;
+    for (const DesignStep& s : r.steps) steps.append(as_dict(s));
+    d["steps"] = steps;
+    d["period_stop"] = to_string(r.period_stop);
+    d["thickness_stop"] = to_string(r.thickness_stop);
     d["strain_margin"] = r.strain_margin();
     d["overstrained"] = r.overstrained();
+    return d;
+}
+
+py::dict as_dict(const ThicknessResult& r) {
+    py::dict d;
+    d["stop"] = to_string(r.stop);
+    d["s"] = as_dict(r.s);
+    d["evaluation"] = as_dict(r.evaluation);
+    d["evaluations"] = r.evaluations;
+    return d;
+}
+
+py::dict as_dict(const PeriodMismatch& m) {
+    py::dict d;
+    d["fr2"] = m.fr2;
+    d["nlin1"] = m.nlin1;
+    d["fr2_bound"] = m.fr2_bound;
+    d["nlin1_bound"] = m.nlin1_bound;
+    d["weight_held"] = m.weight_held;
+    d["holds"] = m.holds();
+    d["size"] = m.size();
     return d;
 }
 
@@ -73,8 +114,11 @@ py::dict as_dict(const Sensitivity& p) {
     py::dict d;
     d["name"] = std::string(p.name);
     d["step"] = p.step;
+    d["status"] = to_string(p.status);
+    d["resolved"] = p.resolved;
     d["dfr2"] = p.dfr2;
     d["dperiod"] = p.dperiod;
+    d["dmass"] = p.dmass;
     d["tolerance"] = p.tolerance;
     return d;
 }
@@ -85,17 +129,11 @@ py::dict as_dict(const TravelPoint& p) {
     d["status"] = to_string(p.status);
     d["fr2"] = p.fr2;
     d["period"] = optional_float(p.period);
+    d["nlin1"] = p.nlin1;
+    d["mass"] = p.mass;
     d["xfrc"] = p.xfrc;
     d["yfrc"] = p.yfrc;
     d["torq"] = p.torq;
-    return d;
-}
-
-py::dict as_dict(const MassResult& r) {
-    py::dict d;
-    d["status"] = to_string(r.status);
-    d["suspension"] = r.suspension ? py::object(as_dict(*r.suspension)) : py::none();
-    d["message"] = r.message;
     return d;
 }
 
@@ -117,6 +155,7 @@ py::dict as_dict(const Evaluation& e) {
     d["xo"] = e.xo;
     d["yo"] = e.yo;
     d["wo"] = e.wo;
+    d["ax"] = e.ax;
     d["xfrc"] = e.xfrc;
     d["yfrc"] = e.yfrc;
     d["torq"] = e.torq;
@@ -146,6 +185,7 @@ py::dict as_dict(const SearchResult& r) {
     d["final"] = as_dict(r.final);
     d["budget_left"] = r.budget_left;
     d["blf_calls"] = r.blf_calls;
+    d["evaluations"] = r.evaluations;
     return d;
 }
 
@@ -157,6 +197,8 @@ void register_results(py::module_& m) {
               "Why a search stopped.");
     make_enum(m, "DesignStop", {"converged", "rounds_spent", "mass_unreachable", "period_unreachable"},
               "Why a design stopped.");
+    make_enum(m, "ThicknessStop", {"converged", "bad_target", "no_weight", "solve_failed", "not_settled"},
+              "How the thickness solve for a mass ended.");
     make_enum(m, "Shape", {"given", "circular_arc"},
               "How the second clamp behaves while a search moves the first: it stays (given), or the spring is the "
               "circular arc of circular_arc() and the second clamp moves with the first.");
@@ -186,6 +228,7 @@ exception.)")
         .def_readonly("xo", &Evaluation::xo)
         .def_readonly("yo", &Evaluation::yo)
         .def_readonly("wo", &Evaluation::wo)
+        .def_readonly("ax", &Evaluation::ax, "axis of sensitivity against the vertical, degrees (the drift needs it)")
         .def_readonly("xfrc", &Evaluation::xfrc, "clamp force at the central position, kp")
         .def_readonly("yfrc", &Evaluation::yfrc)
         .def_readonly("torq", &Evaluation::torq, "clamp moment, kp*cm")
@@ -248,6 +291,7 @@ exception.)")
         .def_readonly("final", &SearchResult::final)
         .def_readonly("budget_left", &SearchResult::budget_left)
         .def_readonly("blf_calls", &SearchResult::blf_calls)
+        .def_readonly("evaluations", &SearchResult::evaluations, "frequency evaluations made")
         .def_property_readonly("succeeded", &SearchResult::succeeded)
         .def("as_dict", py::overload_cast<const SearchResult&>(&as_dict))
         .def("__repr__", [](const SearchResult& r) {
@@ -256,12 +300,34 @@ exception.)")
                    py::repr(py::cast(r.final)).cast<std::string>() + ")";
         });
 
+    py::class_<DesignStep>(m, "DesignStep",
+                           "One step of design(): a period search or a thickness solve, and the figures after it.")
+        .def_property_readonly("kind", [](const DesignStep& s) { return kind_name(s.kind); })
+        .def_readonly("evaluations", &DesignStep::evaluations)
+        .def_readonly("xu", &DesignStep::xu)
+        .def_readonly("yu", &DesignStep::yu)
+        .def_readonly("th", &DesignStep::th)
+        .def_readonly("fr2", &DesignStep::fr2)
+        .def_readonly("nlin1", &DesignStep::nlin1)
+        .def_readonly("mass", &DesignStep::mass)
+        .def("as_dict", [](const DesignStep& s) { return as_dict(s); })
+        .def("__repr__", [](const DesignStep& s) {
+            return std::string("DesignStep(kind='") + kind_name(s.kind) + "', xu=" + fixed(s.xu) + ", yu=" +
+                   fixed(s.yu) + ", th=" + fixed(s.th) + ", fr2=" + fixed(s.fr2) + ", mass=" + fixed(s.mass) + ")";
+        });
+
     py::class_<DesignResult>(m, "DesignResult", "A design for a mass and a period, and why it stopped.")
         .def_property_readonly("stop", [](const DesignResult& r) { return enum_member("DesignStop", to_string(r.stop)); })
         .def_readonly("design", &DesignResult::design)
         .def_readonly("evaluation", &DesignResult::evaluation)
         .def_readonly("rounds", &DesignResult::rounds)
         .def_readonly("evaluations", &DesignResult::evaluations)
+        .def_readonly("steps", &DesignResult::steps)
+        .def_property_readonly("period_stop",
+                               [](const DesignResult& r) { return enum_member("SearchStop", to_string(r.period_stop)); })
+        .def_property_readonly("thickness_stop", [](const DesignResult& r) {
+            return enum_member("ThicknessStop", to_string(r.thickness_stop));
+        })
         .def_property_readonly("strain_margin", &DesignResult::strain_margin)
         .def_property_readonly("overstrained", &DesignResult::overstrained)
         .def_property_readonly("succeeded", &DesignResult::succeeded)
@@ -276,8 +342,11 @@ exception.)")
                             "dT/dp and the change of p that moves the period by 10 %.")
         .def_property_readonly("name", [](const Sensitivity& p) { return std::string(p.name); })
         .def_readonly("step", &Sensitivity::step)
+        .def_property_readonly("status", [](const Sensitivity& p) { return enum_member("EvalStatus", to_string(p.status)); })
+        .def_readonly("resolved", &Sensitivity::resolved)
         .def_readonly("dfr2", &Sensitivity::dfr2)
         .def_readonly("dperiod", &Sensitivity::dperiod)
+        .def_readonly("dmass", &Sensitivity::dmass)
         .def_readonly("tolerance", &Sensitivity::tolerance)
         .def("as_dict", [](const Sensitivity& p) { return as_dict(p); })
         .def("__repr__", [](const Sensitivity& p) {
@@ -288,6 +357,7 @@ exception.)")
     py::class_<Sensitivities>(m, "Sensitivities", "The evaluation at the suspension and the sensitivity to each parameter.")
         .def_readonly("base", &Sensitivities::base)
         .def_readonly("parameters", &Sensitivities::parameters)
+        .def_readonly("evaluations", &Sensitivities::evaluations)
         .def(
             "find", [](const Sensitivities& s, const std::string& name) { return s.find(name); },
             py::return_value_policy::copy, py::arg("name"), "The sensitivity to the named parameter, or None.")
@@ -304,6 +374,7 @@ exception.)")
             py::list ps;
             for (const Sensitivity& p : s.parameters) ps.append(as_dict(p));
             d["parameters"] = ps;
+            d["evaluations"] = s.evaluations;
             return d;
         });
 
@@ -312,6 +383,8 @@ exception.)")
         .def_property_readonly("status", [](const TravelPoint& p) { return enum_member("EvalStatus", to_string(p.status)); })
         .def_readonly("fr2", &TravelPoint::fr2)
         .def_readonly("period", &TravelPoint::period)
+        .def_readonly("nlin1", &TravelPoint::nlin1)
+        .def_readonly("mass", &TravelPoint::mass, "the weight that holds the boom there, kp")
         .def_readonly("xfrc", &TravelPoint::xfrc)
         .def_readonly("yfrc", &TravelPoint::yfrc)
         .def_readonly("torq", &TravelPoint::torq)
@@ -321,17 +394,34 @@ exception.)")
                    "', fr2=" + fixed(p.fr2) + ")";
         });
 
-    py::class_<MassResult>(m, "MassResult", R"(The thickness at which the spring holds a mass.  status is "converged"
-(suspension holds the design) or "mass_unreachable" (suspension is None and
-message says why).)")
-        .def_property_readonly("status", [](const MassResult& r) { return enum_member("DesignStop", to_string(r.status)); })
-        .def_readonly("suspension", &MassResult::suspension)
-        .def_readonly("message", &MassResult::message)
-        .def_property_readonly("succeeded", [](const MassResult& r) { return r.status == DesignStop::converged; })
-        .def("as_dict", [](const MassResult& r) { return as_dict(r); })
-        .def("__repr__", [](const MassResult& r) {
-            return std::string("MassResult(status='") + to_string(r.status) + "', suspension=" +
-                   py::repr(py::cast(r.suspension)).cast<std::string>() + ")";
+    py::class_<ThicknessResult>(m, "ThicknessResult", R"(The thickness at which the spring holds a mass: stop "converged" with s
+the suspension at that thickness, or why not (no_weight, solve_failed,
+not_settled), and the evaluation at s.)")
+        .def_property_readonly("stop", [](const ThicknessResult& r) { return enum_member("ThicknessStop", to_string(r.stop)); })
+        .def_readonly("s", &ThicknessResult::s)
+        .def_readonly("evaluation", &ThicknessResult::evaluation)
+        .def_readonly("evaluations", &ThicknessResult::evaluations)
+        .def_property_readonly("succeeded", &ThicknessResult::succeeded)
+        .def("as_dict", [](const ThicknessResult& r) { return as_dict(r); })
+        .def("__repr__", [](const ThicknessResult& r) {
+            return std::string("ThicknessResult(stop='") + to_string(r.stop) + "', th=" +
+                   py::repr(py::float_(r.s.th)).cast<std::string>() + ", mass=" + fixed(r.evaluation.mass) + ")";
+        });
+
+    py::class_<PeriodMismatch>(m, "PeriodMismatch",
+                               "How far an evaluation is from a finite period T, relative to 1/T^2, against the period "
+                               "search's stop test.")
+        .def_readonly("fr2", &PeriodMismatch::fr2)
+        .def_readonly("nlin1", &PeriodMismatch::nlin1)
+        .def_readonly("fr2_bound", &PeriodMismatch::fr2_bound)
+        .def_readonly("nlin1_bound", &PeriodMismatch::nlin1_bound)
+        .def_readonly("weight_held", &PeriodMismatch::weight_held)
+        .def_property_readonly("holds", &PeriodMismatch::holds)
+        .def_property_readonly("size", &PeriodMismatch::size)
+        .def("as_dict", [](const PeriodMismatch& m) { return as_dict(m); })
+        .def("__repr__", [](const PeriodMismatch& m) {
+            return std::string("PeriodMismatch(holds=") + (m.holds() ? "True" : "False") + ", fr2=" + fixed(m.fr2) +
+                   ", nlin1=" + fixed(m.nlin1) + ")";
         });
 }
 

@@ -8,86 +8,104 @@ import pytest
 
 import quelvint
 
-DESIGN = "period_search, thickness_for_mass, design, sensitivities and travel are built on branch design " \
-         "and have not reached main yet"
-
-
-@pytest.mark.skip(reason=DESIGN)
 def test_a_period_search_from_the_example_reaches_fifteen_seconds(example):
     r = quelvint.period_search(example, 15.0)
     assert r.stop == "converged" and r.succeeded
-    # An evaluation made afresh at the clamp it found.
+    # An evaluation made afresh at the clamp it found: the period to half the
+    # tolerance, and fr2 moving by no more than the tolerance of 1/T^2 over the
+    # mass's travel of +-0.02 rad times the arm.
     e = quelvint.evaluate(r.end)
     assert e.converged
-    assert e.period == pytest.approx(15.0, rel=0.01)
-    # fr2 changes by less than a tenth over a millimetre of travel of the mass.
-    assert abs(e.nlin1) * 0.1 < 0.1 * e.fr2
+    assert e.period == pytest.approx(15.0, rel=quelvint.period_tolerance / 2)
+    assert abs(e.nlin1) * 0.02 * example.mass_arm <= quelvint.period_tolerance / 15.0**2
+    assert quelvint.period_mismatch(e, 15.0).holds
+    assert r.evaluations == 5 * len(r.passes) + 1
 
 
-@pytest.mark.skip(reason=DESIGN)
 def test_an_infinite_period_is_the_astatic_search_bit_for_bit(example):
     assert quelvint.period_search(example, math.inf).as_dict() == quelvint.astatic_search(example).as_dict()
 
 
-@pytest.mark.skip(reason=DESIGN)
 def test_a_target_that_cannot_be_reached_is_a_stop_reason_not_an_exception(unreachable):
     r = quelvint.period_search(unreachable, 15.0)
-    assert r.stop in ("unreachable", "no_step") and not r.succeeded
+    assert r.stop == "unreachable" and not r.succeeded
+    assert r.final.status == "solve_failed"
 
 
-@pytest.mark.skip(reason=DESIGN)
-def test_the_thickness_for_three_kp_holds_three_kp(example):
+def test_the_thickness_for_three_kp_holds_three_kp_by_the_cube_law(example):
     r = quelvint.thickness_for_mass(example, 3.0)
-    assert r.status == "converged" and r.succeeded and r.message == ""
-    assert r.suspension.replace(th=example.th) == example  # only the thickness moved
-    assert quelvint.evaluate(r.suspension).mass == pytest.approx(3.0, rel=1e-9)
-    # The weight a spring holds grows with its stiffness, E*I ~ th^3.
-    held = quelvint.evaluate(example).mass
-    assert r.suspension.th == pytest.approx(example.th * (3.0 / held) ** (1 / 3), rel=0.05)
+    assert r.stop == "converged" and r.succeeded
+    # Only the thickness moved (and the load estimates, to the load there).
+    assert r.s.replace(th=example.th, xki=example.xki, yki=example.yki, di=example.di) == example
+    assert quelvint.evaluate(r.s).mass == pytest.approx(3.0, rel=10 * quelvint.thickness_rtol)
+    # Between given clamps the load enters the bending line only as
+    # load/(E*I): the weight held goes with th^3, and fr2 stays.
+    held = quelvint.evaluate(example)
+    assert r.s.th == pytest.approx(example.th * (3.0 / held.mass) ** (1 / 3), rel=1e-9)
+    assert r.evaluation.fr2 == pytest.approx(held.fr2, rel=1e-9)
+    assert quelvint.thickness_search(example, 3.0).as_dict() == r.as_dict()
 
 
-@pytest.mark.skip(reason=DESIGN)
-def test_a_mass_no_thickness_holds_is_a_status_with_the_reason(unreachable):
+def test_a_mass_no_thickness_holds_is_a_status_not_an_exception(unreachable):
     r = quelvint.thickness_for_mass(unreachable, 3.0)
-    assert r.status == "mass_unreachable" and not r.succeeded
-    assert r.suspension is None and r.message
+    assert r.stop == "solve_failed" and not r.succeeded
+    assert r.evaluation.status == "solve_failed"
 
 
-@pytest.mark.skip(reason=DESIGN)
 def test_the_fifteen_second_three_kp_design_holds_both(example):
     r = quelvint.design(example, 3.0, 15.0)
     assert r.stop == "converged" and r.succeeded
+    assert (r.period_stop, r.thickness_stop) == ("converged", "converged")
+    assert [s.kind for s in r.steps][-2:] == ["period", "thickness"]
+    assert r.evaluations == sum(s.evaluations for s in r.steps)
     e = quelvint.evaluate(r.design)
-    assert e.mass == pytest.approx(3.0, rel=1e-6)
-    assert e.period == pytest.approx(15.0, rel=0.01)
-    assert r.strain_margin == e.strain_margin and r.overstrained == (e.rmin < e.rlim)
+    assert e.mass == pytest.approx(3.0, rel=1e-8)
+    assert e.period == pytest.approx(15.0, rel=quelvint.period_tolerance / 2)
+    assert r.strain_margin == r.evaluation.strain_margin and r.overstrained == (e.rmin < e.rlim)
 
 
-@pytest.mark.skip(reason=DESIGN)
-def test_a_sensitivity_is_the_central_difference_of_two_evaluations(example):
-    s = quelvint.sensitivities(example)
-    assert [p.name for p in s.parameters] == ["xu", "yu", "wu", "xo", "yo", "wo", "fl", "ax", "th", "em", "mass_arm"]
-    assert s.base.as_dict() == quelvint.evaluate(example).as_dict()
-    for p in s.parameters:
-        value = getattr(example, p.name)
-        up = quelvint.evaluate(example.replace(**{p.name: value + p.step})).fr2
-        down = quelvint.evaluate(example.replace(**{p.name: value - p.step})).fr2
-        assert p.dfr2 == pytest.approx((up - down) / (2 * p.step), rel=1e-6), p.name
-    assert s["xu"].name == "xu" and s.find("fk") is None
+def test_a_design_that_cannot_start_says_why(unreachable):
+    r = quelvint.design(unreachable, 3.0, 15.0)
+    assert r.stop == "period_unreachable" and r.period_stop == "unreachable" and not r.succeeded
+
+
+def test_a_sensitivity_is_the_central_difference_of_two_evaluations_and_its_tolerance_holds_the_period(example):
+    d = quelvint.design(example, 3.0, 15.0).design
+    s = quelvint.sensitivities(d)
+    assert [p.name for p in s.parameters] == ["xu", "yu", "wu", "xo", "yo", "wo", "fl", "ax", "th", "em",
+                                             "mass_arm", "fk"]
+    base = quelvint.evaluate(d)
+    assert s.base.as_dict() == base.as_dict()
+    finer = quelvint.sensitivities(d, step_scale=0.5)
+    for p, q in zip(s.parameters, finer.parameters):
+        assert p.status == "converged"
+        if not p.resolved:
+            # The thickness and the modulus scale the load and the weight
+            # alike: fr2 does not move.
+            assert p.name in ("th", "em") and p.dfr2 == 0.0 and p.tolerance == math.inf
+            continue
+        value = getattr(d, p.name)
+        up = quelvint.evaluate(d.replace(**{p.name: value + p.step})).fr2
+        down = quelvint.evaluate(d.replace(**{p.name: value - p.step})).fr2
+        assert p.dfr2 == pytest.approx((up - down) / (2 * p.step), rel=1e-9), p.name
+        assert q.dfr2 == pytest.approx(p.dfr2, rel=1e-6), p.name
+        # Moved by its tolerance either way, the period stays within 10 %.
+        periods = [quelvint.evaluate(d.replace(**{p.name: value + sign * p.tolerance})).period for sign in (1, -1)]
+        assert max(abs(t / base.period - 1) for t in periods) <= 0.1 * (1 + 1e-3), p.name
+    assert s["xu"].name == "xu" and s.find("zz") is None
     with pytest.raises(KeyError):
-        s["fk"]
+        s["zz"]
 
 
-@pytest.mark.skip(reason=DESIGN)
 def test_the_travel_at_the_central_position_is_the_evaluation(example):
     points = quelvint.travel(example, 0.02, 5)
-    assert [p.angle for p in points] == pytest.approx([-0.02, -0.01, 0.0, 0.01, 0.02])
+    assert [p.angle for p in points] == pytest.approx([-0.02, -0.01, 0.0, 0.01, 0.02], abs=1e-15)
     e = quelvint.evaluate(example)
     middle = points[2]
     assert middle.status == "converged"
-    assert (middle.fr2, middle.xfrc, middle.yfrc, middle.torq) == pytest.approx((e.fr2, e.xfrc, e.yfrc, e.torq),
-                                                                                 rel=1e-12)
-    assert middle.period == pytest.approx(e.period, rel=1e-12)
+    assert (middle.fr2, middle.nlin1, middle.mass, middle.xfrc, middle.yfrc, middle.torq, middle.period) == \
+           (e.fr2, e.nlin1, e.mass, e.xfrc, e.yfrc, e.torq, e.period)
+    assert points[0].as_dict()["angle"] == -0.02
 
 
 @pytest.mark.parametrize("call, message", [

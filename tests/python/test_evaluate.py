@@ -90,10 +90,13 @@ def test_the_derived_figures_follow_from_the_evaluated_ones(example):
     # At 0.5 mm the example spring bends tighter than 1/280 permits.
     assert e.strain_margin == e.rmin / e.rlim < 1 and e.overstrained
     assert e.rlim == example.th * quelvint.strain_reciprocal / 2
-    # A modulus change alpha*dT acts as a weight change -alpha*dT, taken up by
-    # a restoring force (2 pi)^2 fr2 / g per cm relative to the weight.
+    # A modulus change alpha*dT acts as a change of the weight's pull along
+    # the mass's path, g*cos(ax), taken up by a restoring force (2 pi)^2 fr2
+    # per unit mass and cm.
+    assert e.ax == example.ax
     for alpha in (quelvint.steel_alpha, quelvint.constant_modulus_alpha):
-        assert e.drift_per_kelvin(alpha) == pytest.approx(alpha * 981.0 / ((2 * math.pi) ** 2 * e.fr2), rel=1e-15)
+        expected = alpha * 981.0 * math.cos(math.radians(example.ax)) / ((2 * math.pi) ** 2 * e.fr2)
+        assert e.drift_per_kelvin(alpha) == pytest.approx(expected, rel=1e-14)
         assert e.mass_trim_per_kelvin(alpha) == pytest.approx(e.mass * alpha, rel=1e-15)
     assert e.drift_per_kelvin() == e.drift_per_kelvin(quelvint.steel_alpha)
     # The weight from the clamp load and from the spring energy agree.

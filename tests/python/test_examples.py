@@ -40,10 +40,9 @@ def test_period_vs_clamp_writes_its_figure_into_the_working_folder(tmp_path):
     assert named.returncode == 0 and png_size(tmp_path / "named.png") == (800, 450)
 
 
-@pytest.mark.skip(reason="design() and sensitivities() are built on branch design and have not reached main yet")
 def test_design_15s_finds_the_design_and_draws_it(tmp_path):
     done = run_script("design_15s.py", tmp_path)
     assert done.returncode == 0, done.stderr
     assert done.stdout.startswith("converged")
     assert "period 15.0" in done.stdout and "mass 3.000" in done.stdout
-    assert png_size(tmp_path / "design_15s.png") == (700, 400)
+    assert png_size(tmp_path / "design_15s.png") == (900, 300)
