@@ -302,7 +302,8 @@ Reply handle(std::string_view path, std::string_view body, const Limits& limits)
     json request;
     try {
         request = json::parse(body);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+        // A syntax error, or a number too large for a double.
         return error_reply(400, std::string("malformed JSON: ") + e.what());
     }
     try {

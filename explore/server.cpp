@@ -8,11 +8,14 @@
 #include <cstring>
 #include <thread>
 
+#include <sys/socket.h>
+
 namespace quelvint::explore {
 
 struct Server::State {
     httplib::Server http;
     Limits limits;
+    socket_t listening = -1;  // the socket the last bind made
     std::jthread thread;
 };
 
@@ -40,9 +43,26 @@ const Asset* find_asset(const std::string& path) {
 
 Server::Server(Limits limits, unsigned threads) : state_(std::make_unique<State>()) {
     state_->limits = limits;
-    const unsigned n = threads != 0 ? threads : std::max(8u, std::thread::hardware_concurrency());
+    const unsigned n = threads != 0 ? threads : std::max(32u, 2 * std::thread::hardware_concurrency());
     httplib::Server& http = state_->http;
     http.new_task_queue = [n] { return new httplib::ThreadPool(n); };
+    // A second server on a port in use must fail to bind, not share the
+    // port (the library's default also sets SO_REUSEPORT).  SO_REUSEADDR
+    // alone lets a restart take the port back from connections in TIME_WAIT.
+    State* st = state_.get();
+    http.set_socket_options([st](socket_t sock) {
+        const int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        st->listening = sock;
+    });
+    http.set_keep_alive_max_count(100);
+    // A reply goes out as headers and body in two writes; without this the
+    // body waits for the client's delayed acknowledgement of the headers
+    // (some 40 ms on every kept-alive request).
+    http.set_tcp_nodelay(true);
+    // A browser keeps idle connections open, each holding a thread of the
+    // pool while it waits: let them go soon.
+    http.set_keep_alive_timeout(2);
     // A longer body is read and thrown away (so the connection stays in
     // step) and answered 413, which the error handler turns into a 400.
     http.set_payload_max_length(limits.max_body);
@@ -108,10 +128,14 @@ BindOutcome Server::bind(const std::string& host, int port) {
         const int p = state_->http.bind_to_any_port(host);
         if (p <= 0) return BindOutcome::failed;
         port_ = p;
-        return BindOutcome::bound;
+    } else {
+        if (!state_->http.bind_to_port(host, port)) return BindOutcome::failed;
+        port_ = port;
     }
-    if (!state_->http.bind_to_port(host, port)) return BindOutcome::failed;
-    port_ = port;
+    // The library listens with a backlog of 5: twenty clients connecting at
+    // once would overflow it and wait a second for their SYN to be sent
+    // again.  Listening again on the bound socket only widens the queue.
+    if (state_->listening >= 0) ::listen(state_->listening, SOMAXCONN);
     return BindOutcome::bound;
 }
 

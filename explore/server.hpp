@@ -17,7 +17,7 @@ enum class BindOutcome {
 
 class Server {
 public:
-    explicit Server(Limits limits = {}, unsigned threads = 0);  // threads 0: one per hardware thread, at least 8
+    explicit Server(Limits limits = {}, unsigned threads = 0);  // threads 0: two per hardware thread, at least 32
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
