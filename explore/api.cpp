@@ -256,6 +256,7 @@ json do_toml_read(Members& m, const Limits&) {
     if (d.alpha) j["alpha"] = *d.alpha;
     if (d.period) j["period"] = *d.period;
     if (d.mass) j["mass"] = *d.mass;
+    j["ignored"] = d.ignored;
     return j;
 }
 

@@ -50,20 +50,31 @@ DesignFile read_design_file(std::string_view text) {
         if (a == nullptr || a->empty() || !a->front().is_table())
             throw DesignFileError("\"design\" must be a [[design]] table");
         t = a->front().as_table();
-        if (root.size() != 1) throw DesignFileError("keys outside [[design]] are not read; put them inside it");
+        for (const auto& [key, value] : root)
+            if (key.str() != "design" && key.str() != "sweep")
+                throw DesignFileError("the key \"" + std::string(key.str()) + "\" stands outside [[design]]");
     }
+    DesignFile d;
     for (const auto& [key, value] : *t) {
         const std::string_view k = key.str();
         const bool known = k == "mass_arm" || k == "alpha" || k == "period" || k == "mass" ||
                            std::find(field_names.begin(), field_names.end(), k) != field_names.end();
+        // What quelvint-design files carry besides the suspension: its task
+        // and its settings, and sweeps; the page has its own controls for them.
+        constexpr std::string_view elsewhere[] = {"name", "task", "budget", "shape", "max_angle", "points", "sweep"};
+        if (std::find(std::begin(elsewhere), std::end(elsewhere), k) != std::end(elsewhere)) {
+            d.ignored.emplace_back(k);
+            continue;
+        }
         if (!known) throw DesignFileError("unknown key \"" + std::string(k) + "\"");
     }
-    DesignFile d;
     for (std::string_view name : field_names) {
         const std::optional<double> v = number_at(*t, name);
         if (!v) throw DesignFileError("the field \"" + std::string(name) + "\" is missing");
         *field(d.suspension, name) = *v;
     }
+    if (const toml::node* top_sweep = root.get("sweep"); top_sweep != nullptr && t != &root)
+        d.ignored.emplace_back("sweep");
     if (const auto arm = number_at(*t, "mass_arm")) d.suspension.mass_arm = *arm;
     d.alpha = number_at(*t, "alpha");
     d.period = number_at(*t, "period");

@@ -10,7 +10,9 @@
 //   mass = 3.0         # target mass, kp
 //
 // The fields may also stand at the top level without a [[design]] header;
-// of several [[design]] tables the first is read.
+// of several [[design]] tables the first is read.  The keys that only
+// quelvint-design acts on (name, task, budget, shape, max_angle, points and
+// the sweeps) are passed over and listed.
 #pragma once
 
 #include "quelvint/quelvint.hpp"
@@ -19,6 +21,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quelvint::explore {
 
@@ -27,6 +30,7 @@ struct DesignFile {
     std::optional<double> alpha;   // 1/K
     std::optional<double> period;  // s
     std::optional<double> mass;    // kp
+    std::vector<std::string> ignored;  // keys of a quelvint-design file that only that program acts on
 };
 
 // The file could not be read; what() gives the line and column, or the key.

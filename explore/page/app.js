@@ -442,7 +442,8 @@ async function importText(text, name) {
     if (r.data.alpha !== undefined) $("alpha").value = String(r.data.alpha);
     if (r.data.period !== undefined) $("target_period").value = String(r.data.period);
     if (r.data.mass !== undefined) $("target_mass").value = String(r.data.mass);
-    ioNote("read the TOML design" + (name ? ` from ${name}` : ""), "good");
+    ioNote("read the TOML design" + (name ? ` from ${name}` : "") +
+      (r.data.ignored.length ? `; passed over: ${r.data.ignored.join(", ")} (quelvint-design's settings)` : ""), "good");
   } else {
     const lines = r.data.lines;
     setFields(lines[0].suspension);

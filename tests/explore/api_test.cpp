@@ -290,6 +290,21 @@ TEST(ExploreDesignFile, TomlRoundTripKeepsEveryBit) {
     EXPECT_EQ(back.at("alpha").get<double>(), 1.0 / 7e5);
     EXPECT_EQ(back.at("period").get<double>(), 15.0);
     EXPECT_FALSE(back.contains("mass"));
+    EXPECT_TRUE(back.at("ignored").empty());
+}
+
+TEST(ExploreDesignFile, ReadsTheSuspensionOfAQuelvintDesignFile) {
+    // Such a file names its task and may sweep; the page takes the
+    // suspension and the targets, and says what it passed over.
+    std::string text = "[[design]]\nname = \"15 s, 3 kp\"\ntask = \"mass\"\nmass = 3.0\nperiod = 15.0\n";
+    for (std::string_view name : field_names)
+        text += std::string(name) + " = " + json(*field(example_suspension(), name)).dump() + "\n";
+    text += "[design.sweep]\nxu = { from = -1.9, to = -1.7, steps = 8 }\n[[design]]\nxu = 1\n";
+    const json back = call("/api/toml/read", {{"text", text}});
+    for (std::string_view name : field_names)
+        EXPECT_EQ(back.at("suspension").at(std::string(name)).get<double>(), *field(example_suspension(), name));
+    EXPECT_EQ(back.at("mass").get<double>(), 3.0);
+    EXPECT_EQ(back.at("ignored"), json({"name", "sweep", "task"}));  // in the order of the keys
 }
 
 // What the library of this build does not have yet is answered 501, and a
