@@ -3,7 +3,6 @@ Selenium): typing re-evaluates with the library's numbers, the period search
 fills in a suspension of the target period, a field that is not a number is
 marked and changes nothing else.  The last test saves the screenshot."""
 
-import math
 import os
 import shutil
 import tempfile
@@ -32,9 +31,9 @@ missing = [name for name, there in (("chromium", CHROMIUM), ("chromedriver", CHR
 pytestmark = pytest.mark.skipif(bool(missing), reason="not installed: " + ", ".join(missing)
                                 + " (Debian packages chromium, chromium-driver, python3-selenium)")
 
-# The stop test of the search on the means of its last pass,
-# (fr2 - 1/T^2)^2 + nlin1^2 <= 1e-9, bounds |fr2 - 1/T^2| by sqrt(1e-9).
-FR2_TOLERANCE = math.sqrt(1e-9)
+# The period search stops when an evaluation at the clamp has fr2 within a
+# relative period_tolerance = 1e-3 of 1/T^2 (the period within 0.05 %).
+PERIOD_TOLERANCE = 1e-3
 
 
 @pytest.fixture(scope="module")
@@ -49,6 +48,9 @@ def browser():
                 "--window-size=1720,1330", "--force-device-scale-factor=1"):
         options.add_argument(arg)
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    # The page's exports are downloads: into the throwaway profile, not a home folder.
+    options.add_experimental_option("prefs", {"download.default_directory": profile,
+                                              "download.prompt_for_download": False})
     driver = webdriver.Chrome(service=Service(executable_path=CHROMEDRIVER), options=options)
     try:
         yield driver
@@ -128,7 +130,8 @@ def test_period_search_fills_in_a_15_s_suspension(page, explorer):
     values = fields_of(page)
     found = library_evaluation(values)
     assert found["converged"]
-    assert abs(found["fr2"] - 1.0 / 15.0 ** 2) <= FR2_TOLERANCE, values
+    assert abs(found["fr2"] * 15.0 ** 2 - 1.0) <= PERIOD_TOLERANCE, values
+    assert abs(found["period"] - 15.0) <= 15.0 * PERIOD_TOLERANCE / 2
     assert page.find_element(By.ID, "period").text == four_digits(found["period"])
     # The fields hold the search's end at full precision, not rounded text.
     assert float(values["xu"]) == reply["end"]["xu"]
@@ -161,6 +164,19 @@ def test_nothing_went_wrong_in_the_page(page):
     severe = [entry["message"] for entry in page.get_log("browser")
               if entry["level"] == "SEVERE" and "Failed to load resource" not in entry["message"]]
     assert severe == []
+
+
+def test_export_warns_of_values_five_columns_cannot_hold(page, explorer):
+    status, reply = explorer.post("/api/leaf/write", {"suspension": library_fields(page)})
+    if status == 501:
+        pytest.skip(reply["error"])
+    page.find_element(By.ID, "export_line").click()
+    out = page.find_element(By.ID, "export_out")
+    WebDriverWait(page, 20).until(lambda d: out.text != "")
+    lines = out.text.split("\n")
+    assert lines[0] == reply["line"]
+    warned = {line.split()[1] for line in lines[1:] if line.startswith("warning:")}
+    assert warned == {r["field"] for r in reply["roundings"]}
 
 
 def test_screenshot(page):
