@@ -21,14 +21,17 @@ def test_binds_loopback_by_default_and_stops_on_sigterm():
     assert err == ""
 
 
-def test_another_host_is_served_with_a_warning():
-    server = Explorer("--host", "0.0.0.0")
-    try:
-        assert server.url.startswith("http://0.0.0.0:")
-    finally:
-        code, _, err = server.stop()
-    assert code == 0
-    assert "warning" in err and "anyone who can reach it" in err
+def test_another_host_is_warned_of():
+    # 192.0.2.1 is a documentation address, on no interface of this machine:
+    # the warning comes before the bind, which then fails without a packet sent.
+    import subprocess
+    from conftest import EXPLORE
+
+    done = subprocess.run([EXPLORE, "--host", "192.0.2.1", "--port", "0"], capture_output=True, text=True, timeout=20)
+    assert "warning: listening on 192.0.2.1" in done.stderr
+    assert "anyone who can reach it" in done.stderr
+    assert done.returncode == 1
+    assert "cannot listen on 192.0.2.1" in done.stderr
 
 
 def test_a_port_in_use_is_an_error():
