@@ -197,7 +197,9 @@ function showEvaluation(e) {
 // Tolerances and travel, refreshed a little after each evaluation.
 
 async function updateTolerances(s) {
+  const seq = state.seq;
   const r = await api("/api/sensitivities", { suspension: s });
+  if (seq !== state.seq) return;  // the suspension has changed since
   const table = $("tolerances");
   if (!r.ok) {
     table.innerHTML = "";
@@ -216,7 +218,9 @@ async function updateTravel(s) {
   const max = parseNumber($("travel_angle").value);
   $("travel_angle").classList.toggle("invalid", max === null || !(max > 0));
   if (max === null || !(max > 0)) return;
+  const seq = state.seq;
   const r = await api("/api/travel", { suspension: s, max_angle: max, points: 21 });
+  if (seq !== state.seq) return;
   if (!r.ok) {
     clearChart($("travel_chart"));
     $("travel_note").textContent = r.data.error || "";
