@@ -76,7 +76,10 @@ def blf_totals(text):
 def printed_as(value, printed, decimals):
     """Whether the report's field `printed` is `value` rounded to `decimals`:
     within half a unit of the last digit (a field of asterisks holds a value
-    that is not finite or too wide for it)."""
+    that is not finite or too wide for it; a record holds None for a value
+    that is not finite)."""
+    if value is None:
+        return printed.startswith("*")
     if printed.startswith("*"):
         return not abs(value) < 99.0
     return abs(value - float(printed)) <= 0.5 * 10.0 ** -decimals * (1 + 1e-9)
