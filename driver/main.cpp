@@ -4,6 +4,8 @@
 // status.
 #include "driver/leaf_in.hpp"
 #include "driver/run.hpp"
+#include "records/line_files.hpp"
+#include "records/warnings.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -52,6 +55,10 @@ int main(int argc, char** argv) {
         std::cerr << "quelvint: " << e.what() << "\n" << usage << "\n";
         return 2;
     }
+    if (!opt.json.empty() && opt.json == opt.csv) {
+        std::cerr << "quelvint: --json and --csv name the same file\n" << usage << "\n";
+        return 2;
+    }
     if (opt.jobs == 0) opt.jobs = std::max(1u, std::thread::hardware_concurrency());
 
     const char* const in_name = "leaf.in";
@@ -61,6 +68,13 @@ int main(int argc, char** argv) {
     std::ifstream leaf_in;
     if (!quelvint::open_leaf_in(leaf_in, in_name, "quelvint", std::cerr)) return 1;
 
+    // The records files next: one that cannot be created leaves leaf.out alone.
+    quelvint::records::LineFiles records(opt.json, opt.csv);
+    if (const std::string e = records.create_error(); !e.empty()) {
+        std::cerr << "quelvint: " << e << "\n";
+        return 1;
+    }
+
     errno = 0;
     std::ofstream leaf_out(out_name, std::ios::binary | std::ios::trunc);
     if (!leaf_out.is_open()) {
@@ -68,13 +82,24 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const quelvint::RunResult result = quelvint::run(leaf_in, std::cout, leaf_out, std::cerr);
+    // Hints and warnings wait for the end of the run: written as they come,
+    // each would flush the console (std::cerr is tied to it) in mid-run.
+    std::ostringstream diag;
+    bool failed_line = false;
+    const quelvint::RunResult result =
+        quelvint::run(leaf_in, std::cout, leaf_out, diag, [&](const quelvint::LineReport& line) {
+            for (const std::string& w : quelvint::records::line_warnings(line)) diag << "quelvint: " << w << "\n";
+            failed_line = failed_line || quelvint::records::line_failed(line);
+            records.add(line);
+        });
 
     int status = 0;
     errno = 0;
     std::cout.flush();
+    const int console_errno = errno;
+    std::cerr << diag.str();
     if (!std::cout) {
-        std::cerr << "quelvint: the report on the console is incomplete: " << reason(errno) << "\n";
+        std::cerr << "quelvint: the report on the console is incomplete: " << reason(console_errno) << "\n";
         status = 1;
     }
     errno = 0;
@@ -83,6 +108,15 @@ int main(int argc, char** argv) {
         std::cerr << "quelvint: " << out_name << " is incomplete: " << reason(errno) << "\n";
         status = 1;
     }
-    if (result.input_failed) status = 1;
+    if (result.input_failed) {
+        status = 1;  // the records of a leaf.in that could not be read to its end are not put in place
+        if (!opt.json.empty() || !opt.csv.empty()) std::cerr << "quelvint: no records written\n";
+    } else {
+        for (const std::string& e : records.commit()) {
+            std::cerr << "quelvint: " << e << "\n";
+            status = 1;
+        }
+    }
+    if (opt.strict && status == 0 && (result.input_error || failed_line)) status = 2;
     return status;
 }

@@ -1,5 +1,6 @@
 // The real program in a folder of its own: files that cannot be opened or
 // written, and the exit status that says so.
+#include "records/warnings.hpp"
 #include "support/run_support.hpp"
 
 #include <gtest/gtest.h>
@@ -66,12 +67,17 @@ protected:
 };
 
 const std::string example = slurp(QUELVINT_EXAMPLES_DIR "/leaf.in");
+// The example spring bends tighter than the strain limit permits: the
+// program says so on standard error.
+const std::string example_warning =
+    "quelvint: leaf.in line 1: the spring is strained beyond its limit: rmin 3.982 cm is below rlim 7 cm (strain "
+    "margin 0.5689)\n";
 const std::string old_report = "an earlier report\n";
 
 TEST_F(Folder, ExampleRunsAndBothOutputsAgree) {
     put("leaf.in", example);
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(err(), "");
+    EXPECT_EQ(err(), example_warning);
     const std::string console = get("stdout.txt");
     const std::string stop = " Option iopt=0 or blank in col.1 - stop\n";
     ASSERT_GT(console.size(), stop.size());
@@ -135,7 +141,7 @@ TEST_F(Folder, FullDiskUnderLeafOut) {
     put("leaf.in", example);
     fs::create_symlink("/dev/full", dir / "leaf.out");
     EXPECT_EQ(run(), 1);
-    EXPECT_EQ(err(), "quelvint: leaf.out is incomplete: No space left on device\n");
+    EXPECT_EQ(err(), example_warning + "quelvint: leaf.out is incomplete: No space left on device\n");
     // The console report is complete all the same.
     const auto expected = support::run_text(example).console;
     EXPECT_EQ(get("stdout.txt"), expected);
@@ -144,7 +150,7 @@ TEST_F(Folder, FullDiskUnderLeafOut) {
 TEST_F(Folder, FullDiskUnderTheConsole) {
     put("leaf.in", example);
     EXPECT_EQ(run("/dev/full"), 1);
-    EXPECT_EQ(err(), "quelvint: the report on the console is incomplete: No space left on device\n");
+    EXPECT_EQ(err(), example_warning + "quelvint: the report on the console is incomplete: No space left on device\n");
     EXPECT_EQ(get("leaf.out"), support::run_text(example).file);
 }
 
@@ -173,7 +179,13 @@ TEST_F(Folder, OddInputFilesRunToTheirClosingText) {
         const auto expected = support::run_text(c.input);
         EXPECT_EQ(get("stdout.txt"), expected.console) << c.name;
         EXPECT_EQ(get("leaf.out"), expected.file) << c.name;
-        EXPECT_EQ(err(), expected.diag) << c.name;
+        // Standard error: the run's hints, with the warnings of each line in its place.
+        std::istringstream in(c.input);
+        std::ostringstream console, file, diag;
+        quelvint::run(in, console, file, diag, [&](const LineReport& line) {
+            for (const std::string& w : records::line_warnings(line)) diag << "quelvint: " << w << "\n";
+        });
+        EXPECT_EQ(err(), diag.str()) << c.name;
     }
 }
 

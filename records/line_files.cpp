@@ -1,0 +1,36 @@
+#include "records/line_files.hpp"
+
+#include "records/records.hpp"
+
+namespace quelvint::records {
+
+LineFiles::LineFiles(const std::string& json, const std::string& csv) {
+    if (!json.empty()) json_ = std::make_unique<AtomicFile>(json);
+    if (!csv.empty()) {
+        csv_ = std::make_unique<AtomicFile>(csv);
+        if (csv_->created().ok()) csv_->write(csv_header(line_columns()) + "\n");
+    }
+}
+
+std::string LineFiles::create_error() const {
+    for (const auto* f : {json_.get(), csv_.get()})
+        if (f && !f->created().ok()) return describe(f->created(), f->target());
+    return {};
+}
+
+void LineFiles::add(const LineReport& line) {
+    if (!json_ && !csv_) return;
+    const Json record = line_record(line);
+    if (json_) json_->write(json_line(record) + "\n");
+    if (csv_) csv_->write(csv_row(record, line_columns()) + "\n");
+}
+
+std::vector<std::string> LineFiles::commit() {
+    std::vector<std::string> errors;
+    for (auto* f : {json_.get(), csv_.get()})
+        if (f)
+            if (const FileOutcome o = f->commit(); !o.ok()) errors.push_back(describe(o, f->target()));
+    return errors;
+}
+
+}  // namespace quelvint::records
