@@ -141,18 +141,22 @@ std::string line_plot(double y0, const std::vector<double>& xs, const std::vecto
 // without the figure is grey, a cell strained past the limit has a red edge.
 std::string map_plot(double x0, double y0, double w, double h, const Axis& a, const Axis& b,
                      const std::vector<std::optional<double>>& values, const std::vector<bool>& overstrained,
-                     const std::string& title) {
-    Range vr;
+                     const std::string& title, bool log_scale) {
+    // Periods near the astatic point grow without bound: their colours go
+    // by the logarithm, so that one long period does not flatten the rest.
+    const auto scaled = [&](double v) { return log_scale ? std::log(v) : v; };
+    Range vr, shown;
     for (const auto& v : values)
-        if (v) vr.add(*v);
+        if (v && (!log_scale || *v > 0.0)) vr.add(scaled(*v)), shown.add(*v);
     vr = vr.padded();
+    shown = shown.padded();
     const double cw = w / static_cast<double>(a.values.size()), ch = h / static_cast<double>(b.values.size());
     std::string s = text(x0 + w / 2, y0 - 8, title, "middle", " font-weight=\"bold\"");
     for (std::size_t i = 0; i < a.values.size(); ++i)
         for (std::size_t j = 0; j < b.values.size(); ++j) {
             const std::size_t k = i * b.values.size() + j;
             const double cx = x0 + cw * static_cast<double>(i), cy = y0 + h - ch * static_cast<double>(j + 1);
-            const std::string fill = values[k] ? colour((*values[k] - vr.lo) / (vr.hi - vr.lo)) : "#bbb";
+            const std::string fill = values[k] ? colour((scaled(*values[k]) - vr.lo) / (vr.hi - vr.lo)) : "#bbb";
             s += "<rect x=\"" + num(cx) + "\" y=\"" + num(cy) + "\" width=\"" + num(cw) + "\" height=\"" + num(ch) +
                  "\" fill=\"" + fill + "\"" + (overstrained[k] ? " stroke=\"#c00\" stroke-width=\"2\"" : "") +
                  "><title>" + xml(a.name + " = " + num(a.values[i]) + ", " + b.name + " = " + num(b.values[j]) + ": " +
@@ -166,14 +170,15 @@ std::string map_plot(double x0, double y0, double w, double h, const Axis& a, co
     s += text(x0 + w / 2, y0 + h + 32, a.name, "middle");
     s += text(x0 - 6, y0 + h, num(b.values.front()), "end");
     s += text(x0 - 6, y0 + 10, num(b.values.back()), "end");
-    s += text(x0 - 6, y0 + h / 2, b.name, "end");
+    s += text(x0 - 30, y0 + h / 2, b.name, "end");
     // The colour scale.
     const double lx = x0, ly = y0 + h + 44, lw = w;
     for (int i = 0; i < 20; ++i)
         s += "<rect x=\"" + num(lx + lw * i / 20.0) + "\" y=\"" + num(ly) + "\" width=\"" + num(lw / 20.0 + 0.5) +
              "\" height=\"10\" fill=\"" + colour((i + 0.5) / 20.0) + "\"/>\n";
-    s += text(lx, ly + 24, num(vr.lo), "start");
-    s += text(lx + lw, ly + 24, num(vr.hi), "end");
+    s += text(lx, ly + 24, num(shown.lo), "start");
+    s += text(lx + lw, ly + 24, num(shown.hi), "end");
+    if (log_scale) s += text(lx + lw / 2, ly + 24, "(logarithmic)", "middle");
     return s;
 }
 
@@ -204,9 +209,9 @@ std::string sweep_charts_svg(const std::vector<SweepChart>& charts) {
         } else {
             const double w = (width - 2 * plot_left - 40.0) / 2.0, h = 240.0;
             body += map_plot(plot_left, y + 10, w, h, d.sweep[0], d.sweep[1], periods, over,
-                             "period s (red edge: overstrained)");
+                             "period s (red edge: overstrained)", true);
             body += map_plot(2 * plot_left + w + 10, y + 10, w, h, d.sweep[0], d.sweep[1], margins, over,
-                             "strain margin rmin/rlim");
+                             "strain margin rmin/rlim", false);
             y += h + 110.0;
         }
     }

@@ -103,21 +103,63 @@ std::string results_table(const std::vector<records::DesignRecord>& rows) {
 
 std::vector<std::string> result_warnings(const std::vector<records::DesignRecord>& rows) {
     std::vector<std::string> out;
-    for (const auto& r : rows) {
-        const std::string who = point_name(r) + ": ";
-        if (!r.error.empty()) {
-            out.push_back(who + r.error);
+    // The points of one sweep are told together, one line for each kind of
+    // fault, so that a map of a thousand points does not bury the console.
+    struct Tally {
+        std::size_t points = 0, errors = 0, failed = 0, unsettled = 0, over = 0;
+        double margin_lo = 0.0, margin_hi = 0.0;
+        std::string first_error;
+    };
+    for (std::size_t i = 0; i < rows.size();) {
+        const records::DesignRecord& r = rows[i];
+        if (r.sweep.empty()) {
+            const std::string who = point_name(r) + ": ";
+            ++i;
+            if (!r.error.empty()) {
+                out.push_back(who + r.error);
+                continue;
+            }
+            records::WarningWords words;
+            words.search_name = r.task == "period" ? "period search" : "astatic search";
+            if (r.search) words.budget_words = "its budget of " + std::to_string(r.search->passes.size()) + " passes";
+            for (const std::string& w : records::warnings(r.evaluation, r.search ? &*r.search : nullptr, words))
+                out.push_back(who + w);
+            if (r.design && r.design->stop != DesignStop::converged)
+                out.push_back(who + "the design stopped without holding both the mass and the period (" +
+                              to_string(r.design->stop) + ", after " + std::to_string(r.design->rounds) + " rounds)");
             continue;
         }
-        records::WarningWords words;
-        words.search_name = r.task == "period" ? "period search" : "astatic search";
-        const bool design = r.design.has_value();
-        if (r.search) words.budget_words = "its budget of " + std::to_string(r.search->passes.size()) + " passes";
-        for (const std::string& w : records::warnings(r.evaluation, r.search ? &*r.search : nullptr, words))
-            out.push_back(who + w);
-        if (design && r.design->stop != DesignStop::converged)
-            out.push_back(who + "the design stopped without holding both the mass and the period (" +
-                          to_string(r.design->stop) + ", after " + std::to_string(r.design->rounds) + " rounds)");
+        Tally t;
+        std::size_t j = i;
+        for (; j < rows.size() && rows[j].name == r.name && !rows[j].sweep.empty() &&
+               (j == i || rows[j].point > rows[j - 1].point);
+             ++j) {
+            const records::DesignRecord& p = rows[j];
+            ++t.points;
+            if (!p.error.empty()) {
+                if (t.errors++ == 0) t.first_error = p.error;
+                continue;
+            }
+            if (!p.evaluation.converged()) ++t.failed;
+            if ((p.search && p.search->stop != SearchStop::converged) ||
+                (p.design && p.design->stop != DesignStop::converged))
+                ++t.unsettled;
+            if (p.evaluation.converged() && p.evaluation.overstrained()) {
+                const double m = p.evaluation.strain_margin();
+                t.margin_lo = t.over == 0 ? m : std::min(t.margin_lo, m);
+                t.margin_hi = t.over == 0 ? m : std::max(t.margin_hi, m);
+                ++t.over;
+            }
+        }
+        i = j;
+        const std::string who = "design '" + r.name + "', sweep: ";
+        const auto of = [&](std::size_t n) { return std::to_string(n) + " of " + std::to_string(t.points) + " points "; };
+        if (t.errors) out.push_back(who + of(t.errors) + "could not be carried out (" + t.first_error + ")");
+        if (t.failed) out.push_back(who + of(t.failed) + "have a clamp-force solve that failed; their figures are zeros");
+        if (t.unsettled) out.push_back(who + of(t.unsettled) + "stopped without converging (see the status column)");
+        if (t.over)
+            out.push_back(who + of(t.over) + "are strained beyond the limit (strain margin " +
+                          printf_text("%.4g", t.margin_lo) + " to " + printf_text("%.4g", t.margin_hi) + ")");
     }
     return out;
 }
