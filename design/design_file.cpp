@@ -1,5 +1,7 @@
 #include "design/design_file.hpp"
 
+#include "records/records.hpp"
+
 #include <toml++/toml.h>
 
 #include <algorithm>
@@ -76,6 +78,12 @@ const std::vector<std::string_view> sweep_keys = {"xu", "yu", "wu", "xo",  "yo",
 
 constexpr std::size_t max_points = 1'000'000;
 
+std::string shown_number(double v) {
+    if (std::isnan(v)) return "nan";
+    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+    return records::number_text(v);
+}
+
 class Reader {
 public:
     explicit Reader(std::string source) : source_(std::move(source)) {}
@@ -128,26 +136,7 @@ public:
     }
 
     void check_physical(const toml::source_region& at, std::string_view name, double v) const {
-        const std::string shown = std::string(name) + " = " + toml_number(v);
-        if (name == "period") {
-            if (!(v > 0.0) || std::isnan(v)) fail(at, shown + ": the target period must be greater than 0 s");
-            return;  // inf: the astatic target
-        }
-        if (!std::isfinite(v)) fail(at, shown + ": must be a finite number");
-        if (name == "mass" && !(v > 0.0)) fail(at, shown + ": the target mass must be greater than 0 kp");
-        if (const FieldInfo* f = field_info(name); f && f->positive && !(v > 0.0)) {
-            std::string what(f->what);
-            const std::size_t comma = what.rfind(", ");
-            fail(at, shown + ": " + what.substr(0, comma) + " must be greater than 0" +
-                         (comma == std::string::npos ? "" : " " + what.substr(comma + 2)));
-        }
-    }
-
-    static std::string toml_number(double v) {
-        std::ostringstream s;
-        s.precision(17);
-        s << v;
-        return s.str();
+        if (const std::string fault = physical_fault(name, v); !fault.empty()) fail(at, fault);
     }
 
     int integer(const toml::node& n, std::string_view name, long long low, long long high) const {
@@ -283,7 +272,7 @@ public:
         if (const toml::node* n = t.get("max_angle")) {
             d.max_angle = number(*n, "max_angle");
             if (!(d.max_angle > 0.0) || !std::isfinite(d.max_angle))
-                fail(n->source(), "max_angle = " + toml_number(d.max_angle) + ": must be greater than 0 rad");
+                fail(n->source(), "max_angle = " + shown_number(d.max_angle) + ": must be greater than 0 rad");
         }
         if (const toml::node* n = t.get("points")) d.points = integer(*n, "points", 2, 10'000);
 
@@ -383,6 +372,24 @@ DesignFile read_design_file(const std::string& path) {
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (in.bad()) throw InputError(path + ": cannot be read");
     return parse_design_file(text, path);
+}
+
+std::string physical_fault(std::string_view name, double v) {
+    const std::string shown = std::string(name) + " = " + shown_number(v);
+    if (name == "period") {
+        // inf is the astatic target.
+        if (!(v > 0.0)) return shown + ": the target period must be greater than 0 s";
+        return {};
+    }
+    if (!std::isfinite(v)) return shown + ": must be a finite number";
+    if (name == "mass" && !(v > 0.0)) return shown + ": the target mass must be greater than 0 kp";
+    if (const FieldInfo* f = field_info(name); f && f->positive && !(v > 0.0)) {
+        const std::string what(f->what);
+        const std::size_t comma = what.rfind(", ");
+        return shown + ": " + what.substr(0, comma) + " must be greater than 0" +
+               (comma == std::string::npos ? "" : " " + what.substr(comma + 2));
+    }
+    return {};
 }
 
 std::string_view field_unit(std::string_view name) {

@@ -73,6 +73,11 @@ DesignFile read_design_file(const std::string& path);
 // a misspelling.
 std::string nearest(std::string_view word, const std::vector<std::string_view>& known);
 
+// What is wrong with `value` for the parameter `name` (a field, mass_arm,
+// period or mass): "th = 0: the thickness of the spring must be greater
+// than 0 cm", or empty when it is within its physical range.
+std::string physical_fault(std::string_view name, double value);
+
 // The unit of a field of the suspension ("cm", "degrees", ...), empty for
 // an unknown name.
 std::string_view field_unit(std::string_view name);

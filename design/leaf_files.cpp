@@ -57,6 +57,13 @@ std::string period_words(const Evaluation& e) {
     return p ? "period " + short_number(*p) + " s" : "no period (fr^2 <= 0)";
 }
 
+// Why a search or design stopped, when it did not converge.
+std::string status_words(const records::DesignRecord& r) {
+    if (r.design) return std::string("design ") + to_string(r.design->stop);
+    if (r.search) return std::string("search ") + to_string(r.search->stop);
+    return r.evaluation.converged() ? "evaluated" : "solve failed";
+}
+
 }  // namespace
 
 std::string toml_number(double v) {
@@ -84,7 +91,14 @@ std::string design_file_from_leaf(std::istream& leaf_in, const std::string& name
         } catch (const std::invalid_argument& e) {
             throw InputError(where + e.what());
         }
-        if (l.iopt > 4) throw InputError(where + "column 1 (iopt): option " + std::to_string(l.iopt) + " is out of range (0 to 4)");
+        if (l.iopt > 4)
+            throw InputError(where + "column 1 (iopt): option " + std::to_string(l.iopt) + " is out of range (0 to 4)");
+        // The legacy program takes any value and prints asterisks for what
+        // comes of it; a design file holds only springs that can exist.
+        for (const std::string_view f : field_names)
+            if (const std::string fault = physical_fault(f, *field(l.s, f)); !fault.empty())
+                if (l.iopt != 3 || !(f == "xo" || f == "yo" || f == "wo"))
+                    throw InputError(where + fault + ": a design file cannot hold it");
         const bool search = l.iopt == 2 || l.iopt == 3;
         searches += search ? 1 : 0;
         body << "\n[[design]]\n";
@@ -185,9 +199,13 @@ std::string design_file_of_results(const std::vector<records::DesignRecord>& res
     for (const records::DesignRecord& r : results) {
         std::string name = r.name;
         for (const auto& [p, v] : r.sweep) name += ", " + p + " = " + records::number_text(v);
+        if (!r.error.empty()) {
+            out << "\n# " << comment_text(name) << ": nothing found (" << comment_text(r.error) << ")\n";
+            continue;
+        }
         out << "\n[[design]]\n";
         out << "name = " << toml_string(name) << "\n";
-        out << "task = \"evaluate\"  # found by task " << r.task << ": " << (r.error.empty() ? "" : "error, ")
+        out << "task = \"evaluate\"  # found by task " << r.task << ": " << status_words(r) << ", "
             << period_words(r.evaluation) << "\n";
         if (r.alpha != steel_alpha) out << "alpha = " << toml_number(r.alpha) << "\n";
         write_fields(out, r.final, true);

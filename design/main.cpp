@@ -35,10 +35,12 @@ struct Options {
     std::string from_leaf;
     bool to_leaf = false;
     unsigned jobs = 0;
+    bool strict = false;
 };
 
 const char* const usage =
-    "usage: quelvint-design [--jobs N] [--json FILE] [--csv FILE] [--svg FILE | --no-svg] [--found FILE] DESIGNS.toml\n"
+    "usage: quelvint-design [--jobs N] [--json FILE] [--csv FILE] [--svg FILE | --no-svg] [--found FILE] [--strict]\n"
+    "                       DESIGNS.toml\n"
     "       quelvint-design --to-leaf DESIGNS.toml > leaf.in\n"
     "       quelvint-design --from-leaf leaf.in > DESIGNS.toml";
 
@@ -89,6 +91,9 @@ int main(int argc, char** argv) {
     app.add_option("--found", opt.found, "Write the suspensions found to FILE as a design file");
     app.add_option("-j,--jobs", opt.jobs, "Points carried out at once (default: every hardware thread)")
         ->check(CLI::NonNegativeNumber);
+    app.add_flag("--strict", opt.strict,
+                 "Exit with status 2 when a design or point could not be carried out, a solve failed or a search "
+                 "did not converge");
     app.add_option("--from-leaf", opt.from_leaf, "Print the lines of a leaf.in as a design file, and stop");
     app.add_flag("--to-leaf", opt.to_leaf, "Print the designs of the design file as leaf.in lines, and stop");
     app.set_version_flag("--version", std::string("quelvint-design ") + QUELVINT_VERSION);
@@ -212,5 +217,8 @@ int main(int argc, char** argv) {
         std::cerr << "quelvint-design: the table on the console is incomplete\n";
         status = 1;
     }
+    if (opt.strict && status == 0)
+        for (const auto& r : results)
+            if (qd::status_text(r) != "ok" && qd::status_text(r) != "overstrained") status = 2;
     return status;
 }
