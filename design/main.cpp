@@ -10,7 +10,8 @@
 #include "design/leaf_files.hpp"
 #include "design/table.hpp"
 #include "design/tasks.hpp"
-#include "records/atomic_file.hpp"
+#include "files/atomic_file.hpp"
+#include "files/descriptors.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -71,13 +72,20 @@ private:
 // An output file of the run, created before anything is computed so that a
 // name that cannot be used is known at once.
 struct Output {
-    std::unique_ptr<qr::AtomicFile> file;
+    std::unique_ptr<quelvint::files::AtomicFile> file;
     bool wanted() const { return file != nullptr; }
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any file is opened: none may take the number of a closed
+    // standard descriptor and receive the table.
+    if (quelvint::files::guard_standard_descriptors() == quelvint::files::StandardDescriptors::cannot_open_null) {
+        std::cerr << "quelvint-design: a standard descriptor is closed and /dev/null cannot be opened in its place\n";
+        return 1;
+    }
+    quelvint::files::ignore_broken_pipes();
     std::ios::sync_with_stdio(false);
     Options opt;
     CLI::App app{"Carries out the designs of a TOML design file (evaluate, astatic, period, mass, sensitivities,\n"
@@ -166,9 +174,9 @@ int main(int argc, char** argv) {
     Output json, csv, chart, found;
     for (auto [out, name] : {std::pair{&json, &opt.json}, {&csv, &opt.csv}, {&chart, &svg}, {&found, &opt.found}}) {
         if (name->empty()) continue;
-        out->file = std::make_unique<qr::AtomicFile>(*name);
+        out->file = std::make_unique<quelvint::files::AtomicFile>(*name);
         if (!out->file->created().ok()) {
-            std::cerr << "quelvint-design: " << qr::describe(out->file->created(), *name) << "\n";
+            std::cerr << "quelvint-design: " << quelvint::files::describe(out->file->created(), *name) << "\n";
             return 1;
         }
     }
@@ -183,11 +191,11 @@ int main(int argc, char** argv) {
     for (const std::string& w : qd::result_warnings(results)) std::cerr << "quelvint-design: " << w << "\n";
 
     if (json.wanted())
-        for (const auto& r : results) json.file->write(qr::json_line(qr::design_record(r)) + "\n");
+        for (const auto& r : results) json.file->stream() << (qr::json_line(qr::design_record(r)) + "\n");
     if (csv.wanted()) {
         const std::vector<std::string> columns = qr::design_columns(results);
-        csv.file->write(qr::csv_header(columns) + "\n");
-        for (const auto& r : results) csv.file->write(qr::csv_row(qr::design_record(r), columns) + "\n");
+        csv.file->stream() << (qr::csv_header(columns) + "\n");
+        for (const auto& r : results) csv.file->stream() << (qr::csv_row(qr::design_record(r), columns) + "\n");
     }
     if (chart.wanted()) {
         std::vector<qd::SweepChart> charts;
@@ -199,15 +207,15 @@ int main(int argc, char** argv) {
                 if (owner[k] == i) c.points.push_back(&results[k]);
             charts.push_back(std::move(c));
         }
-        chart.file->write(qd::sweep_charts_svg(charts));
+        chart.file->stream() << (qd::sweep_charts_svg(charts));
     }
-    if (found.wanted()) found.file->write(qd::design_file_of_results(results));
+    if (found.wanted()) found.file->stream() << (qd::design_file_of_results(results));
 
     int status = 0;
     for (Output* out : {&json, &csv, &chart, &found}) {
         if (!out->wanted()) continue;
-        if (const qr::FileOutcome o = out->file->commit(); !o.ok()) {
-            std::cerr << "quelvint-design: " << qr::describe(o, out->file->target()) << "\n";
+        if (const quelvint::files::FileOutcome o = out->file->commit(); !o.ok()) {
+            std::cerr << "quelvint-design: " << quelvint::files::describe(o, out->file->target()) << "\n";
             status = 1;
         }
     }

@@ -5,31 +5,31 @@
 namespace quelvint::records {
 
 LineFiles::LineFiles(const std::string& json, const std::string& csv) {
-    if (!json.empty()) json_ = std::make_unique<AtomicFile>(json);
+    if (!json.empty()) json_ = std::make_unique<files::AtomicFile>(json);
     if (!csv.empty()) {
-        csv_ = std::make_unique<AtomicFile>(csv);
-        if (csv_->created().ok()) csv_->write(csv_header(line_columns()) + "\n");
+        csv_ = std::make_unique<files::AtomicFile>(csv);
+        if (csv_->created().ok()) csv_->stream() << csv_header(line_columns()) << "\n";
     }
 }
 
 std::string LineFiles::create_error() const {
     for (const auto* f : {json_.get(), csv_.get()})
-        if (f && !f->created().ok()) return describe(f->created(), f->target());
+        if (f && !f->created().ok()) return files::describe(f->created(), f->target());
     return {};
 }
 
 void LineFiles::add(const LineReport& line) {
     if (!json_ && !csv_) return;
     const Json record = line_record(line);
-    if (json_) json_->write(json_line(record) + "\n");
-    if (csv_) csv_->write(csv_row(record, line_columns()) + "\n");
+    if (json_) json_->stream() << json_line(record) << "\n";
+    if (csv_) csv_->stream() << csv_row(record, line_columns()) << "\n";
 }
 
 std::vector<std::string> LineFiles::commit() {
     std::vector<std::string> errors;
     for (auto* f : {json_.get(), csv_.get()})
         if (f)
-            if (const FileOutcome o = f->commit(); !o.ok()) errors.push_back(describe(o, f->target()));
+            if (const files::FileOutcome o = f->commit(); !o.ok()) errors.push_back(files::describe(o, f->target()));
     return errors;
 }
 

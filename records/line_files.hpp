@@ -4,7 +4,7 @@
 #pragma once
 
 #include "driver/run.hpp"
-#include "records/atomic_file.hpp"
+#include "files/atomic_file.hpp"
 
 #include <memory>
 #include <string>
@@ -26,7 +26,7 @@ public:
     std::vector<std::string> commit();
 
 private:
-    std::unique_ptr<AtomicFile> json_, csv_;
+    std::unique_ptr<files::AtomicFile> json_, csv_;
 };
 
 }  // namespace quelvint::records

@@ -139,7 +139,8 @@ TEST_F(Tool, LeafInThroughADesignFileAndBackGivesTheSameReport) {
 TEST_F(Tool, OutputThatCannotBeCreatedStopsBeforeTheWork) {
     put("d.toml", sweep_toml);
     EXPECT_EQ(design("--json r.jsonl --csv no/such/r.csv d.toml"), 1);
-    EXPECT_EQ(err(), "quelvint-design: cannot create no/such/r.csv: No such file or directory\n");
+    EXPECT_EQ(err(), "quelvint-design: cannot create no/such/r.csv: No such file or directory; an earlier no/such/r.csv "
+                     "is left as it was\n");
     EXPECT_EQ(out(), "");
     EXPECT_EQ(files(), std::set<std::string>{"d.toml"});
 }
@@ -160,7 +161,9 @@ TEST_F(Tool, FifteenSecondsAndThreeKilopond) {
     ASSERT_TRUE(e.period());
     EXPECT_NEAR(*e.period(), 15.0, 0.15);
     EXPECT_NEAR(e.mass, 3.0, 3e-3);
-    EXPECT_EQ(r["fr2"].get<double>(), e.fr2);
+    // The design's own evaluation started its solves from the loads its
+    // search carried; this one starts cold: the same to the solves' tolerance.
+    EXPECT_NEAR(r["fr2"].get<double>(), e.fr2, 1e-7 * e.fr2);
     // The found file evaluates to the same figures.
     ASSERT_EQ(design("--json again.jsonl found.toml"), 0) << err();
     const std::string again = get("again.jsonl");

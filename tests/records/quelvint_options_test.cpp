@@ -102,7 +102,8 @@ TEST_F(Quelvint, RecordsFileThatCannotBeCreatedLeavesEverythingAlone) {
     put("leaf.in", astatic_line('1') + "\n0\n");
     put("leaf.out", old_report);
     EXPECT_EQ(quelvint("--json no/such/folder/r.jsonl"), 1);
-    EXPECT_EQ(err(), "quelvint: cannot create no/such/folder/r.jsonl: No such file or directory\n");
+    EXPECT_EQ(err(), "quelvint: cannot create no/such/folder/r.jsonl: No such file or directory; an earlier "
+                     "no/such/folder/r.jsonl is left as it was\n");
     EXPECT_EQ(out(), "");
     EXPECT_EQ(get("leaf.out"), old_report);
 }
