@@ -167,9 +167,14 @@ LeafLines leaf_from_design_file(const DesignFile& file, const std::string& sourc
                             records::number_text(r.written) + " (" + (change > 0 ? "+" : "") + short_number(change) +
                             " " + std::string(field_unit(r.field)) + ")";
             const Sensitivity* p = sens ? sens->find(r.field) : nullptr;
-            if (p)
-                w += "; fr^2 moves by about " + std::string(p->dfr2 * change > 0 ? "+" : "") +
-                     short_number(p->dfr2 * change) + " 1/s^2";
+            const auto signed_text = [](double v) { return (v > 0 ? "+" : "") + short_number(v); };
+            if (p && p->status == EvalStatus::converged) {
+                w += p->resolved ? "; fr^2 moves by about " + signed_text(p->dfr2 * change) + " 1/s^2"
+                                 : "; fr^2 does not depend on it";
+                if (p->dmass * change != 0.0)
+                    w += (p->resolved ? " and the mass by about " : ", the mass moves by about ") +
+                         signed_text(p->dmass * change) + " kp";
+            }
             else if (r.field == "wi")
                 w += "; fr^2 does not depend on the width";
             else if (r.field == "xki" || r.field == "yki" || r.field == "di")

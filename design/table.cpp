@@ -78,11 +78,17 @@ std::string results_table(const std::vector<records::DesignRecord>& rows) {
     for (const auto& r : rows) {
         if (r.sensitivities) {
             out += "\nsensitivities of " + point_name(r) + " (tolerance: the change that moves the period by 10 %)\n";
-            out += "  parameter        step        dfr2/dp          dT/dp      tolerance\n";
-            for (const Sensitivity& p : r.sensitivities->parameters)
+            out += "  parameter        step        dfr2/dp          dT/dp       dmass/dp      tolerance\n";
+            for (const Sensitivity& p : r.sensitivities->parameters) {
+                const bool ok = p.status == EvalStatus::converged;
+                // An unresolved slope is below the solves' scatter: no bound.
                 out += "  " + pad_right(std::string(p.name), 9) + pad_left(printf_text("%.3g", p.step), 12) +
-                       pad_left(printf_text("%.6g", p.dfr2), 15) + pad_left(printf_text("%.6g", p.dperiod), 15) +
-                       pad_left(printf_text("%.4g", p.tolerance), 15) + "\n";
+                       pad_left(!ok ? "-" : p.resolved ? printf_text("%.6g", p.dfr2) : "0", 15) +
+                       pad_left(!ok ? "-" : p.resolved ? printf_text("%.6g", p.dperiod) : "0", 15) +
+                       pad_left(ok ? printf_text("%.6g", p.dmass) : "-", 15) +
+                       pad_left(!ok ? "solve failed" : p.resolved ? printf_text("%.4g", p.tolerance) : "none", 15) +
+                       "\n";
+            }
         }
         if (r.travel) {
             out += "\ntravel of " + point_name(r) + "\n";

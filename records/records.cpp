@@ -59,6 +59,7 @@ Json search_object(const SearchResult& s) {
     j["stop"] = to_string(s.stop);
     j["passes"] = std::move(passes);
     j["budget_left"] = s.budget_left;
+    j["evaluations"] = s.evaluations;
     j["blf_calls"] = s.blf_calls;
     return j;
 }
@@ -157,18 +158,35 @@ Json design_record(const DesignRecord& r) {
     j["final"] = suspension_object(r.final);
     put_evaluation(j, r.evaluation, r.alpha);
     j["search"] = r.search ? search_object(*r.search) : Json(nullptr);
-    if (r.design)
+    if (r.design) {
+        Json steps = Json::array();
+        for (const DesignStep& st : r.design->steps)
+            steps.push_back({{"kind", st.kind == DesignStep::Kind::period ? "period" : "thickness"},
+                             {"evaluations", st.evaluations},
+                             {"xu", number(st.xu)},
+                             {"yu", number(st.yu)},
+                             {"th", number(st.th)},
+                             {"fr2", number(st.fr2)},
+                             {"nlin1", number(st.nlin1)},
+                             {"mass", number(st.mass)}});
         j["design"] = {{"stop", to_string(r.design->stop)},
                        {"rounds", r.design->rounds},
-                       {"evaluations", r.design->evaluations}};
-    else
+                       {"evaluations", r.design->evaluations},
+                       {"period_stop", to_string(r.design->period_stop)},
+                       {"thickness_stop", to_string(r.design->thickness_stop)},
+                       {"steps", std::move(steps)}};
+    } else {
         j["design"] = nullptr;
+    }
     if (r.sensitivities) {
         Json sens = Json::object();
         for (const Sensitivity& p : r.sensitivities->parameters)
             sens[std::string(p.name)] = {{"step", number(p.step)},
+                                         {"status", to_string(p.status)},
+                                         {"resolved", p.resolved},
                                          {"dfr2", number(p.dfr2)},
                                          {"dperiod", number(p.dperiod)},
+                                         {"dmass", number(p.dmass)},
                                          {"tolerance", number(p.tolerance)}};
         j["sensitivities"] = std::move(sens);
     } else {
@@ -181,6 +199,8 @@ Json design_record(const DesignRecord& r) {
                               {"status", to_string(p.status)},
                               {"fr2", number(p.fr2)},
                               {"period", number(p.period)},
+                              {"nlin1", number(p.nlin1)},
+                              {"mass", number(p.mass)},
                               {"xfrc", number(p.xfrc)},
                               {"yfrc", number(p.yfrc)},
                               {"torq", number(p.torq)}});
@@ -204,8 +224,8 @@ const std::vector<std::string>& line_columns() {
 
 std::vector<std::string> design_columns(const std::vector<DesignRecord>& records) {
     // The parameters Sensitivities lists, in its order.
-    static constexpr std::array<std::string_view, 11> sensitivity_names = {"xu", "yu", "wu", "xo", "yo",      "wo",
-                                                                           "fl", "ax", "th", "em", "mass_arm"};
+    static constexpr std::array<std::string_view, 12> sensitivity_names = {
+        "xu", "yu", "wu", "xo", "yo", "wo", "fl", "ax", "th", "em", "mass_arm", "fk"};
     DesignRecord full;
     for (const DesignRecord& r : records)
         for (const auto& [name, value] : r.sweep) {
