@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -367,6 +368,9 @@ DesignFile parse_design_file(std::string_view text, const std::string& source) {
 }
 
 DesignFile read_design_file(const std::string& path) {
+    // A folder opens like a file here and reads as nothing.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) throw InputError(path + ": cannot be read: it is a folder");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw InputError(path + ": cannot be read");
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -1,5 +1,7 @@
 #include "design/leaf_files.hpp"
 
+#include "driver/input.hpp"
+
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -76,10 +78,11 @@ std::string toml_number(double v) {
 
 std::string design_file_from_leaf(std::istream& leaf_in, const std::string& name) {
     std::ostringstream body;
-    std::size_t number = 0, searches = 0;
-    for (std::string line; std::getline(leaf_in, line);) {
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::size_t searches = 0;
+    // The lines as the run takes them: CR LF ends, and a bounded length.
+    LineReader reader(leaf_in);
+    for (std::string line; reader.next(line);) {
+        const std::size_t number = reader.number();
         const std::string where = name + ":" + std::to_string(number) + ": ";
         // Column 1 first: a line whose option reads 0 (or blank) closes the
         // file whatever follows it.
@@ -108,6 +111,11 @@ std::string design_file_from_leaf(std::istream& leaf_in, const std::string& name
         body << "# " << comment_text(line) << "\n";
         write_fields(body, l.s, false);
     }
+    if (reader.too_long())
+        throw InputError(name + ":" + std::to_string(reader.number()) + ": the line is too long: more than " +
+                         std::to_string(reader.limit()) + " bytes without a line end");
+    if (reader.failed())
+        throw InputError(name + ": cannot be read after line " + std::to_string(reader.number()));
     std::ostringstream out;
     out << "# Designs read from " << comment_text(name) << " (quelvint-design --from-leaf), at the precision of its\n"
         << "# columns.  Lengths in cm, angles in degrees, em in kp/cm^2, loads in kp and kp*cm;\n"

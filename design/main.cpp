@@ -10,6 +10,7 @@
 #include "design/leaf_files.hpp"
 #include "design/table.hpp"
 #include "design/tasks.hpp"
+#include "records/line_files.hpp"
 #include "files/atomic_file.hpp"
 #include "files/descriptors.hpp"
 
@@ -168,6 +169,20 @@ int main(int argc, char** argv) {
     if (!opt.svg.empty() && !any_sweep) {
         std::cerr << "quelvint-design: " << opt.file << " has no sweep: no chart is written\n";
         svg.clear();
+    }
+
+    // No two outputs, and no output and the design file, may be one file.
+    {
+        std::vector<std::pair<std::string, std::string>> named = {{"the design file", opt.file}};
+        for (const auto& [what, name] : {std::pair{"--json", &opt.json}, {"--csv", &opt.csv}, {"the chart", &svg},
+                                        {"--found", &opt.found}}) {
+            if (name->empty()) continue;
+            for (const auto& [other, other_name] : named) {
+                if (qr::same_file(*name, other_name))
+                    return refuse(std::string(what) + " would write " + *name + ", which is " + other);
+            }
+            named.emplace_back(what, *name);
+        }
     }
 
     // Every output is created before the work starts.

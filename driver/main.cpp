@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
         std::cerr << "quelvint: " << e.what() << "\n" << usage << "\n";
         return 2;
     }
-    if (!opt.json.empty() && opt.json == opt.csv) {
+    if (!opt.json.empty() && !opt.csv.empty() && quelvint::records::same_file(opt.json, opt.csv)) {
         std::cerr << "quelvint: --json and --csv name the same file\n" << usage << "\n";
         return 2;
     }

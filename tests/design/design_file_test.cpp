@@ -280,6 +280,14 @@ TEST(LeafFiles, FromLeafRefusesWhatTheProgramRefuses) {
             EXPECT_EQ(e.what(), c.message);
         }
     }
+    // A line without end is refused at the program's limit, not read forever.
+    std::istringstream endless(support::astatic_line('1') + "\n" + std::string(3 << 20, '1'));
+    try {
+        design_file_from_leaf(endless, "leaf.in");
+        ADD_FAILURE() << "an endless line was taken";
+    } catch (const InputError& e) {
+        EXPECT_EQ(std::string(e.what()), "leaf.in:2: the line is too long: more than 1048576 bytes without a line end");
+    }
     // A closing line ends the file whatever follows it.
     std::istringstream closed(support::astatic_line('1') + "\n0 whatever\n" + "x\n");
     EXPECT_EQ(parse_design_file(design_file_from_leaf(closed, "leaf.in"), "d").designs.size(), 1u);

@@ -70,6 +70,12 @@ TEST_F(Tool, HelpVersionAndBadOptionsWriteNothing) {
     EXPECT_EQ(design("--frobnicate d.toml"), 2);
     EXPECT_NE(err().find("usage: quelvint-design"), std::string::npos);
     EXPECT_EQ(design(""), 2);
+    // An output over the design file, or two outputs in one file.
+    EXPECT_EQ(design("--json d.toml d.toml"), 2);
+    EXPECT_NE(err().find("--json would write d.toml, which is the design file"), std::string::npos) << err();
+    EXPECT_EQ(design("--json r.txt --csv ./r.txt d.toml"), 2);
+    EXPECT_NE(err().find("--csv would write ./r.txt, which is --json"), std::string::npos) << err();
+    EXPECT_EQ(get("d.toml"), sweep_toml);
     EXPECT_EQ(files(), std::set<std::string>{"d.toml"});
 }
 

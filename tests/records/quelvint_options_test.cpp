@@ -37,6 +37,7 @@ TEST_F(Quelvint, HelpVersionAndBadOptionsLeaveLeafOutAlone) {
         {"--no-such-option", 2, "usage: quelvint"},
         {"--jobs x", 2, "usage: quelvint"},
         {"--json same --csv same", 2, "name the same file"},
+        {"--json same --csv ./same", 2, "name the same file"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(quelvint(c.args), c.status) << c.args;
