@@ -105,6 +105,22 @@ TEST_F(Tool, SweepIsTheSameOnOneAndOnManyCores) {
     for (const auto& f : files()) EXPECT_EQ(f.find(".partial"), std::string::npos) << f;
 }
 
+TEST_F(Tool, ProgressBarOnlyOnATerminal) {
+    if (std::system("script --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "script (util-linux) is not installed";
+    put("sweep.toml", sweep_toml);
+    // script gives the program a terminal; its standard error goes there,
+    // the table to a file.
+    ASSERT_EQ(run_program("script", "-qec \"'" QUELVINT_DESIGN_EXE "' --no-svg sweep.toml 2>&1 >table.txt\" /dev/null"), 0);
+    const std::string terminal = out();
+    EXPECT_NE(terminal.find("\r[="), std::string::npos) << terminal;
+    EXPECT_NE(terminal.find("] 54/54 points"), std::string::npos) << terminal;
+    EXPECT_NE(terminal.find("\r\033[K"), std::string::npos);  // and wiped before the warnings
+    // The table is the one a run without a terminal prints.
+    const std::string table = get("table.txt");
+    ASSERT_EQ(design("--no-svg sweep.toml"), 0);
+    EXPECT_EQ(table, out());
+}
+
 TEST_F(Tool, EvaluatedDesignIsTheApiEvaluationToTheLastBit) {
     // Near the astatic position, where fr2 is small and positive.
     std::string text = sweep_toml.substr(0, sweep_toml.find("[design.sweep]"));
