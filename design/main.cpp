@@ -199,7 +199,15 @@ int main(int argc, char** argv) {
     std::vector<qr::DesignRecord> results;
     {
         ProgressBar bar(isatty(2) != 0);
-        results = qd::carry_out_all(designs, opt.jobs, [&](std::size_t done, std::size_t total) { bar(done, total); });
+        try {
+            results =
+                qd::carry_out_all(designs, opt.jobs, [&](std::size_t done, std::size_t total) { bar(done, total); });
+        } catch (const std::exception& e) {
+            // Each task's own failures are in its record; this is the machine's
+            // (memory, threads): the outputs are not put in place.
+            std::cerr << "\nquelvint-design: the designs could not be carried out: " << e.what() << "\n";
+            return 1;
+        }
     }
 
     std::cout << qd::results_table(results);
