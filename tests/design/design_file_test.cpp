@@ -30,19 +30,6 @@ std::string example_design(const std::string& extra = "", const std::string& dro
     return t;
 }
 
-// Whether a function of the design API is there yet: the placeholders
-// throw std::logic_error "... is not built yet".
-template <class F>
-bool built(F&& f) {
-    try {
-        f();
-    } catch (const std::logic_error& e) {
-        return std::string(e.what()).find("not built yet") == std::string::npos;
-    } catch (...) {
-    }
-    return true;
-}
-
 TEST(DesignFile, ReadsTheSuspensionAtFullPrecision) {
     const DesignFile f = parse_design_file(example_design("xu = -1.8023456789012345\n", "xu"), "d.toml");
     ASSERT_EQ(f.designs.size(), 1u);
@@ -308,8 +295,6 @@ TEST(LeafFiles, ToLeafSaysWhatTheLinesCannotHold) {
 }
 
 TEST(LeafFiles, ToLeafWarnsOfEveryRoundingWithTheShiftOfFr2) {
-    if (!built([] { sensitivities(support::example_suspension()); }))
-        GTEST_SKIP() << "sensitivities() is not built yet on this branch";
     const DesignFile f =
         parse_design_file(example_design("xu = -1.9242659032454164\nwi = 2.54321\n", "xu wi") , "d.toml");
     const LeafLines out = leaf_from_design_file(f, "d.toml");
@@ -325,10 +310,6 @@ TEST(LeafFiles, ToLeafWarnsOfEveryRoundingWithTheShiftOfFr2) {
 }
 
 TEST(Tasks, TargetTasksAreTheApiCalls) {
-    if (!built([] { period_search(support::example_suspension(), 15.0); }) ||
-        !built([] { sensitivities(support::example_suspension()); }) ||
-        !built([] { travel(support::example_suspension(), 0.02, 3); }))
-        GTEST_SKIP() << "period_search(), sensitivities() or travel() is not built yet on this branch";
     const DesignFile f = parse_design_file(example_design("period = 15.0\n") +
                                                example_design("task = \"sensitivities\"\n") +
                                                example_design("task = \"travel\"\nmax_angle = 0.04\npoints = 5\n"),

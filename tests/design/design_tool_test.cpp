@@ -172,8 +172,6 @@ TEST_F(Tool, FifteenSecondsAndThreeKilopond) {
     ASSERT_EQ(design("--json r.jsonl --found found.toml d.toml"), 0) << err();
     const std::string json = get("r.jsonl");
     const auto r = nlohmann::json::parse(json.substr(0, json.find('\n')));
-    if (r["error"].is_string() && r["error"].get<std::string>().find("not built yet") != std::string::npos)
-        GTEST_SKIP() << "design() is not built yet on this branch";
     ASSERT_TRUE(r["error"].is_null()) << r["error"];
     EXPECT_EQ(r["design"]["stop"], "converged");
     // An independent evaluation of the suspension found.
