@@ -3,6 +3,7 @@
 #include "python/bindings.hpp"
 
 #include "driver/run.hpp"
+#include "records/records.hpp"
 
 #include <sstream>
 #include <string>
@@ -23,37 +24,6 @@ struct RunOutput {
     long long blf_calls = 0;
 };
 
-// The record of one processed line: the values read under the API's names,
-// the final geometry and the search under their own keys, the final
-// evaluation's figures at the top level.
-py::dict record(const LineReport& line) {
-    py::dict r;
-    r["line"] = line.line_number;
-    r["index"] = line.index;
-    r["iopt"] = line.iopt;
-    for (const std::string_view name : field_names) r[py::str(std::string(name))] = *field(line.read, name);
-    r["final"] = as_dict(line.final);
-    // The second clamp of the evaluation is that of the final geometry, and
-    // the scaled loads are the solver's own: neither belongs beside the
-    // values read.
-    const py::dict figures = as_dict(line.evaluation);
-    for (const auto& [key, value] : figures) {
-        const std::string k = py::str(key);
-        if (k != "xo" && k != "yo" && k != "wo" && k != "loads") r[key] = value;
-    }
-    if (line.search) {
-        py::dict search = as_dict(*line.search);
-        search.attr("pop")("final");  // the same as the figures above
-        search.attr("pop")("end");    // the same as "final"
-        r["search"] = search;
-    } else {
-        r["search"] = py::none();
-    }
-    r["blf_calls"] = line.blf_line;
-    r["blf_total"] = line.blf_total;
-    return r;
-}
-
 RunOutput run_text(const std::string& text) {
     std::vector<LineReport> lines;
     RunOutput out;
@@ -69,7 +39,11 @@ RunOutput run_text(const std::string& text) {
         out.input_failed = r.input_failed;
         out.blf_calls = r.blf_calls;
     }
-    for (const LineReport& l : lines) out.records.append(record(l));
+    // The records of `quelvint --json`, read by Python's own JSON reader: the
+    // same keys, the same shortest round-trip numbers, None where the
+    // program writes null (a value that does not exist or is not finite).
+    const py::object loads = py::module_::import("json").attr("loads");
+    for (const LineReport& l : lines) out.records.append(loads(records::json_line(records::line_record(l))));
     return out;
 }
 
@@ -122,10 +96,12 @@ void register_legacy(py::module_& m) {
 
     console      the console text, stop and input-error texts included
     leaf_out     the text of leaf.out
-    records      one dict per processed line: the values read (xu ... di),
-                 "final" (the final geometry), the figures of the final
-                 evaluation under the API's names, "search" (the passes and
-                 why it stopped, or None), blf_calls of the line, blf_total
+    records      one dict per processed line, the record quelvint --json
+                 writes: the values read (xu ... di), "final" (the final
+                 geometry), the figures of the final evaluation under the
+                 API's names, "search" (the passes and why it stopped, or
+                 None), blf_calls of the line, blf_total; None where the
+                 record holds null
     diagnostics  what the program writes to standard error: the hint on a
                  line it could not read)")
         .def_readonly("console", &RunOutput::console)

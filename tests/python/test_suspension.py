@@ -106,10 +106,8 @@ def test_equal_suspensions_hash_alike_and_survive_pickling():
     assert pickle.loads(pickle.dumps(s)) == s
 
 
-TOOL = "from_leaf_line and to_leaf_line are built on branch tool and have not reached main yet"
 
 
-@pytest.mark.skip(reason=TOOL)
 def test_a_suspension_that_fits_five_columns_comes_back_from_its_leaf_line():
     s = quelvint.Suspension(**EXAMPLE)
     with warnings.catch_warnings():
@@ -121,7 +119,6 @@ def test_a_suspension_that_fits_five_columns_comes_back_from_its_leaf_line():
     assert s.to_leaf_line(iopt=2)[0] == "2"
 
 
-@pytest.mark.skip(reason=TOOL)
 def test_a_value_that_five_columns_cannot_hold_warns_and_is_written_as_close_as_they_allow():
     s = quelvint.Suspension(**{**EXAMPLE, "xu": -1.924268339416283})
     with pytest.warns(quelvint.RoundingWarning, match="xu=-1.924268339416283"):
@@ -131,9 +128,8 @@ def test_a_value_that_five_columns_cannot_hold_warns_and_is_written_as_close_as_
     assert back.replace(xu=s.xu) == s
 
 
-@pytest.mark.skip(reason=TOOL)
 @pytest.mark.parametrize("line, message", [
-    ("1 -1.80-0.603O.007.625-0.71-30.010.0045.0064.002.5000.0502.1E6-0.010.00011.84", "wu.*13-17"),
+    ("1 -1.80-0.603O.007.625-0.71-30.010.0045.0064.002.5000.0502.1E6-0.010.00011.84", "columns 13-17 \\(wu\\)"),
     # A line of the legacy format that describes no spring: zero thickness.
     ("1 -1.80-0.6030.007.625-0.71-30.010.0045.0064.002.500    02.1E6-0.010.00011.84", "th must be above zero"),
     ("1 -1.80\n1 -1.80", "one line"),
