@@ -273,12 +273,14 @@ public:
                 const Box b = box_at(dirs[di], gap + steps[ri]);
                 if (!free(b)) continue;
                 const double c = 100.0 * covered(b) + 4.0 * static_cast<double>(ri) + static_cast<double>(di);
-                if (c < best_cost) best_cost = c, best = b;
+                if (c < best_cost) best_cost = c, best = b, far = ri >= 2;
             }
         }
         if (!std::isfinite(best_cost) || best_cost >= 100.0) {
             // Nothing clear near the anchor: the nearest clear place anywhere.
             double far_cost = std::isfinite(best_cost) ? best_cost : std::numeric_limits<double>::infinity();
+            const bool near_far = far;
+            far = false;
             for (double y = bounds_.y0; y + ht <= bounds_.y1; y += 6.0)
                 for (double x = bounds_.x0; x + wd <= bounds_.x1; x += 6.0) {
                     const Box b{x, y, x + wd, y + ht};
@@ -288,7 +290,10 @@ public:
                     const double c = 100.0 * covered(b) + near;
                     if (c < far_cost) far_cost = c, best = b, far = true;
                 }
-            if (far) best_cost = far_cost;
+            if (far)
+                best_cost = far_cost;
+            else
+                far = near_far;
         }
         if (!std::isfinite(best_cost)) best = box_at(dirs[0], gap);  // a drawing too small for its labels
         taken_.push_back(best);
@@ -300,7 +305,7 @@ public:
         double x = mid;
         if (best.x0 >= anchor.x) side = "start", x = best.x0;
         else if (best.x1 <= anchor.x) side = "end", x = best.x1;
-        if (far) {
+        if (far) {  // a label away from its anchor points at it
             const Point near{std::clamp(anchor.x, best.x0, best.x1), std::clamp(anchor.y, best.y0, best.y1)};
             w.line_px(anchor, near, "stroke=\"#999999\" stroke-width=\"0.8\"");
             avoid(anchor, near, 0.5, 1.0);
@@ -640,7 +645,7 @@ double draw_body(Writer& w, const Panel& p) {
         motion.add("mass = " + f73(p.mass1) + " =?= " + f73(p.mass2) + " kp");
         if (std::isfinite(p.ax_degrees)) {
             char axis[64];
-            std::snprintf(axis, sizeof axis, "sensitivity %.2f deg from vertical", p.ax_degrees);
+            std::snprintf(axis, sizeof axis, "sensitive axis %.2f deg from vertical", p.ax_degrees);
             motion.add(axis, grey);
         } else {
             motion.add("axis of sensitivity not finite", grey);
