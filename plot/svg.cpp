@@ -62,7 +62,7 @@ constexpr double empty_height = 60.0;  // a document without panels
 // directions, not lengths, so the scale does not change them.
 constexpr double clamp_len = 22.0;
 constexpr double mass_r = 9.0, hinge_r = 5.0;
-constexpr double gravity_len = 62.0;     // the arrow of gravity from the mass
+constexpr double gravity_len = 62.0;      // the arrow of gravity from the mass
 constexpr double sensitivity_len = 46.0;  // each half of the axis of sensitivity through the mass
 
 // The extent of a line of text, estimated from its font size.  The
@@ -215,17 +215,19 @@ void arrow(Writer& w, Point from, Point to, std::string_view cls, std::string_vi
     const Point a = both ? Point{from.x + ux * head * 0.8, from.y + uy * head * 0.8} : from;
     const Point b{to.x - ux * head * 0.8, to.y - uy * head * 0.8};
     w.raw("<g class=\"" + std::string(cls) + "\">\n");
-    w.line_px(a, b, "class=\"" + std::string(cls) + "-line\" stroke=\"" + std::string(colour) + "\" stroke-width=\"2\"");
+    w.line_px(a, b,
+              "class=\"" + std::string(cls) + "-line\" stroke=\"" + std::string(colour) + "\" stroke-width=\"2\"");
     head_at(to, ux, uy);
     if (both) head_at(from, -ux, -uy);
     w.raw("</g>\n");
 }
 
 // Where the labels of a drawing go.  Each is tried at places around its
-// anchor, nearest first, and put at the first that stays inside the
-// drawing, keeps clear of every label placed before it and covers the
-// fewest lines of the drawing; a label for which no place near its anchor
-// is free goes to the nearest free place anywhere, with a leader line.
+// anchor, nearest first, and put at the one that stays inside the drawing,
+// keeps clear of every label placed before it and covers the fewest lines
+// of the drawing.  When every place near the anchor covers a line, or none
+// is free, the nearest free place anywhere is taken instead.  A label set
+// away from its anchor gets a leader line to it.
 class Layout {
 public:
     explicit Layout(Box bounds) : bounds_(bounds) {}
@@ -234,17 +236,17 @@ public:
     void avoid(Point a, Point b, double half_width, double weight) {
         if (!finite(a) || !finite(b)) return;
         const double pad = half_width + 1.5;
-        lines_.push_back({a, b, half_width, weight,
-                          {std::min(a.x, b.x) - pad, std::min(a.y, b.y) - pad, std::max(a.x, b.x) + pad,
-                           std::max(a.y, b.y) + pad}});
+        lines_.push_back(
+            {a,
+             b,
+             half_width,
+             weight,
+             {std::min(a.x, b.x) - pad, std::min(a.y, b.y) - pad, std::max(a.x, b.x) + pad, std::max(a.y, b.y) + pad}});
     }
     void avoid_line(const View& v, const std::vector<Point>& pts, double half_width, double weight) {
         for (std::size_t i = 1; i < pts.size(); ++i) avoid(v.at(pts[i - 1]), v.at(pts[i]), half_width, weight);
     }
-    void avoid_disc(Point c, double r, double weight) {
-        avoid({c.x - r, c.y}, {c.x + r, c.y}, r, weight);
-    }
-    void take(const Box& b) { taken_.push_back(b); }
+    void avoid_disc(Point c, double r, double weight) { avoid({c.x - r, c.y}, {c.x + r, c.y}, r, weight); }
 
     // Writes `s` beside `anchor` (px).  `gap` is the least distance from the
     // anchor; `style` gives the colour and weight.
@@ -303,8 +305,10 @@ public:
         const double mid = (best.x0 + best.x1) / 2.0;
         const char* side = "middle";
         double x = mid;
-        if (best.x0 >= anchor.x) side = "start", x = best.x0;
-        else if (best.x1 <= anchor.x) side = "end", x = best.x1;
+        if (best.x0 >= anchor.x)
+            side = "start", x = best.x0;
+        else if (best.x1 <= anchor.x)
+            side = "end", x = best.x1;
         if (far) {  // a label away from its anchor points at it
             const Point near{std::clamp(anchor.x, best.x0, best.x1), std::clamp(anchor.y, best.y0, best.y1)};
             w.line_px(anchor, near, "stroke=\"#999999\" stroke-width=\"0.8\"");
@@ -423,7 +427,8 @@ Fit fit(std::vector<Mark> marks) {
     const double content = yh - yl;
     f.height = std::max(content + 2.0 * label_room, area_h_least);
     f.view.ty = area_y + (f.height - content) / 2.0 - yl;
-    if (!std::isfinite(f.view.tx) || !std::isfinite(f.view.ty)) f.view = {most_scale, area_x + area_w / 2.0, area_y + f.height / 2.0};
+    if (!std::isfinite(f.view.tx) || !std::isfinite(f.view.ty))
+        f.view = {most_scale, area_x + area_w / 2.0, area_y + f.height / 2.0};
     return f;
 }
 
@@ -444,9 +449,9 @@ std::string length_text(double cm) {
     return buf;
 }
 
-std::string clamp_label(const char* name, Point p) {
-    return std::string(name) + " (" + f73(p.x) + ", " + f73(p.y) + ")";
-}
+std::string coordinates(Point p) { return "(" + f73(p.x) + ", " + f73(p.y) + ")"; }
+
+std::string clamp_label(const char* name, Point p) { return std::string(name) + " " + coordinates(p); }
 
 // The free period 1/sqrt(fr2) to four significant digits, or what the boom
 // does when there is none.
@@ -463,10 +468,14 @@ std::string period_text(double fr2) {
 
 const char* stop_text(SearchStop s) {
     switch (s) {
-        case SearchStop::converged: return "converged";
-        case SearchStop::budget_spent: return "search budget spent";
-        case SearchStop::no_step: return "stopped: no step possible";
-        case SearchStop::unreachable: return "target unreachable";
+        case SearchStop::converged:
+            return "converged";
+        case SearchStop::budget_spent:
+            return "search budget spent";
+        case SearchStop::no_step:
+            return "stopped: no step possible";
+        case SearchStop::unreachable:
+            return "target unreachable";
     }
     return "?";
 }
@@ -527,8 +536,6 @@ void draw_inset(Writer& w, const SearchTrace& t, Point corner) {
     w.rect(frame, "fill=\"#fbfaf6\" stroke=\"#cccccc\" class=\"search-inset\"");
     std::vector<Point> path = t.passes;
     path.push_back(t.end);
-    std::vector<Mark> marks;
-    for (Point q : path) marks.push_back({q});
     double x0 = std::numeric_limits<double>::infinity(), x1 = -x0, y0 = x0, y1 = -x0;
     for (Point q : path)
         if (finite(q)) x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
@@ -612,7 +619,8 @@ double draw_body(Writer& w, const Panel& p) {
     if (p.search) {
         for (Point q : p.search->passes) marks.push_back({q});
         if (p.search->arc)
-            for (Point q : p.search->passes) marks.push_back({{q.x + p.search->second_offset.x, q.y + p.search->second_offset.y}});
+            for (Point q : p.search->passes)
+                marks.push_back({{q.x + p.search->second_offset.x, q.y + p.search->second_offset.y}});
     }
     const Fit fitted = fit(marks);
     const View& v = fitted.view;
@@ -668,9 +676,8 @@ double draw_body(Writer& w, const Panel& p) {
         }
     }
     if (p.search) {
-        search.add(p.search->arc ? "astatic search, spring an arc" : "astatic search of clamp 1");
-        search.add("started at " + clamp_label("", p.search->passes.empty() ? p.search->end : p.search->passes.front())
-                                       .substr(1));
+        search.add(p.search->arc ? "astatic search, circular spring" : "astatic search of clamp 1");
+        search.add("started at " + coordinates(p.search->passes.empty() ? p.search->end : p.search->passes.front()));
         const std::size_t n = p.search->passes.size();
         search.add(std::to_string(n) + (n == 1 ? " pass, " : " passes, ") + stop_text(p.search->stop));
         search.drawing_w = inset_w;
@@ -691,7 +698,7 @@ double draw_body(Writer& w, const Panel& p) {
     // Axes through the hinge, across the drawing area.
     const double xl = (area.x0 - v.tx) / v.scale, xr = (area.x1 - v.tx) / v.scale;
     const double yt = (v.ty - area.y0) / v.scale, yb = (v.ty - area.y1) / v.scale;
-    const bool x_axis = v.py(0) > area.y0 && v.py(0) < area.y1, y_axis = v.px(0) > area.x0 && v.px(0) < area.x1;
+    const bool x_axis = v.py(0) > area.y0 && v.py(0)<area.y1, y_axis = v.px(0)> area.x0 && v.px(0) < area.x1;
     if (x_axis) {
         w.line(v, {xl, 0}, {xr, 0}, "stroke=\"#dddddd\" stroke-width=\"1\"");
         labels.avoid(v.at({xl, 0}), v.at({xr, 0}), 0.5, 0.2);

@@ -25,7 +25,7 @@ struct SearchTrace {
     std::vector<Point> passes;  // the first clamp at the start of each pass; the first is where it started
     Point end;                  // where the search left it
     SearchStop stop = SearchStop::converged;
-    bool arc = false;  // option 3: the spring kept a circular arc, the second clamp moving with the first
+    bool arc = false;     // option 3: the spring kept a circular arc, the second clamp moving with the first
     Point second_offset;  // with `arc`: the second clamp from the first, the same at every pass
 };
 
@@ -57,8 +57,8 @@ struct Panel {
 // false when no line has a finite segment (a failed solve draws none).
 struct Clearance {
     bool found = false;
-    double distance = 0.0;  // cm
-    Point nearest;          // the point of the bending line nearest the hinge
+    double distance = 0.0;    // cm
+    Point nearest;            // the point of the bending line nearest the hinge
     double boom_angle = 0.0;  // of that line, rad: +0.02, 0 or -0.02
     bool too_close() const { return found && distance < min_hinge_clearance; }
 };

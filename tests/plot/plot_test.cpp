@@ -2,6 +2,7 @@
 // on their second clamps, and the report's own numbers.
 #include "plot/svg.hpp"
 
+#include "support/example_spring.hpp"
 #include "support/run_support.hpp"
 #include "support/spawn.hpp"
 
@@ -11,8 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -283,7 +284,8 @@ std::vector<Extent> extents(const std::string& svg) {
     for (const std::string& panel : panels_of(svg)) {
         const std::string translate = attribute(panel.substr(0, panel.find('>') + 1), "transform");
         const std::string frame = tags_with(panel, "<rect x=\"0.5\"").at(0);
-        found.push_back({std::stod(translate.substr(translate.find(',') + 1)), std::stod(attribute(frame, "height")) + 1});
+        found.push_back(
+            {std::stod(translate.substr(translate.find(',') + 1)), std::stod(attribute(frame, "height")) + 1});
     }
     return found;
 }
@@ -364,6 +366,22 @@ TEST(Drawing, BoomIsOneBodyFromTheHingeThroughTheMassToTheSecondClamp) {
     }
 }
 
+TEST(Drawing, MassSitsOnTheBoomWhereTheSuspensionHasIt) {
+    // A suspension of the library may put the mass elsewhere than the legacy
+    // line's 5 cm; the picture draws the boom through it.
+    LineReport line;
+    line.index = 1;
+    line.iopt = 1;
+    line.read = line.final = support::example_suspension();
+    line.final.mass_arm = 7.5;
+    line.evaluation = evaluate(line.final);
+    const std::string svg = plot::standalone_svg(plot::make_panel(line));
+    const std::vector<Point> boom = points_in(only(svg, "boom"));
+    ASSERT_EQ(boom.size(), 3u);
+    EXPECT_EQ(boom[1].x, 7.5);
+    EXPECT_EQ(boom[1].y, 0.0);
+}
+
 TEST(Drawing, GravityIsTiltedByTheAxisAngleFromTheAxisOfSensitivity) {
     // The frequency evaluation adds the potential W sin(phi + ax) of the
     // mass at boom angle phi: the mass at (r cos phi, r sin phi) rises along
@@ -423,14 +441,29 @@ TEST(Drawing, ClearanceIsTheLeastDistanceOfTheThreeLinesFromTheHinge) {
     };
     const Case cases[] = {
         {"within a segment of the lowest line",
-         lines_panel({{-1, 0.3}, {1, 0.3}}, {{-1, 0.5}, {1, 0.5}}, {{0.05, -1}, {0.05, 1}}), 0.05, {0.05, 0.0},
-         "hinge clearance = 0.50 mm (-0.02 rad)", true},
-        {"at a corner of the central line", lines_panel({{-1, 0.9}, {1, 0.9}}, {{1, 1}, {0.3, 0}, {1, -1}}, {{-1, 0.8}, {1, 0.8}}),
-         0.3, {0.3, 0.0}, "hinge clearance = 3.00 mm (+0.00 rad)", false},
-        {"through the hinge", lines_panel({{-1, -1}, {1, 1}}, {{-1, 0.9}, {1, 0.9}}, {{-1, 0.8}, {1, 0.8}}), 0.0,
-         {0.0, 0.0}, "hinge clearance = 0.00 mm (+0.02 rad)", true},
-        {"just at the least clearance", lines_panel({{-1, 0.9}, {1, 0.9}}, {{-1, 0.2}, {1, 0.2}}, {{-1, 0.8}, {1, 0.8}}),
-         0.2, {0.0, 0.2}, "hinge clearance = 2.00 mm (+0.00 rad)", false},
+         lines_panel({{-1, 0.3}, {1, 0.3}}, {{-1, 0.5}, {1, 0.5}}, {{0.05, -1}, {0.05, 1}}),
+         0.05,
+         {0.05, 0.0},
+         "hinge clearance = 0.50 mm (-0.02 rad)",
+         true},
+        {"at a corner of the central line",
+         lines_panel({{-1, 0.9}, {1, 0.9}}, {{1, 1}, {0.3, 0}, {1, -1}}, {{-1, 0.8}, {1, 0.8}}),
+         0.3,
+         {0.3, 0.0},
+         "hinge clearance = 3.00 mm (+0.00 rad)",
+         false},
+        {"through the hinge",
+         lines_panel({{-1, -1}, {1, 1}}, {{-1, 0.9}, {1, 0.9}}, {{-1, 0.8}, {1, 0.8}}),
+         0.0,
+         {0.0, 0.0},
+         "hinge clearance = 0.00 mm (+0.02 rad)",
+         true},
+        {"just at the least clearance",
+         lines_panel({{-1, 0.9}, {1, 0.9}}, {{-1, 0.2}, {1, 0.2}}, {{-1, 0.8}, {1, 0.8}}),
+         0.2,
+         {0.0, 0.2},
+         "hinge clearance = 2.00 mm (+0.00 rad)",
+         false},
     };
     for (const Case& c : cases) {
         const plot::Clearance got = plot::hinge_clearance(c.panel);
