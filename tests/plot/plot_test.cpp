@@ -19,7 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <numbers>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -186,58 +186,67 @@ std::string with_field(std::string line, std::size_t k, const std::string& colum
     return line.replace(2 + 5 * (k - 1), 5, columns);
 }
 
-// A number as SVG 1.1 writes one: sign, digits with an optional point,
-// optional exponent.  "inf" and "nan" are none.
+// A number as SVG 1.1 writes one: sign, digits with an optional point (at
+// least one digit after it), optional exponent.  "inf" and "nan" are none,
+// nor is a number beyond the doubles.
 bool is_svg_number(const std::string& s) {
-    std::size_t i = 0, digits = 0;
-    auto digit = [&](std::size_t k) { return k < s.size() && s[k] >= '0' && s[k] <= '9'; };
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    for (; digit(i); ++i) ++digits;
+    std::size_t i = 0;
+    const auto sign = [&] {
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    };
+    const auto digits = [&] {
+        const std::size_t from = i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+        return i - from;
+    };
+    sign();
+    const std::size_t whole = digits();
     if (i < s.size() && s[i] == '.') {
         ++i;
-        std::size_t fraction = 0;
-        for (; digit(i); ++i) ++fraction;
-        if (fraction == 0) return false;
-        digits += fraction;
+        if (digits() == 0) return false;
+    } else if (whole == 0) {
+        return false;
     }
-    if (digits == 0) return false;
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
         ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-        if (!digit(i)) return false;
-        while (digit(i)) ++i;
+        sign();
+        if (digits() == 0) return false;
     }
-    return i == s.size() && std::isfinite(std::stod(s));
-}
-
-// The blank-, comma- and parenthesis-separated words of an attribute value.
-std::vector<std::string> words(const std::string& value) {
-    std::vector<std::string> found;
-    std::string word;
-    for (const char c : value + " ") {
-        if (c == ' ' || c == '\n' || c == '\t' || c == ',' || c == '(' || c == ')') {
-            if (!word.empty()) found.push_back(word);
-            word.clear();
-        } else {
-            word += c;
-        }
-    }
-    return found;
+    return i == s.size() && std::isfinite(std::strtod(s.c_str(), nullptr));
 }
 
 // Every number of every geometric attribute, each one an SVG number.
 std::vector<std::string> bad_numbers(const std::string& svg) {
+    static const std::set<std::string> geometric = {"x",     "y",      "x1",           "y1",     "x2",
+                                                    "y2",    "cx",     "cy",           "r",      "width",
+                                                    "height", "stroke-width", "points", "transform", "viewBox"};
+    const auto separator = [](char c) {
+        return std::isspace(static_cast<unsigned char>(c)) || c == ',' || c == '(' || c == ')';
+    };
     std::vector<std::string> bad;
-    for (const char* name : {"x", "y", "x1", "y1", "x2", "y2", "cx", "cy", "r", "width", "height", "stroke-width",
-                             "points", "transform", "viewBox", "d"}) {
-        const std::string key = std::string(" ") + name + "=\"";
-        for (std::size_t at = svg.find(key); at != std::string::npos; at = svg.find(key, at + 1)) {
-            const std::size_t from = at + key.size();
-            for (const std::string& w : words(svg.substr(from, svg.find('"', from) - from))) {
-                // translate(...) and matrix(...) of a transform, the commands of a path
-                const bool command = w == "translate" || w == "matrix" || (w.size() == 1 && std::isalpha(w[0]));
-                if (!command && !is_svg_number(w)) bad.push_back(std::string(name) + "=" + w);
+    for (std::size_t eq = svg.find("=\""); eq != std::string::npos; eq = svg.find("=\"", eq + 1)) {
+        // The attribute's name: back from the '=' to the blank before it.
+        std::size_t start = eq;
+        while (start > 0 && !std::isspace(static_cast<unsigned char>(svg[start - 1]))) --start;
+        const std::string name = svg.substr(start, eq - start);
+        if (start == 0 || !geometric.contains(name)) continue;
+        const std::size_t from = eq + 2;
+        std::string value = svg.substr(from, svg.find('"', from) - from);
+        if (name == "transform") {
+            // translate(0,440) or matrix(a b c d e f): the numbers inside.
+            const auto open = value.find('(');
+            value = open == std::string::npos ? "?" : value.substr(open + 1, value.size() - open - 2);
+        }
+        for (std::size_t i = 0; i < value.size();) {
+            if (separator(value[i])) {
+                ++i;
+                continue;
             }
+            std::size_t end = i;
+            while (end < value.size() && !separator(value[end])) ++end;
+            const std::string number = value.substr(i, end - i);
+            if (!is_svg_number(number)) bad.push_back(name + "=" + number);
+            i = end;
         }
     }
     return bad;
@@ -310,6 +319,21 @@ TEST(Picture, HeightIsThatOfThePanels) {
 // The drawing around the spring: the boom, the arrows, the clearance, the
 // search, and labels that can be read.
 
+// The blank-, comma- and parenthesis-separated words of an attribute value.
+std::vector<std::string> words(const std::string& value) {
+    std::vector<std::string> found;
+    std::string word;
+    for (const char c : value + " ") {
+        if (c == ' ' || c == '\n' || c == '\t' || c == ',' || c == '(' || c == ')') {
+            if (!word.empty()) found.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return found;
+}
+
 // The number pairs of a points attribute, "x,y x,y ...".
 std::vector<Point> points_in(const std::string& tag) {
     std::vector<Point> pts;
@@ -366,6 +390,22 @@ TEST(Drawing, BoomIsOneBodyFromTheHingeThroughTheMassToTheSecondClamp) {
     }
 }
 
+TEST(Drawing, PathsOfNotFiniteGeometryHoldOnlyNumbers) {
+    // The arc of the angle ax is a path: its d attribute holds commands and
+    // numbers, and neither "inf" nor "nan", whatever the line holds.
+    std::string leaf_in;
+    for (std::size_t k = 1; k <= 15; ++k)
+        for (const char* value : {"9E999", "-9E99"}) leaf_in += with_field(support::astatic_line('1'), k, value) + "\n";
+    const std::string svg = draw(leaf_in + "0\n").svg;
+    std::size_t paths = 0;
+    for (const std::string& tag : tags_with(svg, "<path ")) {
+        ++paths;
+        for (const std::string& w : words(attribute(tag, "d")))
+            if (w != "M" && w != "A") EXPECT_TRUE(is_svg_number(w)) << w;
+    }
+    EXPECT_GT(paths, 0u);
+}
+
 TEST(Drawing, MassSitsOnTheBoomWhereTheSuspensionHasIt) {
     // A suspension of the library may put the mass elsewhere than the legacy
     // line's 5 cm; the picture draws the boom through it.
@@ -397,7 +437,7 @@ TEST(Drawing, GravityIsTiltedByTheAxisAngleFromTheAxisOfSensitivity) {
         EXPECT_NEAR(number(g, "x1"), mass.x, 1e-6) << ax;  // from the mass
         EXPECT_NEAR(number(g, "y1"), mass.y, 1e-6) << ax;
         const double gx = number(g, "x2") - number(g, "x1"), gy = number(g, "y2") - number(g, "y1");
-        const double a = ax * std::numbers::pi / 180.0;
+        const double a = ax * std::acos(-1.0) / 180.0;
         // y of the picture points down; the px are written to nine digits.
         EXPECT_NEAR(gx / std::hypot(gx, gy), -std::sin(a), 1e-7) << ax;
         EXPECT_NEAR(gy / std::hypot(gx, gy), std::cos(a), 1e-7) << ax;
