@@ -400,8 +400,11 @@ TEST(Drawing, PathsOfNotFiniteGeometryHoldOnlyNumbers) {
     std::size_t paths = 0;
     for (const std::string& tag : tags_with(svg, "<path ")) {
         ++paths;
-        for (const std::string& w : words(attribute(tag, "d")))
-            if (w != "M" && w != "A") EXPECT_TRUE(is_svg_number(w)) << w;
+        for (const std::string& w : words(attribute(tag, "d"))) {
+            if (w != "M" && w != "A") {
+                EXPECT_TRUE(is_svg_number(w)) << w;
+            }
+        }
     }
     EXPECT_GT(paths, 0u);
 }
