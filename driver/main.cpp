@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const quelvint::RunResult result = quelvint::run(leaf_in, std::cout, leaf_out, std::cerr);
+    const quelvint::RunResult result =
+        quelvint::run(leaf_in, std::cout, leaf_out, std::cerr, quelvint::RunOptions{opt.jobs});
 
     int status = 0;
     errno = 0;
