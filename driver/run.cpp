@@ -3,6 +3,7 @@
 #include "batch/pipeline.hpp"
 #include "driver/input.hpp"
 #include "driver/report.hpp"
+#include "driver/physical.hpp"
 #include "format/printer.hpp"
 
 #include <algorithm>
@@ -45,6 +46,11 @@ std::string quoted(std::string_view raw) {
 void explain(std::ostream& diag, const LineRead& r, const LeafLine& in, const LineReader& reader,
              std::size_t processed) {
     const std::size_t n = reader.number();
+    if (r.status == ReadStatus::too_long) {
+        diag << "quelvint: leaf.in line " << n << " is too long: more than " << reader.limit()
+             << " bytes without a line end, where one suspension takes 77 columns\n";
+        return;
+    }
     if (r.status == ReadStatus::end_of_file) {
         if (reader.failed())
             diag << "quelvint: leaf.in could not be read after line " << n << "\n";
@@ -133,6 +139,7 @@ void write_both(std::ostream& console, std::ostream& leaf_out, const std::string
 struct LineJob {
     LineReport line;           // as read; the worker adds the analysis, the consumer the BLF total
     std::string head;          // its texts from "Option in effect" to the spring line
+    std::string warnings;      // for the diagnostic stream, after the head
     std::string search_text;   // " Iterative search:" and its passes
     int searched_with = 0;     // the budget the worker gave the search
     std::exception_ptr fault;  // what the analysis threw: reported after the head
@@ -184,6 +191,11 @@ RunResult run(std::istream& leaf_in, std::ostream& console, std::ostream& leaf_o
         job.line.line_number = reader.number();
         job.line.iopt = in.iopt;
         job.line.read = in.s;
+        if (!non_positive_dimensions(in.s).empty()) {
+            std::ostringstream warnings;
+            warn_non_positive(warnings, in.s, reader.number());
+            job.warnings = std::move(warnings).str();
+        }
         return true;
     };
 
@@ -215,6 +227,7 @@ RunResult run(std::istream& leaf_in, std::ostream& console, std::ostream& leaf_o
     const auto consume = [&](LineJob& job) {
         LineReport& line = job.line;
         write_both(console, leaf_out, job.head);
+        if (!job.warnings.empty()) diag << job.warnings;
         if (job.fault) std::rethrow_exception(job.fault);
         if (line.search) {
             if (search_holds(*line.search, job.searched_with, nsrch)) {
