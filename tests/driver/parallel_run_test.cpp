@@ -341,6 +341,7 @@ TEST(ParallelRun, AStopOrAnInputErrorPartWayThroughALongFile) {
         std::string leaf_in;
         std::size_t processed;
         std::string hint;
+        long no_springs = 0;  // lines whose spring cannot exist
     } cases[] = {
         {"a stop line", replace_line(file, 400, "0 and whatever follows"), 399, ""},
         {"a blank line", replace_line(file, 400, ""), 399, ""},
@@ -350,11 +351,18 @@ TEST(ParallelRun, AStopOrAnInputErrorPartWayThroughALongFile) {
          "quelvint: leaf.in line 400, column 1 (iopt): option 7 is out of range (0 to 4)\n"},
         {"no closing line", no_closing, 500,
          "quelvint: leaf.in ends after line 500 without a closing line with 0 in column 1\n"},
+        // Springs of no thickness part-way: a warning on the diagnostic
+        // stream for each, in the order of the lines, and the run goes on.
+        {"springs that cannot exist", replace_line(replace_line(file, 123, "1"), 321, "2 -1.80-0.6030.00"), 500, "", 2},
     };
     for (const auto& c : cases) {
         const Observed sequential = observed_run(c.leaf_in, one_job);
         EXPECT_EQ(sequential.outcome.result.lines_processed, c.processed) << c.name;
-        EXPECT_EQ(sequential.outcome.diag, c.hint) << c.name;
+        EXPECT_EQ(sequential.outcome.diag.substr(sequential.outcome.diag.size() - c.hint.size()), c.hint) << c.name;
+        // Each line of no spring warns of its length, width, thickness and modulus.
+        EXPECT_EQ(std::count(sequential.outcome.diag.begin(), sequential.outcome.diag.end(), '\n'),
+                  4 * c.no_springs + (c.hint.empty() ? 0 : 1))
+            << c.name << ": " << sequential.outcome.diag;
         const std::string& closing = c.hint.empty() ? support::stop : support::input_error;
         EXPECT_EQ(sequential.outcome.console, sequential.outcome.file + closing) << c.name;
         expect_same_run(observed_run(c.leaf_in, seven_small), sequential, c.name);
