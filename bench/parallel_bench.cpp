@@ -3,7 +3,9 @@
 // per hardware thread.  Both outputs go to /dev/null through real file
 // streams, as the program writes them; the time of a run is the best of a
 // few.  Prints the seconds, the speed-up over one job and the speed-up per
-// job, and how many search lines were analysed again.
+// job, and how many search lines were analysed again.  The speed-up with many
+// jobs is only as good as the machine is free: the load average before the
+// runs is printed with the table.
 //   parallel_bench [OPTION1_LINES [MIXED_LINES [REPEATS]]]   (20000 6000 3)
 #include "batch/pipeline.hpp"
 #include "driver/run.hpp"
@@ -61,7 +63,10 @@ int main(int argc, char** argv) {
     const File files[] = {{"option 1", option1_lines, quelvint::bench::Mix::evaluate},
                           {"options 1-3", mixed_lines, quelvint::bench::Mix::all}};
 
-    std::printf("%u hardware threads, best of %d runs\n\n", threads, repeats);
+    std::string load = "?";
+    if (std::ifstream avg("/proc/loadavg"); avg) std::getline(avg, load);
+    std::printf("%u hardware threads, best of %d runs; load average before: %s\n\n", threads, repeats,
+                load.c_str());
     std::printf("%-12s %7s %5s %9s %9s %9s %12s\n", "file", "lines", "jobs", "seconds", "speed-up", "per job",
                 "re-analysed");
     for (const File& f : files) {
