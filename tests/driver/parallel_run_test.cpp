@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -394,6 +395,45 @@ TEST(ParallelRun, AnObserverThatThrowsStopsTheReportWhereOneJobStops) {
     EXPECT_NE(sequential.find("iopt=3"), std::string::npos);
     EXPECT_EQ(stopped_run(seven_small), sequential);
     EXPECT_EQ(stopped_run(seven), sequential);
+}
+
+// A text handed out one byte at a time, counting the line ends read.
+class CountingLines : public std::streambuf {
+public:
+    explicit CountingLines(std::string text) : text_(std::move(text)) {}
+    std::size_t lines_read() const { return lines_; }
+
+protected:
+    int_type underflow() override {
+        if (at_ == text_.size()) return traits_type::eof();
+        if (at_ > 0 && text_[at_ - 1] == '\n') ++lines_;
+        setg(&text_[at_], &text_[at_], &text_[at_] + 1);
+        ++at_;
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    std::string text_;
+    std::size_t at_ = 0;
+    std::atomic<std::size_t> lines_{0};
+};
+
+TEST(ParallelRun, ReadsNoFurtherAheadThanTheWindow) {
+    // Whatever the length of the file, no more lines are read than the
+    // window holds beyond the line being reported: memory stays flat.
+    const std::size_t lines = 600;
+    for (const RunOptions options : {RunOptions{7, 64}, RunOptions{3, 5}}) {
+        CountingLines text(bench::make_leaf_in(lines, bench::Mix::evaluate, 31));
+        std::istream in(&text);
+        std::ostringstream console, file, diag;
+        std::size_t most_ahead = 0;
+        const RunResult r = run(in, console, file, diag, options, [&](const LineReport& line) {
+            most_ahead = std::max(most_ahead, text.lines_read() - std::min(text.lines_read(), line.line_number));
+        });
+        EXPECT_EQ(r.lines_processed, lines);
+        EXPECT_LE(most_ahead, options.window) << options.window;
+        EXPECT_GT(most_ahead, 1u) << "the run never read ahead";
+    }
 }
 
 // A stream buffer that takes `room` bytes and then fails every write, as a
