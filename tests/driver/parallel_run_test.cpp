@@ -40,6 +40,10 @@ using support::slurp;
 
 std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
+bool ends_with(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 struct Observed {
     Outcome outcome;
     std::vector<LineReport> lines;  // as the observer saw them
@@ -145,6 +149,7 @@ void expect_same_run(const Observed& a, const Observed& b, const std::string& la
     EXPECT_EQ(a.outcome.diag, b.outcome.diag) << label;
     EXPECT_EQ(a.outcome.result.lines_processed, b.outcome.result.lines_processed) << label;
     EXPECT_EQ(a.outcome.result.input_failed, b.outcome.result.input_failed) << label;
+    EXPECT_EQ(a.outcome.result.input_error, b.outcome.result.input_error) << label;
     EXPECT_EQ(a.outcome.result.blf_calls, b.outcome.result.blf_calls) << label;
     expect_same_lines(a.lines, b.lines, label);
 }
@@ -502,7 +507,7 @@ protected:
     // `console` when given (a path such as /dev/full), and leaf.out is made
     // a link to `leaf_out` when given.
     Ran run(const std::string& leaf_in, unsigned jobs, const std::string& console = "",
-            const std::string& leaf_out = "") {
+            const std::string& leaf_out = "", const std::string& options = "") {
         const fs::path work = dir / ("jobs" + std::to_string(jobs));
         fs::remove_all(work);
         fs::create_directory(work);
@@ -510,7 +515,7 @@ protected:
         if (!leaf_out.empty()) fs::create_symlink(leaf_out, work / "leaf.out");
         const std::string out = console.empty() ? (work / "console.txt").string() : console;
         const std::string cmd = "cd '" + work.string() + "' && '" QUELVINT_EXE "' --jobs " + std::to_string(jobs) +
-                                " >'" + out + "' 2>'" + (dir / "stderr.txt").string() + "' </dev/null";
+                                " " + options + " >'" + out + "' 2>'" + (dir / "stderr.txt").string() + "' </dev/null";
         const int status = std::system(cmd.c_str());
         Ran r;
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -547,15 +552,30 @@ TEST_F(ProgramFolder, ParallelProgramOnAFullDisk) {
     // leaf.out on a full disk: the console report is complete all the same.
     const Ran one = run(leaf_in, 1, "", "/dev/full");
     EXPECT_EQ(one.status, 1);
-    EXPECT_EQ(one.err, "quelvint: leaf.out is incomplete: No space left on device\n");
+    EXPECT_TRUE(ends_with(one.err, "\nquelvint: leaf.out is incomplete: No space left on device\n")) << one.err;
     EXPECT_EQ(one.console, one_loop(leaf_in).outcome.console);
     expect_same(run(leaf_in, 7, "", "/dev/full"), one, "leaf.out on /dev/full");
     // The console on a full disk: leaf.out is complete.
     const Ran full_console = run(leaf_in, 1, "/dev/full");
     EXPECT_EQ(full_console.status, 1);
-    EXPECT_EQ(full_console.err.rfind("quelvint: the report on the console is incomplete: ", 0), 0u) << full_console.err;
+    EXPECT_NE(full_console.err.find("\nquelvint: the report on the console is incomplete: "), std::string::npos)
+        << full_console.err;
     EXPECT_EQ(full_console.leaf_out, one_loop(leaf_in).outcome.file);
     expect_same(run(leaf_in, 7, "/dev/full"), full_console, "console on /dev/full");
+}
+
+TEST_F(ProgramFolder, ParallelProgramWritesTheSameRecords) {
+    // The records come from the observer, which sees the lines in order.
+    const std::string leaf_in = bench::make_leaf_in(60, bench::Mix::all, 37);
+    const std::string options = "--json lines.jsonl --csv lines.csv --strict";
+    const Ran one = run(leaf_in, 1, "", "", options);
+    const std::string json = slurp((dir / "jobs1" / "lines.jsonl").string());
+    const std::string csv = slurp((dir / "jobs1" / "lines.csv").string());
+    EXPECT_EQ(std::count(json.begin(), json.end(), '\n'), 60);
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 61);
+    expect_same(run(leaf_in, 7, "", "", options), one, "records");
+    EXPECT_EQ(slurp((dir / "jobs7" / "lines.jsonl").string()), json);
+    EXPECT_EQ(slurp((dir / "jobs7" / "lines.csv").string()), csv);
 }
 
 TEST_F(ProgramFolder, ParallelProgramStopsAtAnInputErrorPartWay) {
@@ -563,7 +583,8 @@ TEST_F(ProgramFolder, ParallelProgramStopsAtAnInputErrorPartWay) {
         replace_line(bench::make_leaf_in(200, bench::Mix::all, 29), 150, "2 -1.80-0.60 30.0 7.6x");
     const Ran one = run(leaf_in, 1);
     EXPECT_EQ(one.status, 0);
-    EXPECT_EQ(one.err, "quelvint: leaf.in line 150, columns 18-22 (xo): \" 7.6x\" is not a number\n");
+    EXPECT_TRUE(ends_with(one.err, "\nquelvint: leaf.in line 150, columns 18-22 (xo): \" 7.6x\" is not a number\n"))
+        << one.err;
     EXPECT_EQ(one.console, one.leaf_out + support::input_error);
     expect_same(run(leaf_in, 7), one, "input error at line 150");
 }
