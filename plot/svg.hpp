@@ -6,11 +6,28 @@
 #include "quelvint/quelvint.hpp"
 
 #include <cstddef>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace quelvint::plot {
+
+// The least distance between the spring's bending line and the hinge's
+// axis that a suspension can be built with, cm.  The hinge is a pair of
+// crossed flexures or a pivot some millimetres across, and the bending line
+// is the middle of a spring of thickness th: a line nearer than 2 mm to the
+// axis runs into the hinge's own parts, or needs it to be unusually small.
+inline constexpr double min_hinge_clearance = 0.2;
+
+// What a search of the first clamp (options 2 and 3) did, for the picture.
+struct SearchTrace {
+    std::vector<Point> passes;  // the first clamp at the start of each pass; the first is where it started
+    Point end;                  // where the search left it
+    SearchStop stop = SearchStop::converged;
+    bool arc = false;     // option 3: the spring kept a circular arc, the second clamp moving with the first
+    Point second_offset;  // with `arc`: the second clamp from the first, the same at every pass
+};
 
 // What one panel shows, in cm from the hinge.
 struct Panel {
@@ -21,6 +38,7 @@ struct Panel {
     double wu = 0.0, wo = 0.0;                  // their angles, degrees
     double boom = 0.0;                          // boom angle from the x axis, radians
     double ax_degrees = 0.0;                    // axis of sensitivity against the vertical
+    double mass_arm = 5.0;                      // the mass on the boom, cm from the hinge
     std::vector<Point> spring;                  // bending line at the central angle
     std::vector<Point> spring_up, spring_down;  // at +0.02 and -0.02 rad
     Point second_up, second_down;               // the second clamp turned with them
@@ -31,7 +49,20 @@ struct Panel {
     // The spring's dimensions that are not positive ("thickness", ...), for
     // a line no real spring can have; empty otherwise.
     std::vector<std::string> not_positive;
+    std::optional<SearchTrace> search;  // options 2 and 3
 };
+
+// The least distance between the hinge and the three bending lines of a
+// panel (segments between their points), cm, and where it is.  `found` is
+// false when no line has a finite segment (a failed solve draws none).
+struct Clearance {
+    bool found = false;
+    double distance = 0.0;    // cm
+    Point nearest;            // the point of the bending line nearest the hinge
+    double boom_angle = 0.0;  // of that line, rad: +0.02, 0 or -0.02
+    bool too_close() const { return found && distance < min_hinge_clearance; }
+};
+Clearance hinge_clearance(const Panel& p);
 
 // The panel of the line just reported.  The bending lines are integrated
 // again, by the same routine, at the loads the report's evaluation solved
@@ -44,9 +75,10 @@ std::string standalone_svg(const Panel& panel);
 
 // The self-contained SVG 1.1 document, written to `out` a panel at a time,
 // so that a picture of any number of lines costs the memory of one panel.
-// The header comes first but its height (the number of panels) is known
-// only at the end: finish() goes back and writes it, so `out` must be
-// seekable (a file, a string stream), and nothing else may write to it.
+// The header comes first but its height (the sum of the panels' heights,
+// each fitted to its drawing) is known only at the end: finish() goes back
+// and writes it, so `out` must be seekable (a file, a string stream), and
+// nothing else may write to it.
 class Document {
 public:
     explicit Document(std::ostream& out);  // writes the header
@@ -62,6 +94,7 @@ private:
     std::ostream& out_;
     std::ostream::pos_type start_;
     std::size_t count_ = 0;
+    unsigned long long height_ = 0;  // px of the panels so far: the top of the next
 };
 
 // The whole document for the given panels, as Document writes it.

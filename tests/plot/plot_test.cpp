@@ -2,6 +2,7 @@
 // on their second clamps, and the report's own numbers.
 #include "plot/svg.hpp"
 
+#include "support/example_spring.hpp"
 #include "support/run_support.hpp"
 #include "support/spawn.hpp"
 
@@ -11,13 +12,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -45,12 +47,27 @@ const std::string four_lines = support::astatic_line('1') + "\n" + support::asta
                                "3 -2.50-0.9030.0011.000.500-30.010.0045.0064.002.5000.0502.1E60.500-1.253.200\n" +
                                support::design_line('1') + "\n0\n";
 
-std::vector<std::string> all(const std::string& text, const std::string& pattern) {
-    std::vector<std::string> found;
-    const std::regex re(pattern);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
-        found.push_back((*it)[1].str());
-    return found;
+// The whole tags of `svg` that carry `marker` (an attribute with its value,
+// or the start of one), in document order.
+std::vector<std::string> tags_with(const std::string& svg, const std::string& marker) {
+    std::vector<std::string> tags;
+    for (std::size_t at = svg.find(marker); at != std::string::npos; at = svg.find(marker, at + 1)) {
+        const std::size_t open = svg.rfind('<', at);
+        const std::size_t close = svg.find('>', at);
+        if (open == std::string::npos || close == std::string::npos) continue;
+        tags.push_back(svg.substr(open, close + 1 - open));
+    }
+    return tags;
+}
+
+// The value of attribute `name` in one tag; "" when the tag has none.  The
+// blank before the name keeps "width" from matching "stroke-width".
+std::string attribute(const std::string& tag, const std::string& name) {
+    const std::string key = " " + name + "=\"";
+    const std::size_t at = tag.find(key);
+    if (at == std::string::npos) return "";
+    const std::size_t from = at + key.size();
+    return tag.substr(from, tag.find('"', from) - from);
 }
 
 // The text of each panel, in order.
@@ -110,9 +127,9 @@ TEST(Picture, SpringEndsOnTheSecondClamp) {
     const auto panels = panels_of(draw(four_lines).svg);
     for (std::size_t i = 0; i < 3; ++i) {
         const std::string& p = panels[i];
-        const auto spring = all(p, "class=\"spring\" points=\"([^\"]*)\"");
+        const auto spring = tags_with(p, "class=\"spring\"");
         ASSERT_EQ(spring.size(), 1u) << "panel " << i + 1;
-        std::istringstream pts(spring[0]);
+        std::istringstream pts(attribute(spring[0], "points"));
         std::vector<std::pair<double, double>> xy;
         std::string pair;
         while (pts >> pair) {
@@ -120,8 +137,10 @@ TEST(Picture, SpringEndsOnTheSecondClamp) {
             xy.emplace_back(std::stod(pair.substr(0, comma)), std::stod(pair.substr(comma + 1)));
         }
         EXPECT_EQ(xy.size(), 66u);  // the clamp, 64 midpoints, the end
-        const double cx = std::stod(all(p, "id=\"clamp2-[0-9]+\" cx=\"([^\"]*)\"")[0]);
-        const double cy = std::stod(all(p, "id=\"clamp2-[0-9]+\" cx=\"[^\"]*\" cy=\"([^\"]*)\"")[0]);
+        const auto clamp2 = tags_with(p, "id=\"clamp2-");
+        ASSERT_EQ(clamp2.size(), 1u) << "panel " << i + 1;
+        const double cx = std::stod(attribute(clamp2[0], "cx"));
+        const double cy = std::stod(attribute(clamp2[0], "cy"));
         EXPECT_NEAR(xy.back().first, cx, 1e-6) << "panel " << i + 1;
         EXPECT_NEAR(xy.back().second, cy, 1e-6) << "panel " << i + 1;
     }
@@ -149,15 +168,17 @@ TEST(Picture, NumbersAreThoseOfTheReport) {
         EXPECT_NE(p.find("strain limit exceeded"), std::string::npos) << i;
         EXPECT_NE(p.find("clamp 1 (" + field(r, "xu=") + ", " + field(r, "yu=") + ")"), std::string::npos) << i;
     }
-    // The period of the evaluated geometry, 1/sqrt(fr^2).
-    EXPECT_NE(panels[0].find("free period = 0.663 s"), std::string::npos);
+    // The period of the evaluated geometry, 1/sqrt(fr^2) with fr^2 = 2.274
+    // as the report prints it, to four significant digits.
+    EXPECT_NE(panels[0].find("free period = 0.6631 s"), std::string::npos);
 }
 
 TEST(Picture, FailedSolveIsSaidAndNoSpringDrawn) {
     const auto panels = panels_of(draw(four_lines).svg);
     const std::string& p = panels[3];
     EXPECT_NE(p.find("The clamp-force solve failed"), std::string::npos);
-    EXPECT_EQ(p.find("<polyline"), std::string::npos);
+    EXPECT_EQ(p.find("class=\"spring"), std::string::npos);
+    EXPECT_EQ(p.find("hinge clearance"), std::string::npos);  // no line, no clearance
 }
 
 // The line with field k (1 to 15, after the option) replaced by five columns.
@@ -165,28 +186,68 @@ std::string with_field(std::string line, std::size_t k, const std::string& colum
     return line.replace(2 + 5 * (k - 1), 5, columns);
 }
 
-// A number as SVG 1.1 writes one: sign, digits with an optional point,
-// optional exponent.  "inf" and "nan" are none.
+// A number as SVG 1.1 writes one: sign, digits with an optional point (at
+// least one digit after it), optional exponent.  "inf" and "nan" are none,
+// nor is a number beyond the doubles.
 bool is_svg_number(const std::string& s) {
-    static const std::regex number(R"([+-]?([0-9]+|[0-9]*\.[0-9]+)([eE][+-]?[0-9]+)?)");
-    return std::regex_match(s, number) && std::isfinite(std::stod(s));
+    std::size_t i = 0;
+    const auto sign = [&] {
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    };
+    const auto digits = [&] {
+        const std::size_t from = i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+        return i - from;
+    };
+    sign();
+    const std::size_t whole = digits();
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        if (digits() == 0) return false;
+    } else if (whole == 0) {
+        return false;
+    }
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        sign();
+        if (digits() == 0) return false;
+    }
+    return i == s.size() && std::isfinite(std::strtod(s.c_str(), nullptr));
 }
 
 // Every number of every geometric attribute, each one an SVG number.
 std::vector<std::string> bad_numbers(const std::string& svg) {
-    static const std::regex attribute(
-        R"re(\s(x|y|x1|y1|x2|y2|cx|cy|r|width|height|stroke-width|points|transform|viewBox)="([^"]*)")re");
-    static const std::regex token(R"([^\s,()]+)");
+    static const std::set<std::string> geometric = {"x",     "y",      "x1",           "y1",     "x2",
+                                                    "y2",    "cx",     "cy",           "r",      "width",
+                                                    "height", "stroke-width", "points", "transform", "viewBox"};
+    const auto separator = [](char c) {
+        return std::isspace(static_cast<unsigned char>(c)) || c == ',' || c == '(' || c == ')';
+    };
     std::vector<std::string> bad;
-    for (auto a = std::sregex_iterator(svg.begin(), svg.end(), attribute); a != std::sregex_iterator(); ++a) {
-        std::string value = (*a)[2].str();
-        if ((*a)[1] == "transform") {
+    for (std::size_t eq = svg.find("=\""); eq != std::string::npos; eq = svg.find("=\"", eq + 1)) {
+        // The attribute's name: back from the '=' to the blank before it.
+        std::size_t start = eq;
+        while (start > 0 && !std::isspace(static_cast<unsigned char>(svg[start - 1]))) --start;
+        const std::string name = svg.substr(start, eq - start);
+        if (start == 0 || !geometric.contains(name)) continue;
+        const std::size_t from = eq + 2;
+        std::string value = svg.substr(from, svg.find('"', from) - from);
+        if (name == "transform") {
             // translate(0,440) or matrix(a b c d e f): the numbers inside.
             const auto open = value.find('(');
             value = open == std::string::npos ? "?" : value.substr(open + 1, value.size() - open - 2);
         }
-        for (auto n = std::sregex_iterator(value.begin(), value.end(), token); n != std::sregex_iterator(); ++n)
-            if (!is_svg_number(n->str())) bad.push_back((*a)[1].str() + "=" + n->str());
+        for (std::size_t i = 0; i < value.size();) {
+            if (separator(value[i])) {
+                ++i;
+                continue;
+            }
+            std::size_t end = i;
+            while (end < value.size() && !separator(value[end])) ++end;
+            const std::string number = value.substr(i, end - i);
+            if (!is_svg_number(number)) bad.push_back(name + "=" + number);
+            i = end;
+        }
     }
     return bad;
 }
@@ -223,14 +284,421 @@ TEST(Picture, NumbersThatAreNotFiniteAreLeftOutAndSaidSo) {
     }
 }
 
+// The height of each panel (its frame is 1 px smaller) and where it starts.
+struct Extent {
+    double top = 0.0, height = 0.0;
+};
+std::vector<Extent> extents(const std::string& svg) {
+    std::vector<Extent> found;
+    for (const std::string& panel : panels_of(svg)) {
+        const std::string translate = attribute(panel.substr(0, panel.find('>') + 1), "transform");
+        const std::string frame = tags_with(panel, "<rect x=\"0.5\"").at(0);
+        found.push_back(
+            {std::stod(translate.substr(translate.find(',') + 1)), std::stod(attribute(frame, "height")) + 1});
+    }
+    return found;
+}
+
 TEST(Picture, HeightIsThatOfThePanels) {
-    for (const auto& [input, height] : {std::pair<std::string, std::string>{four_lines, "1760"},
-                                        {support::astatic_line('1') + "\n0\n", "440"},
-                                        {"0\n", "440"}}) {
+    for (const std::string& input : {four_lines, support::astatic_line('1') + "\n0\n", std::string("0\n")}) {
         const std::string svg = draw(input).svg;
+        double sum = 0.0;
+        for (const Extent& e : extents(svg)) {
+            EXPECT_EQ(e.top, sum);  // each panel below the one before
+            EXPECT_EQ(e.height, std::floor(e.height));
+            sum += e.height;
+        }
+        const std::string height = sum == 0.0 ? "60" : std::to_string(static_cast<long long>(sum));
         EXPECT_NE(svg.find(" height=\"" + height + "\" viewBox=\"0 0 960 " + height + "\""), std::string::npos)
             << height;
         EXPECT_EQ(svg.rfind("</svg>\n"), svg.size() - 7);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The drawing around the spring: the boom, the arrows, the clearance, the
+// search, and labels that can be read.
+
+// The blank-, comma- and parenthesis-separated words of an attribute value.
+std::vector<std::string> words(const std::string& value) {
+    std::vector<std::string> found;
+    std::string word;
+    for (const char c : value + " ") {
+        if (c == ' ' || c == '\n' || c == '\t' || c == ',' || c == '(' || c == ')') {
+            if (!word.empty()) found.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return found;
+}
+
+// The number pairs of a points attribute, "x,y x,y ...".
+std::vector<Point> points_in(const std::string& tag) {
+    std::vector<Point> pts;
+    const std::vector<std::string> w = words(attribute(tag, "points"));
+    for (std::size_t i = 0; i + 1 < w.size(); i += 2) pts.push_back({std::stod(w[i]), std::stod(w[i + 1])});
+    return pts;
+}
+
+// The one element of class `cls` in a panel.
+std::string only(const std::string& panel, const std::string& cls) {
+    const auto tags = tags_with(panel, "class=\"" + cls + "\"");
+    EXPECT_EQ(tags.size(), 1u) << cls;
+    return tags.empty() ? "" : tags[0];
+}
+
+double number(const std::string& tag, const std::string& name) { return std::stod(attribute(tag, name)); }
+
+// The panel's transform from cm to px: matrix(s 0 0 -s tx ty).
+struct Scale {
+    double s = 0.0, tx = 0.0, ty = 0.0;
+    Point px(Point q) const { return {tx + s * q.x, ty - s * q.y}; }
+};
+Scale cm_scale(const std::string& panel) {
+    const auto w = words(attribute(tags_with(panel, "transform=\"matrix(").at(0), "transform"));
+    return {std::stod(w.at(1)), std::stod(w.at(5)), std::stod(w.at(6))};
+}
+
+// The value after `label` in a report block, up to the next blank.
+double reported(const std::string& block, const std::string& label) {
+    const std::size_t at = block.find(label);
+    EXPECT_NE(at, std::string::npos) << label;
+    return at == std::string::npos ? NAN : std::stod(block.substr(at + label.size()));
+}
+
+TEST(Drawing, BoomIsOneBodyFromTheHingeThroughTheMassToTheSecondClamp) {
+    const Picture pic = draw(four_lines);
+    const auto panels = panels_of(pic.svg);
+    const auto reports = reports_of(pic.report);
+    ASSERT_EQ(panels.size(), 4u);
+    for (std::size_t i = 0; i < panels.size(); ++i) {
+        const std::vector<Point> boom = points_in(only(panels[i], "boom"));
+        ASSERT_EQ(boom.size(), 3u) << i;
+        EXPECT_EQ(boom[0].x, 0.0);  // the hinge
+        EXPECT_EQ(boom[0].y, 0.0);
+        EXPECT_NEAR(boom[1].x, 5.0, 1e-12) << i;  // "Mass is at 5 cm from hinge"
+        EXPECT_NEAR(boom[1].y, 0.0, 1e-12) << i;
+        const std::string clamp2 = tags_with(panels[i], "id=\"clamp2-").at(0);
+        EXPECT_NEAR(boom[2].x, number(clamp2, "cx"), 1e-6) << i;
+        EXPECT_NEAR(boom[2].y, number(clamp2, "cy"), 1e-6) << i;
+        if (i < 3) {  // the report's second clamp, to its three decimals
+            EXPECT_NEAR(boom[2].x, reported(reports[i], "xo="), 5e-4) << i;
+            EXPECT_NEAR(boom[2].y, reported(reports[i], "yo="), 5e-4) << i;
+        }
+    }
+}
+
+TEST(Drawing, PathsOfNotFiniteGeometryHoldOnlyNumbers) {
+    // The arc of the angle ax is a path: its d attribute holds commands and
+    // numbers, and neither "inf" nor "nan", whatever the line holds.
+    std::string leaf_in;
+    for (std::size_t k = 1; k <= 15; ++k)
+        for (const char* value : {"9E999", "-9E99"}) leaf_in += with_field(support::astatic_line('1'), k, value) + "\n";
+    const std::string svg = draw(leaf_in + "0\n").svg;
+    std::size_t paths = 0;
+    for (const std::string& tag : tags_with(svg, "<path ")) {
+        ++paths;
+        for (const std::string& w : words(attribute(tag, "d"))) {
+            if (w != "M" && w != "A") {
+                EXPECT_TRUE(is_svg_number(w)) << w;
+            }
+        }
+    }
+    EXPECT_GT(paths, 0u);
+}
+
+TEST(Drawing, MassSitsOnTheBoomWhereTheSuspensionHasIt) {
+    // A suspension of the library may put the mass elsewhere than the legacy
+    // line's 5 cm; the picture draws the boom through it.
+    LineReport line;
+    line.index = 1;
+    line.iopt = 1;
+    line.read = line.final = support::example_suspension();
+    line.final.mass_arm = 7.5;
+    line.evaluation = evaluate(line.final);
+    const std::string svg = plot::standalone_svg(plot::make_panel(line));
+    const std::vector<Point> boom = points_in(only(svg, "boom"));
+    ASSERT_EQ(boom.size(), 3u);
+    EXPECT_EQ(boom[1].x, 7.5);
+    EXPECT_EQ(boom[1].y, 0.0);
+}
+
+TEST(Drawing, GravityIsTiltedByTheAxisAngleFromTheAxisOfSensitivity) {
+    // The frequency evaluation adds the potential W sin(phi + ax) of the
+    // mass at boom angle phi: the mass at (r cos phi, r sin phi) rises along
+    // (sin ax, cos ax), so gravity points along (-sin ax, -cos ax); the mass
+    // moves across the boom, along y, which is the axis of sensitivity.
+    for (const double ax : {45.0, 0.0, -20.0, 30.0}) {
+        char field[8];
+        std::snprintf(field, sizeof field, "%5.1f", ax);
+        const std::string p = panels_of(draw(with_field(support::astatic_line('1'), 8, field) + "\n0\n").svg).at(0);
+        const Scale cm = cm_scale(p);
+        const Point mass = cm.px({5.0, 0.0});
+        const std::string g = only(p, "gravity-line"), s = only(p, "sensitivity-axis-line");
+        EXPECT_NEAR(number(g, "x1"), mass.x, 1e-6) << ax;  // from the mass
+        EXPECT_NEAR(number(g, "y1"), mass.y, 1e-6) << ax;
+        const double gx = number(g, "x2") - number(g, "x1"), gy = number(g, "y2") - number(g, "y1");
+        const double a = ax * std::acos(-1.0) / 180.0;
+        // y of the picture points down; the px are written to nine digits.
+        EXPECT_NEAR(gx / std::hypot(gx, gy), -std::sin(a), 1e-7) << ax;
+        EXPECT_NEAR(gy / std::hypot(gx, gy), std::cos(a), 1e-7) << ax;
+        // The axis through the mass, across the boom (which lies along x).
+        EXPECT_NEAR((number(s, "x1") + number(s, "x2")) / 2.0, mass.x, 1e-6) << ax;
+        EXPECT_NEAR((number(s, "y1") + number(s, "y2")) / 2.0, mass.y, 1e-6) << ax;
+        EXPECT_NEAR(number(s, "x1"), number(s, "x2"), 1e-6) << ax;
+        EXPECT_GT(std::fabs(number(s, "y2") - number(s, "y1")), 40.0) << ax;
+        // Both have heads.
+        EXPECT_EQ(tags_with(p.substr(p.find("class=\"gravity\"")), "<polygon").size() >= 1, true) << ax;
+        EXPECT_NE(p.find(">axis of sensitivity</text>"), std::string::npos) << ax;
+        char label[48];
+        std::snprintf(label, sizeof label, ">gravity, ax = %.2f deg</text>", ax);
+        EXPECT_EQ(p.find(label) != std::string::npos, ax != 0.0) << ax;  // the angle drawn when there is one
+    }
+}
+
+// A panel drawn from three given bending lines, nothing else.
+plot::Panel lines_panel(std::vector<Point> up, std::vector<Point> centre, std::vector<Point> down) {
+    plot::Panel p;
+    p.line = 1;
+    p.option = 1;
+    p.solved = true;
+    p.fr2 = 1.0;
+    p.rmin = p.rlim = 7.0;
+    p.second = {3.0, 0.0};
+    p.spring_up = std::move(up);
+    p.spring = std::move(centre);
+    p.spring_down = std::move(down);
+    return p;
+}
+
+TEST(Drawing, ClearanceIsTheLeastDistanceOfTheThreeLinesFromTheHinge) {
+    struct Case {
+        const char* what;
+        plot::Panel panel;
+        double distance;  // cm
+        Point nearest;
+        const char* text;
+        bool too_close;
+    };
+    const Case cases[] = {
+        {"within a segment of the lowest line",
+         lines_panel({{-1, 0.3}, {1, 0.3}}, {{-1, 0.5}, {1, 0.5}}, {{0.05, -1}, {0.05, 1}}),
+         0.05,
+         {0.05, 0.0},
+         "hinge clearance = 0.50 mm (-0.02 rad)",
+         true},
+        {"at a corner of the central line",
+         lines_panel({{-1, 0.9}, {1, 0.9}}, {{1, 1}, {0.3, 0}, {1, -1}}, {{-1, 0.8}, {1, 0.8}}),
+         0.3,
+         {0.3, 0.0},
+         "hinge clearance = 3.00 mm (+0.00 rad)",
+         false},
+        {"through the hinge",
+         lines_panel({{-1, -1}, {1, 1}}, {{-1, 0.9}, {1, 0.9}}, {{-1, 0.8}, {1, 0.8}}),
+         0.0,
+         {0.0, 0.0},
+         "hinge clearance = 0.00 mm (+0.02 rad)",
+         true},
+        {"just at the least clearance",
+         lines_panel({{-1, 0.9}, {1, 0.9}}, {{-1, 0.2}, {1, 0.2}}, {{-1, 0.8}, {1, 0.8}}),
+         0.2,
+         {0.0, 0.2},
+         "hinge clearance = 2.00 mm (+0.00 rad)",
+         false},
+    };
+    for (const Case& c : cases) {
+        const plot::Clearance got = plot::hinge_clearance(c.panel);
+        ASSERT_TRUE(got.found) << c.what;
+        EXPECT_NEAR(got.distance, c.distance, 1e-12) << c.what;
+        EXPECT_NEAR(got.nearest.x, c.nearest.x, 1e-12) << c.what;
+        EXPECT_NEAR(got.nearest.y, c.nearest.y, 1e-12) << c.what;
+        EXPECT_EQ(got.too_close(), c.too_close) << c.what;
+        const std::string svg = plot::standalone_svg(c.panel);
+        const std::size_t at = svg.find(std::string(">") + c.text + "</text>");
+        ASSERT_NE(at, std::string::npos) << c.what;
+        const std::string tag = svg.substr(svg.rfind("<text", at), at - svg.rfind("<text", at));
+        EXPECT_EQ(tag.find("#d00000") != std::string::npos, c.too_close) << c.what;  // red below the least
+        EXPECT_EQ(svg.find("spring nearer the hinge than 2 mm") != std::string::npos, c.too_close) << c.what;
+        // The dimension line from the hinge to the nearest point.
+        const std::string dim = only(svg, "clearance");
+        const Scale cm = cm_scale(svg);
+        EXPECT_NEAR(number(dim, "x1"), cm.px({0, 0}).x, 1e-6) << c.what;
+        EXPECT_NEAR(number(dim, "y2"), cm.px(c.nearest).y, 1e-6) << c.what;
+    }
+    EXPECT_FALSE(plot::hinge_clearance(lines_panel({}, {}, {})).found);
+}
+
+TEST(Drawing, ClearanceOfTheExamplesIsThatOfTheirDrawnLines) {
+    const auto panels = panels_of(draw(four_lines).svg);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::string& p = panels[i];
+        const std::string label = "hinge clearance = ";
+        const std::size_t at = p.find(label);
+        ASSERT_NE(at, std::string::npos) << i;
+        const double printed = std::stod(p.substr(at + label.size()));  // mm
+        // The drawn lines, each segment walked in a thousand steps.
+        double least = INFINITY;
+        for (const char* cls : {"spring-up", "spring", "spring-down"}) {
+            const std::vector<Point> line = points_in(only(p, cls));
+            for (std::size_t k = 1; k < line.size(); ++k)
+                for (int j = 0; j <= 1000; ++j) {
+                    const double t = j / 1000.0;
+                    least = std::min(least, std::hypot(line[k - 1].x + t * (line[k].x - line[k - 1].x),
+                                                       line[k - 1].y + t * (line[k].y - line[k - 1].y)));
+                }
+        }
+        EXPECT_NEAR(printed, least * 10.0, 0.005 + 0.002) << i;
+        // These springs pass nearer than 2 mm when astatic, not when stiff.
+        EXPECT_EQ(p.find("spring nearer the hinge than 2 mm") != std::string::npos, least < plot::min_hinge_clearance)
+            << i;
+    }
+}
+
+// The passes of each search in a report: the first clamp at each start.
+std::vector<std::vector<Point>> searches_of(const std::string& leaf_out) {
+    std::vector<std::vector<Point>> found;
+    for (std::size_t at = leaf_out.find("Iterative search:"); at != std::string::npos;
+         at = leaf_out.find("Iterative search:", at + 1)) {
+        const std::string block = leaf_out.substr(at, leaf_out.find("Final spring geometry", at) - at);
+        std::vector<Point> passes;
+        for (std::size_t x = block.find(" xu="); x != std::string::npos; x = block.find(" xu=", x + 1))
+            passes.push_back({std::stod(block.substr(x + 4)), std::stod(block.substr(block.find(" yu=", x) + 4))});
+        found.push_back(passes);
+    }
+    return found;
+}
+
+TEST(Drawing, SearchIsDrawnFromWhereItStartedThroughItsPasses) {
+    const Picture pic = draw(four_lines);
+    const auto panels = panels_of(pic.svg);
+    const auto reports = reports_of(pic.report);
+    const auto searches = searches_of(pic.report);
+    ASSERT_EQ(searches.size(), 2u);  // lines 2 and 3
+    EXPECT_EQ(panels[0].find("search-path"), std::string::npos);
+    const Point starts[] = {{-1.80, -0.60}, {-2.50, -0.90}};  // as read
+    for (std::size_t k = 0; k < 2; ++k) {
+        const std::string& p = panels[k + 1];
+        const std::vector<Point>& passes = searches[k];
+        const std::vector<Point> path = points_in(only(p, "search-path"));
+        ASSERT_EQ(path.size(), passes.size() + 1) << k;  // each pass's start, then the end
+        for (std::size_t j = 0; j < passes.size(); ++j) {
+            EXPECT_NEAR(path[j].x, passes[j].x, 5e-4) << k << " pass " << j;
+            EXPECT_NEAR(path[j].y, passes[j].y, 5e-4) << k << " pass " << j;
+        }
+        EXPECT_NEAR(path.back().x, reported(reports[k + 1], "xu="), 5e-4) << k;
+        EXPECT_NEAR(path.back().y, reported(reports[k + 1], "yu="), 5e-4) << k;
+        const std::string start = only(p, "search-path-start");
+        EXPECT_NEAR(number(start, "cx"), starts[k].x, 1e-12) << k;
+        EXPECT_NEAR(number(start, "cy"), starts[k].y, 1e-12) << k;
+        EXPECT_NE(p.find(std::to_string(passes.size()) + " passes, converged"), std::string::npos) << k;
+        EXPECT_NE(p.find("class=\"search-inset\""), std::string::npos) << k;
+    }
+    // The arc: the second clamp went along, from where the arc of the read
+    // line puts it to where the final report has it.
+    Suspension read;
+    read.xu = -2.5, read.yu = -0.9, read.wu = 30.0, read.xo = 11.0, read.yo = 0.5, read.wo = -30.0, read.fl = 10.0;
+    read.ax = 45.0, read.fk = 64.0, read.wi = 2.5, read.th = 0.05, read.em = 2.1e6, read.xki = 0.5, read.yki = -1.25;
+    read.di = 3.2;
+    const Suspension arc = circular_arc(read);
+    const std::vector<Point> second = points_in(only(panels[2], "search-path-clamp2"));
+    ASSERT_FALSE(second.empty());
+    EXPECT_NEAR(second.front().x, arc.xo, 1e-7);  // to the nine digits written
+    EXPECT_NEAR(second.front().y, arc.yo, 1e-7);
+    EXPECT_NEAR(second.back().x, reported(reports[2], "xo="), 5e-4);
+    EXPECT_NEAR(second.back().y, reported(reports[2], "yo="), 5e-4);
+}
+
+// Each text of a panel with its box as a reader estimates it from the font
+// size: 0.6 font sizes a character (the average of the common sans-serif
+// faces over such texts), 0.75 above the baseline and 0.22 below.
+struct TextBox {
+    std::string text;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+std::vector<TextBox> text_boxes(const std::string& panel) {
+    std::vector<TextBox> boxes;
+    for (std::size_t at = panel.find("<text "); at != std::string::npos; at = panel.find("<text ", at + 1)) {
+        const std::size_t close = panel.find('>', at), end = panel.find("</text>", close);
+        const std::string tag = panel.substr(at, close + 1 - at);
+        std::string text;
+        for (std::size_t i = close + 1; i < end; ++i) {  // &lt; and the like are one character
+            text += panel[i];
+            if (panel[i] == '&') i = panel.find(';', i);
+        }
+        const double size = number(tag, "font-size"), x = number(tag, "x"), y = number(tag, "y");
+        const double w = 0.6 * size * static_cast<double>(text.size());
+        const std::string anchor = attribute(tag, "text-anchor");
+        const double x0 = anchor == "middle" ? x - w / 2.0 : anchor == "end" ? x - w : x;
+        boxes.push_back({text, x0, y - 0.75 * size, x0 + w, y + 0.22 * size});
+    }
+    return boxes;
+}
+
+TEST(Drawing, NoTwoLabelsOverlapAndAllAreInsideTheirPanel) {
+    // The examples, and searches with gravity turned the other way and
+    // nearly along the boom.
+    std::vector<std::string> panels = panels_of(draw(four_lines).svg);
+    for (const auto& p : panels_of(draw(with_field(support::astatic_line('1'), 8, "00.00") + "\n" +
+                                        with_field(support::astatic_line('2'), 8, "-20.0") + "\n" +
+                                        with_field(support::astatic_line('3'), 8, "80.00") + "\n0\n")
+                                       .svg))
+        panels.push_back(p);
+    ASSERT_EQ(panels.size(), 7u);
+    for (std::size_t n = 0; n < panels.size(); ++n) {
+        const std::string& p = panels[n];
+        const std::vector<TextBox> boxes = text_boxes(p);
+        EXPECT_GE(boxes.size(), 8u) << "panel " << n + 1;
+        const double bottom = extents(p).at(0).height;
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            const TextBox& a = boxes[i];
+            EXPECT_TRUE(a.x0 >= 0 && a.x1 <= 960 && a.y0 >= 0 && a.y1 <= bottom) << "panel " << n + 1 << ": " << a.text;
+            for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+                const TextBox& b = boxes[j];
+                const bool overlaps = a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+                EXPECT_FALSE(overlaps) << "panel " << n + 1 << ": \"" << a.text << "\" and \"" << b.text << "\"";
+            }
+        }
+    }
+}
+
+TEST(Drawing, PanelIsFittedToItsDrawing) {
+    const auto panels = panels_of(draw(four_lines).svg);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::string& p = panels[i];
+        // The spring spans most of the width...
+        const Scale cm = cm_scale(p);
+        const std::vector<Point> spring = points_in(only(p, "spring"));
+        double x0 = INFINITY, x1 = -INFINITY;
+        for (Point q : spring) x0 = std::min(x0, cm.px(q).x), x1 = std::max(x1, cm.px(q).x);
+        EXPECT_GT(x1 - x0, 0.7 * 960) << i;
+        // ...and the panel ends where its last text does.
+        double lowest = 0.0;
+        for (const TextBox& b : text_boxes(p)) lowest = std::max(lowest, b.y1);
+        EXPECT_GT(lowest, extents(p).at(0).height - 40.0) << i;
+    }
+}
+
+TEST(Drawing, PeriodHasFourDigitsOrSaysWhyThereIsNone) {
+    const std::pair<double, const char*> cases[] = {
+        {4.0, "free period = 0.5000 s"},
+        {1.0 / (12.3456 * 12.3456), "free period = 12.35 s"},
+        {1.0 / (1234.56 * 1234.56), "free period = 1235 s"},
+        {1.0 / (0.0123456 * 0.0123456), "free period = 0.01235 s"},
+        {1e-10, "free period = 1.000e+05 s"},
+        {0.0, "astatic (no restoring force)"},
+        {-0.5, "unstable (fr^2 &lt; 0)"},
+        {-0.0, "astatic (no restoring force)"},
+        {NAN, "no free period (fr^2 not finite)"},
+        {INFINITY, "no free period (fr^2 not finite)"},
+    };
+    for (const auto& [fr2, text] : cases) {
+        plot::Panel p = lines_panel({}, {}, {});
+        p.fr2 = fr2;
+        const std::string svg = plot::standalone_svg(p);
+        EXPECT_NE(svg.find(std::string(">") + text + "</text>"), std::string::npos) << fr2;
+        EXPECT_EQ(svg.find("not positive"), std::string::npos) << fr2;
     }
 }
 
