@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,12 +39,27 @@ const std::string four_lines = support::astatic_line('1') + "\n" + support::asta
                                "3 -2.50-0.9030.0011.000.500-30.010.0045.0064.002.5000.0502.1E60.500-1.253.200\n" +
                                support::design_line('1') + "\n0\n";
 
-std::vector<std::string> all(const std::string& text, const std::string& pattern) {
-    std::vector<std::string> found;
-    const std::regex re(pattern);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
-        found.push_back((*it)[1].str());
-    return found;
+// The whole tags of `svg` that carry `marker` (an attribute with its value,
+// or the start of one), in document order.
+std::vector<std::string> tags_with(const std::string& svg, const std::string& marker) {
+    std::vector<std::string> tags;
+    for (std::size_t at = svg.find(marker); at != std::string::npos; at = svg.find(marker, at + 1)) {
+        const std::size_t open = svg.rfind('<', at);
+        const std::size_t close = svg.find('>', at);
+        if (open == std::string::npos || close == std::string::npos) continue;
+        tags.push_back(svg.substr(open, close + 1 - open));
+    }
+    return tags;
+}
+
+// The value of attribute `name` in one tag; "" when the tag has none.  The
+// blank before the name keeps "width" from matching "stroke-width".
+std::string attribute(const std::string& tag, const std::string& name) {
+    const std::string key = " " + name + "=\"";
+    const std::size_t at = tag.find(key);
+    if (at == std::string::npos) return "";
+    const std::size_t from = at + key.size();
+    return tag.substr(from, tag.find('"', from) - from);
 }
 
 // The text of each panel, in order.
@@ -105,9 +119,9 @@ TEST(Picture, SpringEndsOnTheSecondClamp) {
     const auto panels = panels_of(draw(four_lines).svg);
     for (std::size_t i = 0; i < 3; ++i) {
         const std::string& p = panels[i];
-        const auto spring = all(p, "class=\"spring\" points=\"([^\"]*)\"");
+        const auto spring = tags_with(p, "class=\"spring\"");
         ASSERT_EQ(spring.size(), 1u) << "panel " << i + 1;
-        std::istringstream pts(spring[0]);
+        std::istringstream pts(attribute(spring[0], "points"));
         std::vector<std::pair<double, double>> xy;
         std::string pair;
         while (pts >> pair) {
@@ -115,8 +129,10 @@ TEST(Picture, SpringEndsOnTheSecondClamp) {
             xy.emplace_back(std::stod(pair.substr(0, comma)), std::stod(pair.substr(comma + 1)));
         }
         EXPECT_EQ(xy.size(), 66u);  // the clamp, 64 midpoints, the end
-        const double cx = std::stod(all(p, "id=\"clamp2-[0-9]+\" cx=\"([^\"]*)\"")[0]);
-        const double cy = std::stod(all(p, "id=\"clamp2-[0-9]+\" cx=\"[^\"]*\" cy=\"([^\"]*)\"")[0]);
+        const auto clamp2 = tags_with(p, "id=\"clamp2-");
+        ASSERT_EQ(clamp2.size(), 1u) << "panel " << i + 1;
+        const double cx = std::stod(attribute(clamp2[0], "cx"));
+        const double cy = std::stod(attribute(clamp2[0], "cy"));
         EXPECT_NEAR(xy.back().first, cx, 1e-6) << "panel " << i + 1;
         EXPECT_NEAR(xy.back().second, cy, 1e-6) << "panel " << i + 1;
     }
