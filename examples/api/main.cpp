@@ -1,5 +1,5 @@
 // Evaluates the suspension of examples/leaf.in through the library and
-// prints the figures of the report's final block, unrounded.
+// prints the figures of the report's final block to nine digits.
 #include <quelvint/quelvint.hpp>
 
 #include <cstdio>

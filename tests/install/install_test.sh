@@ -5,7 +5,8 @@
 # - the programs run and give the reference report of the astatic example;
 # - the manual pages are where man looks, render without a warning, document
 #   every option the program accepts, and share one table of input columns;
-# - the README, its picture and the examples are under share/doc/quelvint/;
+# - the README, its picture and the examples are under share/doc/quelvint/,
+#   and the README shows the API example as it is;
 # - the API example, built from the installed copy against the installed
 #   package, prints the figures the installed program reports, to the
 #   report's last digit.
@@ -54,6 +55,9 @@ same_as_source "$doc/docs/example.png" "$source/docs/example.png"
 for f in leaf.in astatic/leaf.in arc/leaf.in api/CMakeLists.txt api/main.cpp; do
   same_as_source "$doc/examples/$f" "$source/examples/$f"
 done
+# The README shows the API example whole.
+awk '/^```cpp$/ { on = 1; next } /^```$/ { on = 0 } on' "$source/README.md" >"$tmp/readme.cpp"
+cmp -s "$tmp/readme.cpp" "$source/examples/api/main.cpp" || fail "the README's C++ block is not examples/api/main.cpp"
 for p in quelvint quelvint-plot; do
   [ -x "$prefix/bin/$p" ] || fail "not installed: bin/$p"
 done
