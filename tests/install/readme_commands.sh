@@ -50,9 +50,10 @@ die() {
   exit 1
 }
 
-# The line of README.md that holds the command, or nothing.
+# The first line of README.md from line FROM on (default 1) that gives the
+# command, or nothing.
 readme_line() {
-  awk -v c="$1" '$0 == "    " c || index($0, "`" c "`") { print NR; exit }' README.md
+  awk -v c="$1" -v from="${2:-1}" 'NR >= from && ($0 == "    " c || index($0, "`" c "`")) { print NR; exit }' README.md
 }
 
 last_line=0
@@ -62,9 +63,11 @@ step=0
 readme() {
   local cmd=$1 dir=${2:-$clone}
   local line
-  line=$(readme_line "$cmd")
-  [ -n "$line" ] || die "README.md does not give the command: $cmd"
-  [ "$line" -ge "$last_line" ] || die "README.md gives '$cmd' (line $line) before the command run before it (line $last_line)"
+  line=$(readme_line "$cmd" "$last_line")
+  if [ -z "$line" ]; then
+    [ -n "$(readme_line "$cmd")" ] && die "README.md gives '$cmd' only before line $last_line, the command run before it"
+    die "README.md does not give the command: $cmd"
+  fi
   last_line=$line
   step=$((step + 1))
   log=$tmp/step$step.log
@@ -118,8 +121,9 @@ cp examples/arc/leaf.in "$tmp/own input/leaf.in"
 same "$release/input/leaf.out" "$reference/astatic_opt3/leaf.out" "QUELVINT_INPUT with an absolute path"
 echo "ok    the same with an absolute path holding a blank"
 rm "$release/example/leaf.out"
-readme "cmake --workflow --preset example"
+cmake --workflow --preset example >"$tmp/again.log" 2>&1 || { tail -n 40 "$tmp/again.log" >&2; die "the example workflow, run again, failed"; }
 same "$release/example/leaf.out" "$tmp/example.leaf.out" "the example workflow after the others"
+echo "ok    cmake --workflow --preset example again: still examples/leaf.in"
 
 # --- Run all tests ------------------------------------------------------------------
 if [ $all = 1 ]; then
@@ -137,18 +141,17 @@ for f in bin/quelvint bin/quelvint-plot share/man/man1/quelvint.1 share/man/man1
   lib/cmake/quelvint/quelvintConfig.cmake; do
   [ -e "$HOME/.local/$f" ] || die "the install left no ~/.local/$f"
 done
+# man finds the installed pages through the PATH.
+readme "man quelvint"
+grep -q "^EXIT STATUS" "$log" || die "man quelvint did not show the installed page"
+readme "man quelvint-plot"
+grep -q "^EXIT STATUS" "$log" || die "man quelvint-plot did not show the installed page"
 readme 'cmake -S examples/api -B build/api -DCMAKE_PREFIX_PATH="$HOME/.local" && cmake --build build/api && build/api/evaluate_example'
 # The figure the README quotes is the one the program prints.
 quoted=$(grep -o '`fr^2 = [^`]*`' README.md | head -1 | tr -d '`')
 [ -n "$quoted" ] && grep -qxF "$quoted" "$log" || die "the API example does not print '$quoted' as the README says"
 
 # --- Using it: the installed program in a folder of one's own ----------------------------
-readme "quelvint --help"
-grep -q -- "--jobs" "$log" || die "quelvint --help does not list --jobs"
-readme "man quelvint"
-grep -q "^EXIT STATUS" "$log" || die "man quelvint did not show the installed page"
-readme "man quelvint-plot"
-grep -q "^EXIT STATUS" "$log" || die "man quelvint-plot did not show the installed page"
 # The README's example line, written as a user would copy it.
 mkdir -p "$HOME/spring"
 awk '/^Example \(`examples\/leaf.in`\):$/ { on = 1; next } on && /^    / { print substr($0, 5); next } on && NF { exit }' \
@@ -156,6 +159,8 @@ awk '/^Example \(`examples\/leaf.in`\):$/ { on = 1; next } on && /^    / { print
 same "$HOME/spring/leaf.in" examples/leaf.in "the README's example line"
 readme "quelvint" "$HOME/spring"
 same "$HOME/spring/leaf.out" "$tmp/example.leaf.out" "the installed quelvint"
+readme "quelvint --help"
+grep -q -- "--jobs" "$log" || die "quelvint --help does not list --jobs"
 readme "quelvint-plot" "$HOME/spring"
 grep -q '<g class="panel"' "$HOME/spring/leaf.svg" || die "the installed quelvint-plot drew no panel"
 
