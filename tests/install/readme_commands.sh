@@ -106,6 +106,10 @@ grep -q "Option in effect: iopt=1" "$release/example/leaf.out" ||
   die "the example workflow left no report of examples/leaf.in in build/release/example/leaf.out"
 same "$release/example/leaf.in" examples/leaf.in "the example workflow"
 cp "$release/example/leaf.out" "$tmp/example.leaf.out"
+# The README installs after the first workflow: everything is built by then.
+cmake --install build/release --prefix "$tmp/after-example" >"$tmp/after-example.log" 2>&1 ||
+  { tail -n 20 "$tmp/after-example.log" >&2; die "cmake --install right after the example workflow failed"; }
+echo "ok    cmake --install right after it"
 readme "cmake --workflow --preset example-astatic"
 same "$release/example-astatic/leaf.out" "$reference/astatic_opt2/leaf.out" "the astatic example"
 readme "cmake --workflow --preset example-arc"
