@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <system_error>
 
 namespace quelvint::fmt {
@@ -73,13 +74,19 @@ void put_fixed(std::string& out, double value, int w, int d) {
     // round away from zero by hand.  For k > d + 1 a tie is impossible, so
     // the correctly rounded conversion to d decimals is the answer.
     // Either way the exact value is rounded once.
-    std::array<char, 400> buf{};
+    // The buffer holds the integer digits of the largest double, d
+    // decimals, the point, and two places more: a carry may grow the digits
+    // by one, and d = 0 appends the point.
+    constexpr int int_digits = std::numeric_limits<double>::max_exponent10 + 1;
+    std::string buf(static_cast<std::size_t>(int_digits + (d > 0 ? d : 0) + 4), '\0');
     char* const first = buf.data();
     const int k = fraction_bits(a);
     const bool tie = (k == d + 1);
-    // Two places stay free at the end: a carry may grow the digits by one,
-    // and d = 0 appends the point.
-    auto r = std::to_chars(first, buf.data() + buf.size() - 2, a, std::chars_format::fixed, tie ? d + 1 : d);
+    const auto r = std::to_chars(first, first + buf.size() - 2, a, std::chars_format::fixed, tie ? d + 1 : d);
+    if (r.ec != std::errc()) {  // cannot happen with the size above; never print a partial number
+        put_stars(out, w);
+        return;
+    }
     char* last = r.ptr;
     if (tie) {
         --last;              // drop the final 5
@@ -106,7 +113,8 @@ void put_fixed(std::string& out, double value, int w, int d) {
 }
 
 void put_exponent(std::string& out, double value, int w, int d) {
-    if (!std::isfinite(value)) {
+    // Without a significant digit there is no mantissa to show.
+    if (!std::isfinite(value) || d < 1) {
         put_stars(out, w);
         return;
     }
@@ -120,6 +128,10 @@ void put_exponent(std::string& out, double value, int w, int d) {
         // expansion, which is then rounded once, by hand.
         std::array<char, 832> buf{};
         const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), a, std::chars_format::scientific, 800);
+        if (r.ec != std::errc()) {
+            put_stars(out, w);
+            return;
+        }
         const std::string_view text(buf.data(), static_cast<std::size_t>(r.ptr - buf.data()));
         const std::size_t epos = text.find('e');
         int e10 = 0;

@@ -19,7 +19,8 @@ void put_fixed(std::string& out, double value, int w, int d);
 
 // dw.d: 0.ddd times a power of ten, the mantissa rounded to d digits (ties
 // away from zero), the exponent as D, its sign and two digits, or as its sign
-// and three digits without the letter; right-aligned in w columns.
+// and three digits without the letter; right-aligned in w columns.  With no
+// significant digit (d < 1) the field is w asterisks.
 void put_exponent(std::string& out, double value, int w, int d);
 
 // Input conversions of one field's columns.  Blanks are ignored wherever they

@@ -89,6 +89,29 @@ TEST(ExponentField, WritesMantissaAndExponent) {
     }
 }
 
+TEST(FixedField, WideFieldsHoldEveryDigit) {
+    // The largest double has 309 integer digits; with 200 decimals the text
+    // is 510 characters, all of them digits but the point.
+    std::string out;
+    put_fixed(out, 1.7e308, 520, 200);
+    ASSERT_EQ(out.size(), 520u);
+    EXPECT_EQ(out.find('\0'), std::string::npos);
+    EXPECT_EQ(out.substr(0, 10), "          ");
+    EXPECT_EQ(out.substr(10, 3), "169");  // the double nearest 1.7e308 lies just below it
+    EXPECT_EQ(out.substr(out.size() - 201), "." + std::string(200, '0'));
+    out.clear();
+    put_fixed(out, 1.7e308, 500, 200);  // too narrow: asterisks, never a cut number
+    EXPECT_EQ(out, std::string(500, '*'));
+}
+
+TEST(ExponentField, NoSignificantDigitIsAsterisks) {
+    for (const double v : {7.0, 0.0, -0.3}) {
+        std::string out;
+        put_exponent(out, v, 6, 0);
+        EXPECT_EQ(out, "******") << v;
+    }
+}
+
 TEST(IntegerField, RightAlignsAndOverflowsToAsterisks) {
     struct {
         long long v;
