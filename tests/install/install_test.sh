@@ -55,8 +55,10 @@ same_as_source "$doc/docs/example.png" "$source/docs/example.png"
 for f in leaf.in astatic/leaf.in arc/leaf.in api/CMakeLists.txt api/main.cpp; do
   same_as_source "$doc/examples/$f" "$source/examples/$f"
 done
-# The README shows the API example whole.
-awk '/^```cpp$/ { on = 1; next } /^```$/ { on = 0 } on' "$source/README.md" >"$tmp/readme.cpp"
+# The README shows the API example whole: the C++ block after the command
+# that builds it.
+awk '/ -S examples\/api / { after = 1 } after && /^```cpp$/ { on = 1; next } on && /^```$/ { exit } on' \
+  "$source/README.md" >"$tmp/readme.cpp"
 cmp -s "$tmp/readme.cpp" "$source/examples/api/main.cpp" || fail "the README's C++ block is not examples/api/main.cpp"
 for p in quelvint quelvint-plot; do
   [ -x "$prefix/bin/$p" ] || fail "not installed: bin/$p"
