@@ -90,9 +90,9 @@ command -v man >/dev/null 2>&1 || have_man=0
 if [ $have_man = 1 ]; then
   for page in quelvint quelvint-plot; do
     file=$prefix/share/man/man1/$page.1
-    # Rendered as man renders it for a terminal, with groff's warnings on:
+    # Rendered as man renders it for a terminal, with all of groff's warnings on:
     # each one is a fault of the page.
-    LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$file" \
+    LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings=w -E UTF-8 -l -Tutf8 -Z "$file" \
       >/dev/null 2>"$tmp/$page.warnings"
     [ -s "$tmp/$page.warnings" ] && fail "man -l $page.1 warns: $(cat "$tmp/$page.warnings")"
     # Plain text for the checks below: ASCII hyphens, no overstriking.
