@@ -30,6 +30,9 @@ repo=${1:-$(git -C "$(dirname "$0")" rev-parse --show-toplevel)} || exit 1
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/quelvint-readme.XXXXXX") || exit 1
 trap 'rm -rf "$tmp"' EXIT
+# Open to all as a checkout usually is: some tests run the program as the
+# user nobody, who must reach it.
+chmod 755 "$tmp"
 clone=$tmp/quelvint
 if ! git clone --quiet "$repo" "$clone"; then
   echo "FAIL: git clone $repo" >&2
