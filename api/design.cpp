@@ -1,23 +1,178 @@
-// Placeholder definitions of the design functions, replaced by their
-// implementation.
-#include "quelvint/quelvint.hpp"
+// The thickness for a weight, and the design that alternates it with the
+// period search.
+#include "api/detail.hpp"
+
+#include <cmath>
+#include <limits>
+#include <string>
 
 namespace quelvint {
 
 namespace {
-[[noreturn]] void missing(const char* what) { throw std::logic_error(std::string(what) + " is not built yet"); }
+
+// The evaluation at thickness th, its solves started from `from`'s clamp
+// load scaled by (th / from.th)^3: between the same clamps the solved load
+// scales with E*I, so the scaled start is the solution already found.
+Evaluation evaluate_at_thickness(const Suspension& from, const Evaluation& there, double th, Suspension& s) {
+    const double r = th / from.th;
+    const double cube = (r * r) * r;
+    s = from;
+    s.th = th;
+    s.xki = there.xfrc * cube;
+    s.yki = there.yfrc * cube;
+    s.di = there.torq * cube;
+    return evaluate(s);
+}
+
 }  // namespace
 
-SearchResult period_search(const Suspension&, double, int, Shape) { missing("period_search"); }
-Suspension thickness_for_mass(const Suspension&, double) { missing("thickness_for_mass"); }
-DesignResult design(const Suspension&, double, double, int) { missing("design"); }
-Sensitivities sensitivities(const Suspension&) { missing("sensitivities"); }
-const Sensitivity* Sensitivities::find(std::string_view name) const {
-    for (const Sensitivity& p : parameters)
-        if (p.name == name) return &p;
-    return nullptr;
+const char* to_string(ThicknessStop s) {
+    switch (s) {
+        case ThicknessStop::converged: return "converged";
+        case ThicknessStop::bad_target: return "bad_target";
+        case ThicknessStop::no_weight: return "no_weight";
+        case ThicknessStop::solve_failed: return "solve_failed";
+        case ThicknessStop::not_settled: return "not_settled";
+    }
+    return "?";
 }
-std::vector<TravelPoint> travel(const Suspension&, double, int) { missing("travel"); }
-const char* to_string(DesignStop) { return "?"; }
+
+namespace {
+
+// The thickness solve from a suspension already evaluated (`e` at `start`,
+// `evaluations` made for it).
+ThicknessResult thickness_from(const Suspension& start, const Evaluation& e, int evaluations, double mass_kp) {
+    ThicknessResult r;
+    r.s = start;
+    r.evaluation = e;
+    r.evaluations = evaluations;
+    if (!(mass_kp > 0.0) || !std::isfinite(mass_kp)) {
+        r.stop = ThicknessStop::bad_target;
+        return r;
+    }
+    if (!r.evaluation.converged()) {
+        r.stop = ThicknessStop::solve_failed;
+        return r;
+    }
+    // A spring that pushes the boom the wrong way (or not at all) holds no
+    // weight at any thickness: the weight only scales.
+    if (!(r.evaluation.mass > 0.0) || !(start.th > 0.0)) {
+        r.stop = ThicknessStop::no_weight;
+        return r;
+    }
+
+    // The bracket: the weight vanishes with the thickness, so lo = 0 holds
+    // less than any positive mass; hi is unknown until a trial holds more.
+    double lo = 0.0;
+    double hi = std::numeric_limits<double>::infinity();
+    for (;;) {
+        const double th = r.s.th;
+        const double mass = r.evaluation.mass;
+        if (std::fabs(mass - mass_kp) <= thickness_rtol * mass_kp) {
+            r.stop = ThicknessStop::converged;
+            return r;
+        }
+        if (r.evaluations > thickness_iterations) {
+            r.stop = ThicknessStop::not_settled;
+            return r;
+        }
+        if (mass < mass_kp)
+            lo = std::fmax(lo, th);
+        else
+            hi = std::fmin(hi, th);
+        double next = th * std::cbrt(mass_kp / mass);
+        if (!(next > lo && next < hi)) next = std::isinf(hi) ? lo * 2.0 : (lo + hi) * 0.5;
+
+        Suspension trial;
+        const Evaluation e = evaluate_at_thickness(r.s, r.evaluation, next, trial);
+        r.evaluations += 1;
+        if (!e.converged()) {
+            r.stop = ThicknessStop::solve_failed;
+            return r;
+        }
+        if (!(e.mass > 0.0)) {
+            r.stop = ThicknessStop::no_weight;
+            return r;
+        }
+        r.s = trial;
+        r.evaluation = e;
+        r.s.xki = e.xfrc;
+        r.s.yki = e.yfrc;
+        r.s.di = e.torq;
+    }
+}
+
+}  // namespace
+
+ThicknessResult thickness_search(const Suspension& s, double mass_kp) {
+    if (!(mass_kp > 0.0) || !std::isfinite(mass_kp)) return thickness_from(s, Evaluation{}, 0, mass_kp);
+    return thickness_from(s, evaluate(s), 1, mass_kp);
+}
+
+Suspension thickness_for_mass(const Suspension& s, double mass_kp) {
+    const ThicknessResult r = thickness_search(s, mass_kp);
+    switch (r.stop) {
+        case ThicknessStop::converged: return r.s;
+        case ThicknessStop::bad_target:
+            throw DesignError("thickness_for_mass: the mass must be a positive finite weight");
+        case ThicknessStop::no_weight:
+            throw DesignError("thickness_for_mass: the spring holds no positive weight at this geometry");
+        case ThicknessStop::solve_failed:
+            throw DesignError("thickness_for_mass: the clamp-force solve gave up at th = " + std::to_string(r.s.th));
+        case ThicknessStop::not_settled:
+            throw DesignError("thickness_for_mass: the thickness did not settle");
+    }
+    throw DesignError("thickness_for_mass: unknown outcome");
+}
+
+const char* to_string(DesignStop s) {
+    switch (s) {
+        case DesignStop::converged: return "converged";
+        case DesignStop::rounds_spent: return "rounds_spent";
+        case DesignStop::mass_unreachable: return "mass_unreachable";
+        case DesignStop::period_unreachable: return "period_unreachable";
+    }
+    return "?";
+}
+
+DesignResult design(const Suspension& start, double mass_kp, double period_s, int budget) {
+    DesignResult d;
+    d.design = start;
+    auto record = [&](DesignStep::Kind kind, int evaluations, const Suspension& s, const Evaluation& e) {
+        d.steps.push_back({kind, evaluations, s.xu, s.yu, s.th, e.fr2, e.nlin1, e.mass});
+        d.rounds += 1;
+        d.evaluations += evaluations;
+    };
+    for (int round = 0; round < design_rounds; ++round) {
+        const SearchResult p = period_search(d.design, period_s, budget);
+        record(DesignStep::Kind::period, p.evaluations, p.end, p.final);
+        d.period_stop = p.stop;
+        d.design = p.end;
+        d.evaluation = p.final;
+        if (!p.succeeded()) {
+            d.stop = DesignStop::period_unreachable;
+            return d;
+        }
+        // The search's own final evaluation is the thickness solve's start.
+        const ThicknessResult t = thickness_from(p.end, p.final, 0, mass_kp);
+        record(DesignStep::Kind::thickness, t.evaluations, t.s, t.evaluation);
+        d.thickness_stop = t.stop;
+        // A failed solve leaves the design where the period holds.
+        if (!t.succeeded()) {
+            d.stop = DesignStop::mass_unreachable;
+            return d;
+        }
+        d.design = t.s;
+        d.evaluation = t.evaluation;
+        // The astatic target has no relative test; its search converged
+        // and the thickness does not move fr2.
+        if (std::isinf(period_s) || period_mismatch(t.evaluation, period_s, t.s.mass_arm).holds()) {
+            d.stop = DesignStop::converged;
+            return d;
+        }
+    }
+    d.stop = DesignStop::rounds_spent;
+    return d;
+}
 
 }  // namespace quelvint

@@ -22,6 +22,12 @@ Evaluation evaluate_from(const Spring& sp, const SpringInput& in, Vec3& load, do
 // (fr2 - target)^2 + nlin1^2 <= 1e-9; target 0 is the astatic search.
 SearchResult search(const Suspension& start, int budget, Shape shape, double target_fr2);
 
+// The same scheme driving fr2 to the finite target 1/period_s^2, with the
+// stop test and the unreachable verdicts of period_search: each pass
+// evaluates the clamp itself first and stops there when that evaluation
+// holds the period; otherwise the four trial points give the slopes.
+SearchResult period_search_finite(const Suspension& start, int budget, Shape shape, double period_s);
+
 // One clamp-force solve, cold from `load`, with the boom turned by `angle`
 // rad from the central position: the second clamp of `in` turned about the
 // hinge.  Returns whether it converged; `load` holds the solved load and

@@ -32,6 +32,7 @@ Evaluation make_evaluation(const Spring& sp, const SpringInput& in, const FrqRes
     e.xo = in.xo;
     e.yo = in.yo;
     e.wo = in.wo;
+    e.ax = in.ax;
     e.xfrc = r.frc[0];
     e.yfrc = r.frc[1];
     e.torq = r.frc[2];
@@ -88,8 +89,10 @@ std::optional<double> Evaluation::period() const {
 }
 
 double Evaluation::drift_per_kelvin(double alpha) const {
+    // The weight pulls along the mass's path with g*cos(ax): that is what
+    // the modulus change takes from or adds to, and what fr2 restores.
     const double twopi = model::pi4 * 8.0;
-    return alpha * gravity / ((twopi * twopi) * fr2);
+    return ((alpha * gravity) * std::cos(ax * model::rad)) / ((twopi * twopi) * fr2);
 }
 
 double Evaluation::mass_trim_per_kelvin(double alpha) const { return mass * alpha; }

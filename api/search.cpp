@@ -1,5 +1,9 @@
 #include "api/detail.hpp"
 
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
 namespace quelvint {
 namespace detail {
 
@@ -45,6 +49,7 @@ SearchResult search(const Suspension& start, int budget, Shape shape, double tar
     const FrqResult f = final_evaluation(sp, in, load, start.mass_arm, final_calls, nullptr);
     r.final = make_evaluation(sp, in, f, final_calls);
     r.blf_calls = calls + final_calls;
+    r.evaluations = 4 * static_cast<int>(r.passes.size()) + 1;
 
     // Where it ended, with the clamp load found there as the next estimate.
     r.end = to_suspension(in, start.mass_arm);
@@ -56,7 +61,143 @@ SearchResult search(const Suspension& start, int budget, Shape shape, double tar
     return r;
 }
 
+namespace {
+
+// A failed evaluation leaves every figure zero: a trial point of the grid
+// whose fr2, nlin1 and nlin2 are all exactly zero is one whose solve gave
+// up (a converged evaluation does not land on three exact zeros).
+bool any_trial_failed(const SearchGrid& g) {
+    for (std::size_t i = 0; i < 2; ++i)
+        for (std::size_t j = 0; j < 2; ++j)
+            if (g[i][0][j] == 0.0 && g[i][1][j] == 0.0 && g[i][2][j] == 0.0) return true;
+    return false;
+}
+
+}  // namespace
+
+SearchResult period_search_finite(const Suspension& start, int budget, Shape shape, double period_s) {
+    const double target = 1.0 / (period_s * period_s);
+    const bool arc = shape == Shape::circular_arc;
+    SpringInput in = to_input(start, arc ? 3 : 2);
+    const Spring sp = make_spring(in);
+    double chord = 0.0;
+    if (arc) {
+        in = arc_setup(sp, in);
+        chord = arc_chord(in);
+    }
+    Vec3 load = scaled_estimate(sp, in);
+
+    SearchResult r;
+    long long calls = 0;
+    int left = budget;
+    double best = std::numeric_limits<double>::infinity();
+    int stale = 0;
+    for (;;) {
+        // The point itself, cold from the carried load: the stop test is
+        // on what an evaluation there gives, not on the means of a pass,
+        // which differ from it by the curvature of fr2 and nlin1 over the
+        // square (about 2e-5 1/s^2 and 7e-4 1/(s^2 cm) for the example).
+        if (arc) {
+            in.xo = in.xu + chord;
+            in.yo = in.yu;
+        }
+        long long here = 0;
+        const FrqResult f = final_evaluation(sp, in, load, start.mass_arm, here, nullptr);
+        calls += here;
+        r.evaluations += 1;
+        r.final = make_evaluation(sp, in, f, here);
+        const PeriodMismatch m = period_mismatch(r.final, period_s, start.mass_arm);
+        if (m.holds()) {
+            r.stop = SearchStop::converged;
+            break;
+        }
+        if (!r.final.converged()) {
+            r.stop = SearchStop::unreachable;
+            break;
+        }
+        const double size = m.size();
+        if (size < best) {
+            best = size;
+            stale = 0;
+        } else if (++stale >= period_stale_passes) {
+            r.stop = SearchStop::unreachable;
+            break;
+        }
+        if (!r.passes.empty() && left <= 0) {
+            r.stop = SearchStop::budget_spent;
+            break;
+        }
+
+        SearchGrid grid = search_grid(sp, in, arc, chord, in.xu, in.yu, load, start.mass_arm, calls, nullptr);
+        r.evaluations += 4;
+        const bool failed = any_trial_failed(grid);
+        // The corners shifted so that their means are the values at the
+        // point: the slopes stay those of the square, and search_step's
+        // Cramer step and damping then start from where the clamp is.
+        const double at[3] = {f.fr2, f.nlin1, f.nlin2};
+        double mean[3];
+        for (std::size_t k = 0; k < 3; ++k) {
+            mean[k] = (grid[0][k][0] + grid[1][k][0] + grid[0][k][1] + grid[1][k][1]) * 0.25;
+            const double shift = at[k] - mean[k];
+            for (std::size_t i = 0; i < 2; ++i)
+                for (std::size_t j = 0; j < 2; ++j) grid[i][k][j] = grid[i][k][j] + shift;
+        }
+        const StepResult step = search_step(grid, in.xu, in.yu, target);
+        const bool stepped = step.step_taken && !failed;
+        r.passes.push_back({in.xu, in.yu, mean[0], mean[1], stepped});
+        left = left - 1;
+        if (!stepped) {
+            r.stop = SearchStop::unreachable;
+            break;
+        }
+        in.xu = step.xu;
+        in.yu = step.yu;
+    }
+    r.budget_left = left;
+    r.blf_calls = calls;
+    // The grid of an arc leaves the second clamp at its last trial point.
+    if (arc) {
+        in.xo = in.xu + chord;
+        in.yo = in.yu;
+    }
+    r.end = to_suspension(in, start.mass_arm);
+    if (r.final.converged()) {
+        r.end.xki = r.final.xfrc;
+        r.end.yki = r.final.yfrc;
+        r.end.di = r.final.torq;
+    }
+    return r;
+}
+
 }  // namespace detail
+
+PeriodMismatch period_mismatch(const Evaluation& e, double period_s, double mass_arm) {
+    const double t2 = period_s * period_s;  // 1 / target
+    // The mass travels +-boom_angles[0] * arm over the evaluation's angles.
+    const double travel = boom_angles[0] * mass_arm;
+    PeriodMismatch m;
+    m.fr2 = e.fr2 * t2 - 1.0;
+    m.nlin1 = (e.nlin1 * travel) * t2;
+    m.fr2_bound = std::fmax(period_tolerance, fr2_floor * t2);
+    m.nlin1_bound = std::fmax(period_tolerance, (nlin1_floor * travel) * t2);
+    m.weight_held = e.converged() && e.mass > 0.0;
+    return m;
+}
+
+bool PeriodMismatch::holds() const {
+    return weight_held && std::fabs(fr2) <= fr2_bound && std::fabs(nlin1) <= nlin1_bound;
+}
+
+double PeriodMismatch::size() const {
+    const double s = std::fmax(std::fabs(fr2) / fr2_bound, std::fabs(nlin1) / nlin1_bound);
+    return weight_held && std::isfinite(s) ? s : std::numeric_limits<double>::infinity();
+}
+
+SearchResult period_search(const Suspension& start, double period_s, int budget, Shape shape) {
+    if (!(period_s > 0.0)) throw std::invalid_argument("period_search: the period must be positive (infinity: astatic)");
+    if (std::isinf(period_s)) return detail::search(start, budget, shape, 0.0);
+    return detail::period_search_finite(start, budget, shape, period_s);
+}
 
 const char* to_string(SearchStop s) {
     switch (s) {

@@ -9,14 +9,28 @@ namespace quelvint {
 
 bool LineReader::next(std::string& line) {
     line.clear();
-    if (failed_) return false;
+    if (failed_ || too_long_) return false;
     std::streambuf* sb = in_.rdbuf();
     try {
         using traits = std::char_traits<char>;
         traits::int_type c = sb->sbumpc();
         if (traits::eq_int_type(c, traits::eof())) return false;
         bool kept_all = true;
+        std::size_t length = 0;
         while (!traits::eq_int_type(c, traits::eof()) && traits::to_char_type(c) != '\n') {
+            if (length == limit_) {
+                // One byte past the limit: too long, unless it is the CR of
+                // a CR LF line end.
+                const bool line_end =
+                    traits::to_char_type(c) == '\r' && traits::eq_int_type(sb->sgetc(), traits::to_int_type('\n'));
+                if (!line_end) {
+                    too_long_ = true;
+                    ++number_;
+                    line.clear();
+                    return false;
+                }
+            }
+            ++length;
             if (line.size() < keep_)
                 line.push_back(traits::to_char_type(c));
             else
@@ -40,7 +54,10 @@ LineRead read_line(LineReader& reader, LeafLine& line_in) {
     static const fmt::Format layout("(i1,1x,15f5.3)");
     LineRead r;
     std::string line;
-    if (!reader.next(line)) return r;
+    if (!reader.next(line)) {
+        if (reader.too_long()) r.status = ReadStatus::too_long;
+        return r;
+    }
     Suspension& in = line_in.s;
     const fmt::Target targets[] = {line_in.iopt, in.xu, in.yu, in.wu, in.xo, in.yo,  in.wo,  in.fl,
                                    in.ax,   in.fk, in.wi, in.th, in.em, in.xki, in.yki, in.di};
@@ -50,6 +67,7 @@ LineRead read_line(LineReader& reader, LeafLine& line_in) {
 }
 
 Verdict check_line(const LineRead& r, const LeafLine& in) {
+    if (r.status == ReadStatus::too_long) return Verdict::input_error;
     if (r.status != ReadStatus::read) return in.iopt == 0 ? Verdict::stop : Verdict::input_error;
     if (in.iopt == 0) return Verdict::stop;
     if (in.iopt > 4) return Verdict::input_error;

@@ -4,19 +4,19 @@
 // status.
 #include "driver/leaf_in.hpp"
 #include "driver/run.hpp"
+#include "files/descriptors.hpp"
+#include "files/errors.hpp"
+#include "files/fd_stream.hpp"
 
 #include <CLI/CLI.hpp>
 
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <thread>
 
 namespace {
-
-std::string reason(int err) { return err != 0 ? std::strerror(err) : "unknown error"; }
 
 struct Options {
     unsigned jobs = 0;  // 0: every hardware thread
@@ -30,6 +30,15 @@ const char* const usage = "usage: quelvint [--jobs N] [--json FILE] [--csv FILE]
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any file is opened: none may take the number of a closed
+    // standard descriptor and receive the console's text.
+    if (quelvint::files::guard_standard_descriptors() == quelvint::files::StandardDescriptors::cannot_open_null) {
+        std::cerr << "quelvint: a standard descriptor is closed and /dev/null cannot be opened in its place\n";
+        return 1;
+    }
+    // A console whose reader has gone is a failed write; leaf.out is still
+    // written to its end.
+    quelvint::files::ignore_broken_pipes();
     std::ios::sync_with_stdio(false);
 
     Options opt;
@@ -61,26 +70,28 @@ int main(int argc, char** argv) {
     std::ifstream leaf_in;
     if (!quelvint::open_leaf_in(leaf_in, in_name, "quelvint", std::cerr)) return 1;
 
-    errno = 0;
-    std::ofstream leaf_out(out_name, std::ios::binary | std::ios::trunc);
-    if (!leaf_out.is_open()) {
-        std::cerr << "quelvint: cannot create " << out_name << ": " << reason(errno) << "\n";
+    quelvint::files::OutputFile leaf_out(out_name);
+    if (!leaf_out.opened()) {
+        std::cerr << "quelvint: cannot create " << out_name << ": " << quelvint::files::reason(leaf_out.open_error())
+                  << "\n";
         return 1;
     }
 
-    const quelvint::RunResult result = quelvint::run(leaf_in, std::cout, leaf_out, std::cerr);
+    // The console through a buffer that keeps the reason of its first failed
+    // write: by the end of the run errno says nothing about it any more.
+    quelvint::files::FdStream console(1);
+    const quelvint::RunResult result = quelvint::run(leaf_in, console, leaf_out.stream(), std::cerr);
 
     int status = 0;
-    errno = 0;
-    std::cout.flush();
-    if (!std::cout) {
-        std::cerr << "quelvint: the report on the console is incomplete: " << reason(errno) << "\n";
+    console.flush();
+    if (console.error() != 0 || !console) {
+        std::cerr << "quelvint: the report on the console is incomplete: " << quelvint::files::reason(console.error())
+                  << "\n";
         status = 1;
     }
-    errno = 0;
-    leaf_out.close();
-    if (leaf_out.fail()) {
-        std::cerr << "quelvint: " << out_name << " is incomplete: " << reason(errno) << "\n";
+    const bool leaf_out_good = leaf_out.stream().good();
+    if (const int err = leaf_out.close(); err != 0 || !leaf_out_good) {
+        std::cerr << "quelvint: " << out_name << " is incomplete: " << quelvint::files::reason(err) << "\n";
         status = 1;
     }
     if (result.input_failed) status = 1;

@@ -2,6 +2,7 @@
 
 #include "driver/input.hpp"
 #include "driver/report.hpp"
+#include "driver/physical.hpp"
 #include "format/printer.hpp"
 
 #include <cstdio>
@@ -39,6 +40,11 @@ std::string quoted(std::string_view raw) {
 void explain(std::ostream& diag, const LineRead& r, const LeafLine& in, const LineReader& reader,
              std::size_t processed) {
     const std::size_t n = reader.number();
+    if (r.status == ReadStatus::too_long) {
+        diag << "quelvint: leaf.in line " << n << " is too long: more than " << reader.limit()
+             << " bytes without a line end, where one suspension takes 77 columns\n";
+        return;
+    }
     if (r.status == ReadStatus::end_of_file) {
         if (reader.failed())
             diag << "quelvint: leaf.in could not be read after line " << n << "\n";
@@ -98,6 +104,7 @@ RunResult run(std::istream& leaf_in, std::ostream& console, std::ostream& leaf_o
         line.iopt = in.iopt;
         line.read = in.s;
         write_line_head(out, in.iopt, in.s);
+        warn_non_positive(diag, in.s, reader.number());
         if (in.iopt == 2 || in.iopt == 3) {
             line.search = astatic_search(in.s, nsrch, in.iopt == 3 ? Shape::circular_arc : Shape::given);
             nsrch = line.search->budget_left;

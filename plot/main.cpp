@@ -2,56 +2,119 @@
 // processed suspension into leaf.svg.  The report itself is not written; an
 // existing leaf.svg is replaced only by a complete new one.
 #include "driver/leaf_in.hpp"
+#include "driver/physical.hpp"
 #include "driver/run.hpp"
+#include "files/atomic_file.hpp"
+#include "files/descriptors.hpp"
+#include "files/errors.hpp"
+#include "files/fd_stream.hpp"
 #include "plot/svg.hpp"
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
-#include <system_error>
+#include <streambuf>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// The report's text, not wanted here.
+class Discard : public std::streambuf {
+protected:
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+// The run's hints begin with the name of the program that reads leaf.in;
+// here that program is quelvint-plot.  Whole lines are passed on to `to`,
+// the name at their start exchanged.
+class Renamed : public std::streambuf {
+public:
+    explicit Renamed(std::ostream& to) : to_(to) {}
+    ~Renamed() override { pass_on(); }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        line_ += traits_type::to_char_type(c);
+        if (traits_type::to_char_type(c) == '\n') pass_on();
+        return c;
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        for (std::streamsize i = 0; i < n; ++i) overflow(traits_type::to_int_type(s[i]));
+        return n;
+    }
+
+private:
+    void pass_on() {
+        constexpr std::string_view theirs = "quelvint: ";
+        if (line_.starts_with(theirs))
+            to_ << "quelvint-plot: " << std::string_view(line_).substr(theirs.size());
+        else
+            to_ << line_;
+        line_.clear();
+    }
+
+    std::ostream& to_;
+    std::string line_;
+};
+
+}  // namespace
 
 int main() {
+    namespace files = quelvint::files;
+    // Before any file is opened: none may take the number of a closed
+    // standard descriptor.
+    if (files::guard_standard_descriptors() == files::StandardDescriptors::cannot_open_null) {
+        std::cerr << "quelvint-plot: a standard descriptor is closed and /dev/null cannot be opened in its place\n";
+        return 1;
+    }
+    files::ignore_broken_pipes();
     const char* const in_name = "leaf.in";
-    const char* const svg_name = "leaf.svg";
-    const char* const tmp_name = "leaf.svg.partial";
+    const std::string svg_name = "leaf.svg";
 
     std::ifstream leaf_in;
     if (!quelvint::open_leaf_in(leaf_in, in_name, "quelvint-plot", std::cerr)) return 1;
 
-    std::vector<quelvint::plot::Panel> panels;
-    std::ostringstream report;  // the report's text is not wanted here; dropped after each line
-    const quelvint::RunResult result =
-        quelvint::run(leaf_in, report, report, std::cerr, [&](const quelvint::LineReport& line) {
-            panels.push_back(quelvint::plot::make_panel(line));
-            report.str({});
-        });
-    if (result.input_failed) return 1;
-
-    std::error_code ec;
-    {
-        std::ofstream svg(tmp_name, std::ios::binary | std::ios::trunc);
-        if (!svg.is_open()) {
-            std::cerr << "quelvint-plot: cannot create " << tmp_name << ": " << std::strerror(errno) << "\n";
-            return 1;
-        }
-        svg << quelvint::plot::svg_document(panels);
-        svg.close();
-        if (svg.fail()) {
-            std::cerr << "quelvint-plot: writing " << tmp_name << " failed: " << std::strerror(errno) << "\n";
-            std::filesystem::remove(tmp_name, ec);
-            return 1;
-        }
-    }
-    std::filesystem::rename(tmp_name, svg_name, ec);
-    if (ec) {
-        std::cerr << "quelvint-plot: cannot replace " << svg_name << ": " << ec.message() << "\n";
-        std::filesystem::remove(tmp_name, ec);
+    // A file of this run's own, under a name no one can plant beforehand;
+    // it becomes leaf.svg only complete.
+    files::AtomicFile svg(svg_name);
+    if (!svg.created().ok()) {
+        std::cerr << "quelvint-plot: " << files::describe(svg.created(), svg_name) << "\n";
         return 1;
     }
-    std::cout << "quelvint-plot: " << svg_name << " holds " << panels.size() << " panel"
-              << (panels.size() == 1 ? "" : "s") << "\n";
+
+    // Each panel goes into the file as soon as its line is processed.
+    quelvint::plot::Document picture(svg.stream());
+    Discard discard;
+    std::ostream report(&discard);
+    Renamed renamed(std::cerr);
+    std::ostream diag(&renamed);
+    const quelvint::RunResult result =
+        quelvint::run(leaf_in, report, report, diag, [&](const quelvint::LineReport& line) {
+            if (!svg.stream()) return;  // the file has failed: commit() says so
+            quelvint::plot::Panel panel = quelvint::plot::make_panel(line);
+            for (const quelvint::BadDimension& d : quelvint::non_positive_dimensions(line.read))
+                panel.not_positive.push_back(d.what);
+            picture.add(panel);
+        });
+    diag.flush();
+    if (result.input_failed) return 1;  // the temporary file goes with `svg`
+
+    picture.finish();
+    const files::FileOutcome written = svg.commit();
+    if (!written.ok()) {
+        std::cerr << "quelvint-plot: " << files::describe(written, svg_name) << "\n";
+        return 1;
+    }
+
+    files::FdStream console(1);
+    console << "quelvint-plot: " << svg_name << " holds " << picture.panels() << " panel"
+            << (picture.panels() == 1 ? "" : "s") << "\n";
+    console.flush();
+    if (console.error() != 0 || !console) {
+        std::cerr << "quelvint-plot: the message on the console is incomplete: " << files::reason(console.error())
+                  << "\n";
+        return 1;
+    }
     return 0;
 }

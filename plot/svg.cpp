@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <numbers>
+#include <sstream>
 #include <string_view>
 
 namespace quelvint::plot {
@@ -53,13 +55,21 @@ View fit(const Panel& p) {
     take(p.second);
     for (const auto* line : {&p.spring, &p.spring_up, &p.spring_down})
         for (Point q : *line) take(q);
-    const double mx = std::max(x1 - x0, 1.0) * 0.12 + 0.5, my = std::max(y1 - y0, 1.0) * 0.12 + 0.5;
-    x0 -= mx, x1 += mx, y0 -= my, y1 += my;
-    View v;
-    v.scale = std::min(area_w / (x1 - x0), area_h / (y1 - y0));
-    v.tx = area_x + (area_w - v.scale * (x1 + x0)) / 2.0;
-    v.ty = area_y + (area_h + v.scale * (y1 + y0)) / 2.0;
-    return v;
+    auto view = [](double x0, double x1, double y0, double y1) {
+        const double mx = std::max(x1 - x0, 1.0) * 0.12 + 0.5, my = std::max(y1 - y0, 1.0) * 0.12 + 0.5;
+        x0 -= mx, x1 += mx, y0 -= my, y1 += my;
+        View v;
+        v.scale = std::min(area_w / (x1 - x0), area_h / (y1 - y0));
+        v.tx = area_x + (area_w - v.scale * (x1 + x0)) / 2.0;
+        v.ty = area_y + (area_h + v.scale * (y1 + y0)) / 2.0;
+        return v;
+    };
+    const View v = view(x0, x1, y0, y1);
+    // Points so far apart that their span overflows give no scale: then the
+    // surroundings of the hinge, and whatever lands beyond the doubles is
+    // left out as not finite.
+    if (std::isfinite(v.scale) && v.scale > 0.0 && std::isfinite(v.tx) && std::isfinite(v.ty)) return v;
+    return view(0.0, 0.0, 0.0, 0.0);
 }
 
 // A length of 1, 2 or 5 times a power of ten, near a fifth of the width.
@@ -87,24 +97,53 @@ std::string escaped(std::string_view s) {
     return e;
 }
 
+// One panel's elements.  Every coordinate is checked as it is written: an
+// element with a coordinate that is not finite (from a line holding 9E999,
+// or a solve that ran into NaN) cannot be drawn and is left out, since "inf"
+// and "nan" are no SVG numbers; `skipped` then tells the panel to say so.
 class Writer {
 public:
     std::string out;
+    bool skipped = false;
 
     void raw(std::string_view s) { out.append(s); }
     void line(const View& v, Point a, Point b, std::string_view style) {
-        out += "<line x1=\"" + num(v.px(a.x)) + "\" y1=\"" + num(v.py(a.y)) + "\" x2=\"" + num(v.px(b.x)) + "\" y2=\"" +
-               num(v.py(b.y)) + "\" " + std::string(style) + "/>\n";
+        const double x1 = v.px(a.x), y1 = v.py(a.y), x2 = v.px(b.x), y2 = v.py(b.y);
+        if (!drawable({x1, y1, x2, y2})) return;
+        out += "<line x1=\"" + num(x1) + "\" y1=\"" + num(y1) + "\" x2=\"" + num(x2) + "\" y2=\"" + num(y2) + "\" " +
+               std::string(style) + "/>\n";
+    }
+    void circle(std::string_view id, double cx, double cy, double r, std::string_view style) {
+        if (!drawable({cx, cy, r})) return;
+        out += "<circle ";
+        if (!id.empty()) out += "id=\"" + std::string(id) + "\" ";
+        out += "cx=\"" + num(cx) + "\" cy=\"" + num(cy) + "\" r=\"" + num(r) + "\" " + std::string(style) + "/>\n";
     }
     void text(double x, double y, std::string_view s, std::string_view style = "") {
+        if (!drawable({x, y})) return;
         out += "<text x=\"" + num(x) + "\" y=\"" + num(y) + "\" " + std::string(style) + ">" + escaped(s) + "</text>\n";
     }
     // Spring lines and the exact clamp point go in cm, under the panel's
-    // transform, so that their coordinates are those of the computation.
+    // transform, so that their coordinates are those of the computation.  A
+    // line with one point that is not finite is left out whole: joining its
+    // neighbours would draw a spring that was not computed.
     void polyline_cm(const std::vector<Point>& pts, double stroke_cm, std::string_view style) {
+        for (Point q : pts)
+            if (!drawable({q.x, q.y})) return;
+        if (!drawable({stroke_cm})) return;
         out += "<polyline fill=\"none\" stroke-width=\"" + num(stroke_cm) + "\" " + std::string(style) + " points=\"";
         for (Point q : pts) out += num(q.x) + "," + num(q.y) + " ";
         out += "\"/>\n";
+    }
+
+private:
+    bool drawable(std::initializer_list<double> values) {
+        for (const double d : values)
+            if (!std::isfinite(d)) {
+                skipped = true;
+                return false;
+            }
+        return true;
     }
 };
 
@@ -112,8 +151,8 @@ std::string clamp_label(const char* name, Point p) {
     return std::string(name) + " (" + f73(p.x) + ", " + f73(p.y) + ")";
 }
 
-void draw_panel(Writer& w, const Panel& p, int index) {
-    const double top = index * panel_h;
+void draw_panel(Writer& w, const Panel& p, std::size_t index) {
+    const double top = static_cast<double>(index) * panel_h;
     const View v = fit(p);
     w.raw("<g class=\"panel\" id=\"panel-" + std::to_string(p.line) + "\" transform=\"translate(0," + num(top) +
           ")\">\n");
@@ -133,9 +172,8 @@ void draw_panel(Writer& w, const Panel& p, int index) {
     // Boom, mass and hinge.
     const Point mass{5.0 * std::cos(p.boom), 5.0 * std::sin(p.boom)};
     w.line(v, {0, 0}, mass, "stroke=\"#777777\" stroke-width=\"4\" stroke-linecap=\"round\"");
-    w.raw("<circle cx=\"" + num(v.px(mass.x)) + "\" cy=\"" + num(v.py(mass.y)) + "\" r=\"9\" fill=\"#555555\"/>\n");
-    w.raw("<circle cx=\"" + num(v.px(0)) + "\" cy=\"" + num(v.py(0)) +
-          "\" r=\"5\" fill=\"#ffffff\" stroke=\"#333333\" stroke-width=\"2\"/>\n");
+    w.circle("", v.px(mass.x), v.py(mass.y), 9, "fill=\"#555555\"");
+    w.circle("", v.px(0), v.py(0), 5, "fill=\"#ffffff\" stroke=\"#333333\" stroke-width=\"2\"");
     w.text(v.px(mass.x) + 10, v.py(mass.y) + 16, "mass", "font-size=\"12\" fill=\"#555555\"");
     w.text(v.px(0) + 8, v.py(0) + 16, "hinge", "font-size=\"12\" fill=\"#555555\"");
 
@@ -148,8 +186,7 @@ void draw_panel(Writer& w, const Panel& p, int index) {
         w.polyline_cm(p.spring_down, 1.5 * px1, "stroke=\"#3060c0\" stroke-opacity=\"0.3\" class=\"spring-down\"");
         w.polyline_cm(p.spring, 2.5 * px1, "stroke=\"#1a3f99\" class=\"spring\"");
     }
-    w.raw("<circle id=\"clamp2-" + std::to_string(p.line) + "\" cx=\"" + num(p.second.x) + "\" cy=\"" +
-          num(p.second.y) + "\" r=\"" + num(2.0 * px1) + "\" fill=\"#000000\"/>\n");
+    w.circle("clamp2-" + std::to_string(p.line), p.second.x, p.second.y, 2.0 * px1, "fill=\"#000000\"");
     w.raw("</g>\n");
 
     // Clamps: thick strokes along their angles, behind the spring's ends.
@@ -187,14 +224,26 @@ void draw_panel(Writer& w, const Panel& p, int index) {
         w.text(tx, ty, s, std::string("font-size=\"14\" ") + std::string(style));
         ty += 24;
     };
+    const char* red = "fill=\"#b00000\"";
+    // A spring of no positive thickness, width, length or modulus has no
+    // period to speak of, whatever the arithmetic gives.
+    auto not_physical = [&] {
+        say("Not a physical spring, no free period:", red);
+        for (const std::string& what : p.not_positive) say("the " + what + " is not positive", red);
+    };
     if (!p.solved) {
-        say("The clamp-force solve failed at the final", "fill=\"#b00000\"");
-        say("geometry: the spring could not be fitted", "fill=\"#b00000\"");
-        say("between its clamps, so no spring is drawn.", "fill=\"#b00000\"");
+        say("The clamp-force solve failed at the final", red);
+        say("geometry: the spring could not be fitted", red);
+        say("between its clamps, so no spring is drawn.", red);
         say("All results are reported as 0.");
+        if (!p.not_positive.empty()) not_physical();
     } else {
         say("fr^2 = " + f73(p.fr2) + " 1/s^2");
-        if (p.fr2 > 0.0) {
+        if (!p.not_positive.empty()) {
+            not_physical();
+        } else if (!std::isfinite(p.fr2)) {
+            say("no free period (fr^2 not finite)");
+        } else if (p.fr2 > 0.0) {
             char period[48];
             std::snprintf(period, sizeof period, "free period = %.3f s", 1.0 / std::sqrt(p.fr2));
             say(period);
@@ -209,11 +258,38 @@ void draw_panel(Writer& w, const Panel& p, int index) {
         if (strained) say("strain limit exceeded (rmin < rlim)", "fill=\"#d00000\"");
         say("xfrc = " + f73(p.xfrc) + " kp, yfrc = " + f73(p.yfrc) + " kp");
         say("torq = " + f73(p.torq) + " kp cm");
-        char axis[64];
-        std::snprintf(axis, sizeof axis, "axis of sensitivity %.2f deg from vertical", p.ax_degrees);
-        say(axis, "fill=\"#555555\"");
+        if (std::isfinite(p.ax_degrees)) {
+            char axis[64];
+            std::snprintf(axis, sizeof axis, "axis of sensitivity %.2f deg from vertical", p.ax_degrees);
+            say(axis, "fill=\"#555555\"");
+        } else {
+            say("axis of sensitivity not finite", "fill=\"#555555\"");
+        }
+    }
+    if (w.skipped) {
+        say("The geometry is not finite: what cannot", red);
+        say("be drawn is left out.", red);
     }
     w.raw("</g>\n");
+}
+
+// The document's start.  Its height is that of `panels` panels (at least
+// one), in a start tag of the same length for any count: blanks fill the
+// tag up to the room of the largest height, and XML allows blanks between
+// the last attribute and the tag's end.  So the header can be written first
+// and overwritten in place at the end, when the count is known.
+std::string header(std::size_t panels) {
+    constexpr std::size_t digits = 20;  // the largest unsigned long long
+    constexpr unsigned long long most = ~0ULL / 440ULL;
+    static_assert(panel_h == 440.0, "the height in whole pixels");
+    const unsigned long long count = std::max<unsigned long long>(1, panels);
+    const std::string h = std::to_string(count < most ? count * 440ULL : most * 440ULL);
+    std::string tag = "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" baseProfile=\"full\" width=\"" +
+                      num(panel_w) + "\" height=\"" + h + "\" viewBox=\"0 0 " + num(panel_w) + " " + h +
+                      "\" font-family=\"sans-serif\"";
+    tag.append(2 * (digits - h.size()), ' ');
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + tag + ">\n" +
+           "<title>quelvint: leaf-spring suspensions of leaf.in</title>\n";
 }
 
 }  // namespace
@@ -252,21 +328,40 @@ Panel make_panel(const LineReport& line) {
     return p;
 }
 
+Document::Document(std::ostream& out) : out_(out), start_(out.tellp()) { out_ << header(0); }
+
+void Document::add(const Panel& p) {
+    Writer w;
+    draw_panel(w, p, count_++);
+    out_ << w.out;
+}
+
+void Document::finish() {
+    if (count_ == 0) {
+        Writer w;
+        w.text(20, 40, "leaf.in holds no processed line.", "font-size=\"16\"");
+        out_ << w.out;
+    }
+    out_ << "</svg>\n";
+    // A stream without positions (a pipe) cannot take the height: failed.
+    if (start_ == std::ostream::pos_type(-1)) {
+        out_.setstate(std::ios::failbit);
+        return;
+    }
+    const std::ostream::pos_type end = out_.tellp();
+    out_.seekp(start_);
+    out_ << header(count_);
+    out_.seekp(end);
+}
+
 std::string standalone_svg(const Panel& panel) { return svg_document({panel}); }
 
 std::string svg_document(const std::vector<Panel>& panels) {
-    Writer w;
-    const double height = std::max<double>(1.0, static_cast<double>(panels.size())) * panel_h;
-    w.raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    w.raw("<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" baseProfile=\"full\" width=\"" + num(panel_w) +
-          "\" height=\"" + num(height) + "\" viewBox=\"0 0 " + num(panel_w) + " " + num(height) +
-          "\" font-family=\"sans-serif\">\n");
-    w.raw("<title>quelvint: leaf-spring suspensions of leaf.in</title>\n");
-    int index = 0;
-    for (const Panel& p : panels) draw_panel(w, p, index++);
-    if (panels.empty()) w.text(20, 40, "leaf.in holds no processed line.", "font-size=\"16\"");
-    w.raw("</svg>\n");
-    return w.out;
+    std::ostringstream s;
+    Document d(s);
+    for (const Panel& p : panels) d.add(p);
+    d.finish();
+    return s.str();
 }
 
 }  // namespace quelvint::plot

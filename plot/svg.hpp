@@ -5,6 +5,8 @@
 #include "driver/run.hpp"
 #include "quelvint/quelvint.hpp"
 
+#include <cstddef>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,9 @@ struct Panel {
     double mass1 = 0.0, mass2 = 0.0;
     double rmin = 0.0, rlim = 0.0;
     double xfrc = 0.0, yfrc = 0.0, torq = 0.0;
+    // The spring's dimensions that are not positive ("thickness", ...), for
+    // a line no real spring can have; empty otherwise.
+    std::vector<std::string> not_positive;
 };
 
 // The panel of the line just reported.  The bending lines are integrated
@@ -37,7 +42,29 @@ Panel make_panel(const LineReport& line);
 // shows one suspension at a time).
 std::string standalone_svg(const Panel& panel);
 
-// The whole self-contained SVG 1.1 document.
+// The self-contained SVG 1.1 document, written to `out` a panel at a time,
+// so that a picture of any number of lines costs the memory of one panel.
+// The header comes first but its height (the number of panels) is known
+// only at the end: finish() goes back and writes it, so `out` must be
+// seekable (a file, a string stream), and nothing else may write to it.
+class Document {
+public:
+    explicit Document(std::ostream& out);  // writes the header
+
+    void add(const Panel& p);  // writes the panel below the earlier ones
+    // Writes the end of the document and its height; the stream's state
+    // tells whether everything was written.
+    void finish();
+
+    std::size_t panels() const { return count_; }
+
+private:
+    std::ostream& out_;
+    std::ostream::pos_type start_;
+    std::size_t count_ = 0;
+};
+
+// The whole document for the given panels, as Document writes it.
 std::string svg_document(const std::vector<Panel>& panels);
 
 }  // namespace quelvint::plot

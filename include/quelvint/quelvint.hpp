@@ -112,6 +112,7 @@ struct Evaluation {
     double xo = 0.0;  // second clamp at the central boom position, cm
     double yo = 0.0;
     double wo = 0.0;  // degrees
+    double ax = 0.0;  // axis of sensitivity against the vertical, degrees (the drift needs it)
 
     double xfrc = 0.0;  // clamp force at the central position, kp
     double yfrc = 0.0;
@@ -137,15 +138,21 @@ struct Evaluation {
     bool overstrained() const { return rmin < rlim; }
 
     // Thermal drift.  Every elastic force of the spring is proportional to
-    // its modulus, so a relative change alpha*dT of the modulus acts like a
-    // change of the weight by -alpha*dT: the mass moves until the restoring
-    // force, (2 pi)^2 fr2 / g per cm of travel relative to the weight, takes
-    // it up.  The displacement of the mass per kelvin, cm/K (positive: up):
-    //   alpha * g / ((2 pi)^2 fr2)
-    // Not finite, or of the wrong sign, unless fr2 > 0.
+    // its modulus, so a relative change alpha*dT of the modulus acts on the
+    // boom like a change alpha*dT of the weight's pull along the mass's
+    // path, g*cos(ax) per unit mass, the other way.  The mass moves along
+    // its path until the restoring force, (2 pi)^2 fr2 per unit mass and cm,
+    // takes that up.  The displacement of the mass along its path (the axis
+    // of sensitivity) per kelvin, cm/K, positive where the spring lifts it:
+    //   alpha * g * cos(ax) / ((2 pi)^2 fr2)
+    // (for a vertical axis the familiar alpha*g/omega^2; the rise of the
+    // mass is this times cos(ax) once more).  Ordinary spring steel
+    // (steel_alpha) at a 15 s period moves the mass by about a centimetre per
+    // kelvin; a constant-modulus alloy by some 24 times less.  Not finite,
+    // or of the wrong sign, unless fr2 > 0.
     double drift_per_kelvin(double alpha = steel_alpha) const;
     // The change of the mass per kelvin that would hold the boom where it
-    // is, kp/K: the balanced weight scales with the modulus.
+    // is, kp/K: the balanced weight scales with the modulus, mass*alpha.
     double mass_trim_per_kelvin(double alpha = steel_alpha) const;
 };
 
@@ -187,8 +194,12 @@ struct SearchResult {
     SearchStop stop = SearchStop::converged;
     Suspension end;    // where the search left the first clamp (and, for an arc, the second)
     Evaluation final;  // the evaluation there, from the load estimates the search carried
-    int budget_left = 0;      // the budget after the search (a search always makes one pass)
+    int budget_left = 0;      // the budget after the search (the astatic search always makes one pass)
     long long blf_calls = 0;  // bending-line integrations of the passes and the final evaluation
+    // Frequency evaluations made (five clamp-force solves each): four per
+    // pass and the final one; a period search for a finite period also
+    // evaluates the clamp itself before each pass, five per pass and one.
+    int evaluations = 0;
     bool succeeded() const { return stop == SearchStop::converged && final.converged(); }
 };
 
@@ -211,34 +222,149 @@ std::vector<Point> bending_line(const Suspension& s, double boom_angle = 0.0);
 
 // ---------------------------------------------------------------------------
 // Design for a target.
+//
+// Three figures make a design: the free period T = 1/sqrt(fr2), the weight
+// the spring holds, and the strain margin rmin/rlim.  The position of the
+// first clamp sets the period: near the astatic point fr2 runs through
+// zero within a fraction of a millimetre of clamp travel (the example
+// spring spans 10 ... 20 s in about 5 um of xu), so a period is found by a
+// search of (xu, yu), not by hand.  The thickness sets the weight and
+// leaves the period alone: between given clamps the bending line depends
+// on the load only through load/(E*I), so the clamp forces, the spring
+// energy and the balanced weight all scale with E*I = em*wi*th^3/12 and
+// fr2 = stiffness*g/(weight*arm^2) does not change.  The modulus and the
+// width act the same way.  What the thickness also moves is the strain
+// limit, rlim = th*280/2 against an rmin set by the geometry: a thicker
+// spring holds more and is strained more.
 
-// The period search: the astatic search's scheme (four trial points 0.005 cm
-// about the clamp, means and slopes, Cramer step, damping) driving the mean
-// fr2 to 1/period_s^2 instead of 0, and nlin1 to 0.  period_s = infinity is
-// the astatic search itself, bit for bit.  The stop test for a finite target
-// and the reasons for `unreachable` are documented at its definition.
+// The stop test of a period search for a finite period T, made on one
+// evaluation at the clamp: fr2 within period_tolerance of 1/T^2, relative
+// (the period within half that); nlin1 small enough that across the travel
+// of the mass over the evaluation's own boom angles, +-0.02 rad times the
+// arm (+-0.1 cm at 5 cm), fr2 moves by no more than period_tolerance of
+// 1/T^2 either; and a positive weight held there.  1e-3 keeps the period
+// to 0.05 %.  The solves leave a scatter of about 1e-10 1/s^2 in fr2 and
+// 1e-6 1/(s^2 cm) in nlin1 (two evaluations of one point from different
+// load estimates differ by that), so neither bound is taken below ten
+// times its scatter: fr2_floor and nlin1_floor.  Up to about 30 s the
+// relative bounds hold; beyond it the nlin1 floor does (at 100 s the period
+// then stays within 0.5 % across +-0.1 cm), and a finer constancy is not
+// something the evaluation resolves.
+inline constexpr double period_tolerance = 1e-3;
+inline constexpr double fr2_floor = 1e-9;    // 1/s^2
+inline constexpr double nlin1_floor = 1e-5;  // 1/(s^2 cm)
+
+// A period search gives the target up as unreachable when this many steps
+// in a row bring the point no nearer to it than the nearest point so far.
+inline constexpr int period_stale_passes = 3;
+
+// How far an evaluation is from a finite period T, relative to 1/T^2.
+struct PeriodMismatch {
+    double fr2 = 0.0;          // (fr2 - 1/T^2) * T^2
+    double nlin1 = 0.0;        // nlin1 * 0.02 * mass_arm * T^2: the change of fr2 over the travel
+    double fr2_bound = 0.0;    // max(period_tolerance, fr2_floor * T^2)
+    double nlin1_bound = 0.0;  // max(period_tolerance, nlin1_floor * 0.02 * mass_arm * T^2)
+    bool weight_held = false;  // the solves converged and the balanced weight is positive
+    // weight_held, |fr2| <= fr2_bound and |nlin1| <= nlin1_bound.
+    bool holds() const;
+    // The larger of |fr2| / fr2_bound and |nlin1| / nlin1_bound: at most 1
+    // where the test holds; infinite where no weight is held or a figure is
+    // not finite.
+    double size() const;
+};
+PeriodMismatch period_mismatch(const Evaluation& e, double period_s, double mass_arm = 5.0);
+
+// The period search: moves the first clamp (xu, yu) until fr2 = 1/T^2 and
+// nlin1 = 0, a period T that stays the same over the amplitude.  It is the
+// astatic search's scheme: each pass evaluates four trial points 0.005 cm
+// about the clamp, takes the slopes of fr2 and nlin1 over the square, and
+// makes the Cramer step of the linear model towards the target, shortened
+// to at most sqrt(0.1) cm.  For a finite period each pass first evaluates
+// the clamp itself and the step starts from those values, not from the
+// corners' means (these differ from the point's own values by the
+// curvature over the square, which for a finite target is more than the
+// stop test allows).  The search stops as soon as the evaluation at the
+// clamp holds the stop test above; that evaluation is `final`, and
+// `passes` are the passes that moved the clamp (none when the start holds
+// the period already; their fr2 and nlin are the corners' means as for
+// the astatic search).  Five evaluations per pass and the final one.
+// The reasons it stops:
+//   converged     the evaluation at `end` holds the period
+//   budget_spent  `budget` passes were made first (it makes one pass at
+//                 least unless the start holds the period)
+//   unreachable   the target cannot be reached from the start: a solve at
+//                 the clamp or at a trial point gave up, a pass found no
+//                 step (no slopes, or not finite), or period_stale_passes
+//                 steps in a row came no nearer (a point that holds no
+//                 weight is never nearer), as when the target lies beyond
+//                 what the geometry near the start can give (no real
+//                 solution nearby).  `end` is then where it gave up.
+// period_s = infinity is astatic_search itself, bit for bit: its stop test
+// on the means, its passes, its final evaluation.  Throws
+// std::invalid_argument unless period_s > 0.
 SearchResult period_search(const Suspension& start, double period_s, int budget = search_budget,
                            Shape shape = Shape::given);
 
-// The thickness th at which the balanced weight (mass, from the clamp load)
-// equals mass_kp at the same geometry: the weight grows monotonically with
-// the thickness, so a bracketed root find to a relative 1e-9.  Throws
-// DesignError when no thickness in the bracket holds the mass or the solves
-// fail.
-Suspension thickness_for_mass(const Suspension& s, double mass_kp);
+// How the thickness solve ended.
+enum class ThicknessStop {
+    converged,     // |mass - mass_kp| <= thickness_rtol * mass_kp
+    bad_target,    // mass_kp is not a positive finite weight
+    no_weight,     // the spring holds no positive weight at this geometry: no thickness will
+    solve_failed,  // a clamp-force solve gave up
+    not_settled,   // thickness_iterations made without meeting the tolerance
+};
+const char* to_string(ThicknessStop);
+
+inline constexpr double thickness_rtol = 1e-9;
+inline constexpr int thickness_iterations = 60;
+
+struct ThicknessResult {
+    ThicknessStop stop = ThicknessStop::converged;
+    Suspension s;           // the input with th found, and the clamp load there as its estimate
+    Evaluation evaluation;  // at s
+    int evaluations = 0;    // frequency evaluations made, the one at the given thickness included
+    bool succeeded() const { return stop == ThicknessStop::converged; }
+};
+
+// The thickness at which the balanced weight (mass, from the clamp load)
+// equals mass_kp at the same geometry.  The weight grows monotonically
+// with th, as th^3 (see above), so the root is kept in a bracket [lo, hi]
+// with mass(lo) < mass_kp < mass(hi), starting from lo = 0 where the
+// weight vanishes; each trial is the cube-law step th * cbrt(mass_kp/mass)
+// from the latest point, or, when that falls outside the bracket, its
+// midpoint (or twice lo while no hi is known).  It stops when the weight
+// is within a relative thickness_rtol of mass_kp, typically after two
+// evaluations.  Each trial starts its solves from the last clamp load
+// scaled by the cube of the thickness ratio.
+ThicknessResult thickness_search(const Suspension& s, double mass_kp);
 
 // A design could not be made; what() says why.
 struct DesignError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// thickness_search's result, or DesignError naming why it failed.
+Suspension thickness_for_mass(const Suspension& s, double mass_kp);
+
 enum class DesignStop {
-    converged,         // mass and period both hold
-    rounds_spent,      // the alternation ran out of rounds first
-    mass_unreachable,  // no thickness holds the mass
-    period_unreachable,// the period search could not reach the target
+    converged,          // mass and period both hold at `design`
+    rounds_spent,       // design_rounds period searches made first
+    mass_unreachable,   // the thickness solve failed (see thickness_stop)
+    period_unreachable, // the period search did not reach the target (see period_stop)
 };
 const char* to_string(DesignStop);
+
+// The period searches design() makes at most.
+inline constexpr int design_rounds = 4;
+
+// One step of design(), with the figures of the evaluation after it.
+struct DesignStep {
+    enum class Kind { period, thickness };
+    Kind kind = Kind::period;
+    int evaluations = 0;  // frequency evaluations this step made
+    double xu = 0.0, yu = 0.0, th = 0.0;  // the suspension after it, cm
+    double fr2 = 0.0, nlin1 = 0.0, mass = 0.0;
+};
 
 struct DesignResult {
     DesignStop stop = DesignStop::converged;
@@ -246,45 +372,104 @@ struct DesignResult {
     Evaluation evaluation;  // its evaluation
     int rounds = 0;         // thickness solves and period searches, alternated
     long long evaluations = 0;  // frequency evaluations of all steps
+    std::vector<DesignStep> steps;  // in the order made
+    SearchStop period_stop = SearchStop::converged;         // the last period search's
+    ThicknessStop thickness_stop = ThicknessStop::converged;  // the last thickness solve's
     double strain_margin() const { return evaluation.strain_margin(); }
+    // A design that holds mass and period may still exceed the strain
+    // limit: converged says nothing about the strain, this does.
     bool overstrained() const { return evaluation.overstrained(); }
     bool succeeded() const { return stop == DesignStop::converged; }
 };
 
-// Alternates thickness_for_mass and period_search until both the mass and
-// the period hold; the stop rule is documented at its definition.
+// Alternates period_search (with `budget` passes each) and
+// thickness_search, in that order, from `start`.  It stops, converged,
+// after a thickness solve whose evaluation also holds the period (the
+// period search's stop test); since the thickness does not move the
+// period, that is normally the first round: one period search and one
+// thickness solve.  Later rounds start the period search from the last
+// suspension, where it costs one evaluation if the period still holds.
+// For period_s = infinity the astatic search's own convergence stands
+// for the period test.  Failures: period_unreachable when a period search
+// does not converge, mass_unreachable when a thickness solve fails,
+// rounds_spent after design_rounds rounds; `design` is then where it
+// stopped (for mass_unreachable: where the period holds).  Throws
+// std::invalid_argument unless period_s > 0, as period_search does.
 DesignResult design(const Suspension& start, double mass_kp, double period_s, int budget = search_budget);
 
-// The sensitivity of the design to one parameter.
+// The sensitivity of the design to one parameter.  Every figure is that
+// of the balanced suspension: each evaluation takes the weight that holds
+// the boom at its central position at the changed value, as a builder who
+// trims the mass after assembly sees it.  (Without that trim the boom
+// moves instead, which drift_per_kelvin and travel() describe.)
 struct Sensitivity {
-    std::string_view name;  // xu yu wu xo yo wo fl ax th em mass_arm
+    std::string_view name;  // xu yu wu xo yo wo fl ax th em mass_arm fk
     double step = 0.0;      // the central-difference step used, in the parameter's unit
+    EvalStatus status = EvalStatus::converged;  // solve_failed: a solve at p +- step gave up, figures NaN
+    // false: fr2 changed by no more than fr2_floor (ten times the solves'
+    // scatter) over the two steps, so dfr2 and dperiod are given as 0 and
+    // the tolerance as infinite.  So it is for th and em, which do not
+    // enter fr2 at the balanced weight (see above); wi would be the same.
+    bool resolved = true;
     double dfr2 = 0.0;      // d fr2 / dp, 1/s^2 per unit
-    double dperiod = 0.0;   // d T / dp, s per unit (not finite unless fr2 > 0)
-    double tolerance = 0.0; // |change of p| that moves the period by 10 %
+    double dperiod = 0.0;   // d T / dp = -dfr2 / (2 fr2^1.5), s per unit (NaN unless fr2 > 0)
+    double dmass = 0.0;     // d mass / dp, kp per unit: the trim the change asks for
+    // The building tolerance: the change of p, either way, within which the
+    // period stays within 10 %.  fr2 is very nearly linear in the
+    // parameters over such a change (the period is not), and lengthening
+    // the period by 10 % takes fr2 down by 1 - 1/1.1^2 of itself, the
+    // tighter side:  (1 - 1/1.21) * fr2 / |dfr2/dp|.  NaN unless fr2 > 0.
+    double tolerance = 0.0;
 };
 
+// The central-difference steps: 1e-4 cm for xu yu xo yo fl mass_arm, 1e-3
+// degrees for wu wo ax fk, and 1e-4 of the value for th and em.  fr2 and
+// the weight are smooth in each on scales of millimetres and degrees, so
+// the truncation error of these steps, about (step/scale)^2, is some 1e-7
+// of the derivative, and the scatter of the solves, about 1e-10 1/s^2 in
+// fr2, some 1e-7 of the change each step makes at the 15 s design: halving
+// the steps moves no resolved derivative by more than 1e-6 of itself.
+inline constexpr double length_step = 1e-4;    // cm
+inline constexpr double angle_step = 1e-3;     // degrees
+inline constexpr double relative_step = 1e-4;  // of th and em
+
 struct Sensitivities {
-    Evaluation base;
+    Evaluation base;                      // at s itself
     std::vector<Sensitivity> parameters;  // in the order above
+    int evaluations = 0;                  // two per parameter and the base
     const Sensitivity* find(std::string_view name) const;
 };
 
-// Central differences about s, with the steps documented at the definition.
+// Central differences about s, (f(p + h) - f(p - h)) / (2 h), with the
+// steps above.  When the base evaluation fails every figure is NaN.
 Sensitivities sensitivities(const Suspension& s);
+// The same with every step multiplied by step_scale, to check that a
+// derivative does not depend on its step.
+Sensitivities sensitivities(const Suspension& s, double step_scale);
 
 // One boom position of the travel.
 struct TravelPoint {
-    double angle = 0.0;  // boom angle from the central position, rad
+    double angle = 0.0;  // boom angle from the central position, rad (positive raises the mass)
     EvalStatus status = EvalStatus::converged;
     double fr2 = 0.0;    // 1/s^2 at that position
     std::optional<double> period;  // s
+    double nlin1 = 0.0;  // 1/(s^2 cm) there
+    double mass = 0.0;   // the weight that holds the boom there, kp
     double xfrc = 0.0, yfrc = 0.0, torq = 0.0;  // clamp load there, kp and kp*cm
 };
 
-// fr2, period and clamp load at `points` boom angles evenly across
-// [-max_angle, +max_angle] (rad): the second clamp turned about the hinge as
-// the frequency evaluation turns it, and the evaluation made there.
+// The period across the boom's travel: at `points` boom angles evenly
+// across [-max_angle, +max_angle] (rad; one point: the central position)
+// the suspension is evaluated with the boom turned there, as the frequency
+// evaluation turns it: the second clamp turned about the hinge and the
+// boom's angle against the weight, ax, turned with it.  Each point is
+// the boom at rest there with the weight that holds it there, which is
+// where a change of the modulus or of the weight by (mass(angle)/mass(0) -
+// 1) puts it; so the travel shows how far the boom may drift before the
+// period changes by a given fraction.  The point at angle 0 is evaluate(s)
+// itself; the others start their solves from the load of their neighbour
+// towards the centre.  Empty for points < 1; throws std::invalid_argument
+// unless max_angle is finite.
 std::vector<TravelPoint> travel(const Suspension& s, double max_angle, int points);
 
 // ---------------------------------------------------------------------------

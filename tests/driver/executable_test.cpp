@@ -1,6 +1,8 @@
 // The real program in a folder of its own: files that cannot be opened or
 // written, and the exit status that says so.
 #include "support/run_support.hpp"
+#include "support/spawn.hpp"
+#include "support/texts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -154,7 +156,8 @@ TEST_F(Folder, OddInputFilesRunToTheirClosingText) {
         const char* name;
         std::string input;
     } cases[] = {
-        {"a 10 MB line", design_line('1') + std::string(10'000'000, 'x') + "\n0\n"},
+        {"a line of 1 MiB", design_line('1') + std::string((1 << 20) - 77, 'x') + "\n0\n"},
+        {"a 10 MB line, too long", design_line('1') + std::string(10'000'000, 'x') + "\n0\n"},
         {"NUL bytes in a field", std::string("1 1.5\0"
                                              "0\n",
                                              9)},
@@ -175,6 +178,99 @@ TEST_F(Folder, OddInputFilesRunToTheirClosingText) {
         EXPECT_EQ(get("leaf.out"), expected.file) << c.name;
         EXPECT_EQ(err(), expected.diag) << c.name;
     }
+}
+
+// A leaf.in of `n` copies of a realistic line and a closing line.
+std::string many_lines(int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += support::astatic_line('1') + "\n";
+    return text + "0\n";
+}
+
+const std::string exe = support::quote(QUELVINT_EXE);
+
+TEST_F(Folder, AConsoleClosedByItsReaderIsAFailedWrite) {
+    // head reads the first line and goes; the report is far larger than a
+    // pipe holds, so the program's later writes meet a pipe without reader.
+    const std::string input = many_lines(200);
+    put("leaf.in", input);
+    const auto e = support::run_script(dir, "{ " + exe + " 2>err.txt; echo $? >status.txt; } | head -1 >first.txt");
+    ASSERT_TRUE(e.exited);
+    EXPECT_EQ(get("status.txt"), "1\n");
+    EXPECT_EQ(get("err.txt"), "quelvint: the report on the console is incomplete: Broken pipe\n");
+    EXPECT_EQ(get("first.txt"), " This program computes the mechanical characteristics\n");
+    // The run went on to the end: every report is in leaf.out.
+    EXPECT_EQ(get("leaf.out"), support::run_text(input).file);
+}
+
+TEST_F(Folder, ClosedStandardDescriptorsTakeNoFile) {
+    put("leaf.in", example);
+    const auto expected = support::run_text(example);
+    struct {
+        const char* closing;
+        bool console_open;
+    } cases[] = {{"<&-", true}, {">&-", false}, {"2>&-", true}, {"<&- >&-", false}, {"<&- >&- 2>&-", false}};
+    for (const auto& c : cases) {
+        std::error_code ec;
+        fs::remove(dir / "leaf.out", ec);
+        const std::string console = c.console_open ? " >stdout.txt" : "";
+        const std::string errors = std::string(c.closing).find("2>&-") == std::string::npos ? " 2>err.txt" : "";
+        const auto e = support::run_script(dir, "exec " + exe + console + errors + " " + c.closing);
+        EXPECT_EQ(e.status, 0) << c.closing;
+        // Once, and not the console's text in it twice.
+        EXPECT_EQ(get("leaf.out"), expected.file) << c.closing;
+        if (c.console_open) {
+            EXPECT_EQ(get("stdout.txt"), expected.console) << c.closing;
+        }
+        if (!errors.empty()) {
+            EXPECT_EQ(get("err.txt"), "") << c.closing;
+        }
+    }
+}
+
+TEST_F(Folder, ALineThatIsTooLongOrNeverEndsIsAnInputError) {
+    const std::string long_line = support::design_line('1') + "\n" + std::string(2 << 20, 'x') + "\n0\n";
+    const std::string hint_start = "quelvint: leaf.in line ";
+    const std::string hint_end =
+        " is too long: more than 1048576 bytes without a line end, where one suspension "
+        "takes 77 columns\n";
+    struct {
+        const char* name;
+        std::string prepare;  // shell commands that make leaf.in
+        int line;             // the line the hint names
+    } cases[] = {
+        {"a 2 MiB line", "", 2},
+        {"the null device's endless zeros", "ln -s /dev/zero leaf.in", 1},
+        {"a pipe that never sends a line end", "mkfifo leaf.in && { yes | tr -d '\\n' >leaf.in & }", 1},
+    };
+    for (const auto& c : cases) {
+        std::error_code ec;
+        fs::remove(dir / "leaf.in", ec);
+        if (c.prepare.empty()) put("leaf.in", long_line);
+        // Under a time limit: before, these ran until it struck (status 124).
+        const auto e = support::run_script(
+            dir, c.prepare + (c.prepare.empty() ? "" : " && ") + "timeout 120 " + exe + " >stdout.txt 2>err.txt");
+        EXPECT_EQ(e.status, 0) << c.name;
+        EXPECT_EQ(get("err.txt"), hint_start + std::to_string(c.line) + hint_end) << c.name;
+        const std::string console = get("stdout.txt");
+        EXPECT_TRUE(console.ends_with(support::input_error)) << c.name;
+    }
+    EXPECT_EQ(get("stdout.txt"), support::header + support::input_error);  // nothing processed from the pipe
+}
+
+TEST_F(Folder, ASpringOfNegativeThicknessIsWarnedOfAndReportedAsEver) {
+    std::string line = support::astatic_line('1');
+    line.replace(52, 5, "-.050");  // columns 53-57, th
+    const std::string input = line + "\n0\n";
+    put("leaf.in", input);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(err(),
+              "quelvint: leaf.in line 1, columns 53-57 (th): the thickness -0.05 cm is not positive, so the report of "
+              "this line describes no real spring; give a positive thickness\n");
+    const auto expected = support::run_text(input);
+    EXPECT_EQ(get("stdout.txt"), expected.console);
+    EXPECT_EQ(get("leaf.out"), expected.file);
+    EXPECT_NE(expected.file.find("mass= -3.068"), std::string::npos);  // the legacy figures, as before
 }
 
 }  // namespace

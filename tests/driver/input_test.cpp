@@ -32,11 +32,65 @@ TEST(LineReader, LineEnds) {
 }
 
 TEST(LineReader, KeepsOnlyTheHeadOfALongLine) {
-    const std::string text = std::string(5'000'000, 'x') + "\r\nnext\n";
+    // As long as a line may be, 1 MiB, and its CR LF beyond.
+    const std::string text = std::string(LineReader::default_limit, 'x') + "\r\nnext\n";
     const auto lines = lines_of(text, 100);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], std::string(100, 'x'));
     EXPECT_EQ(lines[1], "next");
+}
+
+TEST(LineReader, ALineLongerThanTheLimitEndsTheReading) {
+    struct {
+        const char* name;
+        std::string text;
+        std::vector<std::string> lines;  // read before the reading ends
+        bool too_long;
+    } cases[] = {
+        {"exactly the limit", "12345678\nnext\n", {"1234", "next"}, false},
+        {"the limit and a CR LF", "12345678\r\nnext\n", {"1234", "next"}, false},
+        {"the limit and no line end", "12345678", {"1234"}, false},
+        {"one byte more", "123456789\nnext\n", {}, true},
+        {"a CR past the limit that ends no line", "12345678\r9\n", {}, true},
+        {"a long second line", "ok\n123456789", {"ok"}, true},
+    };
+    for (const auto& c : cases) {
+        std::istringstream in(c.text);
+        LineReader reader(in, 4, 8);
+        std::vector<std::string> lines;
+        std::string line;
+        while (reader.next(line)) lines.push_back(line);
+        EXPECT_EQ(lines, c.lines) << c.name;
+        EXPECT_EQ(reader.too_long(), c.too_long) << c.name;
+        EXPECT_FALSE(reader.failed()) << c.name;
+        // The long line is counted, so that a hint can name it.
+        EXPECT_EQ(reader.number(), c.lines.size() + (c.too_long ? 1 : 0)) << c.name;
+        EXPECT_FALSE(reader.next(line)) << c.name;  // and nothing follows it
+    }
+}
+
+// An input that never ends: bytes without a line end, forever.
+class Endless : public std::streambuf {
+public:
+    std::size_t taken = 0;
+
+protected:
+    int_type underflow() override { return 'x'; }
+    int_type uflow() override {
+        ++taken;
+        return 'x';
+    }
+};
+
+TEST(LineReader, StopsReadingAnEndlessLine) {
+    Endless source;
+    std::istream in(&source);
+    LineReader reader(in, 16, 1000);
+    std::string line;
+    EXPECT_FALSE(reader.next(line));
+    EXPECT_TRUE(reader.too_long());
+    EXPECT_EQ(source.taken, 1001u);  // the limit and the one byte that breaks it
+    EXPECT_EQ(line, "");
 }
 
 struct CheckCase {
@@ -64,6 +118,10 @@ TEST(CheckLine, FailureTable) {
         {"option 9", "9", false, 0, Verdict::input_error},
         {"option 4 passes", "4" + good, false, 0, Verdict::process},
         {"option 1 alone", "1", false, 0, Verdict::process},
+        // Too long to be a line of leaf.in, whatever its column 1 says.
+        {"too long, option 1", "1" + good + std::string(LineReader::default_limit, ' '), false, 0,
+         Verdict::input_error},
+        {"too long, option 0", "0" + std::string(LineReader::default_limit, ' '), false, 0, Verdict::input_error},
     };
     for (const auto& c : cases) {
         std::istringstream text(c.at_end ? std::string() : c.line + "\n");

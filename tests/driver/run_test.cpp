@@ -43,6 +43,55 @@ TEST(Run, InputErrorsGoToTheConsoleOnly) {
     }
 }
 
+TEST(Run, ALineTooLongIsAnInputError) {
+    const std::string one = design_line('1') + "\n";
+    const Outcome plain = run_text(one);  // ends with the input-error text: no closing line
+    for (const std::string& tail : {std::string((1 << 20) + 1, '1'), "0" + std::string(3 << 20, ' ') + "\n0\n"}) {
+        const Outcome r = run_text(one + tail);
+        EXPECT_EQ(r.console, plain.console);
+        EXPECT_EQ(r.file, plain.file);
+        EXPECT_EQ(r.result.lines_processed, 1u);
+        EXPECT_FALSE(r.result.input_failed);  // leaf.in was read, and it is wrong
+    }
+}
+
+// The line with field k (1 to 15, after the option) replaced by five columns.
+std::string with_field(std::string line, std::size_t k, const std::string& columns) {
+    return line.replace(2 + 5 * (k - 1), 5, columns);
+}
+
+TEST(Run, DimensionsThatNoSpringHasAreWarnedOf) {
+    const std::string good = astatic_line('1');
+    const std::string tail = ", so the report of this line describes no real spring; give a positive ";
+    struct {
+        std::string line;
+        std::string warning;
+    } cases[] = {
+        {with_field(good, 11, "-.050"),
+         "quelvint: leaf.in line 2, columns 53-57 (th): the thickness -0.05 cm is not positive" + tail + "thickness\n"},
+        {with_field(good, 11, "0.000"),
+         "quelvint: leaf.in line 2, columns 53-57 (th): the thickness 0 cm is not positive" + tail + "thickness\n"},
+        {with_field(good, 10, "-2.50"),
+         "quelvint: leaf.in line 2, columns 48-52 (wi): the width -2.5 cm is not positive" + tail + "width\n"},
+        {with_field(good, 7, "     "),
+         "quelvint: leaf.in line 2, columns 33-37 (fl): the length 0 cm is not positive" + tail + "length\n"},
+        {with_field(with_field(good, 12, "-2.E6"), 10, "    0"),
+         "quelvint: leaf.in line 2, columns 48-52 (wi): the width 0 cm is not positive" + tail + "width\n" +
+             "quelvint: leaf.in line 2, columns 58-62 (em): the elastic modulus -2e+06 kp/cm^2 is not positive" + tail +
+             "elastic modulus\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = run_text(good + "\n" + c.line + "\n0\n");
+        EXPECT_EQ(r.diag, c.warning) << c.line;
+        EXPECT_EQ(r.console.find("not positive"), std::string::npos) << c.line;
+    }
+    // The legacy report is unchanged: a negative thickness gives the strain
+    // limit th * 280 / 2 = -7 cm, as it always did.
+    const Outcome negative = run_text(with_field(good, 11, "-.050") + "\n0\n");
+    EXPECT_NE(negative.file.find("rlim= -7.000"), std::string::npos);
+    EXPECT_EQ(run_text(good + "\n0\n").diag, "");
+}
+
 TEST(Run, LeafOutReceivesTheConsoleTextWithoutTheClosingTexts) {
     const Outcome r = run_text(design_line('1') + "\n" + design_line('4') + "\n");
     EXPECT_EQ(r.result.lines_processed, 2u);
@@ -65,6 +114,9 @@ TEST(Run, HintsPointAtTheFaultyField) {
                      "00\n",
                      9),
          "quelvint: leaf.in line 1, columns 3-7 (xu): \"1.5\\x000\" is not a number\n"},
+        {design_line('1') + "\n" + std::string(2 << 20, ' ') + "\n0\n",
+         "quelvint: leaf.in line 2 is too long: more than 1048576 bytes without a line end, where one suspension "
+         "takes 77 columns\n"},
         {std::string("0 abc\n"), ""},  // a stop line: what follows the 0 does not matter
         {std::string(""), ""},
         {design_line('1') + "\n0\n", ""},
@@ -75,12 +127,13 @@ TEST(Run, HintsPointAtTheFaultyField) {
 TEST(Run, LineEndsAndOddBytesAroundTheFields) {
     const std::string plain = run_text(design_line('1') + "\n0\n").console;
     // CR LF, a missing final newline, any byte in column 2 or past column 77,
-    // and a 10 MB line all read as the same suspension.
+    // and a line of 1 MiB, the longest there may be, all read as the same
+    // suspension.
     std::string line2 = design_line('1');
     line2[1] = '\0';
-    for (const std::string& input :
-         {design_line('1') + "\r\n0\r\n", design_line('1') + "\n0", line2 + "\n0\n",
-          design_line('1') + "\xff\xfe garbage\n0\n", design_line('1') + std::string(10'000'000, '#') + "\n0\n"}) {
+    const std::string mebibyte_line = design_line('1') + std::string((1 << 20) - design_line('1').size(), '#');
+    for (const std::string& input : {design_line('1') + "\r\n0\r\n", design_line('1') + "\n0", line2 + "\n0\n",
+                                     design_line('1') + "\xff\xfe garbage\n0\n", mebibyte_line + "\n0\n"}) {
         const Outcome r = run_text(input);
         EXPECT_EQ(r.console, plain);
         EXPECT_EQ(r.diag, "");

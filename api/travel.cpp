@@ -1,0 +1,86 @@
+// The period across the travel of the boom.
+#include "api/detail.hpp"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace quelvint {
+
+namespace {
+
+// The suspension with the boom turned by `angle` rad: the second clamp
+// turned about the hinge as FRQ turns it, and the boom's angle against the
+// weight with it (FRQ adds its boom angle to ax in the weight's potential).
+Suspension turned(const Suspension& s, double angle) {
+    Suspension t = s;
+    const double ro = std::sqrt(s.xo * s.xo + s.yo * s.yo);
+    const Clamp c = ROT(s.xo, s.yo, s.wo / 10.0, angle, ro);
+    t.xo = c.x;
+    t.yo = c.y;
+    t.wo = c.w * 10.0;
+    t.ax = s.ax + angle / model::rad;
+    return t;
+}
+
+TravelPoint point_of(double angle, const Evaluation& e) {
+    TravelPoint p;
+    p.angle = angle;
+    p.status = e.status;
+    p.fr2 = e.fr2;
+    p.period = e.period();
+    p.nlin1 = e.nlin1;
+    p.mass = e.mass;
+    p.xfrc = e.xfrc;
+    p.yfrc = e.yfrc;
+    p.torq = e.torq;
+    return p;
+}
+
+}  // namespace
+
+std::vector<TravelPoint> travel(const Suspension& s, double max_angle, int points) {
+    if (!std::isfinite(max_angle)) throw std::invalid_argument("travel: max_angle must be finite");
+    std::vector<TravelPoint> out;
+    if (points < 1) return out;
+    out.resize(static_cast<std::size_t>(points));
+    // angle_i = max_angle * (2i - (n-1)) / (n-1): an exact integer over an
+    // exact integer, so the angles are symmetric bit for bit and an odd
+    // count holds 0 exactly.
+    const int n1 = points - 1;
+    auto angle = [&](int i) { return n1 == 0 ? 0.0 : (max_angle * (2 * i - n1)) / n1; };
+
+    // From the centre outwards, each solve starting from the load solved at
+    // the neighbour towards the centre (the first from the central one).
+    const Evaluation centre = evaluate(s);
+    auto walk = [&](int from, int to, int dir) {
+        bool warm = centre.converged();
+        double xk = centre.xfrc, yk = centre.yfrc, d = centre.torq;
+        for (int i = from; i != to; i += dir) {
+            const double a = angle(i);
+            Evaluation e = centre;
+            if (a != 0.0) {
+                Suspension t = turned(s, a);
+                if (warm) {
+                    t.xki = xk;
+                    t.yki = yk;
+                    t.di = d;
+                }
+                e = evaluate(t);
+            }
+            out[static_cast<std::size_t>(i)] = point_of(a, e);
+            if (e.converged()) {
+                warm = true;
+                xk = e.xfrc;
+                yk = e.yfrc;
+                d = e.torq;
+            }
+        }
+    };
+    const int mid_low = n1 / 2;
+    const int mid_high = points / 2;
+    walk(mid_high, points, 1);
+    walk(mid_low, -1, -1);
+    return out;
+}
+
+}  // namespace quelvint

@@ -1,0 +1,154 @@
+#include "files/atomic_file.hpp"
+
+#include "files/errors.hpp"
+#include "files/temporaries.hpp"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+namespace quelvint::files {
+namespace {
+
+// Eight characters of [a-z0-9] for a temporary name: 41 bits, from the
+// kernel's generator, or when that is unavailable from the process id, the
+// clock and the attempt, which still differ between two runs at once.
+std::string unique_suffix(unsigned attempt) {
+    std::uint64_t bits = 0;
+    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+        timespec t{};
+        ::clock_gettime(CLOCK_REALTIME, &t);
+        bits = (static_cast<std::uint64_t>(::getpid()) << 40) ^ static_cast<std::uint64_t>(t.tv_nsec) ^
+               (static_cast<std::uint64_t>(t.tv_sec) << 20) ^ (std::uint64_t{attempt} * 0x9e3779b97f4a7c15u);
+    }
+    static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string s;
+    for (int i = 0; i < 8; ++i) {
+        s += digits[bits % 36];
+        bits /= 36;
+    }
+    return s;
+}
+
+// The folder of `path`, for syncing the rename.
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Makes the rename itself durable.  A failure here (a file system that
+// cannot sync folders) is not reported: the file is complete either way, and
+// only the name's survival of a power cut is at stake.
+void sync_folder(const std::string& path) {
+    const int dir = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    ::fsync(dir);
+    ::close(dir);
+}
+
+}  // namespace
+
+std::string describe(const FileOutcome& outcome, const std::string& target) {
+    const std::string kept = "; an earlier " + target + " is left as it was";
+    switch (outcome.failed) {
+        case FileStep::none:
+            return target + " is written";
+        case FileStep::create:
+            return "cannot create " + target + ": " + reason(outcome.err) + kept;
+        case FileStep::write:
+            return "cannot write " + target + ": " + reason(outcome.err) + kept;
+        case FileStep::rename:
+            return "cannot replace " + target + ": " + reason(outcome.err) + kept;
+    }
+    return target + ": " + reason(outcome.err);
+}
+
+AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
+    constexpr unsigned attempts = 64;
+    int err = EEXIST;
+    for (unsigned attempt = 0; attempt < attempts && err == EEXIST; ++attempt) {
+        const std::string name = target_ + ".partial-" + unique_suffix(attempt);
+        SignalsHeld held;  // the file and its entry in the handler's table come into being together
+        // O_EXCL refuses any existing name, a symbolic link included, so
+        // nothing is opened that this call did not create.
+        fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd_ >= 0) {
+            temporary_ = name;
+            slot_ = track_temporary(temporary_.c_str());
+            err = 0;
+        } else {
+            err = errno;
+        }
+    }
+    if (fd_ < 0) {
+        created_ = {FileStep::create, err};
+        return;
+    }
+    buf_ = std::make_unique<FdBuf>(fd_);
+    stream_.rdbuf(buf_.get());
+}
+
+AtomicFile::~AtomicFile() { discard(); }
+
+void AtomicFile::discard() {
+    if (temporary_.empty()) return;
+    stream_.rdbuf(nullptr);
+    if (buf_) buf_->drop();
+    buf_.reset();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    SignalsHeld held;
+    ::unlink(temporary_.c_str());
+    untrack_temporary(slot_);
+    slot_ = -1;
+    temporary_.clear();
+}
+
+FileOutcome AtomicFile::commit() {
+    if (!created_.ok()) return created_;
+    if (temporary_.empty()) return {FileStep::write, EBADF};  // committed or discarded before
+
+    FileOutcome outcome;
+    buf_->pubsync();
+    if (buf_->error() != 0) {
+        outcome = {FileStep::write, buf_->error()};
+    } else if (!stream_) {
+        // The stream refused text without a failed system call (a writer that
+        // found it could not complete its file): the file is not whole.
+        outcome = {FileStep::write, 0};
+    } else if (::fsync(fd_) != 0 && errno != EINVAL) {
+        // EINVAL: a file system without sync (the data is as safe as it gets).
+        outcome = {FileStep::write, errno};
+    }
+    stream_.rdbuf(nullptr);
+    buf_.reset();
+    if (::close(fd_) != 0 && outcome.ok() && errno != EINTR) outcome = {FileStep::write, errno};
+    fd_ = -1;
+    if (!outcome.ok()) {
+        discard();
+        return outcome;
+    }
+    {
+        SignalsHeld held;
+        if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+            outcome = {FileStep::rename, errno};
+        } else {
+            untrack_temporary(slot_);
+            slot_ = -1;
+            temporary_.clear();
+        }
+    }
+    if (!outcome.ok()) {
+        discard();
+        return outcome;
+    }
+    sync_folder(target_);
+    return outcome;
+}
+
+}  // namespace quelvint::files
