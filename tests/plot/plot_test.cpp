@@ -11,12 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -181,28 +183,68 @@ std::string with_field(std::string line, std::size_t k, const std::string& colum
     return line.replace(2 + 5 * (k - 1), 5, columns);
 }
 
-// A number as SVG 1.1 writes one: sign, digits with an optional point,
-// optional exponent.  "inf" and "nan" are none.
+// A number as SVG 1.1 writes one: sign, digits with an optional point (at
+// least one digit after it), optional exponent.  "inf" and "nan" are none,
+// nor is a number beyond the doubles.
 bool is_svg_number(const std::string& s) {
-    static const std::regex number(R"([+-]?([0-9]+|[0-9]*\.[0-9]+)([eE][+-]?[0-9]+)?)");
-    return std::regex_match(s, number) && std::isfinite(std::stod(s));
+    std::size_t i = 0;
+    const auto sign = [&] {
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    };
+    const auto digits = [&] {
+        const std::size_t from = i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+        return i - from;
+    };
+    sign();
+    const std::size_t whole = digits();
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        if (digits() == 0) return false;
+    } else if (whole == 0) {
+        return false;
+    }
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        sign();
+        if (digits() == 0) return false;
+    }
+    return i == s.size() && std::isfinite(std::strtod(s.c_str(), nullptr));
 }
 
 // Every number of every geometric attribute, each one an SVG number.
 std::vector<std::string> bad_numbers(const std::string& svg) {
-    static const std::regex attribute(
-        R"re(\s(x|y|x1|y1|x2|y2|cx|cy|r|width|height|stroke-width|points|transform|viewBox)="([^"]*)")re");
-    static const std::regex token(R"([^\s,()]+)");
+    static const std::set<std::string> geometric = {"x",     "y",      "x1",           "y1",     "x2",
+                                                    "y2",    "cx",     "cy",           "r",      "width",
+                                                    "height", "stroke-width", "points", "transform", "viewBox"};
+    const auto separator = [](char c) {
+        return std::isspace(static_cast<unsigned char>(c)) || c == ',' || c == '(' || c == ')';
+    };
     std::vector<std::string> bad;
-    for (auto a = std::sregex_iterator(svg.begin(), svg.end(), attribute); a != std::sregex_iterator(); ++a) {
-        std::string value = (*a)[2].str();
-        if ((*a)[1] == "transform") {
+    for (std::size_t eq = svg.find("=\""); eq != std::string::npos; eq = svg.find("=\"", eq + 1)) {
+        // The attribute's name: back from the '=' to the blank before it.
+        std::size_t start = eq;
+        while (start > 0 && !std::isspace(static_cast<unsigned char>(svg[start - 1]))) --start;
+        const std::string name = svg.substr(start, eq - start);
+        if (start == 0 || !geometric.contains(name)) continue;
+        const std::size_t from = eq + 2;
+        std::string value = svg.substr(from, svg.find('"', from) - from);
+        if (name == "transform") {
             // translate(0,440) or matrix(a b c d e f): the numbers inside.
             const auto open = value.find('(');
             value = open == std::string::npos ? "?" : value.substr(open + 1, value.size() - open - 2);
         }
-        for (auto n = std::sregex_iterator(value.begin(), value.end(), token); n != std::sregex_iterator(); ++n)
-            if (!is_svg_number(n->str())) bad.push_back((*a)[1].str() + "=" + n->str());
+        for (std::size_t i = 0; i < value.size();) {
+            if (separator(value[i])) {
+                ++i;
+                continue;
+            }
+            std::size_t end = i;
+            while (end < value.size() && !separator(value[end])) ++end;
+            const std::string number = value.substr(i, end - i);
+            if (!is_svg_number(number)) bad.push_back(name + "=" + number);
+            i = end;
+        }
     }
     return bad;
 }
