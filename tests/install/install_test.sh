@@ -2,7 +2,8 @@
 # The installed tree: `cmake --install` of a built tree into a fresh prefix,
 # moved elsewhere afterwards (a package must not remember where it was put),
 # then checked as a user meets it:
-# - the programs run and give the reference report of the astatic example;
+# - the programs run (quelvint gives the reference report of the astatic
+#   example, quelvint-plot draws it, quelvint-explore is of the same version);
 # - the manual pages are where man looks, render without a warning, document
 #   every option the program accepts, and share one table of input columns;
 # - the README, its picture and the examples are under share/doc/quelvint/,
@@ -60,7 +61,7 @@ done
 awk '/ -S examples\/api / { after = 1 } after && /^```cpp$/ { on = 1; next } on && /^```$/ { exit } on' \
   "$source/README.md" >"$tmp/readme.cpp"
 cmp -s "$tmp/readme.cpp" "$source/examples/api/main.cpp" || fail "the README's C++ block is not examples/api/main.cpp"
-for p in quelvint quelvint-plot; do
+for p in quelvint quelvint-plot quelvint-explore; do
   [ -x "$prefix/bin/$p" ] || fail "not installed: bin/$p"
 done
 # Only the public header: the folders' own headers stay private.
@@ -74,6 +75,9 @@ fi
 
 # --- the programs ---------------------------------------------------------------
 version=$("$prefix/bin/quelvint" --version) || fail "quelvint --version failed"
+explore_version=$("$prefix/bin/quelvint-explore" --version) || fail "quelvint-explore --version failed"
+[ "$explore_version" = "quelvint-explore ${version#quelvint }" ] ||
+  fail "quelvint-explore is of '$explore_version', quelvint of '$version'"
 mkdir "$tmp/astatic"
 cp "$doc/examples/astatic/leaf.in" "$tmp/astatic/"
 (cd "$tmp/astatic" && "$prefix/bin/quelvint" >stdout.txt) || fail "quelvint on the astatic example: exit status $?"

@@ -1,0 +1,329 @@
+#include "explore/api.hpp"
+
+#include "explore/design_file.hpp"
+#include "explore/json_io.hpp"
+#include "plot/svg.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <span>
+#include <stdexcept>
+#include <vector>
+
+namespace quelvint::explore {
+namespace {
+
+// A request the limits do not allow: refused before the work starts.
+BadRequest too_much(const std::string& message, const std::string& field = {}) { return {message, field}; }
+
+double read_alpha(Members& m) { return m.optional_number("alpha").value_or(steel_alpha); }
+
+int read_budget(Members& m, const Limits& limits) { return m.integer("budget", search_budget, 1, limits.max_budget); }
+
+Shape read_shape(Members& m) {
+    const std::string shape = m.optional_text("shape").value_or("given");
+    if (shape == "given") return Shape::given;
+    if (shape == "circular_arc") return Shape::circular_arc;
+    throw BadRequest("\"shape\" must be \"given\" or \"circular_arc\", not \"" + shape + "\"", "shape");
+}
+
+// The picture quelvint-plot draws for a processed line: here the line is the
+// suspension of the request, evaluated as option 1 evaluates it.
+std::string picture(const Suspension& s, const Evaluation& e) {
+    LineReport line;
+    line.index = 1;
+    line.line_number = 1;
+    line.iopt = 1;
+    line.read = s;
+    line.final = s;
+    line.evaluation = e;
+    line.blf_line = e.blf_calls;
+    line.blf_total = e.blf_calls;
+    return plot::standalone_svg(plot::make_panel(line));
+}
+
+json do_evaluate(Members& m, const Limits&) {
+    const Suspension s = read_suspension(m.object("suspension"));
+    const double alpha = read_alpha(m);
+    const bool svg = m.optional_flag("svg").value_or(true);
+    m.finish();
+    const Evaluation e = evaluate(s);
+    json j{{"suspension", to_json(s)}, {"evaluation", to_json(e, alpha)}};
+    if (svg) j["svg"] = picture(s, e);
+    return j;
+}
+
+json do_astatic(Members& m, const Limits& limits) {
+    const Suspension s = read_suspension(m.object("suspension"));
+    const int budget = read_budget(m, limits);
+    const Shape shape = read_shape(m);
+    const double alpha = read_alpha(m);
+    m.finish();
+    return to_json(astatic_search(s, budget, shape), alpha);
+}
+
+json do_period(Members& m, const Limits& limits) {
+    const Suspension s = read_suspension(m.object("suspension"));
+    const double period = m.number("period");
+    if (!(period > 0.0)) throw BadRequest("\"period\" must be above 0 s", "period");
+    const int budget = read_budget(m, limits);
+    const Shape shape = read_shape(m);
+    const double alpha = read_alpha(m);
+    m.finish();
+    json j = to_json(period_search(s, period, budget, shape), alpha);
+    j["target_period"] = period;
+    return j;
+}
+
+json do_mass(Members& m, const Limits&) {
+    const Suspension s = read_suspension(m.object("suspension"));
+    const double mass = m.number("mass");
+    if (!(mass > 0.0)) throw BadRequest("\"mass\" must be above 0 kp", "mass");
+    const double alpha = read_alpha(m);
+    m.finish();
+    const Suspension found = thickness_for_mass(s, mass);
+    return {{"suspension", to_json(found)}, {"evaluation", to_json(evaluate(found), alpha)}, {"target_mass", mass}};
+}
+
+json do_design(Members& m, const Limits& limits) {
+    const Suspension s = read_suspension(m.object("suspension"));
+    const double mass = m.number("mass");
+    if (!(mass > 0.0)) throw BadRequest("\"mass\" must be above 0 kp", "mass");
+    const double period = m.number("period");
+    if (!(period > 0.0)) throw BadRequest("\"period\" must be above 0 s", "period");
+    const int budget = read_budget(m, limits);
+    const double alpha = read_alpha(m);
+    m.finish();
+    const DesignResult r = design(s, mass, period, budget);
+    return {{"stop", to_string(r.stop)},
+            {"succeeded", r.succeeded()},
+            {"design", to_json(r.design)},
+            {"evaluation", to_json(r.evaluation, alpha)},
+            {"rounds", r.rounds},
+            {"evaluations", r.evaluations},
+            {"target_mass", mass},
+            {"target_period", period}};
+}
+
+json do_sensitivities(Members& m, const Limits&) {
+    const Suspension s = read_suspension(m.object("suspension"));
+    const double alpha = read_alpha(m);
+    m.finish();
+    const Sensitivities r = sensitivities(s);
+    json parameters = json::array();
+    for (const Sensitivity& p : r.parameters)
+        parameters.push_back({{"name", std::string(p.name)},
+                              {"step", number_or_null(p.step)},
+                              {"dfr2", number_or_null(p.dfr2)},
+                              {"dperiod", number_or_null(p.dperiod)},
+                              {"tolerance", number_or_null(p.tolerance)}});
+    return {{"base", to_json(r.base, alpha)}, {"parameters", parameters}};
+}
+
+json do_travel(Members& m, const Limits& limits) {
+    const Suspension s = read_suspension(m.object("suspension"));
+    const double max_angle = m.optional_number("max_angle").value_or(0.02);
+    if (!(max_angle > 0.0 && max_angle <= 0.5))
+        throw BadRequest("\"max_angle\" must lie above 0 and at most 0.5 rad", "max_angle");
+    const int points = m.integer("points", 21, 2, limits.max_travel_points);
+    m.finish();
+    json out = json::array();
+    for (const TravelPoint& p : travel(s, max_angle, points))
+        out.push_back({{"angle", number_or_null(p.angle)},
+                       {"status", to_string(p.status)},
+                       {"fr2", number_or_null(p.fr2)},
+                       {"period", p.period ? number_or_null(*p.period) : json(nullptr)},
+                       {"xfrc", number_or_null(p.xfrc)},
+                       {"yfrc", number_or_null(p.yfrc)},
+                       {"torq", number_or_null(p.torq)}});
+    return {{"max_angle", max_angle}, {"points", out}};
+}
+
+json do_sweep(Members& m, const Limits& limits) {
+    const Suspension s = read_suspension(m.object("suspension"));
+    const std::string name = m.text("field");
+    if (field(s, name) == nullptr) throw BadRequest("\"field\": no suspension field is called \"" + name + "\"", "field");
+    const double from = m.number("from");
+    const double to = m.number("to");
+    // The count is checked against the limit before it is read as an int,
+    // so that a huge sweep is refused with its size in the message.
+    if (m.has("points")) {
+        Members probe = m;
+        const double asked = probe.number("points");
+        if (asked > limits.max_sweep_points)
+            throw too_much("a sweep of " + json(asked).dump() + " points would run too long; at most " +
+                               std::to_string(limits.max_sweep_points) + " points are evaluated in one request",
+                           "points");
+    }
+    const int points = m.integer("points", 41, 1, limits.max_sweep_points);
+    const double alpha = read_alpha(m);
+    m.finish();
+
+    // value_i = from + i (to - from) / (points - 1), the last one `to` itself.
+    std::vector<Suspension> all(static_cast<std::size_t>(points), s);
+    std::vector<double> values(all.size());
+    for (int i = 0; i < points; ++i) {
+        const double v = (i == points - 1) ? to : from + (to - from) * i / std::max(points - 1, 1);
+        values[i] = v;
+        *field(all[i], name) = v;
+        try {
+            check_physical(all[i]);
+        } catch (const BadRequest& e) {
+            throw BadRequest("the sweep reaches " + name + " = " + json(v).dump() + ": " + e.what(), "from");
+        }
+    }
+
+    // In chunks, so that a sweep whose evaluations are slower than expected
+    // is given up at the deadline instead of holding its thread.
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<Evaluation> results;
+    results.reserve(all.size());
+    const std::size_t chunk = 64;
+    for (std::size_t first = 0; first < all.size(); first += chunk) {
+        const std::size_t n = std::min(chunk, all.size() - first);
+        const std::vector<Evaluation> part =
+            evaluate_all(std::span<const Suspension>(all).subspan(first, n), limits.sweep_jobs);
+        results.insert(results.end(), part.begin(), part.end());
+        if (results.size() < all.size() && std::chrono::steady_clock::now() - start > limits.deadline)
+            throw too_much("the sweep was given up after " + std::to_string(results.size()) + " of " +
+                               std::to_string(all.size()) + " points: it ran past " +
+                               std::to_string(limits.deadline.count()) + " ms; ask for fewer points",
+                           "points");
+    }
+    json out = json::array();
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const Evaluation& e = results[i];
+        const std::optional<double> period = e.period();
+        out.push_back({{"value", values[i]},
+                       {"status", to_string(e.status)},
+                       {"fr2", number_or_null(e.fr2)},
+                       {"period", period ? number_or_null(*period) : json(nullptr)},
+                       {"nlin1", number_or_null(e.nlin1)},
+                       {"strain_margin", number_or_null(e.strain_margin())},
+                       {"mass", number_or_null(e.mass)},
+                       {"drift_per_kelvin", number_or_null(e.drift_per_kelvin(alpha))}});
+    }
+    return {{"field", name}, {"points", out}};
+}
+
+// leaf.in text: every line up to the stop (0 or blank in column 1, or the
+// end), as the legacy program would read it.
+json do_leaf_read(Members& m, const Limits&) {
+    const std::string text = m.text("text");
+    m.finish();
+    json lines = json::array();
+    std::size_t pos = 0;
+    for (int number = 1; pos <= text.size(); ++number) {
+        const std::size_t end = std::min(text.find('\n', pos), text.size());
+        std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == ' ' || line[0] == '0') break;
+        LeafLine read;
+        try {
+            read = from_leaf_line(line);
+        } catch (const std::invalid_argument& e) {
+            throw BadRequest("line " + std::to_string(number) + ": " + e.what(), "text");
+        }
+        if (read.iopt < 1 || read.iopt > 4)
+            throw BadRequest("line " + std::to_string(number) + ", column 1: option " + std::to_string(read.iopt) +
+                                 " is out of range (0 to 4)",
+                             "text");
+        lines.push_back({{"line", number}, {"iopt", read.iopt}, {"suspension", to_json(read.s)}});
+    }
+    if (lines.empty()) throw BadRequest("the text holds no line to process before its stop", "text");
+    return {{"lines", lines}};
+}
+
+json do_leaf_write(Members& m, const Limits&) {
+    const Suspension s = read_suspension(m.object("suspension"));
+    const int iopt = m.integer("iopt", 1, 1, 4);
+    m.finish();
+    std::vector<Rounding> roundings;
+    const std::string line = to_leaf_line(s, iopt, &roundings);
+    json r = json::array();
+    for (const Rounding& x : roundings)
+        r.push_back({{"field", std::string(x.field)}, {"value", x.value}, {"written", x.written}});
+    return {{"line", line}, {"roundings", r}, {"mass_arm_written", s.mass_arm == 5.0}};
+}
+
+json do_toml_read(Members& m, const Limits&) {
+    const std::string text = m.text("text");
+    m.finish();
+    const DesignFile d = read_design_file(text);
+    json j{{"suspension", to_json(d.suspension)}};
+    if (d.alpha) j["alpha"] = *d.alpha;
+    if (d.period) j["period"] = *d.period;
+    if (d.mass) j["mass"] = *d.mass;
+    j["ignored"] = d.ignored;
+    return j;
+}
+
+json do_toml_write(Members& m, const Limits&) {
+    DesignFile d;
+    d.suspension = read_suspension(m.object("suspension"));
+    d.alpha = m.optional_number("alpha");
+    d.period = m.optional_number("period");
+    d.mass = m.optional_number("mass");
+    m.finish();
+    return {{"text", write_design_file(d)}};
+}
+
+struct Endpoint {
+    std::string_view path;
+    json (*run)(Members&, const Limits&);
+};
+
+constexpr Endpoint endpoints[] = {
+    {"/api/evaluate", do_evaluate},     {"/api/astatic", do_astatic},
+    {"/api/period", do_period},         {"/api/mass", do_mass},
+    {"/api/design", do_design},         {"/api/sensitivities", do_sensitivities},
+    {"/api/travel", do_travel},         {"/api/sweep", do_sweep},
+    {"/api/leaf/read", do_leaf_read},   {"/api/leaf/write", do_leaf_write},
+    {"/api/toml/read", do_toml_read},   {"/api/toml/write", do_toml_write},
+};
+
+}  // namespace
+
+Reply error_reply(int status, const std::string& message, const std::string& field) {
+    json j{{"error", message}};
+    if (!field.empty()) j["field"] = field;
+    return {status, j.dump(-1, ' ', false, json::error_handler_t::replace)};
+}
+
+Reply handle(std::string_view path, std::string_view body, const Limits& limits) {
+    const Endpoint* endpoint = nullptr;
+    for (const Endpoint& e : endpoints)
+        if (e.path == path) endpoint = &e;
+    if (endpoint == nullptr) return error_reply(404, "no endpoint " + std::string(path));
+    if (body.size() > limits.max_body)
+        return error_reply(400, "the request body of " + std::to_string(body.size()) + " bytes is over the limit of " +
+                                    std::to_string(limits.max_body) + " bytes");
+    json request;
+    try {
+        request = json::parse(body);
+    } catch (const json::exception& e) {
+        // A syntax error, or a number too large for a double.
+        return error_reply(400, std::string("malformed JSON: ") + e.what());
+    }
+    try {
+        Members m(request, "the request");
+        return {200, endpoint->run(m, limits).dump(-1, ' ', false, json::error_handler_t::replace)};
+    } catch (const BadRequest& e) {
+        return error_reply(400, e.what(), e.field);
+    } catch (const DesignFileError& e) {
+        return error_reply(400, e.what(), "text");
+    } catch (const DesignError& e) {
+        return error_reply(422, e.what());
+    } catch (const json::exception& e) {
+        return error_reply(400, e.what());
+    } catch (const std::invalid_argument& e) {
+        return error_reply(400, e.what());
+    } catch (const std::logic_error& e) {
+        // The library's placeholders for what this build does not have yet.
+        return error_reply(501, e.what());
+    }
+}
+
+}  // namespace quelvint::explore

@@ -1,0 +1,39 @@
+// The explorer's JSON API, one request at a time and without a network: a
+// path under /api/ and a request body in, a status and a JSON reply out.
+// Every figure in a reply comes from the quelvint library.  The server
+// (explore/server.hpp) only carries requests here, so the whole API can be
+// tested in-process.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace quelvint::explore {
+
+// What one request may ask for.  A request past a limit is refused before
+// any work is done (400 with a message); a sweep that still runs past
+// `deadline` stops and is refused, instead of holding its thread.
+struct Limits {
+    std::size_t max_body = 64 * 1024;  // bytes of a request body
+    int max_sweep_points = 2001;       // one sweep evaluates at most this many suspensions
+    int max_travel_points = 401;
+    int max_budget = 200;  // search passes of one search or design
+    std::chrono::milliseconds deadline{5000};
+    unsigned sweep_jobs = 0;  // threads of one sweep (0: every hardware thread)
+};
+
+struct Reply {
+    int status = 200;  // 200; 400 bad request; 404 no such endpoint; 422 the library could not do it;
+                       // 501 a function this build does not have yet
+    std::string body;  // JSON
+};
+
+// Answers one POST to `path` (e.g. "/api/evaluate") with `body`.
+Reply handle(std::string_view path, std::string_view body, const Limits& limits = {});
+
+// An error reply: {"error": message} and, when given, {"field": name}.
+Reply error_reply(int status, const std::string& message, const std::string& field = {});
+
+}  // namespace quelvint::explore

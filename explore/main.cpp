@@ -1,0 +1,91 @@
+// quelvint-explore: serves the design page on this machine and prints its
+// address.  Ends on Ctrl-C (SIGINT) or SIGTERM.
+#include "explore/server.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <csignal>
+#include <iostream>
+#include <pthread.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+bool is_loopback(const std::string& host) {
+    return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
+}
+
+// Hands the address to the desktop's browser; the server runs on whether
+// or not that works.
+void open_in_browser(const std::string& url) {
+    pid_t pid = 0;
+    char* const argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()), nullptr};
+    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) {
+        std::cerr << "quelvint-explore: cannot start xdg-open; open " << url << " by hand\n";
+        return;
+    }
+    std::thread([pid] {
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }).detach();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"quelvint-explore: design a leaf-spring suspension in the browser"};
+    app.set_version_flag("--version", std::string("quelvint-explore ") + QUELVINT_VERSION);
+    std::string host = "127.0.0.1";
+    int port = 8017;
+    bool open = false;
+    app.add_option("--host", host, "Address to listen on (anything but a loopback address lets others in)")
+        ->capture_default_str();
+    app.add_option("--port", port, "Port to listen on; 0 takes a free one")->capture_default_str()->check(
+        CLI::Range(0, 65535));
+    app.add_flag("--open", open, "Open the page in the desktop's browser");
+    CLI11_PARSE(app, argc, argv);
+
+    if (!is_loopback(host))
+        std::cerr << "quelvint-explore: warning: listening on " << host
+                  << ", not on a loopback address: anyone who can reach it can use this server and load this "
+                     "machine\n";
+
+    // The signals are taken by one thread of their own, blocked everywhere
+    // else (the server's threads inherit the mask).
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+    quelvint::explore::Server server;
+    if (server.bind(host, port) != quelvint::explore::BindOutcome::bound) {
+        std::cerr << "quelvint-explore: cannot listen on " << host << " port " << port
+                  << " (in use, or not an address of this machine)\n";
+        return 1;
+    }
+    const std::string shown = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+    const std::string url = "http://" + shown + ":" + std::to_string(server.port()) + "/";
+    std::cout << "quelvint-explore: serving " << url << " (Ctrl-C stops)" << std::endl;
+    if (open) open_in_browser(url);
+
+    std::jthread waiter([&] {
+        int sig = 0;
+        sigwait(&stop_signals, &sig);
+        server.stop();
+    });
+    server.serve();
+    // serve() also returns when listening fails; the waiter must not
+    // outlive it then.
+    if (waiter.joinable()) {
+        pthread_kill(waiter.native_handle(), SIGTERM);
+        waiter.join();
+    }
+    std::cout << "quelvint-explore: stopped" << std::endl;
+    return 0;
+}

@@ -1,0 +1,568 @@
+// quelvint explore: the page's behaviour.  Every figure shown comes from the
+// server's JSON API (docs/api-http.md), which answers from the quelvint
+// library; this file only reads the fields, asks, and draws the replies.
+"use strict";
+
+const FIELDS = ["xu", "yu", "wu", "xo", "yo", "wo", "fl", "ax", "fk", "wi", "th", "em", "xki", "yki", "di", "mass_arm"];
+// The fields a spring cannot have at zero or below.
+const POSITIVE = { fl: "the length", wi: "the width", th: "the thickness", em: "the modulus", mass_arm: "the arm" };
+// A decimal number as a person types it; D as an exponent letter, as leaf.in allows.
+const NUMBER = /^[+-]?(\d+\.?\d*|\.\d+)([eEdD][+-]?\d+)?$/;
+
+const $ = (id) => document.getElementById(id);
+const state = {
+  seq: 0,            // the latest evaluation asked for; older replies are dropped
+  timer: null,       // the debounce of the evaluation
+  sideTimer: null,   // the debounce of the tolerances and the travel
+  svg: "",           // the last drawing, for the export
+  evaluation: null,  // the last evaluation shown
+};
+
+// ---------------------------------------------------------------------------
+// Numbers in and out.
+
+function parseNumber(text) {
+  const t = text.trim();
+  if (!NUMBER.test(t)) return null;
+  const v = Number(t.replace(/[dD]/, "e"));
+  return Number.isFinite(v) ? v : null;
+}
+
+// A field's value, or its message when it cannot be one.
+function checkField(name, text) {
+  const v = parseNumber(text);
+  if (v === null) return { error: text.trim() === "" ? "empty: a number is needed" : `"${text.trim()}" is not a number` };
+  if (name in POSITIVE && !(v > 0)) return { error: `${POSITIVE[name]} must be above 0` };
+  return { value: v };
+}
+
+function sig(v, digits) {
+  if (v === null || v === undefined || !Number.isFinite(v)) return "–";
+  if (v === 0) return "0";
+  const a = Math.abs(v);
+  if (a >= 1e6 || a < 1e-4) return v.toExponential(digits - 1);
+  return v.toPrecision(digits);
+}
+
+// Steps the last digit of a typed number up or down (dir = +1 or -1),
+// exactly in decimal: "-1.80" -> "-1.79", "0.050" -> "0.049", "2.1e6" -> "2.2e6".
+function stepText(text, dir) {
+  const m = text.trim().match(/^([+-]?)(\d*)(?:\.(\d*))?([eEdD][+-]?\d+)?$/);
+  if (!m || (m[2] === "" && (m[3] === undefined || m[3] === ""))) return null;
+  const intPart = m[2] || "0";
+  const frac = m[3] === undefined ? null : m[3];
+  const decimals = frac === null ? 0 : frac.length;
+  let n = BigInt((m[1] === "-" ? "-" : "") + intPart + (frac || ""));
+  n += BigInt(dir);
+  const neg = n < 0n;
+  let digits = (neg ? -n : n).toString().padStart(decimals + 1, "0");
+  let out = decimals > 0 ? digits.slice(0, -decimals) + "." + digits.slice(-decimals) : digits;
+  if (frac !== null && decimals === 0) out += ".";
+  return (neg ? "-" : "") + out + (m[4] || "");
+}
+
+// ---------------------------------------------------------------------------
+// The API.
+
+async function api(path, body) {
+  let response;
+  try {
+    response = await fetch(path, { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify(body) });
+  } catch (e) {
+    return { ok: false, status: 0, data: { error: "the server does not answer: is quelvint-explore still running?" } };
+  }
+  let data;
+  try {
+    data = await response.json();
+  } catch (e) {
+    data = { error: `reply ${response.status} is not JSON` };
+  }
+  return { ok: response.ok, status: response.status, data };
+}
+
+let busyCount = 0;
+function busy(delta) {
+  busyCount += delta;
+  $("busy").hidden = busyCount === 0;
+}
+function note(text, cls) {
+  const n = $("note");
+  n.textContent = text;
+  n.className = "note " + (cls || "");
+}
+
+// ---------------------------------------------------------------------------
+// The form.
+
+function markField(name, message) {
+  const input = $(name);
+  const msg = $(name + "_msg");
+  input.classList.toggle("invalid", !!message);
+  if (msg) msg.textContent = message || "";
+}
+
+// The suspension the fields hold, or null (with every bad field marked).
+function readSuspension() {
+  const s = {};
+  let good = true;
+  for (const name of FIELDS) {
+    const r = checkField(name, $(name).value);
+    markField(name, r.error);
+    if (r.error) good = false;
+    else s[name] = r.value;
+  }
+  return good ? s : null;
+}
+
+function readAlpha() {
+  const v = parseNumber($("alpha").value);
+  $("alpha").classList.toggle("invalid", v === null);
+  $("alpha_msg").textContent = v === null ? "not a number" : "";
+  return v;
+}
+
+function setFields(s) {
+  for (const name of FIELDS) {
+    if (s[name] === undefined || s[name] === null) continue;
+    $(name).value = String(s[name]);  // shortest text that reads back as the same double
+    markField(name, "");
+  }
+}
+
+function scheduleEvaluate(delay) {
+  clearTimeout(state.timer);
+  state.timer = setTimeout(evaluateNow, delay);
+}
+
+// ---------------------------------------------------------------------------
+// The evaluation and its figures.
+
+async function evaluateNow() {
+  const s = readSuspension();
+  const alpha = readAlpha();
+  if (!s || alpha === null) {
+    note("a field is not right: it is marked; nothing was evaluated", "bad");
+    return;
+  }
+  const seq = ++state.seq;
+  busy(+1);
+  const r = await api("/api/evaluate", { suspension: s, alpha });
+  busy(-1);
+  if (seq !== state.seq) return;  // a newer edit has been sent since
+  if (!r.ok) {
+    if (r.data.field && FIELDS.includes(r.data.field)) markField(r.data.field, r.data.error);
+    note(r.data.error || `error ${r.status}`, "bad");
+    return;
+  }
+  note("evaluated " + new Date().toLocaleTimeString(), "");
+  showEvaluation(r.data.evaluation);
+  state.svg = r.data.svg || "";
+  $("drawing").innerHTML = state.svg.replace(/^<\?xml[^>]*>\s*/, "");
+  clearTimeout(state.sideTimer);
+  state.sideTimer = setTimeout(() => { updateTolerances(s); updateTravel(s); }, 350);
+}
+
+function showEvaluation(e) {
+  state.evaluation = e;
+  const converged = e.status === "converged";
+  $("period").textContent = e.period === null ? (converged ? "none" : "–") : sig(e.period, 4);
+  $("period").dataset.value = e.period === null ? "" : String(e.period);
+  $("period").title = e.period === null ? "fr² is not positive: no free period" : `${e.period} s`;
+  $("fr2").textContent = sig(e.fr2, 6);
+  $("fr2").classList.toggle("bad", converged && e.fr2 <= 0);
+  $("nlin1").textContent = sig(e.nlin1, 5);
+  const margin = $("strain_margin");
+  margin.textContent = converged ? sig(e.strain_margin, 4) : "–";
+  margin.classList.toggle("bad", converged && e.overstrained);
+  margin.classList.toggle("good", converged && !e.overstrained);
+  $("strain_detail").textContent = converged
+    ? `rmin ${sig(e.rmin, 4)} cm / rlim ${sig(e.rlim, 4)} cm` + (e.overstrained ? ": past the strain limit" : "")
+    : "";
+  $("mass").textContent = `${sig(e.mass, 5)} · ${sig(e.mass_energy, 5)}`;
+  $("masslim").textContent = converged ? `masslim ${sig(e.masslim, 4)} kp` : "";
+  $("clamp").textContent = `${sig(e.xfrc, 5)}, ${sig(e.yfrc, 5)} · ${sig(e.torq, 5)}`;
+  $("drift").textContent = e.fr2 > 0
+    ? `${sig(e.drift_per_kelvin * 1e4, 4)} µm/K · mass trim ${sig(e.mass_trim_per_kelvin * 1e3, 4)} g/K`
+    : "– (no restoring force)";
+  const st = $("status");
+  st.textContent = converged
+    ? `converged, ${e.blf_calls} bending lines`
+    : `solve failed at boom angle ${e.failed_angle > 0 ? "+" : ""}${e.failed_angle} rad: the spring cannot reach its second clamp`;
+  st.classList.toggle("bad", !converged);
+  st.classList.toggle("good", converged);
+  for (const id of ["period", "fr2", "nlin1", "strain_margin", "mass", "clamp", "drift"]) $(id).classList.remove("stale");
+}
+
+// ---------------------------------------------------------------------------
+// Tolerances and travel, refreshed a little after each evaluation.
+
+async function updateTolerances(s) {
+  const seq = state.seq;
+  const r = await api("/api/sensitivities", { suspension: s });
+  if (seq !== state.seq) return;  // the suspension has changed since
+  const table = $("tolerances");
+  if (!r.ok) {
+    table.innerHTML = "";
+    $("tolerance_note").textContent = r.data.error || "";
+    return;
+  }
+  $("tolerance_note").textContent = "central differences about the suspension shown";
+  table.innerHTML = "<tr><th>parameter</th><th>step</th><th>dT/dp (s per unit)</th><th>±10 % of T</th></tr>";
+  for (const p of r.data.parameters) {
+    const row = table.insertRow();
+    for (const text of [p.name, sig(p.step, 3), sig(p.dperiod, 4), sig(p.tolerance, 3)]) row.insertCell().textContent = text;
+  }
+}
+
+async function updateTravel(s) {
+  const max = parseNumber($("travel_angle").value);
+  $("travel_angle").classList.toggle("invalid", max === null || !(max > 0));
+  if (max === null || !(max > 0)) return;
+  const seq = state.seq;
+  const r = await api("/api/travel", { suspension: s, max_angle: max, points: 21 });
+  if (seq !== state.seq) return;
+  if (!r.ok) {
+    clearChart($("travel_chart"));
+    $("travel_note").textContent = r.data.error || "";
+    return;
+  }
+  const pts = r.data.points.filter((p) => p.period !== null).map((p) => [p.angle, p.period]);
+  const failed = r.data.points.filter((p) => p.status !== "converged").length;
+  $("travel_note").textContent =
+    (failed ? `${failed} positions where the solve failed; ` : "") + `${r.data.points.length - pts.length} without a period`;
+  drawChart($("travel_chart"), {
+    xlabel: "boom angle, rad",
+    left: { label: "period, s", series: [{ points: pts, cls: "period", dots: true }] },
+    marker: 0,
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Charts: plain SVG, drawn here.
+
+const SVG_NS = "http://www.w3.org/2000/svg";
+function el(name, attrs, text) {
+  const e = document.createElementNS(SVG_NS, name);
+  for (const [k, v] of Object.entries(attrs || {})) e.setAttribute(k, v);
+  if (text !== undefined) e.textContent = text;
+  return e;
+}
+function clearChart(svg) {
+  while (svg.firstChild) svg.removeChild(svg.firstChild);
+}
+function niceTicks(lo, hi, count) {
+  if (!(hi > lo)) { hi = lo + 1; lo = lo - 1; }
+  const raw = (hi - lo) / count;
+  const p = Math.pow(10, Math.floor(Math.log10(raw)));
+  const step = [1, 2, 5, 10].map((m) => m * p).find((s) => s >= raw);
+  const ticks = [];
+  for (let t = Math.ceil(lo / step) * step; t <= hi + step * 1e-9; t += step) ticks.push(Math.abs(t) < step * 1e-9 ? 0 : t);
+  return ticks;
+}
+function extent(values) {
+  let lo = Infinity, hi = -Infinity;
+  for (const v of values) if (Number.isFinite(v)) { lo = Math.min(lo, v); hi = Math.max(hi, v); }
+  if (!Number.isFinite(lo)) return [0, 1];
+  if (lo === hi) { const d = Math.abs(lo) * 0.05 || 1; return [lo - d, hi + d]; }
+  const pad = (hi - lo) * 0.06;
+  return [lo - pad, hi + pad];
+}
+
+// spec: { xlabel, left: {label, series, limit?}, right?: {...}, marker? }
+function drawChart(svg, spec) {
+  clearChart(svg);
+  const W = 420, H = 220, L = 52, R = spec.right ? 48 : 12, T = 10, B = 34;
+  const all = [spec.left, spec.right].filter(Boolean);
+  const xs = all.flatMap((a) => a.series.flatMap((s) => s.points.map((p) => p[0])));
+  if (xs.length === 0) {
+    svg.appendChild(el("text", { x: W / 2, y: H / 2, "text-anchor": "middle" }, "nothing to draw"));
+    return;
+  }
+  const [x0, x1] = extent(xs);
+  const px = (x) => L + (x - x0) / (x1 - x0) * (W - L - R);
+  for (const t of niceTicks(x0, x1, 6)) {
+    svg.appendChild(el("line", { x1: px(t), x2: px(t), y1: T, y2: H - B, class: "grid" }));
+    svg.appendChild(el("text", { x: px(t), y: H - B + 13, "text-anchor": "middle" }, +t.toPrecision(6)));
+  }
+  svg.appendChild(el("text", { x: (L + W - R) / 2, y: H - 4, "text-anchor": "middle" }, spec.xlabel));
+  all.forEach((axis, side) => {
+    const ys = axis.series.flatMap((s) => s.points.map((p) => p[1])).concat(axis.limit !== undefined ? [axis.limit] : []);
+    const [y0, y1] = extent(ys);
+    const py = (y) => H - B - (y - y0) / (y1 - y0) * (H - B - T);
+    const xAxis = side === 0 ? L : W - R;
+    svg.appendChild(el("line", { x1: xAxis, x2: xAxis, y1: T, y2: H - B, class: "axis" }));
+    for (const t of niceTicks(y0, y1, 5)) {
+      if (side === 0) svg.appendChild(el("line", { x1: L, x2: W - R, y1: py(t), y2: py(t), class: "grid" }));
+      svg.appendChild(el("text", { x: side === 0 ? L - 4 : W - R + 4, y: py(t) + 3, "text-anchor": side === 0 ? "end" : "start" }, +t.toPrecision(6)));
+    }
+    const lx = side === 0 ? 12 : W - 8;
+    svg.appendChild(el("text", { x: lx, y: (T + H - B) / 2, transform: `rotate(-90 ${lx} ${(T + H - B) / 2})`, "text-anchor": "middle", class: side === 0 ? "" : "bad" }, axis.label));
+    if (axis.limit !== undefined) svg.appendChild(el("line", { x1: L, x2: W - R, y1: py(axis.limit), y2: py(axis.limit), class: "limit" }));
+    for (const s of axis.series) {
+      if (s.points.length === 0) continue;
+      svg.appendChild(el("polyline", { points: s.points.map((p) => `${px(p[0]).toFixed(2)},${py(p[1]).toFixed(2)}`).join(" "), class: s.cls }));
+      if (s.dots) for (const p of s.points) svg.appendChild(el("circle", { cx: px(p[0]), cy: py(p[1]), r: 1.8, class: "dot" }));
+    }
+  });
+  svg.appendChild(el("line", { x1: L, x2: W - R, y1: H - B, y2: H - B, class: "axis" }));
+  if (spec.marker !== undefined && spec.marker >= x0 && spec.marker <= x1)
+    svg.appendChild(el("line", { x1: px(spec.marker), x2: px(spec.marker), y1: T, y2: H - B, class: "here" }));
+}
+
+// ---------------------------------------------------------------------------
+// Searches: each shows its passes and puts its result into the fields.
+
+function showPasses(passes) {
+  const table = $("passes");
+  table.innerHTML = "";
+  if (!passes || passes.length === 0) return;
+  table.innerHTML = "<tr><th>pass</th><th>xu, cm</th><th>yu, cm</th><th>mean fr²</th><th>mean nlin</th></tr>";
+  passes.forEach((p, i) => {
+    const row = table.insertRow();
+    for (const text of [String(i + 1) + (p.step_taken ? "" : " (no step)"), sig(p.xu, 7), sig(p.yu, 7), sig(p.fr2, 5), sig(p.nlin, 5)])
+      row.insertCell().textContent = text;
+  });
+}
+
+function readPositive(id, what) {
+  const v = parseNumber($(id).value);
+  const bad = v === null || !(v > 0);
+  $(id).classList.toggle("invalid", bad);
+  const msg = $(id + "_msg");
+  if (msg) msg.textContent = bad ? `${what} must be a number above 0` : "";
+  return bad ? null : v;
+}
+
+function readBudget() {
+  const v = parseNumber($("budget").value);
+  const bad = v === null || !Number.isInteger(v) || v < 1 || v > 200;
+  $("budget").classList.toggle("invalid", bad);
+  return bad ? null : v;
+}
+
+async function runSearch(button, path, extra, label, resultOf) {
+  const s = readSuspension();
+  const budget = readBudget();
+  if (!s || budget === null || Object.values(extra).some((v) => v === null)) {
+    $("search_result").textContent = "mend the marked fields first";
+    $("search_result").className = "result bad";
+    return;
+  }
+  const body = Object.assign({ suspension: s }, extra);
+  if (path !== "/api/mass") body.budget = budget;
+  for (const b of document.querySelectorAll(".tools button")) b.disabled = true;
+  $("search_result").textContent = label + "…";
+  $("search_result").className = "result";
+  busy(+1);
+  const r = await api(path, body);
+  busy(-1);
+  for (const b of document.querySelectorAll(".tools button")) b.disabled = false;
+  if (!r.ok) {
+    $("search_result").textContent = `${label}: ${r.data.error || "error " + r.status}`;
+    $("search_result").className = "result bad";
+    return;
+  }
+  const { suspension, passes, summary, good } = resultOf(r.data);
+  showPasses(passes);
+  $("search_result").textContent = summary;
+  $("search_result").className = "result " + (good ? "good" : "warn");
+  setFields(suspension);
+  scheduleEvaluate(0);
+}
+
+function searchSummary(name, d) {
+  const f = d.final;
+  const period = f.period === null ? "no period" : `period ${sig(f.period, 6)} s`;
+  return `${name}: ${d.stop.replace(/_/g, " ")} after ${d.passes.length} passes; ${period}, nlin1 ${sig(f.nlin1, 4)}; the fields now hold where it ended`;
+}
+
+// ---------------------------------------------------------------------------
+// Sweep.
+
+async function runSweep() {
+  const s = readSuspension();
+  const from = parseNumber($("sweep_from").value), to = parseNumber($("sweep_to").value);
+  const points = parseNumber($("sweep_points").value);
+  const alpha = readAlpha();
+  for (const [id, v] of [["sweep_from", from], ["sweep_to", to], ["sweep_points", points]])
+    $(id).classList.toggle("invalid", v === null);
+  if (!s || from === null || to === null || points === null || alpha === null || !Number.isInteger(points)) {
+    $("sweep_note").textContent = "mend the marked fields first (points: a whole number)";
+    return;
+  }
+  const name = $("sweep_field").value;
+  busy(+1);
+  $("sweep_note").textContent = "sweeping…";
+  const r = await api("/api/sweep", { suspension: s, field: name, from, to, points, alpha });
+  busy(-1);
+  if (!r.ok) {
+    clearChart($("sweep_chart"));
+    $("sweep_note").textContent = r.data.error || `error ${r.status}`;
+    $("sweep_note").className = "note bad";
+    return;
+  }
+  const p = r.data.points;
+  const withPeriod = p.filter((q) => q.period !== null);
+  const solved = p.filter((q) => q.status === "converged");
+  $("sweep_note").className = "note";
+  $("sweep_note").textContent = `${p.length} suspensions; ${p.length - solved.length} failed solves, ${p.length - withPeriod.length} without a period. ` +
+    "Blue: period; red dashed: strain margin (below the dotted line 1: overstrained).";
+  drawChart($("sweep_chart"), {
+    xlabel: name,
+    left: { label: "period, s", series: [{ points: withPeriod.map((q) => [q.value, q.period]), cls: "period" }] },
+    right: { label: "rmin/rlim", limit: 1, series: [{ points: solved.map((q) => [q.value, q.strain_margin]), cls: "margin" }] },
+    marker: s[name],
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Import and export.
+
+function download(name, text, type) {
+  const url = URL.createObjectURL(new Blob([text], { type }));
+  const a = document.createElement("a");
+  a.href = url;
+  a.download = name;
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 1000);
+}
+
+function ioNote(text, cls) {
+  $("io_note").textContent = text;
+  $("io_note").className = "note " + (cls || "");
+}
+
+async function importText(text, name) {
+  const toml = /\.toml$/i.test(name || "") || /^\s*(\[\[design\]\]|[a-z_]+\s*=)/m.test(text);
+  const r = toml ? await api("/api/toml/read", { text }) : await api("/api/leaf/read", { text });
+  if (!r.ok) {
+    ioNote(r.data.error || `error ${r.status}`, "bad");
+    return;
+  }
+  if (toml) {
+    setFields(r.data.suspension);
+    if (r.data.alpha !== undefined) $("alpha").value = String(r.data.alpha);
+    if (r.data.period !== undefined) $("target_period").value = String(r.data.period);
+    if (r.data.mass !== undefined) $("target_mass").value = String(r.data.mass);
+    ioNote("read the TOML design" + (name ? ` from ${name}` : "") +
+      (r.data.ignored.length ? `; passed over: ${r.data.ignored.join(", ")} (quelvint-design's settings)` : ""), "good");
+  } else {
+    const lines = r.data.lines;
+    setFields(lines[0].suspension);
+    $("mass_arm").value = "5";
+    ioNote(`read line ${lines[0].line} (option ${lines[0].iopt})` + (lines.length > 1 ? `; ${lines.length - 1} more lines in the file were not read` : ""), "good");
+  }
+  scheduleEvaluate(0);
+}
+
+async function exportLine() {
+  const s = readSuspension();
+  if (!s) return ioNote("mend the marked fields first", "bad");
+  const r = await api("/api/leaf/write", { suspension: s, iopt: 1 });
+  if (!r.ok) return ioNote(r.data.error || `error ${r.status}`, "bad");
+  const lines = [r.data.line];
+  for (const x of r.data.roundings)
+    lines.push(`warning: ${x.field} = ${x.value} does not fit in 5 columns; the line reads back ${x.written}`);
+  if (!r.data.mass_arm_written) lines.push(`warning: mass_arm = ${s.mass_arm} cannot be written: the legacy program fixes it at 5 cm`);
+  $("export_out").textContent = lines.join("\n");
+  download("leaf.in", r.data.line + "\n0\n", "text/plain");
+  ioNote(r.data.roundings.length ? "the line rounds some values: see the warnings" : "every value fits its columns exactly", r.data.roundings.length ? "warn" : "good");
+}
+
+async function exportToml() {
+  const s = readSuspension();
+  const alpha = readAlpha();
+  if (!s || alpha === null) return ioNote("mend the marked fields first", "bad");
+  const body = { suspension: s, alpha };
+  const period = parseNumber($("target_period").value), mass = parseNumber($("target_mass").value);
+  if (period !== null && period > 0) body.period = period;
+  if (mass !== null && mass > 0) body.mass = mass;
+  const r = await api("/api/toml/write", body);
+  if (!r.ok) return ioNote(r.data.error || `error ${r.status}`, "bad");
+  $("export_out").textContent = r.data.text;
+  download("design.toml", r.data.text, "application/toml");
+  ioNote("design.toml: every value at full precision", "good");
+}
+
+function exportSvg() {
+  if (!state.svg) return ioNote("nothing drawn yet", "bad");
+  download("suspension.svg", state.svg, "image/svg+xml");
+  ioNote("suspension.svg: the drawing as quelvint-plot makes it", "good");
+}
+
+// ---------------------------------------------------------------------------
+// Wiring.
+
+function onFieldInput(name) {
+  const r = checkField(name, $(name).value);
+  markField(name, r.error);
+  if (r.error) {
+    // Nothing else changes: the figures stay those of the last good suspension.
+    note(`${name}: ${r.error}`, "bad");
+    clearTimeout(state.timer);
+    return;
+  }
+  for (const id of ["period", "fr2", "nlin1", "strain_margin", "mass", "clamp", "drift"]) $(id).classList.add("stale");
+  scheduleEvaluate(150);
+}
+
+function onFieldKey(event, name) {
+  if (event.key !== "ArrowUp" && event.key !== "ArrowDown") return;
+  const stepped = stepText(event.target.value, event.key === "ArrowUp" ? +1 : -1);
+  if (stepped === null) return;
+  event.preventDefault();
+  event.target.value = stepped;
+  if (name) onFieldInput(name);
+}
+
+function start() {
+  for (const name of FIELDS) {
+    $(name).addEventListener("input", () => onFieldInput(name));
+    $(name).addEventListener("keydown", (e) => onFieldKey(e, name));
+  }
+  $("alpha").addEventListener("input", () => scheduleEvaluate(150));
+  $("alpha").addEventListener("keydown", (e) => { onFieldKey(e); scheduleEvaluate(150); });
+  $("travel_angle").addEventListener("input", () => { const s = readSuspension(); if (s) updateTravel(s); });
+  for (const id of ["target_period", "target_mass", "sweep_from", "sweep_to", "sweep_points", "budget"])
+    $(id).addEventListener("keydown", (e) => onFieldKey(e));
+
+  $("find_astatic").addEventListener("click", () =>
+    runSearch($("find_astatic"), "/api/astatic", { shape: $("shape").value, alpha: readAlpha() }, "astatic search", (d) => ({
+      suspension: d.end, passes: d.passes, summary: searchSummary("astatic search", d), good: d.succeeded,
+    })));
+  $("find_period").addEventListener("click", () =>
+    runSearch($("find_period"), "/api/period", { period: readPositive("target_period", "the period"), shape: $("shape").value, alpha: readAlpha() },
+      "period search", (d) => ({ suspension: d.end, passes: d.passes, summary: searchSummary(`search for ${d.target_period} s`, d), good: d.succeeded })));
+  $("find_mass").addEventListener("click", () =>
+    runSearch($("find_mass"), "/api/mass", { mass: readPositive("target_mass", "the mass"), alpha: readAlpha() }, "thickness for the mass", (d) => ({
+      suspension: d.suspension, passes: [],
+      summary: `thickness ${d.suspension.th} cm holds ${sig(d.evaluation.mass, 6)} kp (asked ${d.target_mass} kp); the fields now hold it`, good: true,
+    })));
+  $("find_design").addEventListener("click", () =>
+    runSearch($("find_design"), "/api/design",
+      { mass: readPositive("target_mass", "the mass"), period: readPositive("target_period", "the period"), alpha: readAlpha() }, "design", (d) => ({
+        suspension: d.design, passes: [],
+        summary: `design: ${d.stop.replace(/_/g, " ")} after ${d.rounds} rounds, ${d.evaluations} evaluations; period ` +
+          `${d.evaluation.period === null ? "none" : sig(d.evaluation.period, 6) + " s"}, mass ${sig(d.evaluation.mass, 6)} kp` +
+          (d.evaluation.overstrained ? "; past the strain limit" : ""),
+        good: d.succeeded && !d.evaluation.overstrained,
+      })));
+  $("run_sweep").addEventListener("click", runSweep);
+  $("import_line").addEventListener("click", () => importText($("leaf_line").value, ""));
+  $("import_file").addEventListener("change", (e) => {
+    const file = e.target.files[0];
+    if (!file) return;
+    if (file.size > 60000) return ioNote(`${file.name} is too large to be a design (${file.size} bytes)`, "bad");
+    const reader = new FileReader();
+    reader.onload = () => importText(String(reader.result), file.name);
+    reader.readAsText(file);
+  });
+  $("export_line").addEventListener("click", exportLine);
+  $("export_toml").addEventListener("click", exportToml);
+  $("export_svg").addEventListener("click", exportSvg);
+  evaluateNow();
+}
+
+document.addEventListener("DOMContentLoaded", start);

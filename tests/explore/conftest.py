@@ -1,0 +1,79 @@
+"""Shared pieces of the explorer's Python tests: the running server, the
+library's own figures (from explore_evaluate), and the exit code 77 that
+tells ctest a run skipped everything."""
+
+import json
+import os
+import re
+import signal
+import subprocess
+import urllib.error
+import urllib.request
+
+import pytest
+
+EXPLORE = os.environ.get("QUELVINT_EXPLORE", "")
+EVALUATE = os.environ.get("QUELVINT_EVALUATE", "")
+FIELDS = ["xu", "yu", "wu", "xo", "yo", "wo", "fl", "ax", "fk", "wi", "th", "em", "xki", "yki", "di", "mass_arm"]
+
+
+class Explorer:
+    """One quelvint-explore process on a free loopback port."""
+
+    def __init__(self, *args):
+        if not os.access(EXPLORE, os.X_OK):
+            raise RuntimeError(f"QUELVINT_EXPLORE={EXPLORE!r} is not an executable")
+        self.proc = subprocess.Popen([EXPLORE, "--port", "0", *args], stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, text=True)
+        self.first_line = self.proc.stdout.readline()
+        match = re.search(r"http://[^ ]+/", self.first_line)
+        if not match:
+            self.proc.kill()
+            raise RuntimeError(f"no address in {self.first_line!r}: {self.proc.stderr.read()}")
+        self.url = match.group(0)
+
+    def post(self, path, body):
+        """(status, reply) of one API request."""
+        request = urllib.request.Request(self.url + path.lstrip("/"), data=json.dumps(body).encode(),
+                                         headers={"Content-Type": "application/json"}, method="POST")
+        try:
+            with urllib.request.urlopen(request, timeout=60) as reply:
+                return reply.status, json.loads(reply.read())
+        except urllib.error.HTTPError as error:
+            return error.code, json.loads(error.read())
+
+    def stop(self):
+        """SIGTERM, as a desktop's session end would send; returns (code, stdout, stderr)."""
+        self.proc.send_signal(signal.SIGTERM)
+        out, err = self.proc.communicate(timeout=20)
+        return self.proc.returncode, out, err
+
+
+@pytest.fixture(scope="module")
+def explorer():
+    server = Explorer()
+    yield server
+    if server.proc.poll() is None:
+        server.stop()
+
+
+def library_evaluation(values):
+    """The library's evaluation of {field: text} (texts as the page holds them)."""
+    args = [f"{name}={text}" for name, text in values.items()]
+    out = subprocess.run([EVALUATE, *args], check=True, capture_output=True, text=True).stdout
+    return json.loads(out)
+
+
+_outcomes = {"passed": 0, "failed": 0, "skipped": 0}
+
+
+def pytest_runtest_logreport(report):
+    if report.when == "call" or report.outcome != "passed":
+        _outcomes[report.outcome] = _outcomes.get(report.outcome, 0) + 1
+
+
+def pytest_sessionfinish(session, exitstatus):
+    # Everything skipped (no browser on this machine): ctest shows the run as
+    # skipped, not as passed.
+    if exitstatus == 0 and _outcomes["skipped"] and not _outcomes["passed"] and not _outcomes["failed"]:
+        session.exitstatus = 77

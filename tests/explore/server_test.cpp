@@ -1,0 +1,184 @@
+// The explorer's server on loopback: many clients at once, each reply
+// checked against the library, and requests it must refuse without ceasing
+// to serve.
+#include "explore/server.hpp"
+
+#include "support/example_spring.hpp"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quelvint::explore {
+namespace {
+
+using nlohmann::json;
+
+json suspension_json(const Suspension& s) {
+    json j;
+    for (std::string_view name : field_names) j[std::string(name)] = *field(s, name);
+    j["mass_arm"] = s.mass_arm;
+    return j;
+}
+
+class ServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(server.bind("127.0.0.1", 0), BindOutcome::bound);
+        server.start();
+    }
+    httplib::Client client() const { return httplib::Client("127.0.0.1", server.port()); }
+    // Whether the server still answers an ordinary evaluation correctly.
+    bool still_serving() const {
+        auto c = client();
+        const auto r = c.Post("/api/evaluate",
+                              json{{"suspension", suspension_json(support::example_suspension())}, {"svg", false}}.dump(),
+                              "application/json");
+        return r && r->status == 200 &&
+               json::parse(r->body)["evaluation"]["fr2"].get<double>() == evaluate(support::example_suspension()).fr2;
+    }
+    Server server;
+};
+
+TEST_F(ServerTest, TwentyClientsTwoHundredRequestsAllAnsweredExactly) {
+    constexpr int clients = 20, each = 10;
+    // Every request its own suspension, so that a reply sent to the wrong
+    // request could not pass.
+    std::vector<Suspension> designs;
+    std::vector<Evaluation> expected;
+    for (int i = 0; i < clients * each; ++i) {
+        designs.push_back(support::example_suspension(-1.95 + 0.001 * i, -0.6 + 0.0001 * (i % 7)));
+        expected.push_back(evaluate(designs.back()));
+    }
+    std::atomic<int> right{0}, wrong{0}, failed{0};
+    std::vector<double> latency_ms(designs.size());
+    const auto t0 = std::chrono::steady_clock::now();
+    {
+        std::vector<std::jthread> threads;
+        for (int c = 0; c < clients; ++c)
+            threads.emplace_back([&, c] {
+                httplib::Client http("127.0.0.1", server.port());
+                http.set_keep_alive(c % 2 == 0);  // half keep one connection, half open one per request
+                http.set_tcp_nodelay(true);        // as browsers do: the body is not held back behind the headers
+                http.set_read_timeout(30, 0);
+                for (int k = 0; k < each; ++k) {
+                    const int i = c * each + k;
+                    const auto start = std::chrono::steady_clock::now();
+                    const auto r = http.Post("/api/evaluate",
+                                             json{{"suspension", suspension_json(designs[i])}}.dump(),
+                                             "application/json");
+                    latency_ms[i] =
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+                    if (!r || r->status != 200) {
+                        ++failed;
+                        continue;
+                    }
+                    const json e = json::parse(r->body)["evaluation"];
+                    const bool same = e["fr2"].get<double>() == expected[i].fr2 &&
+                                      e["nlin1"].get<double>() == expected[i].nlin1 &&
+                                      e["mass"].get<double>() == expected[i].mass &&
+                                      e["rmin"].get<double>() == expected[i].rmin &&
+                                      e["torq"].get<double>() == expected[i].torq;
+                    ++(same ? right : wrong);
+                }
+            });
+    }
+    const double total_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(right.load(), clients * each);
+    std::sort(latency_ms.begin(), latency_ms.end());
+    std::printf("load: %d requests from %d clients in %.1f ms (%.0f requests/s); latency median %.2f ms, "
+                "95th percentile %.2f ms, max %.2f ms\n",
+                clients * each, clients, total_ms, clients * each / (total_ms / 1000.0),
+                latency_ms[latency_ms.size() / 2], latency_ms[latency_ms.size() * 95 / 100], latency_ms.back());
+    RecordProperty("total_ms", std::to_string(total_ms));
+    // A request of a fraction of a millisecond that waits a second is a
+    // connection dropped from a full listen queue and sent again.
+    EXPECT_LT(latency_ms.back(), 900.0);
+    EXPECT_TRUE(still_serving());
+}
+
+TEST_F(ServerTest, RefusedRequestsLeaveItServing) {
+    const std::string good = json{{"suspension", suspension_json(support::example_suspension())}}.dump();
+    struct Case {
+        const char* name;
+        std::string body;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"oversized", std::string(100 * 1024, '{'), "over the limit of 65536 bytes"},
+        {"far oversized", std::string(4 * 1024 * 1024, ' '), "over the limit of 65536 bytes"},
+        {"malformed", "{\"suspension\": {", "malformed JSON"},
+        {"NaN", "{\"suspension\": {\"xu\": NaN}}", "malformed JSON"},
+        {"unknown member", good.substr(0, good.size() - 1) + ", \"x\": 1}", "unknown member \"x\""},
+    };
+    // One connection kept alive across the refusals: each refusal must leave
+    // it in step for the next request.
+    auto http = client();
+    http.set_keep_alive(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = http.Post("/api/evaluate", c.body, "application/json");
+        ASSERT_TRUE(r) << httplib::to_string(r.error());
+        EXPECT_EQ(r->status, 400);
+        EXPECT_NE(json::parse(r->body).at("error").get<std::string>().find(c.message), std::string::npos) << r->body;
+        const auto after = http.Post("/api/evaluate", good, "application/json");
+        ASSERT_TRUE(after) << httplib::to_string(after.error());
+        EXPECT_EQ(after->status, 200);
+        EXPECT_TRUE(still_serving());
+    }
+}
+
+TEST_F(ServerTest, ServesThePageAndNothingFromElsewhere) {
+    auto http = client();
+    const auto page = http.Get("/");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_NE(page->get_header_value("Content-Security-Policy").find("default-src 'none'"), std::string::npos);
+    for (const char* id : {"id=\"period\"", "id=\"status\"", "id=\"fr2\"", "id=\"target_period\"",
+                           "id=\"find_period\"", "id=\"xu\"", "id=\"di\"", "id=\"mass_arm\""})
+        EXPECT_NE(page->body.find(id), std::string::npos) << id;
+    // Every file of the page is served, and none names another host to load from.
+    for (const Asset* a = page_assets(); a->path != nullptr; ++a) {
+        const auto r = http.Get(a->path);
+        ASSERT_TRUE(r) << a->path;
+        EXPECT_EQ(r->status, 200) << a->path;
+        EXPECT_EQ(r->body.size(), a->size);
+        for (const char* remote : {"src=\"http", "href=\"http", "url(http", "fetch(\"http", "fetch('http", "//cdn"})
+            EXPECT_EQ(r->body.find(remote), std::string::npos) << a->path << " " << remote;
+    }
+    EXPECT_EQ(http.Get("/elsewhere.js")->status, 404);
+    EXPECT_EQ(http.Get("/api/evaluate")->status, 405);
+}
+
+TEST_F(ServerTest, ARequestFromAnotherOriginIsRefused) {
+    auto http = client();
+    const std::string body = json{{"suspension", suspension_json(support::example_suspension())}}.dump();
+    const auto foreign = http.Post("/api/evaluate", {{"Origin", "http://example.invalid"}}, body, "application/json");
+    ASSERT_TRUE(foreign);
+    EXPECT_EQ(foreign->status, 403);
+    const std::string own = "http://127.0.0.1:" + std::to_string(server.port());
+    const auto same = http.Post("/api/evaluate", {{"Origin", own}}, body, "application/json");
+    ASSERT_TRUE(same);
+    EXPECT_EQ(same->status, 200);
+}
+
+TEST(ServerBind, APortInUseIsReportedNotTaken) {
+    Server first;
+    ASSERT_EQ(first.bind("127.0.0.1", 0), BindOutcome::bound);
+    Server second;
+    EXPECT_EQ(second.bind("127.0.0.1", first.port()), BindOutcome::failed);
+}
+
+}  // namespace
+}  // namespace quelvint::explore
