@@ -7,6 +7,8 @@
 #include "files/descriptors.hpp"
 #include "files/errors.hpp"
 #include "files/fd_stream.hpp"
+#include "records/line_files.hpp"
+#include "records/warnings.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -61,6 +63,10 @@ int main(int argc, char** argv) {
         std::cerr << "quelvint: " << e.what() << "\n" << usage << "\n";
         return 2;
     }
+    if (!opt.json.empty() && !opt.csv.empty() && quelvint::records::same_file(opt.json, opt.csv)) {
+        std::cerr << "quelvint: --json and --csv name the same file\n" << usage << "\n";
+        return 2;
+    }
     if (opt.jobs == 0) opt.jobs = std::max(1u, std::thread::hardware_concurrency());
 
     const char* const in_name = "leaf.in";
@@ -69,6 +75,13 @@ int main(int argc, char** argv) {
     // leaf.in first: when it cannot be read, an earlier leaf.out stays as it was.
     std::ifstream leaf_in;
     if (!quelvint::open_leaf_in(leaf_in, in_name, "quelvint", std::cerr)) return 1;
+
+    // The records files next: one that cannot be created leaves leaf.out alone.
+    quelvint::records::LineFiles records(opt.json, opt.csv);
+    if (const std::string e = records.create_error(); !e.empty()) {
+        std::cerr << "quelvint: " << e << "\n";
+        return 1;
+    }
 
     quelvint::files::OutputFile leaf_out(out_name);
     if (!leaf_out.opened()) {
@@ -80,7 +93,13 @@ int main(int argc, char** argv) {
     // The console through a buffer that keeps the reason of its first failed
     // write: by the end of the run errno says nothing about it any more.
     quelvint::files::FdStream console(1);
-    const quelvint::RunResult result = quelvint::run(leaf_in, console, leaf_out.stream(), std::cerr);
+    bool failed_line = false;
+    const quelvint::RunResult result =
+        quelvint::run(leaf_in, console, leaf_out.stream(), std::cerr, [&](const quelvint::LineReport& line) {
+            for (const std::string& w : quelvint::records::line_warnings(line)) std::cerr << "quelvint: " << w << "\n";
+            failed_line = failed_line || quelvint::records::line_failed(line);
+            records.add(line);
+        });
 
     int status = 0;
     console.flush();
@@ -94,6 +113,15 @@ int main(int argc, char** argv) {
         std::cerr << "quelvint: " << out_name << " is incomplete: " << quelvint::files::reason(err) << "\n";
         status = 1;
     }
-    if (result.input_failed) status = 1;
+    if (result.input_failed) {
+        status = 1;  // the records of a leaf.in that could not be read to its end are not put in place
+        if (!opt.json.empty() || !opt.csv.empty()) std::cerr << "quelvint: no records written\n";
+    } else {
+        for (const std::string& e : records.commit()) {
+            std::cerr << "quelvint: " << e << "\n";
+            status = 1;
+        }
+    }
+    if (opt.strict && status == 0 && (result.input_error || failed_line)) status = 2;
     return status;
 }

@@ -89,6 +89,7 @@ RunResult run(std::istream& leaf_in, std::ostream& console, std::ostream& leaf_o
         if (verdict != Verdict::process) {
             explain(diag, r, in, reader, result.lines_processed);
             result.input_failed = reader.failed();
+            result.input_error = verdict == Verdict::input_error;
             result.blf_calls = blf_total;
             if (verdict == Verdict::stop)
                 write_stop(out);

@@ -14,6 +14,7 @@ namespace quelvint {
 struct RunResult {
     std::size_t lines_processed = 0;
     bool input_failed = false;  // leaf.in could not be read to its end
+    bool input_error = false;   // the run ended with the input-error text
     long long blf_calls = 0;    // bending-line integrations of the whole run
 };
 

@@ -1,5 +1,6 @@
 // The real program in a folder of its own: files that cannot be opened or
 // written, and the exit status that says so.
+#include "records/warnings.hpp"
 #include "support/run_support.hpp"
 #include "support/spawn.hpp"
 #include "support/texts.hpp"
@@ -68,12 +69,29 @@ protected:
 };
 
 const std::string example = slurp(QUELVINT_EXAMPLES_DIR "/leaf.in");
+// The example spring bends tighter than the strain limit permits: the
+// program says so on standard error.
+const std::string example_warning =
+    "quelvint: leaf.in line 1: the spring is strained beyond its limit: rmin 3.982 cm is below rlim 7 cm (strain "
+    "margin 0.5689)\n";
 const std::string old_report = "an earlier report\n";
+
+// What the program says on standard error of the lines of `input`: the
+// warnings of each processed line, and with `hints` the run's own hints in
+// their places.
+std::string warnings_of(const std::string& input, bool hints = false) {
+    std::istringstream in(input);
+    std::ostringstream console, file, diag, dropped;
+    quelvint::run(in, console, file, hints ? diag : dropped, [&](const LineReport& line) {
+        for (const std::string& w : records::line_warnings(line)) diag << "quelvint: " << w << "\n";
+    });
+    return diag.str();
+}
 
 TEST_F(Folder, ExampleRunsAndBothOutputsAgree) {
     put("leaf.in", example);
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(err(), "");
+    EXPECT_EQ(err(), example_warning);
     const std::string console = get("stdout.txt");
     const std::string stop = " Option iopt=0 or blank in col.1 - stop\n";
     ASSERT_GT(console.size(), stop.size());
@@ -137,7 +155,7 @@ TEST_F(Folder, FullDiskUnderLeafOut) {
     put("leaf.in", example);
     fs::create_symlink("/dev/full", dir / "leaf.out");
     EXPECT_EQ(run(), 1);
-    EXPECT_EQ(err(), "quelvint: leaf.out is incomplete: No space left on device\n");
+    EXPECT_EQ(err(), example_warning + "quelvint: leaf.out is incomplete: No space left on device\n");
     // The console report is complete all the same.
     const auto expected = support::run_text(example).console;
     EXPECT_EQ(get("stdout.txt"), expected);
@@ -146,7 +164,7 @@ TEST_F(Folder, FullDiskUnderLeafOut) {
 TEST_F(Folder, FullDiskUnderTheConsole) {
     put("leaf.in", example);
     EXPECT_EQ(run("/dev/full"), 1);
-    EXPECT_EQ(err(), "quelvint: the report on the console is incomplete: No space left on device\n");
+    EXPECT_EQ(err(), example_warning + "quelvint: the report on the console is incomplete: No space left on device\n");
     EXPECT_EQ(get("leaf.out"), support::run_text(example).file);
 }
 
@@ -176,7 +194,8 @@ TEST_F(Folder, OddInputFilesRunToTheirClosingText) {
         const auto expected = support::run_text(c.input);
         EXPECT_EQ(get("stdout.txt"), expected.console) << c.name;
         EXPECT_EQ(get("leaf.out"), expected.file) << c.name;
-        EXPECT_EQ(err(), expected.diag) << c.name;
+        // Standard error: the run's hints, with the warnings of each line in its place.
+        EXPECT_EQ(err(), warnings_of(c.input, true)) << c.name;
     }
 }
 
@@ -197,7 +216,7 @@ TEST_F(Folder, AConsoleClosedByItsReaderIsAFailedWrite) {
     const auto e = support::run_script(dir, "{ " + exe + " 2>err.txt; echo $? >status.txt; } | head -1 >first.txt");
     ASSERT_TRUE(e.exited);
     EXPECT_EQ(get("status.txt"), "1\n");
-    EXPECT_EQ(get("err.txt"), "quelvint: the report on the console is incomplete: Broken pipe\n");
+    EXPECT_EQ(get("err.txt"), warnings_of(input) + "quelvint: the report on the console is incomplete: Broken pipe\n");
     EXPECT_EQ(get("first.txt"), " This program computes the mechanical characteristics\n");
     // The run went on to the end: every report is in leaf.out.
     EXPECT_EQ(get("leaf.out"), support::run_text(input).file);
@@ -223,7 +242,7 @@ TEST_F(Folder, ClosedStandardDescriptorsTakeNoFile) {
             EXPECT_EQ(get("stdout.txt"), expected.console) << c.closing;
         }
         if (!errors.empty()) {
-            EXPECT_EQ(get("err.txt"), "") << c.closing;
+            EXPECT_EQ(get("err.txt"), example_warning) << c.closing;
         }
     }
 }
@@ -251,7 +270,9 @@ TEST_F(Folder, ALineThatIsTooLongOrNeverEndsIsAnInputError) {
         const auto e = support::run_script(
             dir, c.prepare + (c.prepare.empty() ? "" : " && ") + "timeout 120 " + exe + " >stdout.txt 2>err.txt");
         EXPECT_EQ(e.status, 0) << c.name;
-        EXPECT_EQ(get("err.txt"), hint_start + std::to_string(c.line) + hint_end) << c.name;
+        EXPECT_EQ(get("err.txt"), (c.prepare.empty() ? warnings_of(long_line) : "") + hint_start + std::to_string(c.line) +
+                                      hint_end)
+            << c.name;
         const std::string console = get("stdout.txt");
         EXPECT_TRUE(console.ends_with(support::input_error)) << c.name;
     }

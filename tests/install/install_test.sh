@@ -3,7 +3,8 @@
 # moved elsewhere afterwards (a package must not remember where it was put),
 # then checked as a user meets it:
 # - the programs run (quelvint gives the reference report of the astatic
-#   example, quelvint-plot draws it, quelvint-explore is of the same version);
+#   example, quelvint-plot draws it, quelvint-design and quelvint-explore
+#   are of the same version);
 # - the manual pages are where man looks, render without a warning, document
 #   every option the program accepts, and share one table of input columns;
 # - the README, its picture and the examples are under share/doc/quelvint/,
@@ -61,7 +62,7 @@ done
 awk '/ -S examples\/api / { after = 1 } after && /^```cpp$/ { on = 1; next } on && /^```$/ { exit } on' \
   "$source/README.md" >"$tmp/readme.cpp"
 cmp -s "$tmp/readme.cpp" "$source/examples/api/main.cpp" || fail "the README's C++ block is not examples/api/main.cpp"
-for p in quelvint quelvint-plot quelvint-explore; do
+for p in quelvint quelvint-plot quelvint-design quelvint-explore; do
   [ -x "$prefix/bin/$p" ] || fail "not installed: bin/$p"
 done
 # Only the public header: the folders' own headers stay private.
@@ -75,9 +76,10 @@ fi
 
 # --- the programs ---------------------------------------------------------------
 version=$("$prefix/bin/quelvint" --version) || fail "quelvint --version failed"
-explore_version=$("$prefix/bin/quelvint-explore" --version) || fail "quelvint-explore --version failed"
-[ "$explore_version" = "quelvint-explore ${version#quelvint }" ] ||
-  fail "quelvint-explore is of '$explore_version', quelvint of '$version'"
+for p in quelvint-design quelvint-explore; do
+  other=$("$prefix/bin/$p" --version) || fail "$p --version failed"
+  [ "$other" = "$p ${version#quelvint }" ] || fail "$p is of '$other', quelvint of '$version'"
+done
 mkdir "$tmp/astatic"
 cp "$doc/examples/astatic/leaf.in" "$tmp/astatic/"
 (cd "$tmp/astatic" && "$prefix/bin/quelvint" >stdout.txt) || fail "quelvint on the astatic example: exit status $?"

@@ -1,0 +1,22 @@
+// The chart of a sweep as a self-contained SVG document: for one swept
+// parameter the period and the strain margin against it; for two, a map of
+// each over the grid of the two.
+#pragma once
+
+#include "design/design_file.hpp"
+#include "records/records.hpp"
+
+#include <string>
+#include <vector>
+
+namespace quelvint::designs {
+
+struct SweepChart {
+    const DesignSpec* design = nullptr;              // with its sweep
+    std::vector<const records::DesignRecord*> points;  // in the order of points_of()
+};
+
+// One chart below the other, in one document.
+std::string sweep_charts_svg(const std::vector<SweepChart>& charts);
+
+}  // namespace quelvint::designs

@@ -1,0 +1,439 @@
+#include "design/design_file.hpp"
+
+#include "records/records.hpp"
+
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <sstream>
+
+namespace quelvint::designs {
+
+const char* to_string(Task t) {
+    switch (t) {
+    case Task::evaluate: return "evaluate";
+    case Task::astatic: return "astatic";
+    case Task::period: return "period";
+    case Task::mass: return "mass";
+    case Task::sensitivities: return "sensitivities";
+    case Task::travel: return "travel";
+    }
+    return "?";
+}
+
+namespace {
+
+constexpr Task all_tasks[] = {Task::evaluate, Task::mass,          Task::period,
+                              Task::astatic,  Task::sensitivities, Task::travel};
+
+// What each value of a suspension is, for the message that says it is
+// missing or out of range.
+struct FieldInfo {
+    std::string_view name;
+    std::string_view what;
+    bool positive;  // must be > 0
+};
+constexpr FieldInfo fields[] = {
+    {"xu", "the first clamp, x, cm", false},
+    {"yu", "the first clamp, y, cm", false},
+    {"wu", "the angle of the spring at the first clamp, degrees", false},
+    {"xo", "the second clamp, x, cm", false},
+    {"yo", "the second clamp, y, cm", false},
+    {"wo", "the angle of the spring at the second clamp, degrees", false},
+    {"fl", "the length of the spring, cm", true},
+    {"ax", "the axis of sensitivity against the vertical, degrees", false},
+    {"fk", "the unloaded curvature, degrees", false},
+    {"wi", "the width of the spring, cm", true},
+    {"th", "the thickness of the spring, cm", true},
+    {"em", "the elastic modulus, kp/cm^2", true},
+    {"xki", "the estimated clamp force, x, kp", false},
+    {"yki", "the estimated clamp force, y, kp", false},
+    {"di", "the estimated clamp moment, kp*cm", false},
+    {"mass_arm", "the distance of the mass from the hinge, cm", true},
+};
+
+const FieldInfo* field_info(std::string_view name) {
+    for (const FieldInfo& f : fields)
+        if (f.name == name) return &f;
+    return nullptr;
+}
+
+// The values a circular arc computes for itself.
+bool arc_computes(std::string_view name) {
+    return name == "xo" || name == "yo" || name == "wo" || name == "xki" || name == "yki" || name == "di";
+}
+
+const std::vector<std::string_view> design_keys = {
+    "name", "task",  "period", "mass",   "alpha", "budget", "shape", "max_angle", "points", "sweep", "xu",
+    "yu",   "wu",    "xo",     "yo",     "wo",    "fl",     "ax",    "fk",        "wi",     "th",    "em",
+    "xki",  "yki",   "di",     "mass_arm"};
+const std::vector<std::string_view> top_keys = {"design", "sweep"};
+const std::vector<std::string_view> range_keys = {"from", "to", "steps"};
+const std::vector<std::string_view> sweep_keys = {"xu", "yu", "wu", "xo",  "yo",  "wo", "fl",       "ax",     "fk",
+                                                  "wi", "th", "em", "xki", "yki", "di", "mass_arm", "period", "mass"};
+
+constexpr std::size_t max_points = 1'000'000;
+
+std::string shown_number(double v) {
+    if (std::isnan(v)) return "nan";
+    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+    return records::number_text(v);
+}
+
+class Reader {
+public:
+    explicit Reader(std::string source) : source_(std::move(source)) {}
+
+    [[noreturn]] void fail(const toml::source_region& at, const std::string& message) const {
+        std::ostringstream s;
+        s << source_ << ":" << at.begin.line << ":" << at.begin.column << ": " << message;
+        throw InputError(s.str());
+    }
+
+    void check_keys(const toml::table& t, const std::vector<std::string_view>& known) const {
+        // In the order of the file, so that the first fault is the one reported.
+        std::vector<const toml::key*> keys;
+        for (auto&& [k, v] : t) keys.push_back(&k);
+        std::sort(keys.begin(), keys.end(), [](const toml::key* a, const toml::key* b) {
+            return std::pair(a->source().begin.line, a->source().begin.column) <
+                   std::pair(b->source().begin.line, b->source().begin.column);
+        });
+        for (const toml::key* k : keys) {
+            if (std::find(known.begin(), known.end(), k->str()) != known.end()) continue;
+            std::string message = "unknown key '" + std::string(k->str()) + "'";
+            const std::string near = nearest(k->str(), known);
+            if (!near.empty()) message += ", did you mean '" + near + "'?";
+            fail(k->source(), message);
+        }
+    }
+
+    static const char* type_name(const toml::node& n) {
+        switch (n.type()) {
+        case toml::node_type::string: return "a string";
+        case toml::node_type::integer: return "an integer";
+        case toml::node_type::floating_point: return "a number";
+        case toml::node_type::boolean: return "a boolean";
+        case toml::node_type::table: return "a table";
+        case toml::node_type::array: return "an array";
+        default: return "a date or time";
+        }
+    }
+
+    double number(const toml::node& n, std::string_view name) const {
+        if (!n.is_number()) fail(n.source(), std::string(name) + " must be a number, not " + type_name(n));
+        return *n.value<double>();
+    }
+
+    // A physical value: finite, and positive where the physics needs it.
+    double physical(const toml::node& n, std::string_view name) const {
+        const double v = number(n, name);
+        check_physical(n.source(), name, v);
+        return v;
+    }
+
+    void check_physical(const toml::source_region& at, std::string_view name, double v) const {
+        if (const std::string fault = physical_fault(name, v); !fault.empty()) fail(at, fault);
+    }
+
+    int integer(const toml::node& n, std::string_view name, long long low, long long high) const {
+        if (!n.is_integer()) fail(n.source(), std::string(name) + " must be an integer, not " + type_name(n));
+        const long long v = n.as_integer()->get();
+        if (v < low || v > high)
+            fail(n.source(), std::string(name) + " = " + std::to_string(v) + ": must be from " + std::to_string(low) +
+                                 " to " + std::to_string(high));
+        return static_cast<int>(v);
+    }
+
+    std::string text(const toml::node& n, std::string_view name) const {
+        if (!n.is_string()) fail(n.source(), std::string(name) + " must be a string, not " + type_name(n));
+        return std::string(*n.value<std::string>());
+    }
+
+    std::vector<Axis> sweep(const toml::node& n, const DesignSpec& d) const {
+        if (!n.is_table()) fail(n.source(), std::string("sweep must be a table, not ") + type_name(n));
+        const toml::table& t = *n.as_table();
+        check_keys(t, sweep_keys);
+        std::vector<std::pair<toml::source_position, Axis>> axes;
+        for (auto&& [k, v] : t) {
+            const std::string name(k.str());
+            if ((name == "period" && d.task != Task::period && d.task != Task::mass) ||
+                (name == "mass" && d.task != Task::mass))
+                fail(k.source(), "a sweep of " + name + " needs a task that uses it, not '" + to_string(d.task) + "'");
+            Axis axis{name, {}};
+            if (v.is_array()) {
+                const toml::array& a = *v.as_array();
+                if (a.empty()) fail(v.source(), "the sweep of " + name + " lists no value");
+                for (const toml::node& e : a) {
+                    axis.values.push_back(number(e, name));
+                    check_physical(e.source(), name, axis.values.back());
+                }
+            } else if (v.is_table()) {
+                const toml::table& r = *v.as_table();
+                check_keys(r, range_keys);
+                for (const std::string_view need : range_keys)
+                    if (!r.contains(need))
+                        fail(v.source(), "the sweep of " + name + " lacks " + std::string(need) +
+                                             " (a range is { from, to, steps })");
+                const double from = number(*r.get("from"), "from");
+                const double to = number(*r.get("to"), "to");
+                const int steps = integer(*r.get("steps"), "steps", 1, 100'000);
+                check_physical(r.get("from")->source(), name, from);
+                check_physical(r.get("to")->source(), name, to);
+                // steps equal steps from `from` to `to`: steps + 1 values, both ends exact.
+                for (int i = 0; i <= steps; ++i)
+                    axis.values.push_back(i == steps ? to : from + (to - from) * i / steps);
+            } else {
+                fail(v.source(), "the sweep of " + name + " must be a list of values or { from, to, steps }");
+            }
+            axes.emplace_back(k.source().begin, std::move(axis));
+        }
+        if (axes.empty()) fail(n.source(), "the sweep names no parameter");
+        if (axes.size() > 2) fail(n.source(), "a sweep takes one or two parameters, not " + std::to_string(axes.size()));
+        std::sort(axes.begin(), axes.end(), [](const auto& a, const auto& b) {
+            return std::pair(a.first.line, a.first.column) < std::pair(b.first.line, b.first.column);
+        });
+        std::vector<Axis> out;
+        std::size_t count = 1;
+        for (auto& [at, axis] : axes) {
+            count *= axis.values.size();
+            out.push_back(std::move(axis));
+        }
+        if (count > max_points)
+            fail(n.source(), "the sweep has " + std::to_string(count) + " points; at most " +
+                                 std::to_string(max_points) + " are taken");
+        return out;
+    }
+
+    DesignSpec design(const toml::table& t, std::size_t index, const toml::node* file_sweep) const {
+        check_keys(t, design_keys);
+        DesignSpec d;
+        d.line = t.source().begin.line;
+        d.name = "design " + std::to_string(index + 1);
+        if (const toml::node* n = t.get("name")) d.name = text(*n, "name");
+
+        // The task: given, or the one the targets imply.
+        const toml::node* task = t.get("task");
+        if (task) {
+            const std::string word = text(*task, "task");
+            bool found = false;
+            std::vector<std::string_view> names;
+            for (const Task k : all_tasks) {
+                names.push_back(to_string(k));
+                if (word == to_string(k)) d.task = k, found = true;
+            }
+            if (!found) {
+                std::string message = "unknown task '" + word + "'";
+                const std::string near = nearest(word, names);
+                message += near.empty() ? " (evaluate, astatic, period, mass, sensitivities or travel)"
+                                        : ", did you mean '" + near + "'?";
+                fail(task->source(), message);
+            }
+        } else if (t.contains("mass")) {
+            d.task = Task::mass;
+        } else if (t.contains("period")) {
+            d.task = Task::period;
+        }
+
+        if (const toml::node* n = t.get("period")) {
+            if (d.task != Task::period && d.task != Task::mass)
+                fail(n->source(), std::string("period is a target, and task '") + to_string(d.task) +
+                                      "' has none (use task = \"period\" or \"mass\")");
+            d.period = physical(*n, "period");
+        }
+        if (const toml::node* n = t.get("mass")) {
+            if (d.task != Task::mass)
+                fail(n->source(), std::string("mass is a target, and task '") + to_string(d.task) +
+                                      "' has none (use task = \"mass\")");
+            d.mass = physical(*n, "mass");
+        }
+        if (const toml::node* n = t.get("alpha")) d.alpha = physical(*n, "alpha");
+        if (const toml::node* n = t.get("budget")) d.budget = integer(*n, "budget", 1, 100'000);
+        if (const toml::node* n = t.get("shape")) {
+            const std::string word = text(*n, "shape");
+            if (word == "circular_arc")
+                d.shape = Shape::circular_arc;
+            else if (word != "given") {
+                const std::string near = nearest(word, {"given", "circular_arc"});
+                fail(n->source(), "unknown shape '" + word + "'" +
+                                      (near.empty() ? " (given or circular_arc)" : ", did you mean '" + near + "'?"));
+            }
+            if (d.shape == Shape::circular_arc && d.task == Task::mass)
+                fail(n->source(), "task 'mass' keeps the second clamp where it is: shape = \"circular_arc\" is not "
+                                  "available with it");
+        }
+        const bool travel = d.task == Task::travel;
+        for (const char* key : {"max_angle", "points"})
+            if (const toml::node* n = t.get(key); n && !travel)
+                fail(n->source(), std::string(key) + " belongs to task 'travel', not '" + to_string(d.task) + "'");
+        if (const toml::node* n = t.get("max_angle")) {
+            d.max_angle = number(*n, "max_angle");
+            if (!(d.max_angle > 0.0) || !std::isfinite(d.max_angle))
+                fail(n->source(), "max_angle = " + shown_number(d.max_angle) + ": must be greater than 0 rad");
+        }
+        if (const toml::node* n = t.get("points")) d.points = integer(*n, "points", 2, 10'000);
+
+        if (d.task == Task::period && !d.period)
+            fail(t.source(), "design '" + d.name + "': task 'period' needs period (the target period, s)");
+        if (d.task == Task::mass && !d.mass)
+            fail(t.source(), "design '" + d.name + "': task 'mass' needs mass (the target mass, kp)");
+
+        const toml::node* sweep_node = t.get("sweep");
+        if (!sweep_node) sweep_node = file_sweep;
+        if (sweep_node) d.sweep = sweep(*sweep_node, d);
+
+        for (const FieldInfo& f : fields) {
+            const toml::node* n = t.get(f.name);
+            if (n) {
+                *field(d.s, f.name) = physical(*n, f.name);
+                continue;
+            }
+            const bool swept = std::any_of(d.sweep.begin(), d.sweep.end(), [&](const Axis& a) { return a.name == f.name; });
+            if (f.name == "mass_arm" || swept || (d.shape == Shape::circular_arc && arc_computes(f.name))) continue;
+            fail(t.source(), "design '" + d.name + "' lacks " + std::string(f.name) + " (" + std::string(f.what) + ")");
+        }
+        return d;
+    }
+
+    DesignFile file(std::string_view text) const {
+        toml::table root;
+        try {
+            root = toml::parse(text, source_);
+        } catch (const toml::parse_error& e) {
+            fail(e.source(), std::string(e.description()));
+        }
+        check_keys(root, top_keys);
+        const toml::node* designs = root.get("design");
+        if (!designs) fail(root.source(), "no [[design]] table");
+        if (!designs->is_array_of_tables())
+            fail(designs->source(), "design must be an array of tables: write each as [[design]]");
+        const toml::node* file_sweep = root.get("sweep");
+        DesignFile out;
+        std::size_t i = 0;
+        for (const toml::node& n : *designs->as_array()) out.designs.push_back(design(*n.as_table(), i++, file_sweep));
+        return out;
+    }
+
+private:
+    std::string source_;
+};
+
+// Optimal string alignment distance: insertions, deletions, substitutions
+// and swaps of two neighbours each cost one.
+std::size_t distance(std::string_view a, std::string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i)
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+std::size_t common_start(std::string_view a, std::string_view b) {
+    std::size_t n = 0;
+    while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
+    return n;
+}
+
+}  // namespace
+
+std::string nearest(std::string_view word, const std::vector<std::string_view>& known) {
+    std::string_view best;
+    std::size_t best_distance = std::numeric_limits<std::size_t>::max(), best_start = 0;
+    for (const std::string_view k : known) {
+        const std::size_t dd = distance(word, k), start = common_start(word, k);
+        if (dd < best_distance || (dd == best_distance && start > best_start)) {
+            best = k;
+            best_distance = dd;
+            best_start = start;
+        }
+    }
+    // A misspelling changes a few letters, and never most of a short word.
+    const std::size_t allowed = std::max<std::size_t>(1, std::min<std::size_t>(3, (word.size() + 1) / 2));
+    if (best.empty() || best_distance > allowed || best_distance >= std::max(word.size(), best.size())) return {};
+    return std::string(best);
+}
+
+DesignFile parse_design_file(std::string_view text, const std::string& source) {
+    return Reader(source).file(text);
+}
+
+DesignFile read_design_file(const std::string& path) {
+    // A folder opens like a file here and reads as nothing.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) throw InputError(path + ": cannot be read: it is a folder");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw InputError(path + ": cannot be read");
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) throw InputError(path + ": cannot be read");
+    return parse_design_file(text, path);
+}
+
+std::string physical_fault(std::string_view name, double v) {
+    const std::string shown = std::string(name) + " = " + shown_number(v);
+    if (name == "period") {
+        // inf is the astatic target.
+        if (!(v > 0.0)) return shown + ": the target period must be greater than 0 s";
+        return {};
+    }
+    if (!std::isfinite(v)) return shown + ": must be a finite number";
+    if (name == "mass" && !(v > 0.0)) return shown + ": the target mass must be greater than 0 kp";
+    if (const FieldInfo* f = field_info(name); f && f->positive && !(v > 0.0)) {
+        const std::string what(f->what);
+        const std::size_t comma = what.rfind(", ");
+        return shown + ": " + what.substr(0, comma) + " must be greater than 0" +
+               (comma == std::string::npos ? "" : " " + what.substr(comma + 2));
+    }
+    return {};
+}
+
+std::string_view field_unit(std::string_view name) {
+    const FieldInfo* f = field_info(name);
+    if (!f) return {};
+    const std::size_t comma = f->what.rfind(", ");
+    return comma == std::string_view::npos ? std::string_view{} : f->what.substr(comma + 2);
+}
+
+void set_parameter(DesignSpec& d, std::string_view name, double value) {
+    if (name == "period")
+        d.period = value;
+    else if (name == "mass")
+        d.mass = value;
+    else if (double* f = field(d.s, name))
+        *f = value;
+    else
+        throw std::logic_error("set_parameter: unknown parameter " + std::string(name));
+}
+
+std::vector<DesignPoint> points_of(const DesignSpec& d) {
+    std::vector<DesignPoint> out;
+    if (d.sweep.empty()) {
+        out.push_back({d, {}, 0});
+        return out;
+    }
+    const Axis& a = d.sweep[0];
+    const Axis* b = d.sweep.size() > 1 ? &d.sweep[1] : nullptr;
+    const std::size_t nb = b ? b->values.size() : 1;
+    for (std::size_t i = 0; i < a.values.size(); ++i)
+        for (std::size_t j = 0; j < nb; ++j) {
+            DesignPoint p{d, {{a.name, a.values[i]}}, out.size()};
+            set_parameter(p.spec, a.name, a.values[i]);
+            if (b) {
+                p.sweep.emplace_back(b->name, b->values[j]);
+                set_parameter(p.spec, b->name, b->values[j]);
+            }
+            out.push_back(std::move(p));
+        }
+    return out;
+}
+
+}  // namespace quelvint::designs

@@ -1,0 +1,229 @@
+#include "design/leaf_files.hpp"
+
+#include "driver/input.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+namespace quelvint::designs {
+namespace {
+
+// A TOML basic string.
+std::string toml_string(std::string_view s) {
+    std::string out = "\"";
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 0x20 || c == 0x7f) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += ch;
+        }
+    }
+    return out + "\"";
+}
+
+// A line of leaf.in as a comment: bytes a comment may not hold become '?'.
+std::string comment_text(std::string_view line) {
+    std::string out;
+    for (const char ch : line) {
+        const auto c = static_cast<unsigned char>(ch);
+        out += (c >= 0x20 && c < 0x7f) ? ch : '?';
+    }
+    return out;
+}
+
+void write_fields(std::ostringstream& out, const Suspension& s, bool with_arm) {
+    for (const std::string_view name : field_names) {
+        std::string key(name);
+        key.resize(8, ' ');
+        out << key << " = " << toml_number(*field(s, name)) << "\n";
+    }
+    if (with_arm) out << "mass_arm = " << toml_number(s.mass_arm) << "\n";
+}
+
+std::string short_number(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.4g", v);
+    return buf;
+}
+
+std::string period_words(const Evaluation& e) {
+    if (!e.converged()) return "no period (a solve failed)";
+    const auto p = e.period();
+    return p ? "period " + short_number(*p) + " s" : "no period (fr^2 <= 0)";
+}
+
+// Why a search or design stopped, when it did not converge.
+std::string status_words(const records::DesignRecord& r) {
+    if (r.design) return std::string("design ") + to_string(r.design->stop);
+    if (r.search) return std::string("search ") + to_string(r.search->stop);
+    return r.evaluation.converged() ? "evaluated" : "solve failed";
+}
+
+}  // namespace
+
+std::string toml_number(double v) {
+    if (std::isnan(v)) return "nan";
+    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+    std::string s = records::number_text(v);
+    if (s.find_first_of(".e") == std::string::npos) s += ".0";
+    return s;
+}
+
+std::string design_file_from_leaf(std::istream& leaf_in, const std::string& name) {
+    std::ostringstream body;
+    std::size_t searches = 0;
+    // The lines as the run takes them: CR LF ends, and a bounded length.
+    LineReader reader(leaf_in);
+    for (std::string line; reader.next(line);) {
+        const std::size_t number = reader.number();
+        const std::string where = name + ":" + std::to_string(number) + ": ";
+        // Column 1 first: a line whose option reads 0 (or blank) closes the
+        // file whatever follows it.
+        LeafLine l;
+        try {
+            l = from_leaf_line(line.substr(0, 1));
+            if (l.iopt == 0) break;
+            l = from_leaf_line(line);
+        } catch (const std::invalid_argument& e) {
+            throw InputError(where + e.what());
+        }
+        if (l.iopt > 4)
+            throw InputError(where + "column 1 (iopt): option " + std::to_string(l.iopt) + " is out of range (0 to 4)");
+        // The legacy program takes any value and prints asterisks for what
+        // comes of it; a design file holds only springs that can exist.
+        for (const std::string_view f : field_names)
+            if (const std::string fault = physical_fault(f, *field(l.s, f)); !fault.empty())
+                if (l.iopt != 3 || !(f == "xo" || f == "yo" || f == "wo"))
+                    throw InputError(where + fault + ": a design file cannot hold it");
+        const bool search = l.iopt == 2 || l.iopt == 3;
+        searches += search ? 1 : 0;
+        body << "\n[[design]]\n";
+        body << "name = " << toml_string(name + " line " + std::to_string(number)) << "\n";
+        body << "task = \"" << (search ? "astatic" : "evaluate") << "\"  # option " << l.iopt << "\n";
+        if (l.iopt == 3) body << "shape = \"circular_arc\"  # xo, yo, wo, xki, yki, di come from the arc\n";
+        body << "# " << comment_text(line) << "\n";
+        write_fields(body, l.s, false);
+    }
+    if (reader.too_long())
+        throw InputError(name + ":" + std::to_string(reader.number()) + ": the line is too long: more than " +
+                         std::to_string(reader.limit()) + " bytes without a line end");
+    if (reader.failed())
+        throw InputError(name + ": cannot be read after line " + std::to_string(reader.number()));
+    std::ostringstream out;
+    out << "# Designs read from " << comment_text(name) << " (quelvint-design --from-leaf), at the precision of its\n"
+        << "# columns.  Lengths in cm, angles in degrees, em in kp/cm^2, loads in kp and kp*cm;\n"
+        << "# the mass is 5 cm from the hinge unless mass_arm says otherwise.\n";
+    if (searches > 1)
+        out << "# The searches of one leaf.in run share " << search_budget
+            << " passes; here each design has a budget of its own.\n";
+    out << body.str();
+    return out.str();
+}
+
+LeafLines leaf_from_design_file(const DesignFile& file, const std::string& source) {
+    LeafLines out;
+    for (const DesignSpec& d : file.designs) {
+        const std::string who = source + " design '" + d.name + "' (line " + std::to_string(d.line) + "): ";
+        int iopt = 1;
+        if (d.task == Task::astatic)
+            iopt = d.shape == Shape::circular_arc ? 3 : 2;
+        else if (d.task != Task::evaluate)
+            out.warnings.push_back(who + "task '" + to_string(d.task) +
+                                   "' has no legacy option: written as option 1, which evaluates the suspension");
+        if (d.shape == Shape::circular_arc && d.task != Task::astatic)
+            out.warnings.push_back(who + "option 1 does not make the circular arc: the line holds the given clamps");
+        if (!d.sweep.empty())
+            out.warnings.push_back(who + "the sweep is not written: the line holds the design's own values");
+        if (d.task == Task::astatic && d.budget != search_budget)
+            out.warnings.push_back(who + "budget = " + std::to_string(d.budget) + " is not written: a legacy run has " +
+                                   std::to_string(search_budget) + " passes for all its searches");
+        if (d.s.mass_arm != 5.0)
+            out.warnings.push_back(who + "mass_arm = " + toml_number(d.s.mass_arm) +
+                                   " cm is not written: the legacy program fixes the mass at 5 cm from the hinge");
+
+        std::vector<Rounding> roundings;
+        std::string line;
+        try {
+            line = to_leaf_line(d.s, iopt, &roundings);
+            out.text += line + "\n";
+        } catch (const std::invalid_argument& e) {
+            throw InputError(who + e.what());
+        }
+        if (roundings.empty()) continue;
+
+        // How far fr^2 moves: the slope times the rounding where the
+        // sensitivities have the parameter; the width scales every force and
+        // the mass alike, and the load estimates only start the solves.
+        std::optional<Sensitivities> sens;
+        std::string no_slopes;
+        try {
+            sens = sensitivities(d.s);
+        } catch (const std::exception& e) {
+            no_slopes = e.what();
+        }
+        for (const Rounding& r : roundings) {
+            const double change = r.written - r.value;
+            std::string w = who + std::string(r.field) + " = " + records::number_text(r.value) +
+                            " cannot be written exactly in five columns: it reads back as " +
+                            records::number_text(r.written) + " (" + (change > 0 ? "+" : "") + short_number(change) +
+                            " " + std::string(field_unit(r.field)) + ")";
+            const Sensitivity* p = sens ? sens->find(r.field) : nullptr;
+            const auto signed_text = [](double v) { return (v > 0 ? "+" : "") + short_number(v); };
+            if (p && p->status == EvalStatus::converged) {
+                w += p->resolved ? "; fr^2 moves by about " + signed_text(p->dfr2 * change) + " 1/s^2"
+                                 : "; fr^2 does not depend on it";
+                if (p->dmass * change != 0.0)
+                    w += (p->resolved ? " and the mass by about " : ", the mass moves by about ") +
+                         signed_text(p->dmass * change) + " kp";
+            }
+            else if (r.field == "wi")
+                w += "; fr^2 does not depend on the width";
+            else if (r.field == "xki" || r.field == "yki" || r.field == "di")
+                w += "; an estimate, which only starts the solves";
+            else if (!no_slopes.empty())
+                w += "; no sensitivity to tell how far fr^2 moves (" + no_slopes + ")";
+            out.warnings.push_back(w);
+        }
+        // All of them together, from evaluations of both.
+        Suspension back = from_leaf_line(line).s;
+        back.mass_arm = 5.0;
+        Suspension given = d.s;
+        given.mass_arm = 5.0;
+        const Evaluation a = evaluate(given), b = evaluate(back);
+        if (a.converged() && b.converged())
+            out.warnings.push_back(who + "all roundings together: fr^2 " + short_number(a.fr2) + " becomes " +
+                                   short_number(b.fr2) + " 1/s^2 (" + period_words(a) + " becomes " +
+                                   period_words(b) + ")");
+    }
+    out.text += "0\n";
+    return out;
+}
+
+std::string design_file_of_results(const std::vector<records::DesignRecord>& results) {
+    std::ostringstream out;
+    out << "# Suspensions found by quelvint-design, at full precision, to evaluate or to carry on from.\n";
+    for (const records::DesignRecord& r : results) {
+        std::string name = r.name;
+        for (const auto& [p, v] : r.sweep) name += ", " + p + " = " + records::number_text(v);
+        if (!r.error.empty()) {
+            out << "\n# " << comment_text(name) << ": nothing found (" << comment_text(r.error) << ")\n";
+            continue;
+        }
+        out << "\n[[design]]\n";
+        out << "name = " << toml_string(name) << "\n";
+        out << "task = \"evaluate\"  # found by task " << r.task << ": " << status_words(r) << ", "
+            << period_words(r.evaluation) << "\n";
+        if (r.alpha != steel_alpha) out << "alpha = " << toml_number(r.alpha) << "\n";
+        write_fields(out, r.final, true);
+    }
+    return out.str();
+}
+
+}  // namespace quelvint::designs

@@ -1,0 +1,39 @@
+// Design files and leaf.in, both ways, and the designs found written back as
+// a design file.
+#pragma once
+
+#include "design/design_file.hpp"
+#include "records/records.hpp"
+
+#include <istream>
+#include <string>
+#include <vector>
+
+namespace quelvint::designs {
+
+// A design file holding every line of a leaf.in up to its closing line, at
+// the precision the line was read with: option 1 and 4 lines as task
+// evaluate, 2 as astatic, 3 as astatic with shape "circular_arc"; each line
+// itself as a comment.  A line the program would reject is an InputError
+// ("leaf.in:3: columns 13-17 (wu): ...").
+std::string design_file_from_leaf(std::istream& leaf_in, const std::string& name);
+
+// The designs as leaf.in lines (and the closing 0 line), and a warning for
+// each thing the lines cannot hold: a value five columns cannot hold exactly
+// (with how far fr^2 moves for it, from the sensitivities, and for all the
+// roundings of a design together, from an evaluation), a mass arm other
+// than 5 cm, a task or a sweep the legacy program does not know.
+struct LeafLines {
+    std::string text;
+    std::vector<std::string> warnings;
+};
+LeafLines leaf_from_design_file(const DesignFile& file, const std::string& source);
+
+// The suspensions the results found, as a design file whose designs
+// evaluate them (a sweep point becomes a design of its own).
+std::string design_file_of_results(const std::vector<records::DesignRecord>& results);
+
+// A double as TOML writes it: the shortest round-trip digits, always a float.
+std::string toml_number(double v);
+
+}  // namespace quelvint::designs

@@ -1,0 +1,255 @@
+// quelvint-design: carries out the designs of a TOML design file and prints
+// a table of their results; on request writes the full records (JSON Lines,
+// CSV), the chart of its sweeps (SVG) and the suspensions found (TOML).
+// Converts leaf.in to a design file and back.  This file only reads the
+// options, sequences the steps, and turns failures into messages and the
+// exit status: 2 for a command line or an input that is rejected (nothing is
+// then written), 1 for an output that could not be written.
+#include "design/chart.hpp"
+#include "design/design_file.hpp"
+#include "design/leaf_files.hpp"
+#include "design/table.hpp"
+#include "design/tasks.hpp"
+#include "records/line_files.hpp"
+#include "files/atomic_file.hpp"
+#include "files/descriptors.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace qd = quelvint::designs;
+namespace qr = quelvint::records;
+
+struct Options {
+    std::string file;
+    std::string json, csv, svg, found;
+    bool no_svg = false;
+    std::string from_leaf;
+    bool to_leaf = false;
+    unsigned jobs = 0;
+    bool strict = false;
+};
+
+const char* const usage =
+    "usage: quelvint-design [--jobs N] [--json FILE] [--csv FILE] [--svg FILE | --no-svg] [--found FILE] [--strict]\n"
+    "                       DESIGNS.toml\n"
+    "       quelvint-design --to-leaf DESIGNS.toml > leaf.in\n"
+    "       quelvint-design --from-leaf leaf.in > DESIGNS.toml";
+
+// A bar on standard error while the points are carried out, when a person
+// is watching it.
+class ProgressBar {
+public:
+    explicit ProgressBar(bool shown) : shown_(shown) {}
+    ~ProgressBar() {
+        if (drawn_) std::cerr << "\r\033[K" << std::flush;
+    }
+    void operator()(std::size_t done, std::size_t total) {
+        if (!shown_ || total == 0) return;
+        const std::size_t filled = 40 * done / total;
+        if (drawn_ && filled == last_ && done != total) return;
+        last_ = filled;
+        drawn_ = true;
+        std::cerr << "\r[" << std::string(filled, '=') << std::string(40 - filled, ' ') << "] " << done << "/" << total
+                  << " points" << std::flush;
+    }
+
+private:
+    bool shown_;
+    bool drawn_ = false;
+    std::size_t last_ = 0;
+};
+
+// An output file of the run, created before anything is computed so that a
+// name that cannot be used is known at once.
+struct Output {
+    std::unique_ptr<quelvint::files::AtomicFile> file;
+    bool wanted() const { return file != nullptr; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Before any file is opened: none may take the number of a closed
+    // standard descriptor and receive the table.
+    if (quelvint::files::guard_standard_descriptors() == quelvint::files::StandardDescriptors::cannot_open_null) {
+        std::cerr << "quelvint-design: a standard descriptor is closed and /dev/null cannot be opened in its place\n";
+        return 1;
+    }
+    quelvint::files::ignore_broken_pipes();
+    std::ios::sync_with_stdio(false);
+    Options opt;
+    CLI::App app{"Carries out the designs of a TOML design file (evaluate, astatic, period, mass, sensitivities,\n"
+                 "travel, with sweeps of one or two parameters) and prints a table of the results.",
+                 "quelvint-design"};
+    app.add_option("file", opt.file, "The design file (TOML)");
+    app.add_option("--json", opt.json, "Write the full record of every design and sweep point to FILE (JSON Lines)");
+    app.add_option("--csv", opt.csv, "Write the same records to FILE as CSV");
+    app.add_option("--svg", opt.svg, "Write the chart of the sweeps to FILE (default: the design file's name with .svg)");
+    app.add_flag("--no-svg", opt.no_svg, "Write no chart");
+    app.add_option("--found", opt.found, "Write the suspensions found to FILE as a design file");
+    app.add_option("-j,--jobs", opt.jobs, "Points carried out at once (default: every hardware thread)")
+        ->check(CLI::NonNegativeNumber);
+    app.add_flag("--strict", opt.strict,
+                 "Exit with status 2 when a design or point could not be carried out, a solve failed or a search "
+                 "did not converge");
+    app.add_option("--from-leaf", opt.from_leaf, "Print the lines of a leaf.in as a design file, and stop");
+    app.add_flag("--to-leaf", opt.to_leaf, "Print the designs of the design file as leaf.in lines, and stop");
+    app.set_version_flag("--version", std::string("quelvint-design ") + QUELVINT_VERSION);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "quelvint-design: " << e.what() << "\n" << usage << "\n";
+        return 2;
+    }
+    const auto refuse = [](const std::string& why) {
+        std::cerr << "quelvint-design: " << why << "\n" << usage << "\n";
+        return 2;
+    };
+
+    if (!opt.from_leaf.empty()) {
+        if (!opt.file.empty() || opt.to_leaf) return refuse("--from-leaf takes no design file");
+        std::ifstream in(opt.from_leaf, std::ios::binary);
+        if (!in) {
+            std::cerr << "quelvint-design: cannot read " << opt.from_leaf << "\n";
+            return 1;
+        }
+        try {
+            std::cout << qd::design_file_from_leaf(in, opt.from_leaf);
+        } catch (const qd::InputError& e) {
+            std::cerr << "quelvint-design: " << e.what() << "\n";
+            return 2;
+        }
+        std::cout.flush();
+        return std::cout ? 0 : 1;
+    }
+    if (opt.file.empty()) return refuse("a design file is needed");
+
+    qd::DesignFile designs;
+    try {
+        designs = qd::read_design_file(opt.file);
+    } catch (const qd::InputError& e) {
+        std::cerr << "quelvint-design: " << e.what() << "\n";
+        return 2;
+    }
+
+    if (opt.to_leaf) {
+        qd::LeafLines lines;
+        try {
+            lines = qd::leaf_from_design_file(designs, opt.file);
+        } catch (const qd::InputError& e) {
+            std::cerr << "quelvint-design: " << e.what() << "\n";
+            return 2;
+        }
+        for (const std::string& w : lines.warnings) std::cerr << "quelvint-design: " << w << "\n";
+        std::cout << lines.text;
+        std::cout.flush();
+        return std::cout ? 0 : 1;
+    }
+
+    bool any_sweep = false;
+    for (const auto& d : designs.designs) any_sweep = any_sweep || !d.sweep.empty();
+    std::string svg = opt.no_svg ? std::string() : opt.svg;
+    if (svg.empty() && any_sweep && !opt.no_svg)
+        svg = std::filesystem::path(opt.file).stem().string() + ".svg";
+    if (!opt.svg.empty() && !any_sweep) {
+        std::cerr << "quelvint-design: " << opt.file << " has no sweep: no chart is written\n";
+        svg.clear();
+    }
+
+    // No two outputs, and no output and the design file, may be one file.
+    {
+        std::vector<std::pair<std::string, std::string>> named = {{"the design file", opt.file}};
+        for (const auto& [what, name] : {std::pair{"--json", &opt.json}, {"--csv", &opt.csv}, {"the chart", &svg},
+                                        {"--found", &opt.found}}) {
+            if (name->empty()) continue;
+            for (const auto& [other, other_name] : named) {
+                if (qr::same_file(*name, other_name))
+                    return refuse(std::string(what) + " would write " + *name + ", which is " + other);
+            }
+            named.emplace_back(what, *name);
+        }
+    }
+
+    // Every output is created before the work starts.
+    Output json, csv, chart, found;
+    for (auto [out, name] : {std::pair{&json, &opt.json}, {&csv, &opt.csv}, {&chart, &svg}, {&found, &opt.found}}) {
+        if (name->empty()) continue;
+        out->file = std::make_unique<quelvint::files::AtomicFile>(*name);
+        if (!out->file->created().ok()) {
+            std::cerr << "quelvint-design: " << quelvint::files::describe(out->file->created(), *name) << "\n";
+            return 1;
+        }
+    }
+
+    std::vector<qr::DesignRecord> results;
+    {
+        ProgressBar bar(isatty(2) != 0);
+        try {
+            results =
+                qd::carry_out_all(designs, opt.jobs, [&](std::size_t done, std::size_t total) { bar(done, total); });
+        } catch (const std::exception& e) {
+            // Each task's own failures are in its record; this is the machine's
+            // (memory, threads): the outputs are not put in place.
+            std::cerr << "\nquelvint-design: the designs could not be carried out: " << e.what() << "\n";
+            return 1;
+        }
+    }
+
+    std::cout << qd::results_table(results);
+    for (const std::string& w : qd::result_warnings(results)) std::cerr << "quelvint-design: " << w << "\n";
+
+    if (json.wanted())
+        for (const auto& r : results) json.file->stream() << (qr::json_line(qr::design_record(r)) + "\n");
+    if (csv.wanted()) {
+        const std::vector<std::string> columns = qr::design_columns(results);
+        csv.file->stream() << (qr::csv_header(columns) + "\n");
+        for (const auto& r : results) csv.file->stream() << (qr::csv_row(qr::design_record(r), columns) + "\n");
+    }
+    if (chart.wanted()) {
+        std::vector<qd::SweepChart> charts;
+        const std::vector<std::size_t> owner = qd::design_of_records(designs);
+        for (std::size_t i = 0; i < designs.designs.size(); ++i) {
+            if (designs.designs[i].sweep.empty()) continue;
+            qd::SweepChart c{&designs.designs[i], {}};
+            for (std::size_t k = 0; k < results.size(); ++k)
+                if (owner[k] == i) c.points.push_back(&results[k]);
+            charts.push_back(std::move(c));
+        }
+        chart.file->stream() << (qd::sweep_charts_svg(charts));
+    }
+    if (found.wanted()) found.file->stream() << (qd::design_file_of_results(results));
+
+    int status = 0;
+    for (Output* out : {&json, &csv, &chart, &found}) {
+        if (!out->wanted()) continue;
+        if (const quelvint::files::FileOutcome o = out->file->commit(); !o.ok()) {
+            std::cerr << "quelvint-design: " << quelvint::files::describe(o, out->file->target()) << "\n";
+            status = 1;
+        }
+    }
+    if (chart.wanted() && status == 0) std::cerr << "quelvint-design: the chart of the sweep is in " << svg << "\n";
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << "quelvint-design: the table on the console is incomplete\n";
+        status = 1;
+    }
+    if (opt.strict && status == 0)
+        for (const auto& r : results)
+            if (qd::status_text(r) != "ok" && qd::status_text(r) != "overstrained") status = 2;
+    return status;
+}

@@ -1,0 +1,173 @@
+#include "design/table.hpp"
+
+#include "records/warnings.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace quelvint::designs {
+namespace {
+
+std::string printf_text(const char* format, double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, format, v);
+    return buf;
+}
+
+std::string pad_left(const std::string& s, std::size_t w) {
+    return s.size() >= w ? s : std::string(w - s.size(), ' ') + s;
+}
+std::string pad_right(const std::string& s, std::size_t w) {
+    return s.size() >= w ? s : s + std::string(w - s.size(), ' ');
+}
+
+std::string point_name(const records::DesignRecord& r) {
+    std::string s = "design '" + r.name + "'";
+    if (!r.sweep.empty()) {
+        s += " at";
+        for (const auto& [name, value] : r.sweep) s += " " + name + " = " + records::number_text(value);
+    }
+    return s;
+}
+
+}  // namespace
+
+std::string status_text(const records::DesignRecord& r) {
+    if (!r.error.empty()) return "error";
+    const Evaluation& e = r.evaluation;
+    if (r.design && r.design->stop != DesignStop::converged) return to_string(r.design->stop);
+    if (r.search && r.search->stop != SearchStop::converged) return to_string(r.search->stop);
+    if (!e.converged()) return "solve failed at " + records::signed_angle(e.failed_angle) + " rad";
+    if (e.overstrained()) return "overstrained";
+    return "ok";
+}
+
+std::string results_table(const std::vector<records::DesignRecord>& rows) {
+    std::vector<std::string> sweep_names;
+    for (const auto& r : rows)
+        for (const auto& [name, value] : r.sweep)
+            if (std::find(sweep_names.begin(), sweep_names.end(), name) == sweep_names.end())
+                sweep_names.push_back(name);
+    std::size_t name_width = 6;
+    for (const auto& r : rows) name_width = std::max(name_width, std::min<std::size_t>(r.name.size(), 28));
+
+    std::string out = pad_right("design", name_width);
+    for (const auto& n : sweep_names) out += " " + pad_left(n, 11);
+    out += "   period s       nlin1   margin    mass kp  drift um/K  status\n";
+    for (const auto& r : rows) {
+        const Evaluation& e = r.evaluation;
+        std::string name = r.name.size() > name_width ? r.name.substr(0, name_width - 1) + "~" : r.name;
+        std::string line = pad_right(name, name_width);
+        for (const auto& n : sweep_names) {
+            const auto it = std::find_if(r.sweep.begin(), r.sweep.end(), [&](const auto& p) { return p.first == n; });
+            line += " " + pad_left(it == r.sweep.end() ? "" : printf_text("%.6g", it->second), 11);
+        }
+        const bool figures = r.error.empty() && e.converged();
+        const auto period = e.period();
+        line += " " + pad_left(figures && period ? printf_text("%.4f", *period) : "-", 10);
+        line += " " + pad_left(figures ? printf_text("%.3e", e.nlin1) : "-", 11);
+        line += " " + pad_left(figures ? printf_text("%.3f", e.strain_margin()) : "-", 8);
+        line += " " + pad_left(figures ? printf_text("%.5f", e.mass) : "-", 10);
+        line += " " + pad_left(figures && e.fr2 > 0.0 ? printf_text("%.4g", e.drift_per_kelvin(r.alpha) * 1e4) : "-", 11);
+        line += "  " + status_text(r);
+        out += line + "\n";
+    }
+
+    // The tasks whose answer is more than a row.
+    for (const auto& r : rows) {
+        if (r.sensitivities) {
+            out += "\nsensitivities of " + point_name(r) + " (tolerance: the change that moves the period by 10 %)\n";
+            out += "  parameter        step        dfr2/dp          dT/dp       dmass/dp      tolerance\n";
+            for (const Sensitivity& p : r.sensitivities->parameters) {
+                const bool ok = p.status == EvalStatus::converged;
+                // An unresolved slope is below the solves' scatter: no bound.
+                out += "  " + pad_right(std::string(p.name), 9) + pad_left(printf_text("%.3g", p.step), 12) +
+                       pad_left(!ok ? "-" : p.resolved ? printf_text("%.6g", p.dfr2) : "0", 15) +
+                       pad_left(!ok ? "-" : p.resolved ? printf_text("%.6g", p.dperiod) : "0", 15) +
+                       pad_left(ok ? printf_text("%.6g", p.dmass) : "-", 15) +
+                       pad_left(!ok ? "solve failed" : p.resolved ? printf_text("%.4g", p.tolerance) : "none", 15) +
+                       "\n";
+            }
+        }
+        if (r.travel) {
+            out += "\ntravel of " + point_name(r) + "\n";
+            out += "  angle rad        fr2     period s       xfrc kp      yfrc kp   torq kp*cm  status\n";
+            for (const TravelPoint& p : *r.travel) {
+                const bool ok = p.status == EvalStatus::converged;
+                out += "  " + pad_left(printf_text("%+.4f", p.angle), 9) +
+                       pad_left(ok ? printf_text("%.6g", p.fr2) : "-", 11) +
+                       pad_left(ok && p.period ? printf_text("%.4f", *p.period) : "-", 13) +
+                       pad_left(ok ? printf_text("%.6g", p.xfrc) : "-", 14) +
+                       pad_left(ok ? printf_text("%.6g", p.yfrc) : "-", 13) +
+                       pad_left(ok ? printf_text("%.6g", p.torq) : "-", 13) + "  " + to_string(p.status) + "\n";
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> result_warnings(const std::vector<records::DesignRecord>& rows) {
+    std::vector<std::string> out;
+    // The points of one sweep are told together, one line for each kind of
+    // fault, so that a map of a thousand points does not bury the console.
+    struct Tally {
+        std::size_t points = 0, errors = 0, failed = 0, unsettled = 0, over = 0;
+        double margin_lo = 0.0, margin_hi = 0.0;
+        std::string first_error;
+    };
+    for (std::size_t i = 0; i < rows.size();) {
+        const records::DesignRecord& r = rows[i];
+        if (r.sweep.empty()) {
+            const std::string who = point_name(r) + ": ";
+            ++i;
+            if (!r.error.empty()) {
+                out.push_back(who + r.error);
+                continue;
+            }
+            records::WarningWords words;
+            words.search_name = r.task == "period" ? "period search" : "astatic search";
+            if (r.search) words.budget_words = "its budget of " + std::to_string(r.search->passes.size()) + " passes";
+            for (const std::string& w : records::warnings(r.evaluation, r.search ? &*r.search : nullptr, words))
+                out.push_back(who + w);
+            if (r.design && r.design->stop != DesignStop::converged)
+                out.push_back(who + "the design stopped without holding both the mass and the period (" +
+                              to_string(r.design->stop) + ", after " + std::to_string(r.design->rounds) + " rounds)");
+            continue;
+        }
+        Tally t;
+        std::size_t j = i;
+        for (; j < rows.size() && rows[j].name == r.name && !rows[j].sweep.empty() &&
+               (j == i || rows[j].point > rows[j - 1].point);
+             ++j) {
+            const records::DesignRecord& p = rows[j];
+            ++t.points;
+            if (!p.error.empty()) {
+                if (t.errors++ == 0) t.first_error = p.error;
+                continue;
+            }
+            if (!p.evaluation.converged()) ++t.failed;
+            if ((p.search && p.search->stop != SearchStop::converged) ||
+                (p.design && p.design->stop != DesignStop::converged))
+                ++t.unsettled;
+            if (p.evaluation.converged() && p.evaluation.overstrained()) {
+                const double m = p.evaluation.strain_margin();
+                t.margin_lo = t.over == 0 ? m : std::min(t.margin_lo, m);
+                t.margin_hi = t.over == 0 ? m : std::max(t.margin_hi, m);
+                ++t.over;
+            }
+        }
+        i = j;
+        const std::string who = "design '" + r.name + "', sweep: ";
+        const auto of = [&](std::size_t n) { return std::to_string(n) + " of " + std::to_string(t.points) + " points "; };
+        if (t.errors) out.push_back(who + of(t.errors) + "could not be carried out (" + t.first_error + ")");
+        if (t.failed) out.push_back(who + of(t.failed) + "have a clamp-force solve that failed; their figures are zeros");
+        if (t.unsettled) out.push_back(who + of(t.unsettled) + "stopped without converging (see the status column)");
+        if (t.over)
+            out.push_back(who + of(t.over) + "are strained beyond the limit (strain margin " +
+                          printf_text("%.4g", t.margin_lo) + " to " + printf_text("%.4g", t.margin_hi) + ")");
+    }
+    return out;
+}
+
+}  // namespace quelvint::designs

@@ -1,0 +1,76 @@
+// Records of results at full precision: one JSON object per processed line
+// of leaf.in or per design, under the design API's own names, written as
+// JSON Lines or as CSV rows.
+//
+// Every number is written with the shortest digits that read back as the
+// same double (std::to_chars), so a record holds the result exactly.  A
+// value that does not exist (the period of an unstable spring, the search of
+// an option-1 line) is JSON null and an empty CSV cell; a number that is not
+// finite is null as well, since JSON has no word for it.
+#pragma once
+
+#include "driver/run.hpp"
+#include "quelvint/quelvint.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quelvint::records {
+
+using Json = nlohmann::ordered_json;
+
+// The record of one processed line of leaf.in: where it stands, the values
+// read, the final geometry, the final evaluation, the search (options 2, 3)
+// and the bending-line calls, as the report shows them.
+Json line_record(const LineReport& line);
+
+// What one design (or one point of a sweep) asked for and found.
+struct DesignRecord {
+    std::string name;
+    std::string task;  // evaluate, astatic, period, mass, sensitivities, travel
+    std::size_t point = 0;                                // point of the design's sweep, from 0
+    std::vector<std::pair<std::string, double>> sweep;    // the swept values at this point
+    std::optional<double> period_target;                  // s
+    std::optional<double> mass_target;                    // kp
+    double alpha = steel_alpha;                           // modulus temperature coefficient, 1/K
+    Suspension input;                                     // the suspension as given
+    Suspension final;                                     // the suspension found (= input when nothing moves)
+    Evaluation evaluation;                                // of `final`
+    std::optional<SearchResult> search;                   // astatic, period
+    std::optional<DesignResult> design;                   // mass with a period
+    std::optional<Sensitivities> sensitivities;
+    std::optional<std::vector<TravelPoint>> travel;
+    std::string error;  // a task that could not be carried out: why (the figures are then zeros)
+};
+
+Json design_record(const DesignRecord& r);
+
+// The record as one line of JSON (without the line end), numbers in their
+// shortest round-trip digits.
+std::string json_line(const Json& record);
+
+// The shortest text that reads back as `v` (std::to_chars); "null" when v is
+// not finite.
+std::string number_text(double v);
+
+// CSV: the columns are the record's leaves, nested keys joined by a dot
+// ("final.xu", "search.stop"); a list is written as its length.
+std::vector<std::string> csv_columns(const Json& full_record);
+// One row for `columns` (a column the record lacks, or null, is empty),
+// fields quoted when they hold a comma, a quote or a line end.
+std::string csv_row(const Json& record, const std::vector<std::string>& columns);
+std::string csv_header(const std::vector<std::string>& columns);
+
+// The columns of every line record (a record with a search, which has them
+// all).
+const std::vector<std::string>& line_columns();
+// The columns of design records: those of a record with every part, the
+// sweep columns being the union of those in `records`, in order.
+std::vector<std::string> design_columns(const std::vector<DesignRecord>& records);
+
+}  // namespace quelvint::records

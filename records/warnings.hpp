@@ -1,0 +1,36 @@
+// What a result says is wrong, in words for standard error: a final solve
+// that failed, a search that stopped without converging, a spring strained
+// past its limit.  The console and leaf.out never carry these.
+#pragma once
+
+#include "driver/run.hpp"
+#include "quelvint/quelvint.hpp"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quelvint::records {
+
+// The warnings of an evaluation and the search that led to it (nullptr for
+// none).  `search_name` names the search ("astatic search"); `budget_words`
+// says whose budget it spent ("the run's budget of 17 passes");
+// `figures_word` says where the zeros of a failed solve show ("the report").
+struct WarningWords {
+    std::string_view search_name = "astatic search";
+    std::string budget_words = "its budget";
+    std::string_view figures = "the figures";
+};
+std::vector<std::string> warnings(const Evaluation& e, const SearchResult* search, const WarningWords& words);
+
+// The warnings of a processed line of leaf.in, each beginning with
+// "leaf.in line N: ".
+std::vector<std::string> line_warnings(const LineReport& line);
+
+// A failed line, as --strict counts it: its final solve gave up.
+inline bool line_failed(const LineReport& line) { return !line.evaluation.converged(); }
+
+// A boom angle in rad with its sign: "+0.02", "-0.01", "0".
+std::string signed_angle(double rad);
+
+}  // namespace quelvint::records

@@ -1,0 +1,354 @@
+// Design files: what is read from them, what is refused and how it is said,
+// the sweeps they ask for, and their way to and from leaf.in.
+#include "design/design_file.hpp"
+
+#include "design/leaf_files.hpp"
+#include "design/tasks.hpp"
+#include "support/example_spring.hpp"
+#include "support/run_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace quelvint::designs {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The example spring as a [[design]] table, with `extra` lines after its
+// header and `drop` left out.
+std::string example_design(const std::string& extra = "", const std::string& drop = "") {
+    const Suspension s = support::example_suspension();
+    std::string t = "[[design]]\nname = \"example\"\n" + extra;
+    for (const std::string_view name : field_names)
+        if ((" " + drop + " ").find(" " + std::string(name) + " ") == std::string::npos) t += std::string(name) + " = " + toml_number(*field(s, name)) + "\n";
+    return t;
+}
+
+TEST(DesignFile, ReadsTheSuspensionAtFullPrecision) {
+    const DesignFile f = parse_design_file(example_design("xu = -1.8023456789012345\n", "xu"), "d.toml");
+    ASSERT_EQ(f.designs.size(), 1u);
+    const DesignSpec& d = f.designs[0];
+    Suspension expected = support::example_suspension();
+    expected.xu = -1.8023456789012345;
+    EXPECT_EQ(d.s, expected);
+    EXPECT_EQ(d.task, Task::evaluate);
+    EXPECT_EQ(d.alpha, steel_alpha);
+    EXPECT_EQ(d.s.mass_arm, 5.0);
+    EXPECT_EQ(d.line, 1u);
+}
+
+TEST(DesignFile, TasksAndTheirTargets) {
+    struct {
+        std::string extra;
+        Task task;
+        std::optional<double> period, mass;
+    } cases[] = {
+        {"", Task::evaluate, {}, {}},
+        {"task = \"astatic\"\n", Task::astatic, {}, {}},
+        {"period = 15.0\n", Task::period, 15.0, {}},
+        {"period = 15\n", Task::period, 15.0, {}},  // an integer is a number too
+        {"mass = 3.0\n", Task::mass, {}, 3.0},
+        {"mass = 3.0\nperiod = 15.0\n", Task::mass, 15.0, 3.0},
+        {"task = \"period\"\nperiod = inf\n", Task::period, INFINITY, {}},
+        {"task = \"sensitivities\"\n", Task::sensitivities, {}, {}},
+        {"task = \"travel\"\nmax_angle = 0.1\npoints = 5\n", Task::travel, {}, {}},
+    };
+    for (const auto& c : cases) {
+        const DesignSpec d = parse_design_file(example_design(c.extra), "d.toml").designs.at(0);
+        EXPECT_EQ(d.task, c.task) << c.extra;
+        EXPECT_EQ(d.period, c.period) << c.extra;
+        EXPECT_EQ(d.mass, c.mass) << c.extra;
+    }
+}
+
+TEST(DesignFile, RejectsWithFileLineColumnAndReason) {
+    struct {
+        const char* name;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"not TOML", "[[design]]\nname = \"x\"\nxu = = 2\n", "d.toml:3:"},
+        {"unknown key", example_design("tk = 0.05\n"), "d.toml:3:1: unknown key 'tk', did you mean 'th'?"},
+        {"unknown key far from all", example_design("colour = \"red\"\n"), "d.toml:3:1: unknown key 'colour'"},
+        {"unknown table", example_design() + "[sweeps]\nxu = [1.0]\n", "unknown key 'sweeps', did you mean 'sweep'?"},
+        {"missing field", example_design("", "th"),
+         "d.toml:1:1: design 'example' lacks th (the thickness of the spring, cm)"},
+        {"thickness not positive", example_design("th = -0.05\n", "th"),
+         "d.toml:3:6: th = -0.05: the thickness of the spring must be greater than 0 cm"},
+        {"length zero", example_design("fl = 0.0\n", "fl"),
+         "d.toml:3:6: fl = 0: the length of the spring must be greater than 0 cm"},
+        {"wrong type", example_design("th = \"thin\"\n", "th"), "d.toml:3:6: th must be a number, not a string"},
+        {"not finite", example_design("xu = nan\n", "xu"), "xu = nan: must be a finite number"},
+        {"unknown task", example_design("task = \"evalute\"\n"), "unknown task 'evalute', did you mean 'evaluate'?"},
+        {"target without its task", example_design("task = \"evaluate\"\nperiod = 15.0\n"),
+         "period is a target, and task 'evaluate' has none"},
+        {"task without its target", example_design("task = \"period\"\n"),
+         "task 'period' needs period (the target period, s)"},
+        {"no design", "[sweep]\nxu = [1.0]\n", "d.toml:1:1: no [[design]] table"},
+        {"three swept", example_design() + "[design.sweep]\nxu = [1.0]\nyu = [1.0]\nwu = [1.0]\n",
+         "a sweep takes one or two parameters, not 3"},
+        {"range without steps", example_design() + "[design.sweep]\nxu = { from = 1.0, to = 2.0 }\n",
+         "the sweep of xu lacks steps (a range is { from, to, steps })"},
+        {"swept thickness through zero", example_design() + "[design.sweep]\nth = [0.05, 0.0]\n",
+         "th = 0: the thickness of the spring must be greater than 0 cm"},
+        {"swept target of another task", example_design() + "[design.sweep]\nmass = [1.0, 2.0]\n",
+         "a sweep of mass needs a task that uses it, not 'evaluate'"},
+    };
+    for (const auto& c : cases) {
+        try {
+            parse_design_file(c.text, "d.toml");
+            ADD_FAILURE() << c.name << ": accepted";
+        } catch (const InputError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.name << ": " << e.what();
+        }
+    }
+}
+
+TEST(DesignFile, NearestKnownWord) {
+    const std::vector<std::string_view> keys = {"xu", "th", "fk", "mass", "mass_arm", "sweep", "period"};
+    EXPECT_EQ(nearest("tk", keys), "th");  // as near as fk, but begins like th
+    EXPECT_EQ(nearest("mas_arm", keys), "mass_arm");
+    EXPECT_EQ(nearest("preiod", keys), "period");  // two letters swapped
+    EXPECT_EQ(nearest("qqqq", keys), "");
+    EXPECT_EQ(nearest("x", keys), "xu");
+}
+
+TEST(Sweep, RangesAndListsInTheOrderOfTheFile) {
+    const DesignSpec d = parse_design_file(example_design() +
+                                               "[design.sweep]\nxu = { from = -2.0, to = -1.0, steps = 4 }\n"
+                                               "ax = [40.0, 45]\n",
+                                           "d.toml")
+                             .designs.at(0);
+    ASSERT_EQ(d.sweep.size(), 2u);
+    EXPECT_EQ(d.sweep[0].name, "xu");  // as written, not alphabetical
+    EXPECT_EQ(d.sweep[0].values, (std::vector<double>{-2.0, -1.75, -1.5, -1.25, -1.0}));
+    EXPECT_EQ(d.sweep[1].values, (std::vector<double>{40.0, 45.0}));
+    const std::vector<DesignPoint> points = points_of(d);
+    ASSERT_EQ(points.size(), 10u);
+    // The first axis varies slowest.
+    EXPECT_EQ(points[1].spec.s.xu, -2.0);
+    EXPECT_EQ(points[1].spec.s.ax, 45.0);
+    EXPECT_EQ(points[2].spec.s.xu, -1.75);
+    EXPECT_EQ(points[9].sweep, (std::vector<std::pair<std::string, double>>{{"xu", -1.0}, {"ax", 45.0}}));
+    // The rest of the suspension is the design's.
+    EXPECT_EQ(points[9].spec.s.th, 0.05);
+}
+
+TEST(Sweep, FileWideSweepAppliesToEveryDesignWithoutItsOwn) {
+    const std::string text = example_design() + example_design() + "[design.sweep]\nth = [0.04]\n" +
+                             "[sweep]\nfl = [9.0, 11.0]\n";
+    const DesignFile f = parse_design_file(text, "d.toml");
+    ASSERT_EQ(f.designs.size(), 2u);
+    EXPECT_EQ(f.designs[0].sweep.at(0).name, "fl");
+    EXPECT_EQ(f.designs[1].sweep.at(0).name, "th");
+    EXPECT_EQ(design_of_records(f), (std::vector<std::size_t>{0, 0, 1}));
+}
+
+TEST(Tasks, EvaluatedDesignIsTheApiEvaluation) {
+    const DesignFile f = parse_design_file(example_design("xu = -1.9242659032454164\n", "xu"), "d.toml");
+    Suspension s = support::example_suspension();
+    s.xu = -1.9242659032454164;
+    const Evaluation api = evaluate(s);
+    for (const unsigned jobs : {1u, 4u}) {
+        const auto results = carry_out_all(f, jobs);
+        ASSERT_EQ(results.size(), 1u);
+        const Evaluation& e = results[0].evaluation;
+        EXPECT_EQ(results[0].final, s);
+        EXPECT_EQ(e.fr2, api.fr2);
+        EXPECT_EQ(e.nlin1, api.nlin1);
+        EXPECT_EQ(e.mass, api.mass);
+        EXPECT_EQ(e.rmin, api.rmin);
+        EXPECT_EQ(e.blf_calls, api.blf_calls);
+        EXPECT_TRUE(results[0].error.empty());
+    }
+    // And one at a time, as the other tasks are carried out.
+    EXPECT_EQ(carry_out(points_of(f.designs[0])[0]).evaluation.fr2, api.fr2);
+}
+
+TEST(Tasks, SearchesFromTheFileAreTheApiSearches) {
+    const DesignFile f =
+        parse_design_file(example_design("task = \"astatic\"\n") + example_design("task = \"astatic\"\nshape = "
+                                                                                  "\"circular_arc\"\nbudget = 6\n"),
+                          "d.toml");
+    const auto results = carry_out_all(f, 2);
+    ASSERT_EQ(results.size(), 2u);
+    const SearchResult given = astatic_search(support::example_suspension());
+    const SearchResult arc = astatic_search(support::example_suspension(), 6, Shape::circular_arc);
+    ASSERT_TRUE(results[0].search && results[1].search);
+    EXPECT_EQ(results[0].final, given.end);
+    EXPECT_EQ(results[0].evaluation.fr2, given.final.fr2);
+    EXPECT_EQ(results[0].search->passes.size(), given.passes.size());
+    EXPECT_EQ(results[1].final, arc.end);
+    EXPECT_EQ(results[1].search->stop, arc.stop);
+}
+
+TEST(Tasks, SweepIsTheSameOnOneAndOnManyThreads) {
+    const DesignFile f = parse_design_file(
+        example_design("task = \"astatic\"\nbudget = 3\n") + "[design.sweep]\nyu = { from = -0.7, to = -0.5, steps = 7 }\n" +
+            example_design() + "[design.sweep]\nxu = { from = -1.93, to = -1.8, steps = 20 }\nax = [44.0, 45.0]\n",
+        "d.toml");
+    const auto one = carry_out_all(f, 1);
+    const auto many = carry_out_all(f, 8);
+    ASSERT_EQ(one.size(), 8u + 42u);
+    ASSERT_EQ(many.size(), one.size());
+    for (std::size_t i = 0; i < one.size(); ++i)
+        EXPECT_EQ(records::json_line(records::design_record(one[i])), records::json_line(records::design_record(many[i])))
+            << i;
+}
+
+// The lines of a leaf.in up to its closing line, read.
+std::vector<LeafLine> leaf_lines(const std::string& text) {
+    std::vector<LeafLine> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        const LeafLine l = from_leaf_line(line.substr(0, 1));
+        if (l.iopt == 0) break;
+        out.push_back(from_leaf_line(line));
+    }
+    return out;
+}
+
+TEST(LeafFiles, FromLeafAndBackGivesTheSameLines) {
+    std::vector<fs::path> inputs;
+    for (const auto& e : fs::directory_iterator(QUELVINT_REFERENCE_DIR)) inputs.push_back(e.path() / "leaf.in");
+    for (const char* ex : {"leaf.in", "astatic/leaf.in", "arc/leaf.in"})
+        inputs.push_back(fs::path(QUELVINT_EXAMPLES_DIR) / ex);
+    std::size_t converted = 0;
+    for (const fs::path& p : inputs) {
+        const std::string text = support::slurp(p.string());
+        std::istringstream in(text);
+        std::string toml;
+        try {
+            toml = design_file_from_leaf(in, "leaf.in");
+        } catch (const InputError& e) {
+            // The files the program itself rejects, and nothing else.
+            EXPECT_NE(std::string(e.what()).find("leaf.in:"), std::string::npos) << p;
+            continue;
+        }
+        const std::vector<LeafLine> original = leaf_lines(text);
+        if (original.empty()) continue;
+        ++converted;
+        const DesignFile f = parse_design_file(toml, "designs.toml");
+        ASSERT_EQ(f.designs.size(), original.size()) << p;
+        const LeafLines back = leaf_from_design_file(f, "designs.toml");
+        EXPECT_TRUE(back.warnings.empty()) << p << ": " << back.warnings.front();
+        const std::vector<LeafLine> again = leaf_lines(back.text);
+        ASSERT_EQ(again.size(), original.size()) << p;
+        for (std::size_t i = 0; i < again.size(); ++i) {
+            // Option 4 does what option 1 does, and comes back as 1.
+            EXPECT_EQ(again[i].iopt, original[i].iopt == 4 ? 1 : original[i].iopt) << p;
+            EXPECT_EQ(again[i].s, original[i].s) << p << " line " << i + 1;
+        }
+        EXPECT_EQ(back.text.substr(back.text.size() - 2), "0\n");
+    }
+    EXPECT_GE(converted, 10u);
+}
+
+TEST(LeafFiles, FromLeafRefusesWhatTheProgramRefuses) {
+    struct {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {support::astatic_line('1') + "\n1 -1.80-0.603O.00\n", "leaf.in:2: columns 13-17 (wu): \"3O.00\" is not a number"},
+        {"7" + support::astatic_line('1').substr(1) + "\n", "leaf.in:1: column 1 (iopt): option 7 is out of range (0 to 4)"},
+    };
+    for (const auto& c : cases) {
+        std::istringstream in(c.text);
+        try {
+            design_file_from_leaf(in, "leaf.in");
+            ADD_FAILURE() << c.text;
+        } catch (const InputError& e) {
+            EXPECT_EQ(e.what(), c.message);
+        }
+    }
+    // A line without end is refused at the program's limit, not read forever.
+    std::istringstream endless(support::astatic_line('1') + "\n" + std::string(3 << 20, '1'));
+    try {
+        design_file_from_leaf(endless, "leaf.in");
+        ADD_FAILURE() << "an endless line was taken";
+    } catch (const InputError& e) {
+        EXPECT_EQ(std::string(e.what()), "leaf.in:2: the line is too long: more than 1048576 bytes without a line end");
+    }
+    // A closing line ends the file whatever follows it.
+    std::istringstream closed(support::astatic_line('1') + "\n0 whatever\n" + "x\n");
+    EXPECT_EQ(parse_design_file(design_file_from_leaf(closed, "leaf.in"), "d").designs.size(), 1u);
+}
+
+TEST(LeafFiles, ToLeafSaysWhatTheLinesCannotHold) {
+    const DesignFile f =
+        parse_design_file(example_design("task = \"period\"\nperiod = 15.0\nmass_arm = 7.5\n") +
+                              "[design.sweep]\nth = [0.04, 0.05]\n",
+                          "d.toml");
+    const LeafLines out = leaf_from_design_file(f, "d.toml");
+    EXPECT_EQ(out.text, to_leaf_line(support::example_suspension()) + "\n0\n");
+    std::string all;
+    for (const auto& w : out.warnings) all += w + "\n";
+    EXPECT_NE(all.find("task 'period' has no legacy option"), std::string::npos) << all;
+    EXPECT_NE(all.find("the sweep is not written"), std::string::npos) << all;
+    EXPECT_NE(all.find("mass_arm = 7.5 cm is not written"), std::string::npos) << all;
+}
+
+TEST(LeafFiles, ToLeafWarnsOfEveryRoundingWithTheShiftOfFr2) {
+    const DesignFile f =
+        parse_design_file(example_design("xu = -1.9242659032454164\nwi = 2.54321\n", "xu wi") , "d.toml");
+    const LeafLines out = leaf_from_design_file(f, "d.toml");
+    ASSERT_EQ(out.warnings.size(), 3u);  // xu, wi, and all together
+    EXPECT_NE(out.warnings[0].find("xu = -1.9242659032454164 cannot be written exactly in five columns: it reads back "
+                                   "as -1.924 (+0.0002659 cm); fr^2 moves by about "),
+              std::string::npos)
+        << out.warnings[0];
+    EXPECT_NE(out.warnings[1].find("wi = 2.54321 cannot be written exactly in five columns: it reads back as 2.543 "),
+              std::string::npos)
+        << out.warnings[1];
+    EXPECT_NE(out.warnings[2].find("all roundings together: fr^2 "), std::string::npos) << out.warnings[2];
+}
+
+TEST(Tasks, TargetTasksAreTheApiCalls) {
+    const DesignFile f = parse_design_file(example_design("period = 15.0\n") +
+                                               example_design("task = \"sensitivities\"\n") +
+                                               example_design("task = \"travel\"\nmax_angle = 0.04\npoints = 5\n"),
+                                           "d.toml");
+    const auto results = carry_out_all(f, 3);
+    ASSERT_EQ(results.size(), 3u);
+    const Suspension s = support::example_suspension();
+
+    const SearchResult search = period_search(s, 15.0);
+    ASSERT_TRUE(results[0].search);
+    EXPECT_EQ(results[0].search->stop, search.stop);
+    EXPECT_EQ(results[0].final, search.end);
+    EXPECT_EQ(results[0].evaluation.fr2, search.final.fr2);
+    EXPECT_EQ(records::design_record(results[0])["target"]["period"], 15.0);
+
+    const Sensitivities sens = sensitivities(s);
+    ASSERT_TRUE(results[1].sensitivities);
+    ASSERT_EQ(results[1].sensitivities->parameters.size(), sens.parameters.size());
+    const records::Json rec = records::design_record(results[1]);
+    for (const Sensitivity& p : sens.parameters)
+        EXPECT_EQ(rec["sensitivities"][std::string(p.name)]["dfr2"].get<double>(), p.dfr2) << p.name;
+    // Every sensitivity has its CSV columns.
+    const auto columns = records::design_columns(results);
+    EXPECT_NE(std::find(columns.begin(), columns.end(), "sensitivities.xu.tolerance"), columns.end());
+
+    const auto points = travel(s, 0.04, 5);
+    ASSERT_TRUE(results[2].travel);
+    ASSERT_EQ(results[2].travel->size(), points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) EXPECT_EQ((*results[2].travel)[i].fr2, points[i].fr2);
+}
+
+TEST(LeafFiles, FoundDesignsReadBackExactly) {
+    const DesignFile f = parse_design_file(example_design("task = \"astatic\"\n"), "d.toml");
+    const auto results = carry_out_all(f, 1);
+    const DesignFile found = parse_design_file(design_file_of_results(results), "found.toml");
+    ASSERT_EQ(found.designs.size(), 1u);
+    EXPECT_EQ(found.designs[0].s, results[0].final);
+    EXPECT_EQ(found.designs[0].task, Task::evaluate);
+}
+
+}  // namespace
+}  // namespace quelvint::designs

@@ -1,0 +1,194 @@
+// The real quelvint-design in a folder of its own: what it writes, what it
+// refuses to write, and that the number of threads changes nothing.
+#include "support/example_spring.hpp"
+#include "support/folder.hpp"
+#include "support/run_support.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+namespace quelvint {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Tool : public support::Folder {
+protected:
+    int design(const std::string& args) { return run_program(QUELVINT_DESIGN_EXE, args); }
+    int legacy() { return run_program(QUELVINT_EXE, ""); }
+    std::set<std::string> files() const {
+        std::set<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
+        return out;
+    }
+};
+
+const std::string example_toml = support::slurp(QUELVINT_EXAMPLES_DIR "/design/fifteen_seconds.toml");
+const std::string sweep_toml = support::slurp(QUELVINT_EXAMPLES_DIR "/design/sweep.toml");
+
+TEST_F(Tool, RejectedInputWritesNothing) {
+    // One case of each kind of bad input; every output is asked for.
+    const std::string good = sweep_toml;
+    struct {
+        const char* name;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"not TOML", "[[design]\n", "d.toml:1:"},
+        {"unknown key", "[[design]]\ntk = 0.05\n", "d.toml:2:1: unknown key 'tk', did you mean 'th'?"},
+        {"missing field", good.substr(0, good.find("th = ")) + good.substr(good.find("em = ")),
+         "design 'example near astatic' lacks th (the thickness of the spring, cm)"},
+        {"thickness <= 0", good.substr(0, good.find("th = ")) + "th = 0.0\n" + good.substr(good.find("em = ")),
+         "th = 0: the thickness of the spring must be greater than 0 cm"},
+        {"length <= 0", good.substr(0, good.find("fl = ")) + "fl = -10.0\n" + good.substr(good.find("ax = ")),
+         "fl = -10: the length of the spring must be greater than 0 cm"},
+    };
+    for (const auto& c : cases) {
+        put("d.toml", c.text);
+        EXPECT_EQ(design("--json r.jsonl --csv r.csv --svg r.svg --found f.toml d.toml"), 2) << c.name;
+        EXPECT_EQ(err().rfind("quelvint-design: ", 0), 0u) << c.name;
+        EXPECT_NE(err().find(c.message), std::string::npos) << c.name << ": " << err();
+        EXPECT_EQ(out(), "") << c.name;
+        EXPECT_EQ(files(), std::set<std::string>{"d.toml"}) << c.name;
+    }
+    EXPECT_EQ(design("--json r.jsonl missing.toml"), 2);
+    EXPECT_EQ(err(), "quelvint-design: missing.toml: cannot be read\n");
+    EXPECT_EQ(files(), std::set<std::string>{"d.toml"});
+}
+
+TEST_F(Tool, HelpVersionAndBadOptionsWriteNothing) {
+    put("d.toml", sweep_toml);
+    EXPECT_EQ(design("--help"), 0);
+    EXPECT_NE(out().find("--from-leaf"), std::string::npos);
+    EXPECT_EQ(design("--version"), 0);
+    EXPECT_EQ(out().rfind("quelvint-design ", 0), 0u);
+    EXPECT_EQ(design("--frobnicate d.toml"), 2);
+    EXPECT_NE(err().find("usage: quelvint-design"), std::string::npos);
+    EXPECT_EQ(design(""), 2);
+    // An output over the design file, or two outputs in one file.
+    EXPECT_EQ(design("--json d.toml d.toml"), 2);
+    EXPECT_NE(err().find("--json would write d.toml, which is the design file"), std::string::npos) << err();
+    EXPECT_EQ(design("--json r.txt --csv ./r.txt d.toml"), 2);
+    EXPECT_NE(err().find("--csv would write ./r.txt, which is --json"), std::string::npos) << err();
+    EXPECT_EQ(get("d.toml"), sweep_toml);
+    EXPECT_EQ(files(), std::set<std::string>{"d.toml"});
+}
+
+TEST_F(Tool, SweepIsTheSameOnOneAndOnManyCores) {
+    put("sweep.toml", sweep_toml);
+    ASSERT_EQ(design("--jobs 1 --json one.jsonl --csv one.csv --svg one.svg sweep.toml"), 0) << err();
+    const std::string table = out(), warnings = err();
+    ASSERT_EQ(design("--jobs 8 --json many.jsonl --csv many.csv --svg many.svg sweep.toml"), 0) << err();
+    EXPECT_EQ(out(), table);
+    for (const char* kind : {"jsonl", "csv", "svg"})
+        EXPECT_EQ(get(std::string("one.") + kind), get(std::string("many.") + kind)) << kind;
+    EXPECT_EQ(err().substr(0, err().rfind("quelvint-design: the chart")),
+              warnings.substr(0, warnings.rfind("quelvint-design: the chart")));
+    // 9 x 6 points: a header and 54 rows in the table, 54 records.
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 55);
+    const std::string json = get("one.jsonl");
+    EXPECT_EQ(std::count(json.begin(), json.end(), '\n'), 54);
+    EXPECT_EQ(get("one.csv").rfind("name,task,point,sweep.xu,sweep.ax,", 0), 0u);
+    // No progress bar when standard error is a file.
+    EXPECT_EQ(warnings.find('\r'), std::string::npos);
+    // The chart by default: the design file's name.
+    ASSERT_EQ(design("sweep.toml"), 0);
+    EXPECT_EQ(get("sweep.svg"), get("one.svg"));
+    if (std::system("xmllint --version >/dev/null 2>&1") == 0) {
+        EXPECT_EQ(std::system(("xmllint --noout '" + (dir / "sweep.svg").string() + "'").c_str()), 0);
+    }
+    for (const auto& f : files()) EXPECT_EQ(f.find(".partial"), std::string::npos) << f;
+}
+
+TEST_F(Tool, ProgressBarOnlyOnATerminal) {
+    if (std::system("script --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "script (util-linux) is not installed";
+    put("sweep.toml", sweep_toml);
+    // script gives the program a terminal; its standard error goes there,
+    // the table to a file.
+    ASSERT_EQ(run_program("script", "-qec \"'" QUELVINT_DESIGN_EXE "' --no-svg sweep.toml 2>&1 >table.txt\" /dev/null"), 0);
+    const std::string terminal = out();
+    EXPECT_NE(terminal.find("\r[="), std::string::npos) << terminal;
+    EXPECT_NE(terminal.find("] 54/54 points"), std::string::npos) << terminal;
+    EXPECT_NE(terminal.find("\r\033[K"), std::string::npos);  // and wiped before the warnings
+    // The table is the one a run without a terminal prints.
+    const std::string table = get("table.txt");
+    ASSERT_EQ(design("--no-svg sweep.toml"), 0);
+    EXPECT_EQ(table, out());
+}
+
+TEST_F(Tool, EvaluatedDesignIsTheApiEvaluationToTheLastBit) {
+    // Near the astatic position, where fr2 is small and positive.
+    std::string text = sweep_toml.substr(0, sweep_toml.find("[design.sweep]"));
+    text.replace(text.find("ax = 45.0"), 9, "ax = 44.8");
+    put("d.toml", text);
+    ASSERT_EQ(design("--json r.jsonl d.toml"), 0) << err();
+    const auto r = nlohmann::json::parse(get("r.jsonl"));
+    Suspension s = support::example_suspension();
+    s.xu = -1.9242659032454164;
+    s.yu = -0.7081200410202891;
+    s.ax = 44.8;
+    const Evaluation e = evaluate(s);
+    EXPECT_EQ(r["fr2"].get<double>(), e.fr2);
+    EXPECT_EQ(r["nlin1"].get<double>(), e.nlin1);
+    EXPECT_EQ(r["nlin2"].get<double>(), e.nlin2);
+    EXPECT_EQ(r["mass"].get<double>(), e.mass);
+    EXPECT_EQ(r["masslim"].get<double>(), e.masslim);
+    EXPECT_EQ(r["torq"].get<double>(), e.torq);
+    EXPECT_EQ(r["final"]["xu"].get<double>(), s.xu);
+    EXPECT_EQ(r["drift_per_kelvin"].get<double>(), e.drift_per_kelvin(steel_alpha));
+}
+
+TEST_F(Tool, LeafInThroughADesignFileAndBackGivesTheSameReport) {
+    for (const char* example : {"leaf.in", "astatic/leaf.in", "arc/leaf.in"}) {
+        put("leaf.in", support::slurp(std::string(QUELVINT_EXAMPLES_DIR "/") + example));
+        ASSERT_EQ(legacy(), 0) << example;
+        const std::string report = out();
+        ASSERT_EQ(design("--from-leaf leaf.in"), 0) << err();
+        put("designs.toml", out());
+        ASSERT_EQ(design("--to-leaf designs.toml"), 0) << err();
+        EXPECT_EQ(err(), "") << example;
+        put("leaf.in", out());
+        ASSERT_EQ(legacy(), 0) << example;
+        EXPECT_EQ(out(), report) << example;
+    }
+}
+
+TEST_F(Tool, OutputThatCannotBeCreatedStopsBeforeTheWork) {
+    put("d.toml", sweep_toml);
+    EXPECT_EQ(design("--json r.jsonl --csv no/such/r.csv d.toml"), 1);
+    EXPECT_EQ(err(), "quelvint-design: cannot create no/such/r.csv: No such file or directory; an earlier no/such/r.csv "
+                     "is left as it was\n");
+    EXPECT_EQ(out(), "");
+    EXPECT_EQ(files(), std::set<std::string>{"d.toml"});
+}
+
+TEST_F(Tool, FifteenSecondsAndThreeKilopond) {
+    put("d.toml", example_toml);
+    ASSERT_EQ(design("--json r.jsonl --found found.toml d.toml"), 0) << err();
+    const std::string json = get("r.jsonl");
+    const auto r = nlohmann::json::parse(json.substr(0, json.find('\n')));
+    ASSERT_TRUE(r["error"].is_null()) << r["error"];
+    EXPECT_EQ(r["design"]["stop"], "converged");
+    // An independent evaluation of the suspension found.
+    Suspension s;
+    for (const std::string_view name : field_names) *field(s, name) = r["final"][std::string(name)].get<double>();
+    const Evaluation e = evaluate(s);
+    ASSERT_TRUE(e.period());
+    EXPECT_NEAR(*e.period(), 15.0, 0.15);
+    EXPECT_NEAR(e.mass, 3.0, 3e-3);
+    // The design's own evaluation started its solves from the loads its
+    // search carried; this one starts cold: the same to the solves' tolerance.
+    EXPECT_NEAR(r["fr2"].get<double>(), e.fr2, 1e-7 * e.fr2);
+    // The found file evaluates to the same figures.
+    ASSERT_EQ(design("--json again.jsonl found.toml"), 0) << err();
+    const std::string again = get("again.jsonl");
+    EXPECT_EQ(nlohmann::json::parse(again.substr(0, again.find('\n')))["fr2"].get<double>(), e.fr2);
+}
+
+}  // namespace
+}  // namespace quelvint

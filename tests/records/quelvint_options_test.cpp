@@ -1,0 +1,120 @@
+// The real quelvint in a folder of its own, with options: the records files,
+// --strict, and the options that must not touch leaf.in or leaf.out.
+#include "support/folder.hpp"
+#include "support/run_support.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace quelvint {
+namespace {
+
+namespace fs = std::filesystem;
+using support::astatic_line;
+using support::design_line;
+
+class Quelvint : public support::Folder {
+protected:
+    int quelvint(const std::string& args) { return run_program(QUELVINT_EXE, args); }
+};
+
+const std::string old_report = "an earlier report\n";
+
+TEST_F(Quelvint, HelpVersionAndBadOptionsLeaveLeafOutAlone) {
+    put("leaf.in", astatic_line('1') + "\n0\n");
+    put("leaf.out", old_report);
+    struct {
+        const char* args;
+        int status;
+        const char* said;  // in the console or on standard error
+    } cases[] = {
+        {"--help", 0, "--json"},
+        {"--version", 0, "quelvint 0."},
+        {"--no-such-option", 2, "usage: quelvint"},
+        {"--jobs x", 2, "usage: quelvint"},
+        {"--json same --csv same", 2, "name the same file"},
+        {"--json same --csv ./same", 2, "name the same file"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(quelvint(c.args), c.status) << c.args;
+        EXPECT_NE((out() + err()).find(c.said), std::string::npos) << c.args << ": " << out() << err();
+        EXPECT_EQ(get("leaf.out"), old_report) << c.args;
+        EXPECT_FALSE(fs::exists(dir / "same")) << c.args;
+    }
+}
+
+TEST_F(Quelvint, RecordsBesideAnUnchangedReport) {
+    const std::string input = astatic_line('2') + "\n" + design_line('1') + "\n0\n";
+    put("leaf.in", input);
+    EXPECT_EQ(quelvint("--json lines.jsonl --csv lines.csv"), 0);
+    const auto expected = support::run_text(input);
+    EXPECT_EQ(out(), expected.console);
+    EXPECT_EQ(get("leaf.out"), expected.file);
+
+    const std::string json = get("lines.jsonl");
+    ASSERT_EQ(std::count(json.begin(), json.end(), '\n'), 2);
+    const auto first = nlohmann::json::parse(json.substr(0, json.find('\n')));
+    const auto second = nlohmann::json::parse(json.substr(json.find('\n') + 1));
+    EXPECT_EQ(first["line"], 1);
+    EXPECT_EQ(first["search"]["stop"], "converged");
+    EXPECT_EQ(second["line"], 2);
+    EXPECT_EQ(second["status"], "solve_failed");
+    EXPECT_EQ(second["failed_angle"], 0.02);
+
+    const std::string csv = get("lines.csv");
+    ASSERT_EQ(std::count(csv.begin(), csv.end(), '\n'), 3);  // header and two rows
+    EXPECT_EQ(csv.rfind("line,index,iopt,xu,yu,", 0), 0u);
+    // No temporary file is left beside them.
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find(".partial"), std::string::npos) << e.path();
+
+    // Standard error names the failed line.
+    EXPECT_NE(err().find("quelvint: leaf.in line 2: the spring cannot reach the second clamp at boom angle +0.02 rad; "
+                         "the report shows zeros\n"),
+              std::string::npos)
+        << err();
+}
+
+TEST_F(Quelvint, StrictTurnsInputErrorsAndFailedLinesIntoStatus2) {
+    struct {
+        const char* name;
+        std::string input;
+        int plain, strict;
+    } cases[] = {
+        {"a good line", astatic_line('2') + "\n0\n", 0, 0},
+        {"a failed line", design_line('1') + "\n0\n", 0, 2},
+        {"an input error", astatic_line('1') + "\n5\n", 0, 2},
+        {"no closing line", astatic_line('1') + "\n", 0, 2},
+    };
+    for (const auto& c : cases) {
+        put("leaf.in", c.input);
+        EXPECT_EQ(quelvint(""), c.plain) << c.name;
+        const std::string report = out();
+        EXPECT_EQ(quelvint("--strict"), c.strict) << c.name;
+        EXPECT_EQ(out(), report) << c.name;  // the report is the same
+    }
+}
+
+TEST_F(Quelvint, RecordsFileThatCannotBeCreatedLeavesEverythingAlone) {
+    put("leaf.in", astatic_line('1') + "\n0\n");
+    put("leaf.out", old_report);
+    EXPECT_EQ(quelvint("--json no/such/folder/r.jsonl"), 1);
+    EXPECT_EQ(err(), "quelvint: cannot create no/such/folder/r.jsonl: No such file or directory; an earlier "
+                     "no/such/folder/r.jsonl is left as it was\n");
+    EXPECT_EQ(out(), "");
+    EXPECT_EQ(get("leaf.out"), old_report);
+}
+
+TEST_F(Quelvint, RecordsOfAnUnreadableLeafInAreNotPutInPlace) {
+    fs::create_directory(dir / "leaf.in");
+    put("r.csv", "earlier records\n");
+    EXPECT_EQ(quelvint("--csv r.csv"), 1);
+    EXPECT_EQ(get("r.csv"), "earlier records\n");
+}
+
+}  // namespace
+}  // namespace quelvint
