@@ -124,9 +124,14 @@ if [ $have_man = 1 ]; then
   done
   # One table of input columns in both pages, and it is the README's:
   # columns and field name of every row.
+  # (The page sources are compared: groff spreads the blanks of a justified
+  # line by how many lines came before.)
+  for page in quelvint quelvint-plot; do
+    awk '/^\.SH / { on = ($0 == ".SH INPUT") } on' "$prefix/share/man/man1/$page.1" >"$tmp/input.$page.1"
+  done
+  [ -s "$tmp/input.quelvint.1" ] && cmp -s "$tmp/input.quelvint.1" "$tmp/input.quelvint-plot.1" ||
+    fail "the INPUT sections of quelvint.1 and quelvint-plot.1 differ"
   section quelvint INPUT >"$tmp/input.quelvint"
-  section quelvint-plot INPUT >"$tmp/input.plot"
-  cmp -s "$tmp/input.quelvint" "$tmp/input.plot" || fail "the INPUT sections of quelvint.1 and quelvint-plot.1 differ"
   sed -n 's/^| \([0-9]*\)\(–\([0-9]*\)\)\{0,1\} | `\([a-z]*\)` |.*/\1-\3 \4/p' "$source/README.md" |
     sed 's/- / /; s/-$//' >"$tmp/columns.readme"
   [ "$(wc -l <"$tmp/columns.readme")" -eq 16 ] || fail "README's table of input columns not found"
