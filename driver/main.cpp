@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
     quelvint::files::FdStream console(1);
     bool failed_line = false;
     const quelvint::RunResult result =
-        quelvint::run(leaf_in, console, leaf_out.stream(), std::cerr, [&](const quelvint::LineReport& line) {
+        quelvint::run(leaf_in, console, leaf_out.stream(), std::cerr, quelvint::RunOptions{opt.jobs},
+                      [&](const quelvint::LineReport& line) {
             for (const std::string& w : quelvint::records::line_warnings(line)) std::cerr << "quelvint: " << w << "\n";
             failed_line = failed_line || quelvint::records::line_failed(line);
             records.add(line);

@@ -16,6 +16,18 @@ struct RunResult {
     bool input_failed = false;  // leaf.in could not be read to its end
     bool input_error = false;   // the run ended with the input-error text
     long long blf_calls = 0;    // bending-line integrations of the whole run
+    // Search lines whose search, begun on a worker before the run's search
+    // budget was known there, had used more passes than that budget allowed
+    // and was made again with the true budget (see run.cpp).  Always 0 with
+    // one job.
+    std::size_t reanalysed = 0;
+};
+
+// How the lines of a run are analysed.  The report is the same for every
+// choice, byte for byte.
+struct RunOptions {
+    unsigned jobs = 1;          // lines analysed at once; 0: every hardware thread; 1: one after another
+    std::size_t window = 2048;  // lines read ahead of the report at most (with more than one job)
 };
 
 // What the run found for one processed line, as its report shows it.
@@ -36,8 +48,17 @@ struct LineReport {
 // console alone.  Hints that point at a faulty line go to `diag`.  The
 // streams' own states tell whether the writes succeeded.  `after_line`, when
 // given, sees each processed line after its final report.
+//
+// With more than one job, `leaf_in` is read on a thread of the run's own
+// and the lines are analysed on worker threads; the streams are written, and
+// `after_line` is called, on the calling thread alone, in the order of the
+// lines.  An exception (from `after_line`, or a failed allocation) leaves
+// the run with exactly the texts written that the run one line after
+// another would have written before it.
 using LineObserver = std::function<void(const LineReport&)>;
 RunResult run(std::istream& leaf_in, std::ostream& console, std::ostream& leaf_out, std::ostream& diag,
               const LineObserver& after_line = {});
+RunResult run(std::istream& leaf_in, std::ostream& console, std::ostream& leaf_out, std::ostream& diag,
+              const RunOptions& options, const LineObserver& after_line = {});
 
 }  // namespace quelvint

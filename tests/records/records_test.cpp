@@ -11,11 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,12 +34,35 @@ std::vector<std::string> reference_cases() {
     return names;
 }
 
-// The name=value pairs of one report line, in order.
+// The name=value pairs of one report line, in order: a name of letters,
+// digits and '^' standing right before the '=', its value the next word
+// after it.  (Read by hand: std::regex draws -Wmaybe-uninitialized from
+// g++ 12 in the sanitizer build.)
 std::vector<std::pair<std::string, std::string>> pairs_of(const std::string& line) {
-    static const std::regex pair(R"(([A-Za-z^0-9]+)=\s*(\S+))");
+    const auto in_name = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '^'; };
+    const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
     std::vector<std::pair<std::string, std::string>> out;
-    for (auto it = std::sregex_iterator(line.begin(), line.end(), pair); it != std::sregex_iterator(); ++it)
-        out.emplace_back((*it)[1], (*it)[2]);
+    std::size_t i = 0;
+    while (i < line.size()) {
+        if (!in_name(line[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < line.size() && in_name(line[j])) ++j;
+        if (j < line.size() && line[j] == '=') {
+            std::size_t from = j + 1;
+            while (from < line.size() && blank(line[from])) ++from;
+            std::size_t to = from;
+            while (to < line.size() && !blank(line[to])) ++to;
+            if (to > from) {
+                out.emplace_back(line.substr(i, j - i), line.substr(from, to - from));
+                i = to;
+                continue;
+            }
+        }
+        i = j;
+    }
     return out;
 }
 
