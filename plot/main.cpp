@@ -10,6 +10,8 @@
 #include "files/fd_stream.hpp"
 #include "plot/svg.hpp"
 
+#include <CLI/CLI.hpp>
+
 #include <iostream>
 #include <streambuf>
 #include <string>
@@ -60,7 +62,7 @@ private:
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     namespace files = quelvint::files;
     // Before any file is opened: none may take the number of a closed
     // standard descriptor.
@@ -69,6 +71,27 @@ int main() {
         return 1;
     }
     files::ignore_broken_pipes();
+
+    // The options are read before anything is opened: --help, --version and
+    // a command line that is not understood leave leaf.svg alone.
+    unsigned jobs = 0;
+    CLI::App app{"Draws each suspension of leaf.in in the working folder into leaf.svg, processed exactly as\n"
+                 "quelvint processes it (the report itself is not written).",
+                 "quelvint-plot"};
+    app.add_option("-j,--jobs", jobs, "Lines analysed at once (default: every hardware thread; 1: one by one)")
+        ->check(CLI::NonNegativeNumber);
+    app.set_version_flag("--version", std::string("quelvint-plot ") + QUELVINT_VERSION);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "quelvint-plot: " << e.what() << "\nusage: quelvint-plot [--jobs N]\n";
+        return 2;
+    }
+
     const char* const in_name = "leaf.in";
     const std::string svg_name = "leaf.svg";
 
@@ -90,7 +113,7 @@ int main() {
     Renamed renamed(std::cerr);
     std::ostream diag(&renamed);
     const quelvint::RunResult result =
-        quelvint::run(leaf_in, report, report, diag, [&](const quelvint::LineReport& line) {
+        quelvint::run(leaf_in, report, report, diag, quelvint::RunOptions{jobs}, [&](const quelvint::LineReport& line) {
             if (!svg.stream()) return;  // the file has failed: commit() says so
             quelvint::plot::Panel panel = quelvint::plot::make_panel(line);
             for (const quelvint::BadDimension& d : quelvint::non_positive_dimensions(line.read))

@@ -751,6 +751,25 @@ TEST_F(PlotFolder, WritesLeafSvgAndNoReport) {
     EXPECT_EQ(support::count_named(dir, "leaf.svg."), 0);
 }
 
+TEST_F(PlotFolder, OptionsThatAskForNoPictureLeaveTheFolderAlone) {
+    // --help and --version answer and stop; a command line that is not
+    // understood is an error.  None of them reads leaf.in or writes leaf.svg.
+    put("leaf.in", four_lines);
+    put("leaf.svg", "an earlier picture");
+    for (const auto& [args, status] : {std::pair{"--help", 0}, std::pair{"--version", 0}, std::pair{"--bogus", 2},
+                                        std::pair{"--jobs x", 2}}) {
+        EXPECT_EQ(run_script("", std::string(args) + " >/dev/null 2>&1").status, status) << args;
+        EXPECT_EQ(get("leaf.svg"), "an earlier picture") << args;
+        EXPECT_EQ(partials(), 0) << args;
+    }
+    // The same picture on one job as on many.
+    EXPECT_EQ(run_script("", "--jobs 1 >/dev/null").status, 0);
+    const std::string one = get("leaf.svg");
+    EXPECT_EQ(run_script("", "--jobs 5 >/dev/null").status, 0);
+    EXPECT_EQ(get("leaf.svg"), one);
+    EXPECT_EQ(one, draw(four_lines).svg);
+}
+
 TEST_F(PlotFolder, PlantedLinksAreNotWrittenThrough) {
     // Another user of a shared folder links the names the program writes to
     // a file of ours; that file must stay as it is.
