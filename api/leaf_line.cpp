@@ -23,24 +23,6 @@ constexpr int implied_decimals = 3;
 const char* const line_field_names[16] = {"iopt", "xu", "yu", "wu", "xo", "yo",  "wo",  "fl",
                                           "ax",   "fk", "wi", "th", "em", "xki", "yki", "di"};
 
-// The raw characters of a field, quoted so that any byte shows legibly.
-std::string quoted(std::string_view raw) {
-    std::string s = "\"";
-    for (const char ch : raw) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            s += '\\';
-            s += ch;
-        } else if (c < 0x20 || c >= 0x7f) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", c);
-            s += buf;
-        } else {
-            s += ch;
-        }
-    }
-    return s + "\"";
-}
 
 // ---------------------------------------------------------------------------
 // Writing one value.
@@ -179,7 +161,7 @@ LeafLine from_leaf_line(std::string_view line) {
                                          : "columns " + std::to_string(r.column) + "-" +
                                                std::to_string(r.column + r.width - 1);
         throw std::invalid_argument(where + " (" + line_field_names[r.field < 16 ? r.field : 0] +
-                                    "): " + quoted(r.raw) + " is not a number");
+                                    "): " + fmt::quoted(r.raw) + " is not a number");
     }
     return out;
 }

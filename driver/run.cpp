@@ -19,28 +19,6 @@
 namespace quelvint {
 namespace {
 
-// The raw characters of a field, quoted so that any byte shows legibly.
-std::string quoted(std::string_view raw) {
-    std::string s = "\"";
-    for (const char ch : raw) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            s += '\\';
-            s += ch;
-        } else if (c == '\t') {
-            s += "\\t";
-        } else if (c == '\r') {
-            s += "\\r";
-        } else if (c < 0x20 || c >= 0x7f) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", c);
-            s += buf;
-        } else {
-            s += ch;
-        }
-    }
-    return s + "\"";
-}
 
 // What to mend, on the diagnostic stream: the console keeps its fixed texts.
 void explain(std::ostream& diag, const LineRead& r, const LeafLine& in, const LineReader& reader,
@@ -67,7 +45,7 @@ void explain(std::ostream& diag, const LineRead& r, const LeafLine& in, const Li
             diag << "column " << d.column;
         else
             diag << "columns " << d.column << "-" << (d.column + d.width - 1);
-        diag << " (" << field_name(d.field) << "): " << quoted(d.raw) << " is not a number\n";
+        diag << " (" << field_name(d.field) << "): " << fmt::quoted(d.raw) << " is not a number\n";
         return;
     }
     if (in.iopt > 4)

@@ -2,6 +2,7 @@
 
 #include "format/fields.hpp"
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace quelvint::fmt {
@@ -215,6 +216,28 @@ ReadResult read(std::string_view line, const Format& format, std::span<const Tar
         pos += static_cast<std::size_t>(item.w);
     }
     return result;
+}
+
+std::string quoted(std::string_view raw) {
+    std::string s = "\"";
+    for (const char ch : raw) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            s += '\\';
+            s += ch;
+        } else if (c == '\t') {
+            s += "\\t";
+        } else if (c == '\r') {
+            s += "\\r";
+        } else if (c < 0x20 || c >= 0x7f) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            s += buf;
+        } else {
+            s += ch;
+        }
+    }
+    return s + "\"";
 }
 
 }  // namespace quelvint::fmt

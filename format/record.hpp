@@ -83,6 +83,11 @@ struct ReadResult {
     std::string raw;
 };
 
+// The raw characters of a field, in double quotes, so that any byte shows
+// legibly in a message: quote and backslash escaped, tab and CR as \t and
+// \r, other control and non-ASCII bytes as \xNN.
+std::string quoted(std::string_view raw);
+
 // Reads one record (a line without its line end) into the targets.  Columns
 // beyond the end of the line read as blanks; columns past the last field of
 // the format are ignored.

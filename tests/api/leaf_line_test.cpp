@@ -68,7 +68,7 @@ TEST(FromLeafLine, NamesTheFieldAndItsColumns) {
         {"1 -1.80-0.603O.00", "columns 13-17 (wu): \"3O.00\" is not a number"},
         {"x -1.80", "column 1 (iopt): \"x\" is not a number"},
         {std::string("2 -1.80-0.6030.007.625-0.71-30.010.0045.0064.002.5000.0502.1E6-0.010.000\t1.84"),
-         "columns 73-77 (di): \"\\x091.84\" is not a number"},
+         "columns 73-77 (di): \"\\t1.84\" is not a number"},
     };
     for (const auto& c : cases) {
         try {
