@@ -5,8 +5,10 @@
 # - the programs run (quelvint gives the reference report of the astatic
 #   example, quelvint-plot draws it, quelvint-design and quelvint-explore
 #   are of the same version);
-# - the manual pages are where man looks, render without a warning, document
-#   every option the program accepts, and share one table of input columns;
+# - the manual pages of the four programs are where man looks, render
+#   without a warning, document every option the program accepts, share one
+#   table of input columns, and quelvint-design's names every key of a design
+#   file, the fifteen values in the units of the input columns;
 # - the README, its picture and the examples are under share/doc/quelvint/,
 #   and the README shows the API example as it is;
 # - the API example, built from the installed copy against the installed
@@ -52,6 +54,8 @@ same_as_source() {  # installed file, its source
 same_as_source "$prefix/include/quelvint/quelvint.hpp" "$source/include/quelvint/quelvint.hpp"
 same_as_source "$prefix/share/man/man1/quelvint.1" "$source/docs/man/quelvint.1"
 same_as_source "$prefix/share/man/man1/quelvint-plot.1" "$source/docs/man/quelvint-plot.1"
+same_as_source "$prefix/share/man/man1/quelvint-design.1" "$source/docs/man/quelvint-design.1"
+same_as_source "$prefix/share/man/man1/quelvint-explore.1" "$source/docs/man/quelvint-explore.1"
 same_as_source "$doc/README.md" "$source/README.md"
 same_as_source "$doc/docs/example.png" "$source/docs/example.png"
 for f in leaf.in astatic/leaf.in arc/leaf.in api/CMakeLists.txt api/main.cpp; do
@@ -94,7 +98,8 @@ grep -q '<g class="panel"' "$tmp/astatic/leaf.svg" 2>/dev/null || fail "quelvint
 have_man=1
 command -v man >/dev/null 2>&1 || have_man=0
 if [ $have_man = 1 ]; then
-  for page in quelvint quelvint-plot; do
+  pages="quelvint quelvint-plot quelvint-design quelvint-explore"
+  for page in $pages; do
     file=$prefix/share/man/man1/$page.1
     # Rendered as man renders it for a terminal, with all of groff's warnings on:
     # each one is a fault of the page.
@@ -103,7 +108,12 @@ if [ $have_man = 1 ]; then
     [ -s "$tmp/$page.warnings" ] && fail "man -l $page.1 warns: $(cat "$tmp/$page.warnings")"
     # Plain text for the checks below: ASCII hyphens, no overstriking.
     LC_ALL=C MANWIDTH=200 man -l "$file" 2>/dev/null | col -bx >"$tmp/$page.txt"
-    for section in NAME SYNOPSIS DESCRIPTION OPTIONS INPUT "EXIT STATUS" FILES EXAMPLES "SEE ALSO"; do
+    case $page in
+      quelvint | quelvint-plot) own=(INPUT FILES) ;;
+      quelvint-design) own=("DESIGN FILE" FILES) ;;
+      quelvint-explore) own=() ;;
+    esac
+    for section in NAME SYNOPSIS DESCRIPTION OPTIONS "${own[@]}" "EXIT STATUS" EXAMPLES "SEE ALSO"; do
       grep -qx "$section" "$tmp/$page.txt" || fail "$page.1 has no section $section"
     done
     # The page man finds for the name, once the prefix's bin is on PATH.
@@ -114,13 +124,15 @@ if [ $have_man = 1 ]; then
   section() { awk -v s="$2" '$0 == s { on = 1; next } /^[A-Z]/ { on = 0 } on' "$tmp/$1.txt"; }
   # Every option the program accepts, as its --help lists them, is in the
   # synopsis (short names aside) and explained under OPTIONS.
-  "$prefix/bin/quelvint" --help >"$tmp/help.txt"
-  for opt in $(grep -oE -- '--[a-z][a-z-]*' "$tmp/help.txt" | sort -u); do
-    section quelvint OPTIONS | grep -qE -- "(^|[ ,])$opt( |,|\$)" || fail "quelvint.1 does not explain $opt"
-    section quelvint SYNOPSIS | grep -qF -- "$opt" || fail "quelvint.1's synopsis lacks $opt"
-  done
-  for opt in $(grep -oE -- '(^|[ ,])-[a-z]\b' "$tmp/help.txt" | tr -d ' ,' | sort -u); do
-    section quelvint OPTIONS | grep -qE -- "(^| )$opt," || fail "quelvint.1 does not give the short option $opt"
+  for page in $pages; do
+    "$prefix/bin/$page" --help >"$tmp/$page.help" || fail "$page --help failed"
+    for opt in $(grep -oE -- '--[a-z][a-z-]*' "$tmp/$page.help" | sort -u); do
+      section "$page" OPTIONS | grep -qE -- "(^|[ ,])$opt( |,|\$)" || fail "$page.1 does not explain $opt"
+      section "$page" SYNOPSIS | grep -qF -- "$opt" || fail "$page.1's synopsis lacks $opt"
+    done
+    for opt in $(grep -oE -- '(^|[ ,])-[a-z]\b' "$tmp/$page.help" | tr -d ' ,' | sort -u); do
+      section "$page" OPTIONS | grep -qE -- "(^| )$opt," || fail "$page.1 does not give the short option $opt"
+    done
   done
   # One table of input columns in both pages, and it is the README's:
   # columns and field name of every row.
@@ -146,8 +158,32 @@ if [ $have_man = 1 ]; then
   for unit in 'cm,' degrees '1/s^2' '1/(s^2*cm)' '1/(s^2*cm^2)' 'kp:' 'kp*cm'; do
     grep -qF -- "$unit" "$tmp/report.quelvint" || fail "quelvint.1's REPORT gives no figure in $unit"
   done
+  # A design file, as the README's section "Design files" gives its keys,
+  # and the fifteen values of the input columns: each is explained in
+  # quelvint-design.1, the fifteen in the units quelvint.1 gives them.
+  section quelvint-design "DESIGN FILE" >"$tmp/keys.quelvint-design"
+  awk '/^## / { on = ($0 == "## Design files") } on && /^\| `/' "$source/README.md" |
+    awk -F'|' '{ print $2 }' | grep -oE '`[^`]+`' | tr -d '`' >"$tmp/keys.readme"
+  [ -s "$tmp/keys.readme" ] || fail "README's table of design-file keys not found"
+  awk '$2 != "" && $2 != "iopt" { print $2 }' "$tmp/columns.readme" >>"$tmp/keys.readme"
+  awk '/^\.SH / { on = ($0 == ".SH \"DESIGN FILE\"" || $0 == ".SH DESIGN FILE") } on' \
+    "$prefix/share/man/man1/quelvint-design.1" >"$tmp/keys.quelvint-design.1"
+  # The unit of a value in a page's source: the text before the colon on the
+  # line after the tag that names it.
+  unit_of() { awk -v n="$2" 'take { sub(/:.*/, ""); print; exit } /^\.B / { w = $NF; gsub(/"/, "", w); take = (w == n) }' "$1"; }
+  while read -r key; do
+    pattern=$(printf '%s' "$key" | sed 's/[].[]/\\&/g')
+    grep -qE "^ +$pattern( |\$)" "$tmp/keys.quelvint-design" || fail "quelvint-design.1's DESIGN FILE lacks $key"
+  done <"$tmp/keys.readme"
+  while read -r _ name; do
+    [ -n "$name" ] && [ "$name" != iopt ] || continue
+    want=$(unit_of "$tmp/input.quelvint.1" "$name")
+    got=$(unit_of "$tmp/keys.quelvint-design.1" "$name")
+    [ -n "$want" ] && [ "$got" = "$want" ] ||
+      fail "quelvint-design.1 gives $name in '$got', quelvint.1's INPUT in '$want'"
+  done <"$tmp/columns.readme"
   # The version the program gives is the one the pages carry.
-  for page in quelvint quelvint-plot; do
+  for page in $pages; do
     grep -q "^\.TH .*\"$version\"" "$prefix/share/man/man1/$page.1" || fail "$page.1 is not of '$version'"
   done
 fi
