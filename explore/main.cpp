@@ -38,7 +38,7 @@ void open_in_browser(const std::string& url) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"quelvint-explore: design a leaf-spring suspension in the browser"};
+    CLI::App app{"quelvint-explore: design a leaf-spring suspension in the browser", "quelvint-explore"};
     app.set_version_flag("--version", std::string("quelvint-explore ") + QUELVINT_VERSION);
     std::string host = "127.0.0.1";
     int port = 8017;
@@ -48,7 +48,16 @@ int main(int argc, char** argv) {
     app.add_option("--port", port, "Port to listen on; 0 takes a free one")->capture_default_str()->check(
         CLI::Range(0, 65535));
     app.add_flag("--open", open, "Open the page in the desktop's browser");
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "quelvint-explore: " << e.what() << "\nusage: quelvint-explore [--host ADDRESS] [--port N] [--open]\n";
+        return 2;
+    }
 
     if (!is_loopback(host))
         std::cerr << "quelvint-explore: warning: listening on " << host

@@ -51,6 +51,10 @@ def test_unknown_option_is_refused():
     import subprocess
     from conftest import EXPLORE
 
-    done = subprocess.run([EXPLORE, "--prot", "80"], capture_output=True, text=True, timeout=20)
-    assert done.returncode != 0
-    assert "--prot" in done.stderr
+    # A command line that is not understood: status 2 and the usage, as for
+    # every program of the suite; nothing listens.
+    for args in (["--prot", "80"], ["--port", "99999"], ["--port", "x"]):
+        done = subprocess.run([EXPLORE, *args], capture_output=True, text=True, timeout=20)
+        assert done.returncode == 2, args
+        assert "usage: quelvint-explore" in done.stderr, args
+    assert "--prot" in subprocess.run([EXPLORE, "--prot", "80"], capture_output=True, text=True, timeout=20).stderr

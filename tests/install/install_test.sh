@@ -58,6 +58,7 @@ same_as_source "$prefix/share/man/man1/quelvint-design.1" "$source/docs/man/quel
 same_as_source "$prefix/share/man/man1/quelvint-explore.1" "$source/docs/man/quelvint-explore.1"
 same_as_source "$doc/README.md" "$source/README.md"
 same_as_source "$doc/docs/example.png" "$source/docs/example.png"
+same_as_source "$doc/docs/api-http.md" "$source/docs/api-http.md"
 for f in leaf.in astatic/leaf.in arc/leaf.in api/CMakeLists.txt api/main.cpp; do
   same_as_source "$doc/examples/$f" "$source/examples/$f"
 done

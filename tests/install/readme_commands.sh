@@ -144,6 +144,7 @@ fi
 # --- Install, and a program of one's own against the library ---------------------------
 readme "cmake --install build/release --prefix ~/.local"
 for f in bin/quelvint bin/quelvint-plot bin/quelvint-design bin/quelvint-explore share/man/man1/quelvint.1 share/man/man1/quelvint-plot.1 \
+  share/man/man1/quelvint-design.1 share/man/man1/quelvint-explore.1 share/doc/quelvint/docs/api-http.md \
   share/doc/quelvint/README.md share/doc/quelvint/examples/leaf.in include/quelvint/quelvint.hpp \
   lib/cmake/quelvint/quelvintConfig.cmake; do
   [ -e "$HOME/.local/$f" ] || die "the install left no ~/.local/$f"
