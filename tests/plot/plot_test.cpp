@@ -850,14 +850,17 @@ TEST_F(PlotFolder, TwoRunsInOneFolderEachWriteAWholePicture) {
 TEST_F(PlotFolder, MemoryDoesNotGrowWithTheNumberOfLines) {
     // Peak resident memory of whole runs: 10,000 lines against 100.  Memory
     // a sanitizer holds back from reuse would grow with the lines drawn, so
-    // its quarantine is kept small: what is measured is the program's.
+    // its quarantine is kept small: what is measured is the program's.  One
+    // job: on many, up to a window of lines is in flight (bounded, and
+    // tested with the batch), which 100 lines do not fill; here it is the
+    // picture that must not grow.
     const std::string env = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=1\" ";
     long peak[2] = {0, 0};
     const int lines[2] = {100, 10000};
     for (int i = 0; i < 2; ++i) {
         put("leaf.in", many_lines(lines[i]));
         const auto e = support::run_script(
-            dir, env + "exec " + support::quote(QUELVINT_PEAK_RSS_EXE) + " . " + exe + " >/dev/null 2>peak.txt");
+            dir, env + "exec " + support::quote(QUELVINT_PEAK_RSS_EXE) + " . " + exe + " --jobs 1 >/dev/null 2>peak.txt");
         EXPECT_EQ(e.status, 0);
         // "peak resident memory: N kB, exit status S"
         const std::string said = get("peak.txt");
