@@ -104,7 +104,7 @@ echo "ok    prerequisites installed: ${apt_line#    sudo apt-get install }"
 
 # --- Build and run the examples -----------------------------------------------------
 release=$clone/build/release
-readme "cmake --workflow --preset example"
+readme "tools/example.sh"
 grep -q "Option in effect: iopt=1" "$release/example/leaf.out" ||
   die "the example workflow left no report of examples/leaf.in in build/release/example/leaf.out"
 same "$release/example/leaf.in" examples/leaf.in "the example workflow"
@@ -134,10 +134,10 @@ echo "ok    cmake --workflow --preset example again: still examples/leaf.in"
 
 # --- Run all tests ------------------------------------------------------------------
 if [ $all = 1 ]; then
-  readme "cmake --workflow --preset test"
+  readme "tools/test.sh"
 else
-  [ -n "$(readme_line "cmake --workflow --preset test")" ] || die "README.md does not give the test workflow"
-  echo "not run here (.ci/run runs it; --all runs it here): cmake --workflow --preset test"
+  [ -n "$(readme_line "tools/test.sh")" ] || die "README.md does not give the test command"
+  echo "not run here (.ci/run runs it; --all runs it here): tools/test.sh"
 fi
 [ -n "$(readme_line "tests/install/readme_commands.sh")" ] || die "README.md does not name this script"
 
