@@ -1,10 +1,12 @@
 #include "design/design_file.hpp"
 
+#include "files/errors.hpp"
 #include "records/records.hpp"
 
 #include <toml++/toml.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -371,10 +373,12 @@ DesignFile read_design_file(const std::string& path) {
     // A folder opens like a file here and reads as nothing.
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) throw InputError(path + ": cannot be read: it is a folder");
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw InputError(path + ": cannot be read");
+    if (!in) throw InputError(path + ": cannot be read: " + files::reason(errno));
+    errno = 0;
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) throw InputError(path + ": cannot be read");
+    if (in.bad()) throw InputError(path + ": cannot be read: " + files::reason(errno));
     return parse_design_file(text, path);
 }
 

@@ -10,9 +10,11 @@
 #include "design/leaf_files.hpp"
 #include "design/table.hpp"
 #include "design/tasks.hpp"
-#include "records/line_files.hpp"
+#include "driver/jobs.hpp"
+#include "driver/leaf_in.hpp"
 #include "files/atomic_file.hpp"
 #include "files/descriptors.hpp"
+#include "records/line_files.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -92,18 +94,19 @@ int main(int argc, char** argv) {
     CLI::App app{"Carries out the designs of a TOML design file (evaluate, astatic, period, mass, sensitivities,\n"
                  "travel, with sweeps of one or two parameters) and prints a table of the results.",
                  "quelvint-design"};
-    app.add_option("file", opt.file, "The design file (TOML)");
-    app.add_option("--json", opt.json, "Write the full record of every design and sweep point to FILE (JSON Lines)");
-    app.add_option("--csv", opt.csv, "Write the same records to FILE as CSV");
-    app.add_option("--svg", opt.svg, "Write the chart of the sweeps to FILE (default: the design file's name with .svg)");
+    app.add_option("file", opt.file, "The design file (TOML)")->type_name("DESIGNS.toml");
+    app.add_option("--json", opt.json, "Write the full record of every design and sweep point to FILE (JSON Lines)")->type_name("FILE");
+    app.add_option("--csv", opt.csv, "Write the same records to FILE as CSV")->type_name("FILE");
+    app.add_option("--svg", opt.svg, "Write the chart of the sweeps to FILE (default: the design file's name with .svg)")->type_name("FILE");
     app.add_flag("--no-svg", opt.no_svg, "Write no chart");
-    app.add_option("--found", opt.found, "Write the suspensions found to FILE as a design file");
+    app.add_option("--found", opt.found, "Write the suspensions found to FILE as a design file")->type_name("FILE");
     app.add_option("-j,--jobs", opt.jobs, "Points carried out at once (default: every hardware thread)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(CLI::Validator([](std::string& s) { return quelvint::jobs_fault(s); }, ""))
+        ->type_name("N");
     app.add_flag("--strict", opt.strict,
                  "Exit with status 2 when a design or point could not be carried out, a solve failed or a search "
                  "did not converge");
-    app.add_option("--from-leaf", opt.from_leaf, "Print the lines of a leaf.in as a design file, and stop");
+    app.add_option("--from-leaf", opt.from_leaf, "Print the lines of a leaf.in as a design file, and stop")->type_name("LEAF_IN");
     app.add_flag("--to-leaf", opt.to_leaf, "Print the designs of the design file as leaf.in lines, and stop");
     app.set_version_flag("--version", std::string("quelvint-design ") + QUELVINT_VERSION);
     try {
@@ -123,11 +126,8 @@ int main(int argc, char** argv) {
 
     if (!opt.from_leaf.empty()) {
         if (!opt.file.empty() || opt.to_leaf) return refuse("--from-leaf takes no design file");
-        std::ifstream in(opt.from_leaf, std::ios::binary);
-        if (!in) {
-            std::cerr << "quelvint-design: cannot read " << opt.from_leaf << "\n";
-            return 1;
-        }
+        std::ifstream in;
+        if (!quelvint::open_leaf_in(in, opt.from_leaf.c_str(), "quelvint-design", std::cerr)) return 1;
         try {
             std::cout << qd::design_file_from_leaf(in, opt.from_leaf);
         } catch (const qd::InputError& e) {

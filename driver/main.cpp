@@ -2,6 +2,7 @@
 // console and to leaf.out.  This file only reads the options, opens the
 // files, reports what could not be opened or written, and sets the exit
 // status.
+#include "driver/jobs.hpp"
 #include "driver/leaf_in.hpp"
 #include "driver/run.hpp"
 #include "files/descriptors.hpp"
@@ -48,9 +49,10 @@ int main(int argc, char** argv) {
                  "working folder and writes the report to the console and to leaf.out.",
                  "quelvint"};
     app.add_option("-j,--jobs", opt.jobs, "Lines analysed at once (default: every hardware thread; 1: one by one)")
-        ->check(CLI::NonNegativeNumber);
-    app.add_option("--json", opt.json, "Also write one JSON record per processed line to FILE (JSON Lines)");
-    app.add_option("--csv", opt.csv, "Also write one CSV row per processed line to FILE");
+        ->check(CLI::Validator([](std::string& s) { return quelvint::jobs_fault(s); }, ""))
+        ->type_name("N");
+    app.add_option("--json", opt.json, "Also write one JSON record per processed line to FILE (JSON Lines)")->type_name("FILE");
+    app.add_option("--csv", opt.csv, "Also write one CSV row per processed line to FILE")->type_name("FILE");
     app.add_flag("--strict", opt.strict, "Exit with status 2 on an input error or a line whose solve failed");
     app.set_version_flag("--version", std::string("quelvint ") + QUELVINT_VERSION);
     try {

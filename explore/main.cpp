@@ -44,9 +44,12 @@ int main(int argc, char** argv) {
     int port = 8017;
     bool open = false;
     app.add_option("--host", host, "Address to listen on (anything but a loopback address lets others in)")
-        ->capture_default_str();
-    app.add_option("--port", port, "Port to listen on; 0 takes a free one")->capture_default_str()->check(
-        CLI::Range(0, 65535));
+        ->capture_default_str()
+        ->type_name("ADDRESS");
+    app.add_option("--port", port, "Port to listen on, 0 to 65535; 0 takes a free one")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 65535).description(""))
+        ->type_name("N");
     app.add_flag("--open", open, "Open the page in the desktop's browser");
     try {
         app.parse(argc, argv);

@@ -1,6 +1,7 @@
 // quelvint-plot: processes leaf.in exactly as quelvint does and draws each
 // processed suspension into leaf.svg.  The report itself is not written; an
 // existing leaf.svg is replaced only by a complete new one.
+#include "driver/jobs.hpp"
 #include "driver/leaf_in.hpp"
 #include "driver/physical.hpp"
 #include "driver/run.hpp"
@@ -79,7 +80,8 @@ int main(int argc, char** argv) {
                  "quelvint processes it (the report itself is not written).",
                  "quelvint-plot"};
     app.add_option("-j,--jobs", jobs, "Lines analysed at once (default: every hardware thread; 1: one by one)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(CLI::Validator([](std::string& s) { return quelvint::jobs_fault(s); }, ""))
+        ->type_name("N");
     app.set_version_flag("--version", std::string("quelvint-plot ") + QUELVINT_VERSION);
     try {
         app.parse(argc, argv);

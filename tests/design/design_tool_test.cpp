@@ -57,7 +57,7 @@ TEST_F(Tool, RejectedInputWritesNothing) {
         EXPECT_EQ(files(), std::set<std::string>{"d.toml"}) << c.name;
     }
     EXPECT_EQ(design("--json r.jsonl missing.toml"), 2);
-    EXPECT_EQ(err(), "quelvint-design: missing.toml: cannot be read\n");
+    EXPECT_EQ(err(), "quelvint-design: missing.toml: cannot be read: No such file or directory\n");
     EXPECT_EQ(files(), std::set<std::string>{"d.toml"});
 }
 
@@ -70,6 +70,10 @@ TEST_F(Tool, HelpVersionAndBadOptionsWriteNothing) {
     EXPECT_EQ(design("--frobnicate d.toml"), 2);
     EXPECT_NE(err().find("usage: quelvint-design"), std::string::npos);
     EXPECT_EQ(design(""), 2);
+    EXPECT_EQ(design("--jobs some d.toml"), 2);
+    EXPECT_NE(err().find("--jobs: 'some' is not a number of threads"), std::string::npos) << err();
+    EXPECT_EQ(design("--from-leaf no-such-leaf.in"), 1);
+    EXPECT_EQ(err(), "quelvint-design: cannot read no-such-leaf.in: No such file or directory\n");
     // An output over the design file, or two outputs in one file.
     EXPECT_EQ(design("--json d.toml d.toml"), 2);
     EXPECT_NE(err().find("--json would write d.toml, which is the design file"), std::string::npos) << err();

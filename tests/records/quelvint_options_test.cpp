@@ -36,6 +36,10 @@ TEST_F(Quelvint, HelpVersionAndBadOptionsLeaveLeafOutAlone) {
         {"--version", 0, "quelvint 0."},
         {"--no-such-option", 2, "usage: quelvint"},
         {"--jobs x", 2, "usage: quelvint"},
+        {"--jobs x", 2, "--jobs: 'x' is not a number of threads: give a whole number such as 8"},
+        {"--jobs -3", 2, "--jobs: '-3' is not a number of threads"},
+        {"--jobs 1.5", 2, "--jobs: '1.5' is not a number of threads"},
+        {"--jobs 99999999999", 2, "'99999999999' is not a number of threads: it is too large"},
         {"--json same --csv same", 2, "name the same file"},
         {"--json same --csv ./same", 2, "name the same file"},
     };
