@@ -68,11 +68,6 @@ DesignFile parse_design_file(std::string_view text, const std::string& source);
 // Reads a file; one that cannot be read is an InputError too.
 DesignFile read_design_file(const std::string& path);
 
-// The known word nearest to `word` (optimal string alignment distance, ties
-// to the longer common beginning), or empty when none is near enough to be
-// a misspelling.
-std::string nearest(std::string_view word, const std::vector<std::string_view>& known);
-
 // What is wrong with `value` for the parameter `name` (a field, mass_arm,
 // period or mass): "th = 0: the thickness of the spring must be greater
 // than 0 cm", or empty when it is within its physical range.

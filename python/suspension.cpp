@@ -3,6 +3,8 @@
 // function can take one without checking again.
 #include "python/bindings.hpp"
 
+#include "records/names.hpp"
+
 #include <pybind11/pybind11.h>
 
 #include <algorithm>
@@ -49,22 +51,6 @@ const char* positive_meaning(std::string_view name) {
     if (name == "th") return "the spring's thickness";
     if (name == "em") return "the elastic modulus";
     return "the distance of the mass from the hinge";
-}
-
-// Edit distance, for naming the key a misspelt one was meant to be.
-std::size_t distance(std::string_view a, std::string_view b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
 }
 
 std::string repr_of(double v) { return py::repr(py::float_(v)).cast<std::string>(); }
@@ -130,16 +116,7 @@ std::vector<std::string_view> suspension_keys() {
 py::type_error unknown_keyword(std::string_view where, std::string_view name,
                                const std::vector<std::string_view>& known) {
     std::string msg = std::string(where) + " got an unexpected keyword argument '" + std::string(name) + "'";
-    std::string_view nearest;
-    std::size_t best = 3;
-    for (const std::string_view k : known) {
-        const std::size_t d = distance(name, k);
-        if (d < best) {
-            best = d;
-            nearest = k;
-        }
-    }
-    if (!nearest.empty() && best < name.size()) msg += " (did you mean '" + std::string(nearest) + "'?)";
+    if (const std::string near = records::nearest(name, known); !near.empty()) msg += " (did you mean '" + near + "'?)";
     return py::type_error(msg);
 }
 
@@ -180,7 +157,8 @@ py::dict as_dict(const Suspension& s) {
 }
 
 void register_suspension(py::module_& m) {
-    py::class_<Suspension> cls(m, "Suspension", R"(One leaf-spring suspension: the fifteen values of a leaf.in line and the
+    py::class_<Suspension> cls(m, "Suspension",
+                               R"(One leaf-spring suspension: the fifteen values of a leaf.in line and the
 distance of the mass from the hinge, at full double precision.
 
     Suspension(*, xu, yu, wu, xo, yo, wo, fl, ax, fk, wi, th, em, xki, yki, di,
@@ -201,7 +179,8 @@ copy.)");
     }
     cls.def("__repr__", &repr);
     cls.def(
-        "__eq__", [](const Suspension& a, py::object b) -> py::object {
+        "__eq__",
+        [](const Suspension& a, py::object b) -> py::object {
             if (!py::isinstance<Suspension>(b)) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
             return py::bool_(a == b.cast<const Suspension&>());
         },

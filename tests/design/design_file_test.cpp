@@ -110,15 +110,6 @@ TEST(DesignFile, RejectsWithFileLineColumnAndReason) {
     }
 }
 
-TEST(DesignFile, NearestKnownWord) {
-    const std::vector<std::string_view> keys = {"xu", "th", "fk", "mass", "mass_arm", "sweep", "period"};
-    EXPECT_EQ(nearest("tk", keys), "th");  // as near as fk, but begins like th
-    EXPECT_EQ(nearest("mas_arm", keys), "mass_arm");
-    EXPECT_EQ(nearest("preiod", keys), "period");  // two letters swapped
-    EXPECT_EQ(nearest("qqqq", keys), "");
-    EXPECT_EQ(nearest("x", keys), "xu");
-}
-
 TEST(Sweep, RangesAndListsInTheOrderOfTheFile) {
     const DesignSpec d = parse_design_file(example_design() +
                                                "[design.sweep]\nxu = { from = -2.0, to = -1.0, steps = 4 }\n"

@@ -51,6 +51,10 @@ def test_a_misspelt_keyword_names_the_field_it_was_meant_to_be():
         quelvint.Suspension(**EXAMPLE, mass_ram=5.0)
     with pytest.raises(TypeError, match="did you mean 'xki'"):
         quelvint.Suspension(**EXAMPLE).replace(xkj=0.0)
+    # The same choice as a design file makes: tk is as near to fk as to th,
+    # and begins like th.
+    with pytest.raises(TypeError, match="did you mean 'th'"):
+        quelvint.Suspension(**EXAMPLE).replace(tk=0.05)
 
 
 @pytest.mark.parametrize("name", FIELDS + ["mass_arm"])

@@ -4,6 +4,7 @@
 #include "records/records.hpp"
 
 #include "format/fields.hpp"
+#include "records/names.hpp"
 #include "records/warnings.hpp"
 #include "support/example_spring.hpp"
 #include "support/run_support.hpp"
@@ -274,6 +275,15 @@ TEST(Warnings, SayWhatTheReportOnlyShowsAsZeros) {
         << w[0];
     EXPECT_EQ(records::signed_angle(-0.01), "-0.01");
     EXPECT_EQ(records::signed_angle(0.0), "0");
+}
+
+TEST(Names, NearestKnownWord) {
+    const std::vector<std::string_view> keys = {"xu", "th", "fk", "mass", "mass_arm", "sweep", "period"};
+    EXPECT_EQ(records::nearest("tk", keys), "th");  // as near as fk, but begins like th
+    EXPECT_EQ(records::nearest("mas_arm", keys), "mass_arm");
+    EXPECT_EQ(records::nearest("preiod", keys), "period");  // two letters swapped
+    EXPECT_EQ(records::nearest("qqqq", keys), "");
+    EXPECT_EQ(records::nearest("x", keys), "xu");
 }
 
 }  // namespace
