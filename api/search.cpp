@@ -111,7 +111,7 @@ SearchResult period_search_finite(const Suspension& start, int budget, Shape sha
             r.stop = SearchStop::converged;
             break;
         }
-        if (!r.final.converged()) {
+        if (!m.resolved || !r.final.converged()) {
             r.stop = SearchStop::unreachable;
             break;
         }
@@ -178,14 +178,15 @@ PeriodMismatch period_mismatch(const Evaluation& e, double period_s, double mass
     PeriodMismatch m;
     m.fr2 = e.fr2 * t2 - 1.0;
     m.nlin1 = (e.nlin1 * travel) * t2;
-    m.fr2_bound = std::fmax(period_tolerance, fr2_floor * t2);
+    m.fr2_bound = period_tolerance;
     m.nlin1_bound = std::fmax(period_tolerance, (nlin1_floor * travel) * t2);
     m.weight_held = e.converged() && e.mass > 0.0;
+    m.resolved = period_s > 0.0 && period_s <= longest_period;
     return m;
 }
 
 bool PeriodMismatch::holds() const {
-    return weight_held && std::fabs(fr2) <= fr2_bound && std::fabs(nlin1) <= nlin1_bound;
+    return resolved && weight_held && std::fabs(fr2) <= fr2_bound && std::fabs(nlin1) <= nlin1_bound;
 }
 
 double PeriodMismatch::size() const {
@@ -194,17 +195,22 @@ double PeriodMismatch::size() const {
 }
 
 SearchResult period_search(const Suspension& start, double period_s, int budget, Shape shape) {
-    if (!(period_s > 0.0)) throw std::invalid_argument("period_search: the period must be positive (infinity: astatic)");
+    if (!(period_s > 0.0))
+        throw std::invalid_argument("period_search: the period must be positive (infinity: astatic)");
     if (std::isinf(period_s)) return detail::search(start, budget, shape, 0.0);
     return detail::period_search_finite(start, budget, shape, period_s);
 }
 
 const char* to_string(SearchStop s) {
     switch (s) {
-        case SearchStop::converged: return "converged";
-        case SearchStop::budget_spent: return "budget_spent";
-        case SearchStop::no_step: return "no_step";
-        case SearchStop::unreachable: return "unreachable";
+        case SearchStop::converged:
+            return "converged";
+        case SearchStop::budget_spent:
+            return "budget_spent";
+        case SearchStop::no_step:
+            return "no_step";
+        case SearchStop::unreachable:
+            return "unreachable";
     }
     return "?";
 }

@@ -241,6 +241,7 @@ fr2 in 1/s^2, periods in s.)";
     m.attr("period_tolerance") = period_tolerance;
     m.attr("fr2_floor") = fr2_floor;
     m.attr("nlin1_floor") = nlin1_floor;
+    m.attr("longest_period") = longest_period;
     m.attr("period_stale_passes") = period_stale_passes;
     m.attr("thickness_rtol") = thickness_rtol;
     m.attr("thickness_iterations") = thickness_iterations;

@@ -105,6 +105,7 @@ py::dict as_dict(const PeriodMismatch& m) {
     d["fr2_bound"] = m.fr2_bound;
     d["nlin1_bound"] = m.nlin1_bound;
     d["weight_held"] = m.weight_held;
+    d["resolved"] = m.resolved;
     d["holds"] = m.holds();
     d["size"] = m.size();
     return d;
@@ -416,6 +417,7 @@ not_settled), and the evaluation at s.)")
         .def_readonly("fr2_bound", &PeriodMismatch::fr2_bound)
         .def_readonly("nlin1_bound", &PeriodMismatch::nlin1_bound)
         .def_readonly("weight_held", &PeriodMismatch::weight_held)
+        .def_readonly("resolved", &PeriodMismatch::resolved)
         .def_property_readonly("holds", &PeriodMismatch::holds)
         .def_property_readonly("size", &PeriodMismatch::size)
         .def("as_dict", [](const PeriodMismatch& m) { return as_dict(m); })

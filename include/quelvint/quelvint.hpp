@@ -135,7 +135,10 @@ struct Evaluation {
     std::optional<double> period() const;
     // rmin / rlim: below 1 the spring is strained past its limit.
     double strain_margin() const { return rmin / rlim; }
-    bool overstrained() const { return rmin < rlim; }
+    // A converged evaluation whose rmin lies below rlim.  A failed one
+    // shows no radii (rmin 0) and is not called overstrained: it is no
+    // spring at all.
+    bool overstrained() const { return converged() && rmin < rlim; }
 
     // Thermal drift.  Every elastic force of the spring is proportional to
     // its modulus, so a relative change alpha*dT of the modulus acts on the
@@ -246,13 +249,18 @@ std::vector<Point> bending_line(const Suspension& s, double boom_angle = 0.0);
 // to 0.05 %.  The solves leave a scatter of about 1e-10 1/s^2 in fr2 and
 // 1e-6 1/(s^2 cm) in nlin1 (two evaluations of one point from different
 // load estimates differ by that), so neither bound is taken below ten
-// times its scatter: fr2_floor and nlin1_floor.  Up to about 30 s the
-// relative bounds hold; beyond it the nlin1 floor does (at 100 s the period
-// then stays within 0.5 % across +-0.1 cm), and a finer constancy is not
-// something the evaluation resolves.
+// times its scatter.  The nlin1 bound is kept at nlin1_floor at least: up
+// to about 30 s the relative bound holds, beyond it the floor does (at
+// 100 s the period then stays within 0.5 % across +-0.1 cm), and a finer
+// constancy is not something the evaluation resolves.  The fr2 bound,
+// period_tolerance / T^2 in 1/s^2, comes down to fr2_floor at
+// longest_period, 1000 s: a longer period cannot be told from its
+// neighbours, nor from a spring that holds no period at all (fr2 <= 0), so
+// such a target is refused as unreachable with the start evaluated only.
 inline constexpr double period_tolerance = 1e-3;
 inline constexpr double fr2_floor = 1e-9;    // 1/s^2
 inline constexpr double nlin1_floor = 1e-5;  // 1/(s^2 cm)
+inline constexpr double longest_period = 1000.0;  // s: sqrt(period_tolerance / fr2_floor)
 
 // A period search gives the target up as unreachable when this many steps
 // in a row bring the point no nearer to it than the nearest point so far.
@@ -262,10 +270,12 @@ inline constexpr int period_stale_passes = 3;
 struct PeriodMismatch {
     double fr2 = 0.0;          // (fr2 - 1/T^2) * T^2
     double nlin1 = 0.0;        // nlin1 * 0.02 * mass_arm * T^2: the change of fr2 over the travel
-    double fr2_bound = 0.0;    // max(period_tolerance, fr2_floor * T^2)
+    double fr2_bound = 0.0;    // period_tolerance
     double nlin1_bound = 0.0;  // max(period_tolerance, nlin1_floor * 0.02 * mass_arm * T^2)
     bool weight_held = false;  // the solves converged and the balanced weight is positive
-    // weight_held, |fr2| <= fr2_bound and |nlin1| <= nlin1_bound.
+    bool resolved = false;     // 0 < T <= longest_period
+    // resolved, weight_held, |fr2| <= fr2_bound and |nlin1| <= nlin1_bound
+    // (so fr2 > 0 and the period within period_tolerance / 2).
     bool holds() const;
     // The larger of |fr2| / fr2_bound and |nlin1| / nlin1_bound: at most 1
     // where the test holds; infinite where no weight is held or a figure is
@@ -292,7 +302,8 @@ PeriodMismatch period_mismatch(const Evaluation& e, double period_s, double mass
 //   converged     the evaluation at `end` holds the period
 //   budget_spent  `budget` passes were made first (it makes one pass at
 //                 least unless the start holds the period)
-//   unreachable   the target cannot be reached from the start: a solve at
+//   unreachable   the target cannot be reached from the start: it is
+//                 longer than longest_period (no pass is made), a solve at
 //                 the clamp or at a trial point gave up, a pass found no
 //                 step (no slopes, or not finite), or period_stale_passes
 //                 steps in a row came no nearer (a point that holds no

@@ -154,6 +154,37 @@ TEST(PeriodSearch, UnreachableTargetsAreReportedAsSuch) {
     EXPECT_STREQ(to_string(SearchStop::unreachable), "unreachable");
 }
 
+TEST(PeriodSearch, PeriodsBeyondWhatTheEvaluationResolvesAreRefused) {
+    // Past longest_period the fr2 bound falls below ten times the solves'
+    // scatter: a search there once claimed 1e9 s for a spring with no
+    // period and 1e4 s for one 2.4 % off.  It now evaluates the start and
+    // gives up, whatever the start.
+    for (const double t : {longest_period * 1.0001, 1e4, 1e9}) {
+        SCOPED_TRACE(t);
+        const SearchResult r = period_search(example_suspension(), t);
+        EXPECT_EQ(r.stop, SearchStop::unreachable);
+        EXPECT_TRUE(r.passes.empty());
+        EXPECT_EQ(r.evaluations, 1);
+        EXPECT_FALSE(period_mismatch(r.final, t).resolved);
+        // Not even an astatic point holds it.
+        EXPECT_FALSE(period_mismatch(astatic_search(example_suspension()).final, t).holds());
+    }
+    // At the longest resolved period, the bound is the relative tolerance:
+    // a point that holds it has its period within 0.05 %.
+    const PeriodMismatch m = period_mismatch(evaluate(example_suspension()), longest_period);
+    EXPECT_TRUE(m.resolved);
+    EXPECT_EQ(m.fr2_bound, period_tolerance);
+}
+
+TEST(Evaluation, AFailedSolveIsNotCalledOverstrained) {
+    // A failed evaluation shows no radii, rmin 0 below any rlim: no spring
+    // at all, not an overstrained one.
+    const Evaluation e = evaluate(support::design_suspension());
+    ASSERT_FALSE(e.converged());
+    EXPECT_GT(e.rlim, e.rmin);
+    EXPECT_FALSE(e.overstrained());
+}
+
 TEST(PeriodSearch, RefusesAPeriodThatIsNotPositive) {
     for (const double t : {0.0, -15.0, std::nan("")})
         EXPECT_THROW(period_search(example_suspension(), t), std::invalid_argument) << t;
