@@ -13,18 +13,25 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <numbers>
 #include <sstream>
 
 namespace quelvint::designs {
 
 const char* to_string(Task t) {
     switch (t) {
-    case Task::evaluate: return "evaluate";
-    case Task::astatic: return "astatic";
-    case Task::period: return "period";
-    case Task::mass: return "mass";
-    case Task::sensitivities: return "sensitivities";
-    case Task::travel: return "travel";
+        case Task::evaluate:
+            return "evaluate";
+        case Task::astatic:
+            return "astatic";
+        case Task::period:
+            return "period";
+        case Task::mass:
+            return "mass";
+        case Task::sensitivities:
+            return "sensitivities";
+        case Task::travel:
+            return "travel";
     }
     return "?";
 }
@@ -72,9 +79,9 @@ bool arc_computes(std::string_view name) {
 }
 
 const std::vector<std::string_view> design_keys = {
-    "name", "task",  "period", "mass",   "alpha", "budget", "shape", "max_angle", "points", "sweep", "xu",
-    "yu",   "wu",    "xo",     "yo",     "wo",    "fl",     "ax",    "fk",        "wi",     "th",    "em",
-    "xki",  "yki",   "di",     "mass_arm"};
+    "name",  "task", "period", "mass", "alpha", "budget", "shape", "max_angle", "points",
+    "sweep", "xu",   "yu",     "wu",   "xo",    "yo",     "wo",    "fl",        "ax",
+    "fk",    "wi",   "th",     "em",   "xki",   "yki",    "di",    "mass_arm"};
 const std::vector<std::string_view> top_keys = {"design", "sweep"};
 const std::vector<std::string_view> range_keys = {"from", "to", "steps"};
 const std::vector<std::string_view> sweep_keys = {"xu", "yu", "wu", "xo",  "yo",  "wo", "fl",       "ax",     "fk",
@@ -117,13 +124,20 @@ public:
 
     static const char* type_name(const toml::node& n) {
         switch (n.type()) {
-        case toml::node_type::string: return "a string";
-        case toml::node_type::integer: return "an integer";
-        case toml::node_type::floating_point: return "a number";
-        case toml::node_type::boolean: return "a boolean";
-        case toml::node_type::table: return "a table";
-        case toml::node_type::array: return "an array";
-        default: return "a date or time";
+            case toml::node_type::string:
+                return "a string";
+            case toml::node_type::integer:
+                return "an integer";
+            case toml::node_type::floating_point:
+                return "a number";
+            case toml::node_type::boolean:
+                return "a boolean";
+            case toml::node_type::table:
+                return "a table";
+            case toml::node_type::array:
+                return "an array";
+            default:
+                return "a date or time";
         }
     }
 
@@ -196,7 +210,8 @@ public:
             axes.emplace_back(k.source().begin, std::move(axis));
         }
         if (axes.empty()) fail(n.source(), "the sweep names no parameter");
-        if (axes.size() > 2) fail(n.source(), "a sweep takes one or two parameters, not " + std::to_string(axes.size()));
+        if (axes.size() > 2)
+            fail(n.source(), "a sweep takes one or two parameters, not " + std::to_string(axes.size()));
         std::sort(axes.begin(), axes.end(), [](const auto& a, const auto& b) {
             return std::pair(a.first.line, a.first.column) < std::pair(b.first.line, b.first.column);
         });
@@ -266,8 +281,9 @@ public:
                                       (near.empty() ? " (given or circular_arc)" : ", did you mean '" + near + "'?"));
             }
             if (d.shape == Shape::circular_arc && d.task == Task::mass)
-                fail(n->source(), "task 'mass' keeps the second clamp where it is: shape = \"circular_arc\" is not "
-                                  "available with it");
+                fail(n->source(),
+                     "task 'mass' keeps the second clamp where it is: shape = \"circular_arc\" is not "
+                     "available with it");
         }
         const bool travel = d.task == Task::travel;
         for (const char* key : {"max_angle", "points"})
@@ -275,8 +291,11 @@ public:
                 fail(n->source(), std::string(key) + " belongs to task 'travel', not '" + to_string(d.task) + "'");
         if (const toml::node* n = t.get("max_angle")) {
             d.max_angle = number(*n, "max_angle");
-            if (!(d.max_angle > 0.0) || !std::isfinite(d.max_angle))
-                fail(n->source(), "max_angle = " + shown_number(d.max_angle) + ": must be greater than 0 rad");
+            // Beyond a quarter turn the boom would carry the mass past the
+            // hinge's vertical: no suspension travels that far.
+            if (!(d.max_angle > 0.0 && d.max_angle <= std::numbers::pi / 2))
+                fail(n->source(), "max_angle = " + shown_number(d.max_angle) +
+                                      ": must be greater than 0 rad and at most a quarter turn, 1.5708 rad");
         }
         if (const toml::node* n = t.get("points")) d.points = integer(*n, "points", 2, 10'000);
 
@@ -295,7 +314,8 @@ public:
                 *field(d.s, f.name) = physical(*n, f.name);
                 continue;
             }
-            const bool swept = std::any_of(d.sweep.begin(), d.sweep.end(), [&](const Axis& a) { return a.name == f.name; });
+            const bool swept =
+                std::any_of(d.sweep.begin(), d.sweep.end(), [&](const Axis& a) { return a.name == f.name; });
             if (f.name == "mass_arm" || swept || (d.shape == Shape::circular_arc && arc_computes(f.name))) continue;
             fail(t.source(), "design '" + d.name + "' lacks " + std::string(f.name) + " (" + std::string(f.what) + ")");
         }
@@ -327,9 +347,7 @@ private:
 
 }  // namespace
 
-DesignFile parse_design_file(std::string_view text, const std::string& source) {
-    return Reader(source).file(text);
-}
+DesignFile parse_design_file(std::string_view text, const std::string& source) { return Reader(source).file(text); }
 
 DesignFile read_design_file(const std::string& path) {
     // A folder opens like a file here and reads as nothing.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace quelvint::designs {
 namespace {
@@ -12,6 +13,18 @@ namespace {
 std::string printf_text(const char* format, double v) {
     char buf[64];
     std::snprintf(buf, sizeof buf, format, v);
+    return buf;
+}
+
+// A figure in a column: fixed-point with `decimals` where that fits the
+// column, otherwise in powers of ten, so that a weight of 1e300 kp or an
+// fr2 of -1e6 does not run into the next column.
+std::string column_number(double v, int decimals, std::size_t width) {
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    if (std::strlen(buf) <= width) return buf;
+    // Sign, digit, point, the decimals and e+300 fill width - 8 + 8.
+    std::snprintf(buf, sizeof buf, "%.*e", static_cast<int>(width > 8 ? width - 8 : 0), v);
     return buf;
 }
 
@@ -33,12 +46,25 @@ std::string point_name(const records::DesignRecord& r) {
 
 }  // namespace
 
+bool figures_finite(const Evaluation& e) {
+    for (const double v : {e.fr2, e.nlin1, e.nlin2, e.mass, e.mass_energy, e.xfrc, e.yfrc, e.torq, e.rmin, e.rmax})
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
 std::string status_text(const records::DesignRecord& r) {
     if (!r.error.empty()) return "error";
     const Evaluation& e = r.evaluation;
     if (r.design && r.design->stop != DesignStop::converged) return to_string(r.design->stop);
     if (r.search && r.search->stop != SearchStop::converged) return to_string(r.search->stop);
     if (!e.converged()) return "solve failed at " + records::signed_angle(e.failed_angle) + " rad";
+    if (!figures_finite(e)) return "figures not finite";
+    if (r.travel) {
+        const auto failed = std::count_if(r.travel->begin(), r.travel->end(),
+                                          [](const TravelPoint& p) { return p.status != EvalStatus::converged; });
+        if (failed > 0)
+            return "travel: " + std::to_string(failed) + " of " + std::to_string(r.travel->size()) + " solves failed";
+    }
     if (e.overstrained()) return "overstrained";
     return "ok";
 }
@@ -63,13 +89,14 @@ std::string results_table(const std::vector<records::DesignRecord>& rows) {
             const auto it = std::find_if(r.sweep.begin(), r.sweep.end(), [&](const auto& p) { return p.first == n; });
             line += " " + pad_left(it == r.sweep.end() ? "" : printf_text("%.6g", it->second), 11);
         }
-        const bool figures = r.error.empty() && e.converged();
+        const bool figures = r.error.empty() && e.converged() && figures_finite(e);
         const auto period = e.period();
-        line += " " + pad_left(figures && period ? printf_text("%.4f", *period) : "-", 10);
+        line += " " + pad_left(figures && period ? column_number(*period, 4, 10) : "-", 10);
         line += " " + pad_left(figures ? printf_text("%.3e", e.nlin1) : "-", 11);
-        line += " " + pad_left(figures ? printf_text("%.3f", e.strain_margin()) : "-", 8);
-        line += " " + pad_left(figures ? printf_text("%.5f", e.mass) : "-", 10);
-        line += " " + pad_left(figures && e.fr2 > 0.0 ? printf_text("%.4g", e.drift_per_kelvin(r.alpha) * 1e4) : "-", 11);
+        line += " " + pad_left(figures ? column_number(e.strain_margin(), 3, 8) : "-", 8);
+        line += " " + pad_left(figures ? column_number(e.mass, 5, 10) : "-", 10);
+        line +=
+            " " + pad_left(figures && e.fr2 > 0.0 ? printf_text("%.4g", e.drift_per_kelvin(r.alpha) * 1e4) : "-", 11);
         line += "  " + status_text(r);
         out += line + "\n";
     }
@@ -83,10 +110,19 @@ std::string results_table(const std::vector<records::DesignRecord>& rows) {
                 const bool ok = p.status == EvalStatus::converged;
                 // An unresolved slope is below the solves' scatter: no bound.
                 out += "  " + pad_right(std::string(p.name), 9) + pad_left(printf_text("%.3g", p.step), 12) +
-                       pad_left(!ok ? "-" : p.resolved ? printf_text("%.6g", p.dfr2) : "0", 15) +
-                       pad_left(!ok ? "-" : p.resolved ? printf_text("%.6g", p.dperiod) : "0", 15) +
+                       pad_left(!ok          ? "-"
+                                : p.resolved ? printf_text("%.6g", p.dfr2)
+                                             : "0",
+                                15) +
+                       pad_left(!ok          ? "-"
+                                : p.resolved ? printf_text("%.6g", p.dperiod)
+                                             : "0",
+                                15) +
                        pad_left(ok ? printf_text("%.6g", p.dmass) : "-", 15) +
-                       pad_left(!ok ? "solve failed" : p.resolved ? printf_text("%.4g", p.tolerance) : "none", 15) +
+                       pad_left(!ok          ? "solve failed"
+                                : p.resolved ? printf_text("%.4g", p.tolerance)
+                                             : "none",
+                                15) +
                        "\n";
             }
         }
@@ -95,12 +131,12 @@ std::string results_table(const std::vector<records::DesignRecord>& rows) {
             out += "  angle rad        fr2     period s       xfrc kp      yfrc kp   torq kp*cm  status\n";
             for (const TravelPoint& p : *r.travel) {
                 const bool ok = p.status == EvalStatus::converged;
-                out += "  " + pad_left(printf_text("%+.4f", p.angle), 9) +
-                       pad_left(ok ? printf_text("%.6g", p.fr2) : "-", 11) +
-                       pad_left(ok && p.period ? printf_text("%.4f", *p.period) : "-", 13) +
-                       pad_left(ok ? printf_text("%.6g", p.xfrc) : "-", 14) +
-                       pad_left(ok ? printf_text("%.6g", p.yfrc) : "-", 13) +
-                       pad_left(ok ? printf_text("%.6g", p.torq) : "-", 13) + "  " + to_string(p.status) + "\n";
+                out += "  " + pad_left(printf_text("%+.4f", p.angle), 9) + " " +
+                       pad_left(ok ? printf_text("%.6g", p.fr2) : "-", 10) + " " +
+                       pad_left(ok && p.period ? column_number(*p.period, 4, 12) : "-", 12) + " " +
+                       pad_left(ok ? printf_text("%.6g", p.xfrc) : "-", 13) + " " +
+                       pad_left(ok ? printf_text("%.6g", p.yfrc) : "-", 12) + " " +
+                       pad_left(ok ? printf_text("%.6g", p.torq) : "-", 12) + "  " + to_string(p.status) + "\n";
             }
         }
     }
@@ -130,6 +166,21 @@ std::vector<std::string> result_warnings(const std::vector<records::DesignRecord
             if (r.search) words.budget_words = "its budget of " + std::to_string(r.search->passes.size()) + " passes";
             for (const std::string& w : records::warnings(r.evaluation, r.search ? &*r.search : nullptr, words))
                 out.push_back(who + w);
+            if (r.evaluation.converged() && !figures_finite(r.evaluation))
+                out.push_back(who +
+                              "the figures are not finite numbers: the suspension's values overflow the "
+                              "arithmetic; check them and their units (the table shows -)");
+            if (r.travel) {
+                std::string angles;
+                std::size_t failed = 0;
+                for (const TravelPoint& p : *r.travel)
+                    if (p.status != EvalStatus::converged)
+                        angles += (failed++ == 0 ? "" : ", ") + printf_text("%+.4f", p.angle);
+                if (failed > 0)
+                    out.push_back(who + "across the travel the spring cannot reach the second clamp at " +
+                                  std::to_string(failed) + " of " + std::to_string(r.travel->size()) +
+                                  " boom angles (" + angles + " rad); the travel table shows - there");
+            }
             if (r.design && r.design->stop != DesignStop::converged)
                 out.push_back(who + "the design stopped without holding both the mass and the period (" +
                               to_string(r.design->stop) + ", after " + std::to_string(r.design->rounds) + " rounds)");
@@ -146,7 +197,7 @@ std::vector<std::string> result_warnings(const std::vector<records::DesignRecord
                 if (t.errors++ == 0) t.first_error = p.error;
                 continue;
             }
-            if (!p.evaluation.converged()) ++t.failed;
+            if (!p.evaluation.converged() || !figures_finite(p.evaluation)) ++t.failed;
             if ((p.search && p.search->stop != SearchStop::converged) ||
                 (p.design && p.design->stop != DesignStop::converged))
                 ++t.unsettled;
@@ -159,9 +210,14 @@ std::vector<std::string> result_warnings(const std::vector<records::DesignRecord
         }
         i = j;
         const std::string who = "design '" + r.name + "', sweep: ";
-        const auto of = [&](std::size_t n) { return std::to_string(n) + " of " + std::to_string(t.points) + " points "; };
+        const auto of = [&](std::size_t n) {
+            return std::to_string(n) + " of " + std::to_string(t.points) + " points ";
+        };
         if (t.errors) out.push_back(who + of(t.errors) + "could not be carried out (" + t.first_error + ")");
-        if (t.failed) out.push_back(who + of(t.failed) + "have a clamp-force solve that failed; their figures are zeros");
+        if (t.failed)
+            out.push_back(
+                who + of(t.failed) +
+                "have a clamp-force solve that failed or figures that are not finite; the table shows - for them");
         if (t.unsettled) out.push_back(who + of(t.unsettled) + "stopped without converging (see the status column)");
         if (t.over)
             out.push_back(who + of(t.over) + "are strained beyond the limit (strain margin " +

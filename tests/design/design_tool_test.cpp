@@ -114,7 +114,8 @@ TEST_F(Tool, ProgressBarOnlyOnATerminal) {
     put("sweep.toml", sweep_toml);
     // script gives the program a terminal; its standard error goes there,
     // the table to a file.
-    ASSERT_EQ(run_program("script", "-qec \"'" QUELVINT_DESIGN_EXE "' --no-svg sweep.toml 2>&1 >table.txt\" /dev/null"), 0);
+    ASSERT_EQ(run_program("script", "-qec \"'" QUELVINT_DESIGN_EXE "' --no-svg sweep.toml 2>&1 >table.txt\" /dev/null"),
+              0);
     const std::string terminal = out();
     EXPECT_NE(terminal.find("\r[="), std::string::npos) << terminal;
     EXPECT_NE(terminal.find("] 54/54 points"), std::string::npos) << terminal;
@@ -165,8 +166,9 @@ TEST_F(Tool, LeafInThroughADesignFileAndBackGivesTheSameReport) {
 TEST_F(Tool, OutputThatCannotBeCreatedStopsBeforeTheWork) {
     put("d.toml", sweep_toml);
     EXPECT_EQ(design("--json r.jsonl --csv no/such/r.csv d.toml"), 1);
-    EXPECT_EQ(err(), "quelvint-design: cannot create no/such/r.csv: No such file or directory; an earlier no/such/r.csv "
-                     "is left as it was\n");
+    EXPECT_EQ(err(),
+              "quelvint-design: cannot create no/such/r.csv: No such file or directory; an earlier no/such/r.csv "
+              "is left as it was\n");
     EXPECT_EQ(out(), "");
     EXPECT_EQ(files(), std::set<std::string>{"d.toml"});
 }
@@ -192,6 +194,71 @@ TEST_F(Tool, FifteenSecondsAndThreeKilopond) {
     ASSERT_EQ(design("--json again.jsonl found.toml"), 0) << err();
     const std::string again = get("again.jsonl");
     EXPECT_EQ(nlohmann::json::parse(again.substr(0, again.find('\n')))["fr2"].get<double>(), e.fr2);
+}
+
+// The example spring as one design of the given task, its modulus given.
+std::string one_design(const std::string& task_lines, const std::string& em) {
+    return "[[design]]\nname = \"d\"\n" + task_lines +
+           "xu = -1.8\nyu = -0.6\nwu = 30.0\nxo = 7.625\nyo = -0.71\nwo = -30.0\nfl = 10.0\nax = 45.0\n"
+           "fk = 64.0\nwi = 2.5\nth = 0.05\nem = " +
+           em + "\nxki = -0.01\nyki = 0.0\ndi = 11.84\n";
+}
+
+// The right ends of a table row's cells, a cell ending before `gap`
+// blanks: a cell that runs into its neighbour joins it, and the row then
+// has fewer ends than its header (whose headings hold single blanks).
+std::vector<std::size_t> cell_ends(const std::string& row, std::size_t gap = 1) {
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 0; i < row.size(); ++i)
+        if (row[i] != ' ' && (i + 1 == row.size() || row.compare(i + 1, gap, std::string(gap, ' ')) == 0))
+            ends.push_back(i);
+    return ends;
+}
+
+TEST_F(Tool, FiguresTheTableCannotShowAreSaidAndFailAStrictRun) {
+    struct {
+        const char* name;
+        std::string toml;
+        std::string status;   // the row's status column
+        std::string warning;  // on stderr
+        int strict;           // status with --strict
+    } cases[] = {
+        // E*I and the forces overflow: the solves "converge" on infinities.
+        {"modulus beyond the arithmetic", one_design("", "1e308"), "figures not finite", "are not finite numbers", 2},
+        {"travel past where the spring reaches",
+         one_design("task = \"travel\"\nmax_angle = 1.5\npoints = 7\n", "2.1e6"), "travel: 3 of 7 solves failed",
+         "cannot reach the second clamp at 3 of 7 boom angles (+0.5000, +1.0000, +1.5000 rad)", 2},
+        // A weight of 1.5e284 kp is shown in powers of ten, in its column.
+        {"a weight of hundreds of digits", one_design("", "1e290"), "overstrained", "strained beyond its limit", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        put("d.toml", c.toml);
+        EXPECT_EQ(design("d.toml"), 0) << err();
+        EXPECT_NE(err().find(c.warning), std::string::npos) << err();
+        const std::string table = out();
+        const std::string header = table.substr(0, table.find('\n'));
+        const std::string row =
+            table.substr(header.size() + 1, table.find('\n', header.size() + 1) - header.size() - 1);
+        EXPECT_EQ(row.substr(row.size() - c.status.size()), c.status) << row;
+        // Each figure ends where its heading does, "design" and the status aside.
+        const std::string figures = row.substr(0, header.find("status"));
+        EXPECT_EQ(cell_ends(figures.substr(6)), cell_ends(header.substr(6, header.find("status") - 6), 2))
+            << header << "\n"
+            << row;
+        for (std::size_t at = table.find("\n    "); at != std::string::npos; at = table.find("\n    ", at + 1)) {
+            // A travel row: angle, fr2, period, three loads, status.
+            const std::string travel_row = table.substr(at + 1, table.find('\n', at + 1) - at - 1);
+            EXPECT_EQ(cell_ends(travel_row).size(), 7u) << travel_row;
+        }
+        EXPECT_EQ(design("--strict d.toml"), c.strict);
+    }
+    // A boom turned past a quarter turn is refused before any work.
+    put("d.toml", one_design("task = \"travel\"\nmax_angle = 1e300\n", "2.1e6"));
+    EXPECT_EQ(design("d.toml"), 2);
+    EXPECT_NE(err().find("max_angle = 1e+300: must be greater than 0 rad and at most a quarter turn"),
+              std::string::npos)
+        << err();
 }
 
 }  // namespace
