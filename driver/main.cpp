@@ -138,6 +138,6 @@ int main(int argc, char** argv) {
             status = 1;
         }
     }
-    if (opt.strict && status == 0 && (result.input_error || failed_line)) status = 2;
+    if (opt.strict && status == 0 && (result.input_error || result.input_fault || failed_line)) status = 2;
     return status;
 }

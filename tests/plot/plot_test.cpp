@@ -791,8 +791,9 @@ TEST_F(PlotFolder, PlantedLinksAreNotWrittenThroughAndALinkOfOursIsFollowed) {
     fs::remove(dir / "leaf.svg");
     fs::create_symlink("leaf.in", dir / "leaf.svg");
     EXPECT_EQ(run_script("", ">out.txt 2>err.txt").status, 2);
-    EXPECT_EQ(get("err.txt"),
-              "quelvint-plot: leaf.svg is the same file as leaf.in; rename or remove leaf.svg: the run creates it anew\n");
+    EXPECT_EQ(
+        get("err.txt"),
+        "quelvint-plot: leaf.svg is the same file as leaf.in; rename or remove leaf.svg: the run creates it anew\n");
     EXPECT_EQ(get("leaf.in"), four_lines);
     EXPECT_EQ(get("out.txt"), "");
 }

@@ -95,7 +95,8 @@ TEST_F(Quelvint, RecordsGoWhereALinkLeadsAndIntoAFifo) {
     // A FIFO is written as it is: the records reach its reader, and the
     // report is unchanged.
     ASSERT_EQ(std::system(("mkfifo '" + (dir / "pipe").string() + "'").c_str()), 0);
-    EXPECT_EQ(run_program("sh", "-c \"cat pipe >piped.csv & '" QUELVINT_EXE "' --csv pipe; s=\\$?; wait; exit \\$s\""), 0)
+    EXPECT_EQ(run_program("sh", "-c \"cat pipe >piped.csv & '" QUELVINT_EXE "' --csv pipe; s=\\$?; wait; exit \\$s\""),
+              0)
         << err();
     EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
     EXPECT_EQ(get("piped.csv").rfind("line,index,iopt,", 0), 0u) << get("piped.csv");
@@ -144,6 +145,11 @@ TEST_F(Quelvint, StrictTurnsInputErrorsAndFailedLinesIntoStatus2) {
         {"a failed line", design_line('1') + "\n0\n", 0, 2},
         {"an input error", astatic_line('1') + "\n5\n", 0, 2},
         {"no closing line", astatic_line('1') + "\n", 0, 2},
+        // Option 0 as far as the run can tell, so it stops quietly; but the
+        // digit was not a digit, and standard error says so.
+        {"a bad option digit on line 1", "x" + astatic_line('1').substr(1) + "\n0\n", 0, 2},
+        {"a bad option digit after a line", astatic_line('1') + "\nx\n", 0, 2},
+        {"a stop line with a bad field", "0 abcde\n", 0, 0},
     };
     for (const auto& c : cases) {
         put("leaf.in", c.input);
