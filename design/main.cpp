@@ -59,8 +59,9 @@ std::string together(std::string excludes) {
     const std::string a = named(excludes.substr(0, at)), b = named(excludes.substr(at + word.size()));
     std::string text = a + " and " + b + " cannot be given together";
     if (a.ends_with("-leaf") || b.ends_with("-leaf"))
-        text += ": --from-leaf and --to-leaf print a conversion and stop; --from-leaf reads a leaf.in and no design "
-                "file, and neither takes the options of a run of the designs";
+        text +=
+            ": --from-leaf and --to-leaf print a conversion and stop; --from-leaf reads a leaf.in and no design "
+            "file, and neither takes the options of a run of the designs";
     return text;
 }
 
@@ -175,7 +176,9 @@ int main(int argc, char** argv) {
         std::ifstream in;
         if (!quelvint::open_leaf_in(in, opt.from_leaf.c_str(), "quelvint-design", std::cerr)) return 1;
         try {
-            std::cout << qd::design_file_from_leaf(in, opt.from_leaf);
+            const qd::Conversion designs = qd::design_file_from_leaf(in, opt.from_leaf);
+            for (const std::string& w : designs.warnings) std::cerr << "quelvint-design: " << w << "\n";
+            std::cout << designs.text;
         } catch (const qd::InputError& e) {
             std::cerr << "quelvint-design: " << e.what() << "\n";
             return 2;

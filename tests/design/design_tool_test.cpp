@@ -74,6 +74,11 @@ TEST_F(Tool, HelpVersionAndBadOptionsWriteNothing) {
     EXPECT_NE(err().find("--jobs: 'some' is not a number of threads"), std::string::npos) << err();
     EXPECT_EQ(design("--from-leaf no-such-leaf.in"), 1);
     EXPECT_EQ(err(), "quelvint-design: cannot read no-such-leaf.in: No such file or directory\n");
+    put("empty.in", "");
+    EXPECT_EQ(design("--from-leaf empty.in"), 2);
+    EXPECT_EQ(err(), "quelvint-design: empty.in: the file is empty: there is no suspension to convert\n");
+    EXPECT_EQ(out(), "");
+    fs::remove(dir / "empty.in");
     // An output over the design file, or two outputs in one file.
     EXPECT_EQ(design("--json d.toml d.toml"), 2);
     EXPECT_NE(err().find("--json would write d.toml, which is the design file"), std::string::npos) << err();
@@ -109,7 +114,8 @@ TEST_F(Tool, ConflictingOptionsAndUnusableNamesAreRefusedBeforeAnything) {
         {"--from-leaf ''", "--from-leaf: the file name is empty"},
         {"''", "the file name is empty"},
         {"--found folder d.toml", "--found folder is a folder; name another file for --found"},
-        {"--csv to-design d.toml", "--csv would write to-design, which is the design file; name another file for --csv"},
+        {"--csv to-design d.toml",
+         "--csv would write to-design, which is the design file; name another file for --csv"},
         {"--svg ./r.svg --json r.svg d.toml", "--svg would write ./r.svg, which is --json"},
     };
     for (const auto& c : cases) {
@@ -125,8 +131,7 @@ TEST_F(Tool, ConflictingOptionsAndUnusableNamesAreRefusedBeforeAnything) {
     // name to the design file is refused as well.
     fs::create_symlink("d.toml", dir / "d.svg");
     EXPECT_EQ(design("d.toml"), 2);
-    EXPECT_NE(err().find("d.svg is the same file as the design file; rename or remove d.svg"),
-              std::string::npos)
+    EXPECT_NE(err().find("d.svg is the same file as the design file; rename or remove d.svg"), std::string::npos)
         << err();
     EXPECT_EQ(get("d.toml"), sweep_toml);
 }
