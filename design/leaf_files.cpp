@@ -76,9 +76,11 @@ std::string toml_number(double v) {
     return s;
 }
 
-std::string design_file_from_leaf(std::istream& leaf_in, const std::string& name) {
+Conversion design_file_from_leaf(std::istream& leaf_in, const std::string& name) {
     std::ostringstream body;
     std::size_t searches = 0;
+    std::size_t designs = 0;
+    bool closed = false;
     // The lines as the run takes them: CR LF ends, and a bounded length.
     LineReader reader(leaf_in);
     for (std::string line; reader.next(line);) {
@@ -89,7 +91,10 @@ std::string design_file_from_leaf(std::istream& leaf_in, const std::string& name
         LeafLine l;
         try {
             l = from_leaf_line(line.substr(0, 1));
-            if (l.iopt == 0) break;
+            if (l.iopt == 0) {
+                closed = true;
+                break;
+            }
             l = from_leaf_line(line);
         } catch (const std::invalid_argument& e) {
             throw InputError(where + e.what());
@@ -104,6 +109,7 @@ std::string design_file_from_leaf(std::istream& leaf_in, const std::string& name
                     throw InputError(where + fault + ": a design file cannot hold it");
         const bool search = l.iopt == 2 || l.iopt == 3;
         searches += search ? 1 : 0;
+        ++designs;
         body << "\n[[design]]\n";
         body << "name = " << toml_string(name + " line " + std::to_string(number)) << "\n";
         body << "task = \"" << (search ? "astatic" : "evaluate") << "\"  # option " << l.iopt << "\n";
@@ -116,6 +122,18 @@ std::string design_file_from_leaf(std::istream& leaf_in, const std::string& name
                          std::to_string(reader.limit()) + " bytes without a line end");
     if (reader.failed())
         throw InputError(name + ": cannot be read after line " + std::to_string(reader.number()));
+    if (reader.number() == 0) throw InputError(name + ": the file is empty: there is no suspension to convert");
+    if (designs == 0)
+        throw InputError(name +
+                         ":1: the first line closes the file (0 or a blank in column 1): there is no "
+                         "suspension to convert");
+    Conversion converted;
+    if (!closed)
+        converted.warnings.push_back(name + " ends after line " + std::to_string(reader.number()) +
+                                     " without a closing line (0 in column 1): its " + std::to_string(designs) +
+                                     (designs == 1 ? " line is" : " lines are") +
+                                     " converted, as quelvint processes them before it ends with its input-error "
+                                     "text");
     std::ostringstream out;
     out << "# Designs read from " << comment_text(name) << " (quelvint-design --from-leaf), at the precision of its\n"
         << "# columns.  Lengths in cm, angles in degrees, em in kp/cm^2, loads in kp and kp*cm;\n"
@@ -124,7 +142,8 @@ std::string design_file_from_leaf(std::istream& leaf_in, const std::string& name
         out << "# The searches of one leaf.in run share " << search_budget
             << " passes; here each design has a budget of its own.\n";
     out << body.str();
-    return out.str();
+    converted.text = out.str();
+    return converted;
 }
 
 LeafLines leaf_from_design_file(const DesignFile& file, const std::string& source) {

@@ -14,6 +14,7 @@
 #include "driver/leaf_in.hpp"
 #include "files/atomic_file.hpp"
 #include "files/descriptors.hpp"
+#include "files/output_names.hpp"
 #include "records/line_files.hpp"
 
 #include <CLI/CLI.hpp>
@@ -47,6 +48,22 @@ const char* const usage =
     "                       DESIGNS.toml\n"
     "       quelvint-design --to-leaf DESIGNS.toml > leaf.in\n"
     "       quelvint-design --from-leaf leaf.in > DESIGNS.toml";
+
+// CLI11's "A excludes B" in words that say why: the design file is the
+// positional option "file".
+std::string together(std::string excludes) {
+    const std::string word = " excludes ";
+    const std::size_t at = excludes.find(word);
+    if (at == std::string::npos) return excludes;
+    const auto named = [](std::string name) { return name == "file" ? std::string("a design file") : name; };
+    const std::string a = named(excludes.substr(0, at)), b = named(excludes.substr(at + word.size()));
+    std::string text = a + " and " + b + " cannot be given together";
+    if (a.ends_with("-leaf") || b.ends_with("-leaf"))
+        text +=
+            ": --from-leaf and --to-leaf print a conversion and stop; --from-leaf reads a leaf.in and no design "
+            "file, and neither takes the options of a run of the designs";
+    return text;
+}
 
 // A bar on standard error while the points are carried out, when a person
 // is watching it.
@@ -91,23 +108,51 @@ int main(int argc, char** argv) {
     quelvint::files::ignore_broken_pipes();
     std::ios::sync_with_stdio(false);
     Options opt;
-    CLI::App app{"Carries out the designs of a TOML design file (evaluate, astatic, period, mass, sensitivities,\n"
-                 "travel, with sweeps of one or two parameters) and prints a table of the results.",
-                 "quelvint-design"};
-    app.add_option("file", opt.file, "The design file (TOML)")->type_name("DESIGNS.toml");
-    app.add_option("--json", opt.json, "Write the full record of every design and sweep point to FILE (JSON Lines)")->type_name("FILE");
-    app.add_option("--csv", opt.csv, "Write the same records to FILE as CSV")->type_name("FILE");
-    app.add_option("--svg", opt.svg, "Write the chart of the sweeps to FILE (default: the design file's name with .svg)")->type_name("FILE");
-    app.add_flag("--no-svg", opt.no_svg, "Write no chart");
-    app.add_option("--found", opt.found, "Write the suspensions found to FILE as a design file")->type_name("FILE");
-    app.add_option("-j,--jobs", opt.jobs, "Points carried out at once (default: every hardware thread)")
-        ->check(CLI::Validator([](std::string& s) { return quelvint::jobs_fault(s); }, ""))
-        ->type_name("N");
-    app.add_flag("--strict", opt.strict,
-                 "Exit with status 2 when a design or point could not be carried out, a solve failed or a search "
-                 "did not converge");
-    app.add_option("--from-leaf", opt.from_leaf, "Print the lines of a leaf.in as a design file, and stop")->type_name("LEAF_IN");
-    app.add_flag("--to-leaf", opt.to_leaf, "Print the designs of the design file as leaf.in lines, and stop");
+    CLI::App app{
+        "Carries out the designs of a TOML design file (evaluate, astatic, period, mass, sensitivities,\n"
+        "travel, with sweeps of one or two parameters) and prints a table of the results.",
+        "quelvint-design"};
+    const CLI::Validator file_name([](std::string& s) { return quelvint::files::file_name_fault(s); }, "");
+    CLI::Option* file_option =
+        app.add_option("file", opt.file, "The design file (TOML)")->check(file_name)->type_name("DESIGNS.toml");
+    CLI::Option* json_option =
+        app.add_option("--json", opt.json, "Write the full record of every design and sweep point to FILE (JSON Lines)")
+            ->check(file_name)
+            ->type_name("FILE");
+    CLI::Option* csv_option =
+        app.add_option("--csv", opt.csv, "Write the same records to FILE as CSV")->check(file_name)->type_name("FILE");
+    CLI::Option* svg_option =
+        app.add_option("--svg", opt.svg,
+                       "Write the chart of the sweeps to FILE (default: the design file's name with .svg)")
+            ->check(file_name)
+            ->type_name("FILE");
+    CLI::Option* no_svg_option = app.add_flag("--no-svg", opt.no_svg, "Write no chart")->excludes(svg_option);
+    CLI::Option* found_option =
+        app.add_option("--found", opt.found, "Write the suspensions found to FILE as a design file")
+            ->check(file_name)
+            ->type_name("FILE");
+    CLI::Option* jobs_option =
+        app.add_option("-j,--jobs", opt.jobs, "Points carried out at once (default: every hardware thread)")
+            ->check(CLI::Validator([](std::string& s) { return quelvint::jobs_fault(s); }, ""))
+            ->type_name("N");
+    CLI::Option* strict_option =
+        app.add_flag("--strict", opt.strict,
+                     "Exit with status 2 when a design or point could not be carried out, a solve "
+                     "failed or a search did not converge");
+    // The conversions print and stop: the options of a run of the designs
+    // mean nothing to them.
+    CLI::Option* to_leaf_option =
+        app.add_flag("--to-leaf", opt.to_leaf, "Print the designs of the design file as leaf.in lines, and stop");
+    for (CLI::Option* o :
+         {json_option, csv_option, svg_option, no_svg_option, found_option, jobs_option, strict_option})
+        to_leaf_option->excludes(o);
+    CLI::Option* from_leaf_option =
+        app.add_option("--from-leaf", opt.from_leaf, "Print the lines of a leaf.in as a design file, and stop")
+            ->check(file_name)
+            ->type_name("LEAF_IN");
+    for (CLI::Option* o : {file_option, json_option, csv_option, svg_option, no_svg_option, found_option, jobs_option,
+                           strict_option, to_leaf_option})
+        from_leaf_option->excludes(o);
     app.set_version_flag("--version", std::string("quelvint-design ") + QUELVINT_VERSION);
     try {
         app.parse(argc, argv);
@@ -115,6 +160,9 @@ int main(int argc, char** argv) {
         return app.exit(e);
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
+    } catch (const CLI::ExcludesError& e) {
+        std::cerr << "quelvint-design: " << together(e.what()) << "\n" << usage << "\n";
+        return 2;
     } catch (const CLI::ParseError& e) {
         std::cerr << "quelvint-design: " << e.what() << "\n" << usage << "\n";
         return 2;
@@ -125,11 +173,12 @@ int main(int argc, char** argv) {
     };
 
     if (!opt.from_leaf.empty()) {
-        if (!opt.file.empty() || opt.to_leaf) return refuse("--from-leaf takes no design file");
         std::ifstream in;
         if (!quelvint::open_leaf_in(in, opt.from_leaf.c_str(), "quelvint-design", std::cerr)) return 1;
         try {
-            std::cout << qd::design_file_from_leaf(in, opt.from_leaf);
+            const qd::Conversion designs = qd::design_file_from_leaf(in, opt.from_leaf);
+            for (const std::string& w : designs.warnings) std::cerr << "quelvint-design: " << w << "\n";
+            std::cout << designs.text;
         } catch (const qd::InputError& e) {
             std::cerr << "quelvint-design: " << e.what() << "\n";
             return 2;
@@ -171,18 +220,17 @@ int main(int argc, char** argv) {
         svg.clear();
     }
 
-    // No two outputs, and no output and the design file, may be one file.
+    // No output may be the design file, nor two outputs one file; a folder
+    // cannot be an output.
     {
-        std::vector<std::pair<std::string, std::string>> named = {{"the design file", opt.file}};
-        for (const auto& [what, name] : {std::pair{"--json", &opt.json}, {"--csv", &opt.csv}, {"the chart", &svg},
-                                        {"--found", &opt.found}}) {
-            if (name->empty()) continue;
-            for (const auto& [other, other_name] : named) {
-                if (qr::same_file(*name, other_name))
-                    return refuse(std::string(what) + " would write " + *name + ", which is " + other);
-            }
-            named.emplace_back(what, *name);
-        }
+        std::vector<quelvint::files::RunFile> outputs;
+        if (!opt.json.empty()) outputs.push_back({"--json", opt.json, true});
+        if (!opt.csv.empty()) outputs.push_back({"--csv", opt.csv, true});
+        if (!svg.empty()) outputs.push_back({opt.svg.empty() ? "the chart" : "--svg", svg, !opt.svg.empty()});
+        if (!opt.found.empty()) outputs.push_back({"--found", opt.found, true});
+        if (const std::string clash = quelvint::files::output_clash({{"the design file", opt.file, true}}, outputs);
+            !clash.empty())
+            return refuse(clash);
     }
 
     // Every output is created before the work starts.

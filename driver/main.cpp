@@ -8,6 +8,7 @@
 #include "files/descriptors.hpp"
 #include "files/errors.hpp"
 #include "files/fd_stream.hpp"
+#include "files/output_names.hpp"
 #include "records/line_files.hpp"
 #include "records/warnings.hpp"
 
@@ -18,6 +19,7 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -51,8 +53,13 @@ int main(int argc, char** argv) {
     app.add_option("-j,--jobs", opt.jobs, "Lines analysed at once (default: every hardware thread; 1: one by one)")
         ->check(CLI::Validator([](std::string& s) { return quelvint::jobs_fault(s); }, ""))
         ->type_name("N");
-    app.add_option("--json", opt.json, "Also write one JSON record per processed line to FILE (JSON Lines)")->type_name("FILE");
-    app.add_option("--csv", opt.csv, "Also write one CSV row per processed line to FILE")->type_name("FILE");
+    const CLI::Validator file_name([](std::string& s) { return quelvint::files::file_name_fault(s); }, "");
+    app.add_option("--json", opt.json, "Also write one JSON record per processed line to FILE (JSON Lines)")
+        ->check(file_name)
+        ->type_name("FILE");
+    app.add_option("--csv", opt.csv, "Also write one CSV row per processed line to FILE")
+        ->check(file_name)
+        ->type_name("FILE");
     app.add_flag("--strict", opt.strict, "Exit with status 2 on an input error or a line whose solve failed");
     app.set_version_flag("--version", std::string("quelvint ") + QUELVINT_VERSION);
     try {
@@ -65,14 +72,20 @@ int main(int argc, char** argv) {
         std::cerr << "quelvint: " << e.what() << "\n" << usage << "\n";
         return 2;
     }
-    if (!opt.json.empty() && !opt.csv.empty() && quelvint::records::same_file(opt.json, opt.csv)) {
-        std::cerr << "quelvint: --json and --csv name the same file\n" << usage << "\n";
-        return 2;
-    }
     if (opt.jobs == 0) opt.jobs = std::max(1u, std::thread::hardware_concurrency());
 
     const char* const in_name = "leaf.in";
     const char* const out_name = "leaf.out";
+
+    // Before anything is read or written: no output may be leaf.in, nor
+    // leaf.out another output, nor two records files one file.
+    std::vector<quelvint::files::RunFile> outputs = {{out_name, out_name}};
+    if (!opt.json.empty()) outputs.push_back({"--json", opt.json, true});
+    if (!opt.csv.empty()) outputs.push_back({"--csv", opt.csv, true});
+    if (const std::string clash = quelvint::files::output_clash({{in_name, in_name}}, outputs); !clash.empty()) {
+        std::cerr << "quelvint: " << clash << "\n" << usage << "\n";
+        return 2;
+    }
 
     // leaf.in first: when it cannot be read, an earlier leaf.out stays as it was.
     std::ifstream leaf_in;
@@ -125,6 +138,6 @@ int main(int argc, char** argv) {
             status = 1;
         }
     }
-    if (opt.strict && status == 0 && (result.input_error || failed_line)) status = 2;
+    if (opt.strict && status == 0 && (result.input_error || result.input_fault || failed_line)) status = 2;
     return status;
 }

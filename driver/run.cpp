@@ -233,6 +233,7 @@ RunResult run(std::istream& leaf_in, std::ostream& console, std::ostream& leaf_o
     if (!end.hint.empty()) diag << end.hint;
     result.input_failed = end.input_failed;
     result.input_error = end.verdict == Verdict::input_error;
+    result.input_fault = !end.hint.empty();
     result.blf_calls = blf_total;
     if (end.verdict == Verdict::stop)
         write_stop(out);

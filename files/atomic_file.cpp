@@ -1,10 +1,12 @@
 #include "files/atomic_file.hpp"
 
 #include "files/errors.hpp"
+#include "files/links.hpp"
 #include "files/temporaries.hpp"
 
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -34,13 +36,6 @@ std::string unique_suffix(unsigned attempt) {
     return s;
 }
 
-// The folder of `path`, for syncing the rename.
-std::string folder_of(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Makes the rename itself durable.  A failure here (a file system that
 // cannot sync folders) is not reported: the file is complete either way, and
 // only the name's survival of a power cut is at stake.
@@ -54,12 +49,14 @@ void sync_folder(const std::string& path) {
 }  // namespace
 
 std::string describe(const FileOutcome& outcome, const std::string& target) {
-    const std::string kept = "; an earlier " + target + " is left as it was";
+    const std::string kept = outcome.kept ? "; an earlier " + target + " is left as it was" : "";
     switch (outcome.failed) {
         case FileStep::none:
             return target + " is written";
         case FileStep::create:
             return "cannot create " + target + ": " + reason(outcome.err) + kept;
+        case FileStep::open:
+            return "cannot open " + target + " for writing: " + reason(outcome.err);
         case FileStep::write:
             return "cannot write " + target + ": " + reason(outcome.err) + kept;
         case FileStep::rename:
@@ -69,10 +66,38 @@ std::string describe(const FileOutcome& outcome, const std::string& target) {
 }
 
 AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
+    const Destination to = follow_links(target_);
+    if (to.err != 0) {
+        created_ = {FileStep::create, to.err};
+        return;
+    }
+    if (to.descriptor >= 0) {
+        open_directly(to.file, to.descriptor);
+        return;
+    }
+    struct stat st {};
+    if (::stat(to.file.c_str(), &st) != 0) {
+        if (errno == ENOENT)
+            create_beside(to.file);
+        else
+            created_ = {FileStep::create, errno};
+        return;
+    }
+    earlier_ = true;
+    if (S_ISDIR(st.st_mode))
+        created_ = {FileStep::create, EISDIR};
+    else if (S_ISREG(st.st_mode))
+        create_beside(to.file);
+    else
+        open_directly(to.file, -1);
+}
+
+void AtomicFile::create_beside(const std::string& file) {
+    replaced_ = file;
     constexpr unsigned attempts = 64;
     int err = EEXIST;
     for (unsigned attempt = 0; attempt < attempts && err == EEXIST; ++attempt) {
-        const std::string name = target_ + ".partial-" + unique_suffix(attempt);
+        const std::string name = replaced_ + ".partial-" + unique_suffix(attempt);
         SignalsHeld held;  // the file and its entry in the handler's table come into being together
         // O_EXCL refuses any existing name, a symbolic link included, so
         // nothing is opened that this call did not create.
@@ -86,7 +111,22 @@ AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
         }
     }
     if (fd_ < 0) {
-        created_ = {FileStep::create, err};
+        created_ = {FileStep::create, err, earlier_};
+        return;
+    }
+    buf_ = std::make_unique<FdBuf>(fd_);
+    stream_.rdbuf(buf_.get());
+}
+
+// Without O_CREAT or O_TRUNC: a device is written as it is (a FIFO waits
+// for its reader, as with the shell's `>`), and O_NOCTTY keeps a terminal
+// from becoming the process's controlling one.
+void AtomicFile::open_directly(const std::string& file, int descriptor) {
+    direct_ = true;
+    fd_ = descriptor >= 0 ? ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0)
+                          : ::open(file.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) {
+        created_ = {FileStep::open, errno};
         return;
     }
     buf_ = std::make_unique<FdBuf>(fd_);
@@ -96,12 +136,12 @@ AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
 AtomicFile::~AtomicFile() { discard(); }
 
 void AtomicFile::discard() {
-    if (temporary_.empty()) return;
     stream_.rdbuf(nullptr);
     if (buf_) buf_->drop();
     buf_.reset();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    if (temporary_.empty()) return;
     SignalsHeld held;
     ::unlink(temporary_.c_str());
     untrack_temporary(slot_);
@@ -111,32 +151,34 @@ void AtomicFile::discard() {
 
 FileOutcome AtomicFile::commit() {
     if (!created_.ok()) return created_;
-    if (temporary_.empty()) return {FileStep::write, EBADF};  // committed or discarded before
+    if (fd_ < 0) return {FileStep::write, EBADF};  // committed or discarded before
 
     FileOutcome outcome;
+    const bool kept = earlier_ && !direct_;
     buf_->pubsync();
     if (buf_->error() != 0) {
-        outcome = {FileStep::write, buf_->error()};
+        outcome = {FileStep::write, buf_->error(), kept};
     } else if (!stream_) {
         // The stream refused text without a failed system call (a writer that
         // found it could not complete its file): the file is not whole.
-        outcome = {FileStep::write, 0};
-    } else if (::fsync(fd_) != 0 && errno != EINVAL) {
+        outcome = {FileStep::write, 0, kept};
+    } else if (!direct_ && ::fsync(fd_) != 0 && errno != EINVAL) {
         // EINVAL: a file system without sync (the data is as safe as it gets).
-        outcome = {FileStep::write, errno};
+        outcome = {FileStep::write, errno, kept};
     }
     stream_.rdbuf(nullptr);
     buf_.reset();
-    if (::close(fd_) != 0 && outcome.ok() && errno != EINTR) outcome = {FileStep::write, errno};
+    if (::close(fd_) != 0 && outcome.ok() && errno != EINTR) outcome = {FileStep::write, errno, kept};
     fd_ = -1;
+    if (direct_) return outcome;
     if (!outcome.ok()) {
         discard();
         return outcome;
     }
     {
         SignalsHeld held;
-        if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-            outcome = {FileStep::rename, errno};
+        if (::rename(temporary_.c_str(), replaced_.c_str()) != 0) {
+            outcome = {FileStep::rename, errno, kept};
         } else {
             untrack_temporary(slot_);
             slot_ = -1;
@@ -147,7 +189,7 @@ FileOutcome AtomicFile::commit() {
         discard();
         return outcome;
     }
-    sync_folder(target_);
+    sync_folder(replaced_);
     return outcome;
 }
 

@@ -9,6 +9,7 @@
 #include "files/descriptors.hpp"
 #include "files/errors.hpp"
 #include "files/fd_stream.hpp"
+#include "files/output_names.hpp"
 #include "plot/svg.hpp"
 
 #include <CLI/CLI.hpp>
@@ -96,6 +97,12 @@ int main(int argc, char** argv) {
 
     const char* const in_name = "leaf.in";
     const std::string svg_name = "leaf.svg";
+
+    // leaf.svg leads where its links lead: never to leaf.in.
+    if (const std::string clash = files::output_clash({{in_name, in_name}}, {{svg_name, svg_name}}); !clash.empty()) {
+        std::cerr << "quelvint-plot: " << clash << "\n";
+        return 2;
+    }
 
     std::ifstream leaf_in;
     if (!quelvint::open_leaf_in(leaf_in, in_name, "quelvint-plot", std::cerr)) return 1;

@@ -2,21 +2,7 @@
 
 #include "records/records.hpp"
 
-#include <filesystem>
-
 namespace quelvint::records {
-
-namespace {
-std::filesystem::path resolved(const std::string& name) {
-    // Absolute first: a relative name with no existing part comes back from
-    // weakly_canonical as it was.
-    std::error_code ec;
-    const auto p = std::filesystem::weakly_canonical(std::filesystem::absolute(name, ec), ec);
-    return ec ? std::filesystem::path(name) : p;
-}
-}  // namespace
-
-bool same_file(const std::string& a, const std::string& b) { return resolved(a) == resolved(b); }
 
 LineFiles::LineFiles(const std::string& json, const std::string& csv) {
     if (!json.empty()) json_ = std::make_unique<files::AtomicFile>(json);

@@ -12,10 +12,6 @@
 
 namespace quelvint::records {
 
-// Whether two names are one file (after "./", "..", symbolic links of the
-// folders; a name that does not exist yet counts as what it would be).
-bool same_file(const std::string& a, const std::string& b);
-
 class LineFiles {
 public:
     // Empty names: no such file.

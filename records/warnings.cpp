@@ -47,7 +47,7 @@ std::vector<std::string> warnings(const Evaluation& e, const SearchResult* searc
     }
     if (!e.converged()) {
         out.push_back("the spring cannot reach the second clamp at boom angle " + signed_angle(e.failed_angle) +
-                      " rad; " + std::string(words.figures) + " shows zeros");
+                      " rad; " + std::string(words.failed_figures));
     } else if (e.overstrained()) {
         out.push_back("the spring is strained beyond its limit: rmin " + short_number(e.rmin) + " cm is below rlim " +
                       short_number(e.rlim) + " cm (strain margin " + short_number(e.strain_margin()) + ")");
@@ -58,7 +58,7 @@ std::vector<std::string> warnings(const Evaluation& e, const SearchResult* searc
 std::vector<std::string> line_warnings(const LineReport& line) {
     WarningWords words;
     words.budget_words = "the run's budget of " + std::to_string(search_budget) + " passes";
-    words.figures = "the report";
+    words.failed_figures = "the report shows zeros";
     std::vector<std::string> out = warnings(line.evaluation, line.search ? &*line.search : nullptr, words);
     for (std::string& w : out) w = "leaf.in line " + std::to_string(line.line_number) + ": " + w;
     return out;

@@ -15,11 +15,12 @@ namespace quelvint::records {
 // The warnings of an evaluation and the search that led to it (nullptr for
 // none).  `search_name` names the search ("astatic search"); `budget_words`
 // says whose budget it spent ("the run's budget of 17 passes");
-// `figures_word` says where the zeros of a failed solve show ("the report").
+// `failed_figures` says what stands in place of the figures of a failed
+// solve (the report prints zeros, the design table a dash).
 struct WarningWords {
     std::string_view search_name = "astatic search";
     std::string budget_words = "its budget";
-    std::string_view figures = "the figures";
+    std::string_view failed_figures = "the table shows - for its figures";
 };
 std::vector<std::string> warnings(const Evaluation& e, const SearchResult* search, const WarningWords& words);
 

@@ -216,7 +216,7 @@ TEST(LeafFiles, FromLeafAndBackGivesTheSameLines) {
         std::istringstream in(text);
         std::string toml;
         try {
-            toml = design_file_from_leaf(in, "leaf.in");
+            toml = design_file_from_leaf(in, "leaf.in").text;
         } catch (const InputError& e) {
             // The files the program itself rejects, and nothing else.
             EXPECT_NE(std::string(e.what()).find("leaf.in:"), std::string::npos) << p;
@@ -268,7 +268,34 @@ TEST(LeafFiles, FromLeafRefusesWhatTheProgramRefuses) {
     }
     // A closing line ends the file whatever follows it.
     std::istringstream closed(support::astatic_line('1') + "\n0 whatever\n" + "x\n");
-    EXPECT_EQ(parse_design_file(design_file_from_leaf(closed, "leaf.in"), "d").designs.size(), 1u);
+    const Conversion one = design_file_from_leaf(closed, "leaf.in");
+    EXPECT_EQ(parse_design_file(one.text, "d").designs.size(), 1u);
+    EXPECT_TRUE(one.warnings.empty());
+}
+
+TEST(LeafFiles, FromLeafConvertsOnlyWhatIsThere) {
+    // Nothing to convert is refused; a file that ends without its closing
+    // line ends where the run ends it, after its last line, and says so.
+    for (const auto& [text, message] :
+         {std::pair<std::string, std::string>{"", "leaf.in: the file is empty: there is no suspension to convert"},
+          {"0\n" + support::astatic_line('1') + "\n",
+           "leaf.in:1: the first line closes the file (0 or a blank in column 1): there is no suspension to convert"},
+          {"\n", "leaf.in:1: the first line closes the file"}}) {
+        std::istringstream in(text);
+        try {
+            design_file_from_leaf(in, "leaf.in");
+            ADD_FAILURE() << text;
+        } catch (const InputError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(message, 0), 0u) << e.what();
+        }
+    }
+    std::istringstream open_ended(support::astatic_line('1') + "\n" + support::astatic_line('2'));
+    const Conversion two = design_file_from_leaf(open_ended, "leaf.in");
+    EXPECT_EQ(parse_design_file(two.text, "d").designs.size(), 2u);
+    ASSERT_EQ(two.warnings.size(), 1u);
+    EXPECT_EQ(two.warnings[0],
+              "leaf.in ends after line 2 without a closing line (0 in column 1): its 2 lines are converted, as "
+              "quelvint processes them before it ends with its input-error text");
 }
 
 TEST(LeafFiles, ToLeafSaysWhatTheLinesCannotHold) {

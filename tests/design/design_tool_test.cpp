@@ -74,6 +74,11 @@ TEST_F(Tool, HelpVersionAndBadOptionsWriteNothing) {
     EXPECT_NE(err().find("--jobs: 'some' is not a number of threads"), std::string::npos) << err();
     EXPECT_EQ(design("--from-leaf no-such-leaf.in"), 1);
     EXPECT_EQ(err(), "quelvint-design: cannot read no-such-leaf.in: No such file or directory\n");
+    put("empty.in", "");
+    EXPECT_EQ(design("--from-leaf empty.in"), 2);
+    EXPECT_EQ(err(), "quelvint-design: empty.in: the file is empty: there is no suspension to convert\n");
+    EXPECT_EQ(out(), "");
+    fs::remove(dir / "empty.in");
     // An output over the design file, or two outputs in one file.
     EXPECT_EQ(design("--json d.toml d.toml"), 2);
     EXPECT_NE(err().find("--json would write d.toml, which is the design file"), std::string::npos) << err();
@@ -81,6 +86,54 @@ TEST_F(Tool, HelpVersionAndBadOptionsWriteNothing) {
     EXPECT_NE(err().find("--csv would write ./r.txt, which is --json"), std::string::npos) << err();
     EXPECT_EQ(get("d.toml"), sweep_toml);
     EXPECT_EQ(files(), std::set<std::string>{"d.toml"});
+}
+
+TEST_F(Tool, ConflictingOptionsAndUnusableNamesAreRefusedBeforeAnything) {
+    put("d.toml", sweep_toml);
+    put("leaf.in", support::slurp(QUELVINT_EXAMPLES_DIR "/leaf.in"));
+    fs::create_directory(dir / "folder");
+    fs::create_symlink("d.toml", dir / "to-design");
+    const std::string conversion = "--from-leaf and --to-leaf print a conversion and stop";
+    struct {
+        const char* args;
+        std::string said;
+    } cases[] = {
+        {"--to-leaf --from-leaf leaf.in", "--to-leaf and --from-leaf cannot be given together: " + conversion},
+        {"--from-leaf leaf.in --to-leaf", "--to-leaf and --from-leaf cannot be given together"},
+        {"--from-leaf leaf.in d.toml", "a design file and --from-leaf cannot be given together"},
+        {"--from-leaf leaf.in --json r.jsonl", "--json and --from-leaf cannot be given together"},
+        {"--from-leaf leaf.in --strict", "--strict and --from-leaf cannot be given together"},
+        {"--to-leaf --svg r.svg d.toml", "--svg and --to-leaf cannot be given together"},
+        {"--to-leaf --jobs 2 d.toml", "--jobs and --to-leaf cannot be given together"},
+        {"--to-leaf --found f.toml d.toml", "--found and --to-leaf cannot be given together"},
+        {"--svg r.svg --no-svg d.toml", "--svg and --no-svg cannot be given together\n"},
+        {"--json '' d.toml", "--json: the file name is empty: give the name of a file"},
+        {"--csv '' d.toml", "--csv: the file name is empty"},
+        {"--svg '' d.toml", "--svg: the file name is empty"},
+        {"--found '' d.toml", "--found: the file name is empty"},
+        {"--from-leaf ''", "--from-leaf: the file name is empty"},
+        {"''", "the file name is empty"},
+        {"--found folder d.toml", "--found folder is a folder; name another file for --found"},
+        {"--csv to-design d.toml",
+         "--csv would write to-design, which is the design file; name another file for --csv"},
+        {"--svg ./r.svg --json r.svg d.toml", "--svg would write ./r.svg, which is --json"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(design(c.args), 2) << c.args;
+        EXPECT_EQ(err().rfind("quelvint-design: ", 0), 0u) << c.args;
+        EXPECT_NE(err().find(c.said), std::string::npos) << c.args << ": " << err();
+        EXPECT_NE(err().find("usage: quelvint-design"), std::string::npos) << c.args;
+        EXPECT_EQ(out(), "") << c.args;
+        EXPECT_EQ(files(), (std::set<std::string>{"d.toml", "folder", "leaf.in", "to-design"})) << c.args;
+        EXPECT_TRUE(fs::is_empty(dir / "folder")) << c.args;
+    }
+    // The chart by default is named after the design file: a link of that
+    // name to the design file is refused as well.
+    fs::create_symlink("d.toml", dir / "d.svg");
+    EXPECT_EQ(design("d.toml"), 2);
+    EXPECT_NE(err().find("d.svg is the same file as the design file; rename or remove d.svg"), std::string::npos)
+        << err();
+    EXPECT_EQ(get("d.toml"), sweep_toml);
 }
 
 TEST_F(Tool, SweepIsTheSameOnOneAndOnManyCores) {
@@ -166,9 +219,7 @@ TEST_F(Tool, LeafInThroughADesignFileAndBackGivesTheSameReport) {
 TEST_F(Tool, OutputThatCannotBeCreatedStopsBeforeTheWork) {
     put("d.toml", sweep_toml);
     EXPECT_EQ(design("--json r.jsonl --csv no/such/r.csv d.toml"), 1);
-    EXPECT_EQ(err(),
-              "quelvint-design: cannot create no/such/r.csv: No such file or directory; an earlier no/such/r.csv "
-              "is left as it was\n");
+    EXPECT_EQ(err(), "quelvint-design: cannot create no/such/r.csv: No such file or directory\n");
     EXPECT_EQ(out(), "");
     EXPECT_EQ(files(), std::set<std::string>{"d.toml"});
 }

@@ -59,6 +59,10 @@ same_as_source "$prefix/share/man/man1/quelvint-explore.1" "$source/docs/man/que
 same_as_source "$doc/README.md" "$source/README.md"
 same_as_source "$doc/docs/example.png" "$source/docs/example.png"
 same_as_source "$doc/docs/api-http.md" "$source/docs/api-http.md"
+# Every document the README links to stands beside the installed README.
+for f in $(grep -o '](docs/[^)]*)' "$source/README.md" | sed 's/^](//; s/)$//' | sort -u); do
+  same_as_source "$doc/$f" "$source/$f"
+done
 for f in leaf.in astatic/leaf.in arc/leaf.in api/CMakeLists.txt api/main.cpp; do
   same_as_source "$doc/examples/$f" "$source/examples/$f"
 done

@@ -770,18 +770,32 @@ TEST_F(PlotFolder, OptionsThatAskForNoPictureLeaveTheFolderAlone) {
     EXPECT_EQ(one, draw(four_lines).svg);
 }
 
-TEST_F(PlotFolder, PlantedLinksAreNotWrittenThrough) {
-    // Another user of a shared folder links the names the program writes to
-    // a file of ours; that file must stay as it is.
+TEST_F(PlotFolder, PlantedLinksAreNotWrittenThroughAndALinkOfOursIsFollowed) {
+    // A link under a name like the temporary file's leads nowhere; a link
+    // named leaf.svg is followed, as the shell's `>` follows it, and stays a
+    // link to the new picture.
     put("leaf.in", four_lines);
     put("mine", "my own file");
+    put("pictures", "an earlier picture");
     fs::create_symlink("mine", dir / "leaf.svg.partial");
-    fs::create_symlink("mine", dir / "leaf.svg");
+    fs::create_symlink("pictures", dir / "leaf.svg");
     EXPECT_EQ(run_script("", ">/dev/null").status, 0);
     EXPECT_EQ(get("mine"), "my own file");
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "leaf.svg")));
-    EXPECT_EQ(get("leaf.svg"), draw(four_lines).svg);
+    EXPECT_TRUE(fs::is_symlink(dir / "leaf.svg"));
+    EXPECT_EQ(get("pictures"), draw(four_lines).svg);
     EXPECT_EQ(partials(), 0);
+    EXPECT_EQ(support::count_named(dir, "pictures.partial-"), 0);
+
+    // Followed to leaf.in, the picture would take the suspensions' place:
+    // refused before anything is read or written.
+    fs::remove(dir / "leaf.svg");
+    fs::create_symlink("leaf.in", dir / "leaf.svg");
+    EXPECT_EQ(run_script("", ">out.txt 2>err.txt").status, 2);
+    EXPECT_EQ(
+        get("err.txt"),
+        "quelvint-plot: leaf.svg is the same file as leaf.in; rename or remove leaf.svg: the run creates it anew\n");
+    EXPECT_EQ(get("leaf.in"), four_lines);
+    EXPECT_EQ(get("out.txt"), "");
 }
 
 TEST_F(PlotFolder, TheUmaskGivesTheModeAsForAnyNewFile) {

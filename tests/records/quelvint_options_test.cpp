@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -40,15 +41,66 @@ TEST_F(Quelvint, HelpVersionAndBadOptionsLeaveLeafOutAlone) {
         {"--jobs -3", 2, "--jobs: '-3' is not a number of threads"},
         {"--jobs 1.5", 2, "--jobs: '1.5' is not a number of threads"},
         {"--jobs 99999999999", 2, "'99999999999' is not a number of threads: it is too large"},
-        {"--json same --csv same", 2, "name the same file"},
-        {"--json same --csv ./same", 2, "name the same file"},
+        {"--json same --csv same", 2, "--csv would write same, which is --json; name another file for --csv"},
+        {"--json same --csv ./same", 2, "--csv would write ./same, which is --json"},
+        {"--json ''", 2, "quelvint: --json: the file name is empty: give the name of a file"},
+        {"--csv ''", 2, "quelvint: --csv: the file name is empty"},
+        {"--csv leaf.in", 2, "quelvint: --csv would write leaf.in, which is leaf.in; name another file for --csv"},
+        {"--json ./leaf.out", 2, "quelvint: --json would write ./leaf.out, which is leaf.out; name another file"},
+        {"--json to-leaf-in", 2, "quelvint: --json would write to-leaf-in, which is leaf.in"},
+        {"--json folder", 2, "quelvint: --json folder is a folder; name another file for --json"},
+        {"--csv folder/..", 2, "quelvint: --csv folder/.. is a folder"},
     };
+    const std::string input = get("leaf.in");
+    fs::create_symlink("leaf.in", dir / "to-leaf-in");
+    fs::create_directory(dir / "folder");
     for (const auto& c : cases) {
         EXPECT_EQ(quelvint(c.args), c.status) << c.args;
         EXPECT_NE((out() + err()).find(c.said), std::string::npos) << c.args << ": " << out() << err();
         EXPECT_EQ(get("leaf.out"), old_report) << c.args;
+        EXPECT_EQ(get("leaf.in"), input) << c.args;
         EXPECT_FALSE(fs::exists(dir / "same")) << c.args;
+        EXPECT_TRUE(fs::is_empty(dir / "folder")) << c.args;
     }
+}
+
+TEST_F(Quelvint, LeafOutThatIsLeafInIsRefusedBeforeAnythingIsWritten) {
+    // A symbolic link or a second name of the same file: opening leaf.out
+    // would empty leaf.in before it is read.
+    const std::string input = astatic_line('1') + "\n0\n";
+    put("leaf.in", input);
+    fs::create_symlink("leaf.in", dir / "leaf.out");
+    EXPECT_EQ(quelvint(""), 2);
+    EXPECT_EQ(err().rfind("quelvint: leaf.out is the same file as leaf.in; rename or remove leaf.out: the run creates "
+                          "it anew\n",
+                          0),
+              0u)
+        << err();
+    EXPECT_EQ(out(), "");
+    EXPECT_EQ(get("leaf.in"), input);
+    fs::remove(dir / "leaf.out");
+    fs::create_hard_link(dir / "leaf.in", dir / "leaf.out");
+    EXPECT_EQ(quelvint("--jobs 1"), 2);
+    EXPECT_EQ(get("leaf.in"), input);
+}
+
+TEST_F(Quelvint, RecordsGoWhereALinkLeadsAndIntoAFifo) {
+    const std::string input = astatic_line('1') + "\n0\n";
+    put("leaf.in", input);
+    fs::create_directory(dir / "kept");
+    fs::create_symlink("kept/lines.jsonl", dir / "lines.jsonl");
+    ASSERT_EQ(quelvint("--json lines.jsonl"), 0) << err();
+    EXPECT_TRUE(fs::is_symlink(dir / "lines.jsonl"));
+    EXPECT_EQ(nlohmann::json::parse(get("kept/lines.jsonl"))["line"], 1);
+    // A FIFO is written as it is: the records reach its reader, and the
+    // report is unchanged.
+    ASSERT_EQ(std::system(("mkfifo '" + (dir / "pipe").string() + "'").c_str()), 0);
+    EXPECT_EQ(run_program("sh", "-c \"cat pipe >piped.csv & '" QUELVINT_EXE "' --csv pipe; s=\\$?; wait; exit \\$s\""),
+              0)
+        << err();
+    EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+    EXPECT_EQ(get("piped.csv").rfind("line,index,iopt,", 0), 0u) << get("piped.csv");
+    EXPECT_EQ(out(), support::run_text(input).console);
 }
 
 TEST_F(Quelvint, RecordsBesideAnUnchangedReport) {
@@ -93,6 +145,11 @@ TEST_F(Quelvint, StrictTurnsInputErrorsAndFailedLinesIntoStatus2) {
         {"a failed line", design_line('1') + "\n0\n", 0, 2},
         {"an input error", astatic_line('1') + "\n5\n", 0, 2},
         {"no closing line", astatic_line('1') + "\n", 0, 2},
+        // Option 0 as far as the run can tell, so it stops quietly; but the
+        // digit was not a digit, and standard error says so.
+        {"a bad option digit on line 1", "x" + astatic_line('1').substr(1) + "\n0\n", 0, 2},
+        {"a bad option digit after a line", astatic_line('1') + "\nx\n", 0, 2},
+        {"a stop line with a bad field", "0 abcde\n", 0, 0},
     };
     for (const auto& c : cases) {
         put("leaf.in", c.input);
@@ -107,8 +164,7 @@ TEST_F(Quelvint, RecordsFileThatCannotBeCreatedLeavesEverythingAlone) {
     put("leaf.in", astatic_line('1') + "\n0\n");
     put("leaf.out", old_report);
     EXPECT_EQ(quelvint("--json no/such/folder/r.jsonl"), 1);
-    EXPECT_EQ(err(), "quelvint: cannot create no/such/folder/r.jsonl: No such file or directory; an earlier "
-                     "no/such/folder/r.jsonl is left as it was\n");
+    EXPECT_EQ(err(), "quelvint: cannot create no/such/folder/r.jsonl: No such file or directory\n");
     EXPECT_EQ(out(), "");
     EXPECT_EQ(get("leaf.out"), old_report);
 }

@@ -257,6 +257,10 @@ TEST(Warnings, SayWhatTheReportOnlyShowsAsZeros) {
               std::vector<std::string>{"leaf.in line 3: the spring cannot reach the second clamp at boom angle +0.02 "
                                        "rad; the report shows zeros"});
     EXPECT_TRUE(records::line_failed(failed));
+    // Elsewhere (the design table) the figures are a dash.
+    EXPECT_EQ(records::warnings(failed.evaluation, nullptr, {}),
+              std::vector<std::string>{"the spring cannot reach the second clamp at boom angle +0.02 rad; the table "
+                                       "shows - for its figures"});
 
     LineReport good;
     good.line_number = 1;
