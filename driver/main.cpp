@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     if (!opt.json.empty()) outputs.push_back({"--json", opt.json, true});
     if (!opt.csv.empty()) outputs.push_back({"--csv", opt.csv, true});
     if (const std::string clash = quelvint::files::output_clash({{in_name, in_name}}, outputs); !clash.empty()) {
-        std::cerr << "quelvint: " << clash << "\n" << usage << "\n";
+        std::cerr << "quelvint: " << clash << "\n";
         return 2;
     }
 

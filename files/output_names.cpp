@@ -32,8 +32,11 @@ std::string mend(const RunFile& f) {
 // "--json would write x, which is leaf.in", or for a name of the program's
 // own, "leaf.out is leaf.in".
 std::string clash(const RunFile& output, const RunFile& other) {
-    const std::string subject = output.given ? output.what + " would write " + output.name : output.name + " is";
     const std::string object = other.given || other.what == other.name ? other.what : other.what + " " + other.name;
+    // "--csv would write leaf.in, which is leaf.in" says it twice.
+    if (output.given && output.name == other.name && !other.given)
+        return output.what + " would overwrite " + object + "; " + mend(output);
+    const std::string subject = output.given ? output.what + " would write " + output.name : output.name + " is";
     return subject + (output.given ? ", which is " : " the same file as ") + object + "; " + mend(output);
 }
 

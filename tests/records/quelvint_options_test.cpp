@@ -45,7 +45,7 @@ TEST_F(Quelvint, HelpVersionAndBadOptionsLeaveLeafOutAlone) {
         {"--json same --csv ./same", 2, "--csv would write ./same, which is --json"},
         {"--json ''", 2, "quelvint: --json: the file name is empty: give the name of a file"},
         {"--csv ''", 2, "quelvint: --csv: the file name is empty"},
-        {"--csv leaf.in", 2, "quelvint: --csv would write leaf.in, which is leaf.in; name another file for --csv"},
+        {"--csv leaf.in", 2, "quelvint: --csv would overwrite leaf.in; name another file for --csv"},
         {"--json ./leaf.out", 2, "quelvint: --json would write ./leaf.out, which is leaf.out; name another file"},
         {"--json to-leaf-in", 2, "quelvint: --json would write to-leaf-in, which is leaf.in"},
         {"--json folder", 2, "quelvint: --json folder is a folder; name another file for --json"},
