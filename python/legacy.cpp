@@ -80,7 +80,17 @@ Suspension from_leaf_line(const std::string& text) {
         py::gil_scoped_release nogil;
         read = quelvint::from_leaf_line(line);
     }
-    check(read.s);
+    try {
+        check(read.s);
+    } catch (const py::value_error& e) {
+        // A short line reads its missing fields as blanks, that is zeros: a
+        // spring of length 0 is then a line cut short, more often than not.
+        constexpr std::size_t full_line = 2 + 15 * 5;
+        if (line.size() >= full_line) throw;
+        throw py::value_error(std::string(e.what()) + " (the line has " + std::to_string(line.size()) +
+                              " characters, a full one " + std::to_string(full_line) +
+                              ": fields past its end read as 0, as the legacy program reads them)");
+    }
     return read.s;
 }
 

@@ -137,6 +137,8 @@ def test_a_value_that_five_columns_cannot_hold_warns_and_is_written_as_close_as_
     # A line of the legacy format that describes no spring: zero thickness.
     ("1 -1.80-0.6030.007.625-0.71-30.010.0045.0064.002.500    02.1E6-0.010.00011.84", "th must be above zero"),
     ("1 -1.80\n1 -1.80", "one line"),
+    # Cut short before the length: the blanks read as 0, and the message says why.
+    ("1 -1.80-0.60", "fl must be above zero .*the line has 12 characters, a full one 77"),
 ])
 def test_a_leaf_line_that_holds_no_valid_suspension_is_a_value_error_naming_the_field(line, message):
     with pytest.raises(ValueError, match=message):
