@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <set>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -16,6 +17,20 @@ namespace {
 
 // A request the limits do not allow: refused before the work starts.
 BadRequest too_much(const std::string& message, const std::string& field = {}) { return {message, field}; }
+
+// Work begun and given up at the deadline: the request was within the
+// limits, the machine too busy to answer it in time.  Asked again after
+// `retry_after` seconds it may well pass.
+struct GivenUp : std::runtime_error {
+    GivenUp(const std::string& message, int seconds) : std::runtime_error(message), retry_after(seconds) {}
+    int retry_after;
+};
+
+// A count as a person writes it: 2002, not 2002.0 (a fraction stays as sent).
+std::string count_text(double n) {
+    if (std::trunc(n) == n && std::fabs(n) < 1e15) return std::to_string(static_cast<long long>(n));
+    return json(n).dump();
+}
 
 double read_alpha(Members& m) { return m.optional_number("alpha").value_or(steel_alpha); }
 
@@ -146,13 +161,19 @@ json do_sweep(Members& m, const Limits& limits) {
     if (field(s, name) == nullptr) throw BadRequest("\"field\": no suspension field is called \"" + name + "\"", "field");
     const double from = m.number("from");
     const double to = m.number("to");
+    // Both ends finite is not enough: from 1e308 to -1e308 spans more than a
+    // double holds, and every point between would be NaN.
+    if (!std::isfinite(to - from))
+        throw BadRequest("\"to\" - \"from\" is " + json(to).dump() + " - " + json(from).dump() +
+                             ", more than a double holds: sweep a narrower span",
+                         "to");
     // The count is checked against the limit before it is read as an int,
     // so that a huge sweep is refused with its size in the message.
     if (m.has("points")) {
         Members probe = m;
         const double asked = probe.number("points");
         if (asked > limits.max_sweep_points)
-            throw too_much("a sweep of " + json(asked).dump() + " points would run too long; at most " +
+            throw too_much("a sweep of " + count_text(asked) + " points would run too long; at most " +
                                std::to_string(limits.max_sweep_points) + " points are evaluated in one request",
                            "points");
     }
@@ -165,6 +186,11 @@ json do_sweep(Members& m, const Limits& limits) {
     std::vector<double> values(all.size());
     for (int i = 0; i < points; ++i) {
         const double v = (i == points - 1) ? to : from + (to - from) * i / std::max(points - 1, 1);
+        // (to - from) * i may overflow on the way even when the span does not.
+        if (!std::isfinite(v))
+            throw BadRequest("point " + std::to_string(i + 1) + " of the sweep from " + json(from).dump() + " to " +
+                                 json(to).dump() + " is not a finite number: sweep a narrower span",
+                             "to");
         values[i] = v;
         *field(all[i], name) = v;
         try {
@@ -185,11 +211,14 @@ json do_sweep(Members& m, const Limits& limits) {
         const std::vector<Evaluation> part =
             evaluate_all(std::span<const Suspension>(all).subspan(first, n), limits.sweep_jobs);
         results.insert(results.end(), part.begin(), part.end());
-        if (results.size() < all.size() && std::chrono::steady_clock::now() - start > limits.deadline)
-            throw too_much("the sweep was given up after " + std::to_string(results.size()) + " of " +
-                               std::to_string(all.size()) + " points: it ran past " +
-                               std::to_string(limits.deadline.count()) + " ms; ask for fewer points",
-                           "points");
+        if (results.size() < all.size() && std::chrono::steady_clock::now() - start > limits.deadline) {
+            const int seconds = static_cast<int>(std::max<long long>(1, (limits.deadline.count() + 999) / 1000));
+            throw GivenUp("the sweep was given up after " + std::to_string(results.size()) + " of " +
+                              std::to_string(all.size()) + " points: it ran past " +
+                              std::to_string(limits.deadline.count()) +
+                              " ms on a busy machine; ask again later, or for fewer points",
+                          seconds);
+        }
     }
     json out = json::array();
     for (std::size_t i = 0; i < results.size(); ++i) {
@@ -230,6 +259,13 @@ json do_leaf_read(Members& m, const Limits&) {
             throw BadRequest("line " + std::to_string(number) + ", column 1: option " + std::to_string(read.iopt) +
                                  " is out of range (0 to 4)",
                              "text");
+        // The legacy program runs such a line and prints asterisks; here it
+        // would be a suspension no other request takes.
+        try {
+            check_physical(read.s);
+        } catch (const BadRequest& e) {
+            throw BadRequest("line " + std::to_string(number) + ": " + e.what(), "text");
+        }
         lines.push_back({{"line", number}, {"iopt", read.iopt}, {"suspension", to_json(read.s)}});
     }
     if (lines.empty()) throw BadRequest("the text holds no line to process before its stop", "text");
@@ -284,12 +320,30 @@ constexpr Endpoint endpoints[] = {
     {"/api/toml/read", do_toml_read},   {"/api/toml/write", do_toml_write},
 };
 
+// The request's JSON.  A member given twice is refused: the parser would
+// keep the last silently, and a script that sends "xu" twice has lost track
+// of which it meant.
+json parse_request(std::string_view body) {
+    std::vector<std::set<std::string>> keys;  // the members seen, per object open at the moment
+    return json::parse(body, [&keys](int, json::parse_event_t event, json& parsed) {
+        if (event == json::parse_event_t::object_start) {
+            keys.emplace_back();
+        } else if (event == json::parse_event_t::object_end) {
+            keys.pop_back();
+        } else if (event == json::parse_event_t::key) {
+            const std::string& key = parsed.get_ref<const std::string&>();
+            if (!keys.back().insert(key).second) throw BadRequest("the member \"" + key + "\" is given twice", key);
+        }
+        return true;
+    });
+}
+
 }  // namespace
 
 Reply error_reply(int status, const std::string& message, const std::string& field) {
     json j{{"error", message}};
     if (!field.empty()) j["field"] = field;
-    return {status, j.dump(-1, ' ', false, json::error_handler_t::replace)};
+    return {status, j.dump(-1, ' ', false, json::error_handler_t::replace), {}};
 }
 
 Reply handle(std::string_view path, std::string_view body, const Limits& limits) {
@@ -302,14 +356,20 @@ Reply handle(std::string_view path, std::string_view body, const Limits& limits)
                                     std::to_string(limits.max_body) + " bytes");
     json request;
     try {
-        request = json::parse(body);
+        request = parse_request(body);
+    } catch (const BadRequest& e) {
+        return error_reply(400, e.what(), e.field);
     } catch (const json::exception& e) {
         // A syntax error, or a number too large for a double.
         return error_reply(400, std::string("malformed JSON: ") + e.what());
     }
     try {
         Members m(request, "the request");
-        return {200, endpoint->run(m, limits).dump(-1, ' ', false, json::error_handler_t::replace)};
+        return {200, endpoint->run(m, limits).dump(-1, ' ', false, json::error_handler_t::replace), {}};
+    } catch (const GivenUp& e) {
+        Reply r = error_reply(503, e.what());
+        r.headers.emplace_back("Retry-After", std::to_string(e.retry_after));
+        return r;
     } catch (const BadRequest& e) {
         return error_reply(400, e.what(), e.field);
     } catch (const DesignFileError& e) {

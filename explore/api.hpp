@@ -9,12 +9,15 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace quelvint::explore {
 
 // What one request may ask for.  A request past a limit is refused before
 // any work is done (400 with a message); a sweep that still runs past
-// `deadline` stops and is refused, instead of holding its thread.
+// `deadline` (the machine is busier than its size foretold) stops and is
+// answered 503, to be asked again later, instead of holding its thread.
 struct Limits {
     std::size_t max_body = 64 * 1024;  // bytes of a request body
     int max_sweep_points = 2001;       // one sweep evaluates at most this many suspensions
@@ -26,8 +29,9 @@ struct Limits {
 
 struct Reply {
     int status = 200;  // 200; 400 bad request; 404 no such endpoint; 422 the library could not do it;
-                       // 501 a function this build does not have yet
+                       // 501 a function this build does not have yet; 503 given up under load
     std::string body;  // JSON
+    std::vector<std::pair<std::string, std::string>> headers;  // beside the body's (e.g. Retry-After)
 };
 
 // Answers one POST to `path` (e.g. "/api/evaluate") with `body`.

@@ -82,6 +82,18 @@ DesignFile read_design_file(std::string_view text) {
     for (std::string_view name : field_names)
         if (!std::isfinite(*field(d.suspension, name)))
             throw DesignFileError("the field \"" + std::string(name) + "\" is not finite");
+    if (!std::isfinite(d.suspension.mass_arm))
+        throw DesignFileError("\"mass_arm\" = " + shortest(d.suspension.mass_arm) + ": must be a finite number");
+    // The targets as the page's requests take them: a finite period and mass
+    // above 0 (the astatic search, an infinite period, has a button of its own).
+    if (d.period && !(std::isfinite(*d.period) && *d.period > 0.0))
+        throw DesignFileError("\"period\" = " + shortest(*d.period) +
+                              ": the target period must be a finite number above 0 s");
+    if (d.mass && !(std::isfinite(*d.mass) && *d.mass > 0.0))
+        throw DesignFileError("\"mass\" = " + shortest(*d.mass) +
+                              ": the target mass must be a finite number above 0 kp");
+    if (d.alpha && !std::isfinite(*d.alpha))
+        throw DesignFileError("\"alpha\" = " + shortest(*d.alpha) + ": must be a finite number (1/K)");
     try {
         check_physical(d.suspension);
     } catch (const BadRequest& e) {

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -16,6 +17,7 @@ struct Server::State {
     httplib::Server http;
     Limits limits;
     socket_t listening = -1;  // the socket the last bind made
+    std::string host;         // as the last bind was given it, e.g. "127.0.0.1" or a name
     std::jthread thread;
 };
 
@@ -25,6 +27,43 @@ void send(httplib::Response& res, const Reply& r) {
     res.status = r.status;
     res.set_content(r.body, "application/json");
     res.set_header("Cache-Control", "no-store");
+    for (const auto& [name, value] : r.headers) res.set_header(name.c_str(), value);
+}
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+// An address as a Host header writes it: an IPv6 address in brackets.
+std::string as_host(const std::string& address) {
+    return address.find(':') != std::string::npos && address.front() != '[' ? "[" + address + "]" : address;
+}
+
+// The Host header's name without its port: "[::1]:8017" -> "[::1]",
+// "localhost:8017" -> "localhost".
+std::string host_name(const std::string& host) {
+    if (!host.empty() && host.front() == '[') return host.substr(0, host.find(']') + 1);
+    return host.substr(0, host.rfind(':'));
+}
+
+// Whether a request names this server in its Host header.  A page of
+// another site whose name has been made to resolve to this machine (DNS
+// rebinding) is then same-origin to the browser, and only its Host header,
+// which carries that other name, tells it apart.
+bool names_this_server(const httplib::Request& req, const std::string& bound_host) {
+    if (!req.has_header("Host")) return false;
+    const std::string name = lower(host_name(req.get_header_value("Host")));
+    if (name.empty()) return false;
+    // The address the connection came in on is the bound one, also when the
+    // server listens on every interface (an IPv4 client of an IPv6 socket
+    // arrives as ::ffff:a.b.c.d).
+    std::string local = req.local_addr;
+    if (local.rfind("::ffff:", 0) == 0 && local.find('.') != std::string::npos) local.erase(0, 7);
+    for (const std::string& own : {std::string("localhost"), std::string("127.0.0.1"), std::string("[::1]"),
+                                   as_host(bound_host), as_host(local)})
+        if (!own.empty() && name == lower(own)) return true;
+    return false;
 }
 
 // The page asks for nothing from elsewhere, and may not be made to.
@@ -70,21 +109,40 @@ Server::Server(Limits limits, unsigned threads) : state_(std::make_unique<State>
     http.set_write_timeout(10, 0);
 
     // A page of another site may not drive the API through the user's
-    // browser: a request that names an origin must come from this server.
-    http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    // browser: a request must name this server as its host, and one that
+    // names an origin must come from this server.  The API takes POST
+    // only, the page GET (and HEAD, its headers alone).
+    http.set_pre_routing_handler([st](const httplib::Request& req, httplib::Response& res) {
+        using Outcome = httplib::Server::HandlerResponse;
+        if (!names_this_server(req, st->host)) {
+            const std::string named = req.has_header("Host") ? "another host (\"" + req.get_header_value("Host") + "\")"
+                                                             : "no host (it has no Host header)";
+            send(res, error_reply(403, "the request names " + named +
+                                           "; this server answers to the address it listens on and to localhost"));
+            return Outcome::Handled;
+        }
         if (req.has_header("Origin") && req.get_header_value("Origin") != "http://" + req.get_header_value("Host")) {
             send(res, error_reply(403, "requests from another origin are refused"));
-            return httplib::Server::HandlerResponse::Handled;
+            return Outcome::Handled;
         }
-        return httplib::Server::HandlerResponse::Unhandled;
+        const bool api = req.path.rfind("/api/", 0) == 0;
+        if (api && req.method != "POST") {
+            send(res, error_reply(405, "the API takes POST requests with a JSON body (see docs/api-http.md), not " +
+                                           req.method));
+            res.set_header("Allow", "POST");
+            return Outcome::Handled;
+        }
+        if (!api && req.method != "GET" && req.method != "HEAD") {
+            send(res, error_reply(405, "the page is read with GET, not " + req.method));
+            res.set_header("Allow", "GET, HEAD");
+            return Outcome::Handled;
+        }
+        return Outcome::Unhandled;
     });
 
     const Limits* lim = &state_->limits;
     http.Post("/api/.*", [lim](const httplib::Request& req, httplib::Response& res) {
         send(res, handle(req.path, req.body, *lim));
-    });
-    http.Get("/api/.*", [](const httplib::Request&, httplib::Response& res) {
-        send(res, error_reply(405, "the API takes POST requests with a JSON body (see docs/api-http.md)"));
     });
     http.Get("/.*", [](const httplib::Request& req, httplib::Response& res) {
         const Asset* a = find_asset(req.path);
@@ -124,6 +182,7 @@ Server::Server(Limits limits, unsigned threads) : state_(std::make_unique<State>
 Server::~Server() { stop(); }
 
 BindOutcome Server::bind(const std::string& host, int port) {
+    state_->host = host;
     if (port == 0) {
         const int p = state_->http.bind_to_any_port(host);
         if (p <= 0) return BindOutcome::failed;

@@ -8,6 +8,19 @@ const FIELDS = ["xu", "yu", "wu", "xo", "yo", "wo", "fl", "ax", "fk", "wi", "th"
 const POSITIVE = { fl: "the length", wi: "the width", th: "the thickness", em: "the modulus", mass_arm: "the arm" };
 // A decimal number as a person types it; D as an exponent letter, as leaf.in allows.
 const NUMBER = /^[+-]?(\d+\.?\d*|\.\d+)([eEdD][+-]?\d+)?$/;
+const UNITS = { xu: "cm", yu: "cm", wu: "°", xo: "cm", yo: "cm", wo: "°", fl: "cm", ax: "°", fk: "°", wi: "cm", th: "cm",
+  em: "kp/cm²", xki: "kp", yki: "kp", di: "kp·cm", mass_arm: "cm" };
+// The input that holds each request member the server may name in a refusal.
+const MEMBER_INPUT = { period: "target_period", mass: "target_mass", budget: "budget", alpha: "alpha", from: "sweep_from",
+  to: "sweep_to", points: "sweep_points", field: "sweep_field", max_angle: "travel_angle" };
+// The figures of an evaluation, dimmed while they are not those of the fields.
+const FIGURES = ["period", "fr2", "nlin1", "strain_margin", "mass", "clamp", "drift", "status", "drawing"];
+// Enter in these inputs presses their button.
+const ENTER = { target_period: "find_period", target_mass: "find_mass", sweep_from: "run_sweep", sweep_to: "run_sweep",
+  sweep_points: "run_sweep", leaf_line: "import_line" };
+// A leaf.in line: an option digit, one ignored column, fifteen fields of five columns.
+const LEAF_COLUMNS = 77;
+const LEAF_FIELDS = ["xu", "yu", "wu", "xo", "yo", "wo", "fl", "ax", "fk", "wi", "th", "em", "xki", "yki", "di"];
 
 const $ = (id) => document.getElementById(id);
 const state = {
@@ -16,7 +29,11 @@ const state = {
   sideTimer: null,   // the debounce of the tolerances and the travel
   svg: "",           // the last drawing, for the export
   evaluation: null,  // the last evaluation shown
+  stale: false,      // the figures are not those of the fields (a field is not right)
+  decimals: {},      // per field, the decimals of what was last typed: the arrow keys' step
 };
+
+const plural = (n, one, many) => `${n} ${n === 1 ? one : many || one + "s"}`;
 
 // ---------------------------------------------------------------------------
 // Numbers in and out.
@@ -42,6 +59,13 @@ function sig(v, digits) {
   const a = Math.abs(v);
   if (a >= 1e6 || a < 1e-4) return v.toExponential(digits - 1);
   return v.toPrecision(digits);
+}
+
+// The decimals of a number as typed ("-1.80": 2), null with an exponent.
+function decimalsOf(text) {
+  const m = text.trim().match(/^[+-]?\d*(?:\.(\d*))?([eEdD][+-]?\d+)?$/);
+  if (!m || m[2]) return null;
+  return m[1] === undefined ? 0 : m[1].length;
 }
 
 // Steps the last digit of a typed number up or down (dir = +1 or -1),
@@ -94,11 +118,40 @@ function note(text, cls) {
 // ---------------------------------------------------------------------------
 // The form.
 
-function markField(name, message) {
-  const input = $(name);
-  const msg = $(name + "_msg");
+// Marks an input as invalid with its message beside it (in "<id>_msg"), or
+// clears the mark when the message is empty.
+function markField(id, message) {
+  const input = $(id);
+  const msg = $(id + "_msg");
   input.classList.toggle("invalid", !!message);
-  if (msg) msg.textContent = message || "";
+  if (message) input.setAttribute("aria-invalid", "true");
+  else input.removeAttribute("aria-invalid");
+  if (msg) {
+    msg.textContent = message || "";
+    input.setAttribute("aria-describedby", msg.id);
+  }
+}
+
+// A refusal that names a member: shown at the input that holds it.
+function markReply(r) {
+  const f = r.data.field;
+  const id = FIELDS.includes(f) ? f : MEMBER_INPUT[f];
+  if (id) markField(id, r.data.error);
+}
+
+// The figures shown are the last valid suspension's, not the fields': dim
+// them, say why, and offer no export of the drawing.
+function setStale(reason) {
+  state.stale = true;
+  for (const id of FIGURES) $(id).classList.add("stale");
+  $("stale_note").textContent = `These figures are of the last valid suspension, not of the fields: ${reason}.`;
+  $("export_svg").disabled = true;
+}
+function clearStale() {
+  state.stale = false;
+  for (const id of FIGURES) $(id).classList.remove("stale");
+  $("stale_note").textContent = "";
+  $("export_svg").disabled = false;
 }
 
 // The suspension the fields hold, or null (with every bad field marked).
@@ -116,8 +169,7 @@ function readSuspension() {
 
 function readAlpha() {
   const v = parseNumber($("alpha").value);
-  $("alpha").classList.toggle("invalid", v === null);
-  $("alpha_msg").textContent = v === null ? "not a number" : "";
+  markField("alpha", v === null ? `"${$("alpha").value.trim()}" is not a number` : "");
   return v;
 }
 
@@ -142,6 +194,7 @@ async function evaluateNow() {
   const alpha = readAlpha();
   if (!s || alpha === null) {
     note("a field is not right: it is marked; nothing was evaluated", "bad");
+    setStale("a field is not right (it is marked)");
     return;
   }
   const seq = ++state.seq;
@@ -150,11 +203,13 @@ async function evaluateNow() {
   busy(-1);
   if (seq !== state.seq) return;  // a newer edit has been sent since
   if (!r.ok) {
-    if (r.data.field && FIELDS.includes(r.data.field)) markField(r.data.field, r.data.error);
+    markReply(r);
     note(r.data.error || `error ${r.status}`, "bad");
+    setStale(r.data.error || `error ${r.status}`);
     return;
   }
   note("evaluated " + new Date().toLocaleTimeString(), "");
+  clearStale();
   showEvaluation(r.data.evaluation);
   state.svg = r.data.svg || "";
   $("drawing").innerHTML = state.svg.replace(/^<\?xml[^>]*>\s*/, "");
@@ -162,15 +217,19 @@ async function evaluateNow() {
   state.sideTimer = setTimeout(() => { updateTolerances(s); updateTravel(s); }, 350);
 }
 
+// A failed solve leaves zeros in every figure but rlim: they are shown as
+// "–", and the status says why.
 function showEvaluation(e) {
   state.evaluation = e;
   const converged = e.status === "converged";
-  $("period").textContent = e.period === null ? (converged ? "none" : "–") : sig(e.period, 4);
-  $("period").dataset.value = e.period === null ? "" : String(e.period);
-  $("period").title = e.period === null ? "fr² is not positive: no free period" : `${e.period} s`;
-  $("fr2").textContent = sig(e.fr2, 6);
+  const shown = (v, digits) => (converged ? sig(v, digits) : "–");
+  $("period").textContent = e.period === null || !converged ? (converged ? "none" : "–") : sig(e.period, 4);
+  $("period").dataset.value = e.period === null || !converged ? "" : String(e.period);
+  $("period").title = !converged ? "the solve failed: no figures"
+    : e.period === null ? "fr² is not positive: no free period" : `${e.period} s`;
+  $("fr2").textContent = shown(e.fr2, 6);
   $("fr2").classList.toggle("bad", converged && e.fr2 <= 0);
-  $("nlin1").textContent = sig(e.nlin1, 5);
+  $("nlin1").textContent = shown(e.nlin1, 5);
   const margin = $("strain_margin");
   margin.textContent = converged ? sig(e.strain_margin, 4) : "–";
   margin.classList.toggle("bad", converged && e.overstrained);
@@ -178,19 +237,19 @@ function showEvaluation(e) {
   $("strain_detail").textContent = converged
     ? `rmin ${sig(e.rmin, 4)} cm / rlim ${sig(e.rlim, 4)} cm` + (e.overstrained ? ": past the strain limit" : "")
     : "";
-  $("mass").textContent = `${sig(e.mass, 5)} · ${sig(e.mass_energy, 5)}`;
+  $("mass").textContent = converged ? `${sig(e.mass, 5)} · ${sig(e.mass_energy, 5)}` : "–";
   $("masslim").textContent = converged ? `masslim ${sig(e.masslim, 4)} kp` : "";
-  $("clamp").textContent = `${sig(e.xfrc, 5)}, ${sig(e.yfrc, 5)} · ${sig(e.torq, 5)}`;
-  $("drift").textContent = e.fr2 > 0
-    ? `${sig(e.drift_per_kelvin * 1e4, 4)} µm/K · mass trim ${sig(e.mass_trim_per_kelvin * 1e3, 4)} g/K`
+  $("clamp").textContent = converged ? `${sig(e.xfrc, 5)}, ${sig(e.yfrc, 5)} · ${sig(e.torq, 5)}` : "–";
+  $("drift").textContent = !converged ? "–"
+    : e.fr2 > 0 ? `${sig(e.drift_per_kelvin * 1e4, 4)} µm/K · mass trim ${sig(e.mass_trim_per_kelvin * 1e3, 4)} g/K`
     : "– (no restoring force)";
   const st = $("status");
   st.textContent = converged
-    ? `converged, ${e.blf_calls} bending lines`
-    : `solve failed at boom angle ${e.failed_angle > 0 ? "+" : ""}${e.failed_angle} rad: the spring cannot reach its second clamp`;
+    ? `converged, ${plural(e.blf_calls, "bending line")}`
+    : `solve failed at boom angle ${e.failed_angle > 0 ? "+" : ""}${e.failed_angle} rad: the spring cannot reach its ` +
+      "second clamp with these angles, so there are no figures";
   st.classList.toggle("bad", !converged);
   st.classList.toggle("good", converged);
-  for (const id of ["period", "fr2", "nlin1", "strain_margin", "mass", "clamp", "drift"]) $(id).classList.remove("stale");
 }
 
 // ---------------------------------------------------------------------------
@@ -206,35 +265,53 @@ async function updateTolerances(s) {
     $("tolerance_note").textContent = r.data.error || "";
     return;
   }
-  $("tolerance_note").textContent = "central differences about the suspension shown";
-  table.innerHTML = "<tr><th>parameter</th><th>step</th><th>dT/dp (s per unit)</th><th>±10 % of T</th></tr>";
+  $("tolerance_note").textContent = "central differences about the suspension shown; – : the period does not depend on it";
+  table.innerHTML = "<tr><th>parameter</th><th>step</th><th>dT/dp</th><th>±10 % of T</th></tr>";
   for (const p of r.data.parameters) {
+    const u = UNITS[p.name] || "";
+    const per = u.includes("/") ? `s/(${u})` : `s/${u}`;
     const row = table.insertRow();
-    for (const text of [p.name, sig(p.step, 3), sig(p.dperiod, 4), sig(p.tolerance, 3)]) row.insertCell().textContent = text;
+    const withUnit = (text, unit) => (text === "–" ? text : `${text} ${unit}`);
+    for (const text of [p.name, withUnit(sig(p.step, 3), u), withUnit(sig(p.dperiod, 4), per),
+      withUnit(p.tolerance === null ? "–" : "±" + sig(p.tolerance, 3), u)])
+      row.insertCell().textContent = text;
   }
 }
 
 async function updateTravel(s) {
   const max = parseNumber($("travel_angle").value);
-  $("travel_angle").classList.toggle("invalid", max === null || !(max > 0));
-  if (max === null || !(max > 0)) return;
+  const bad = max === null || !(max > 0 && max <= 0.5);
+  markField("travel_angle", bad ? "an angle above 0 and at most 0.5 rad" : "");
+  if (bad) return;
   const seq = state.seq;
   const r = await api("/api/travel", { suspension: s, max_angle: max, points: 21 });
   if (seq !== state.seq) return;
   if (!r.ok) {
     clearChart($("travel_chart"));
+    markReply(r);
     $("travel_note").textContent = r.data.error || "";
     return;
   }
-  const pts = r.data.points.filter((p) => p.period !== null).map((p) => [p.angle, p.period]);
-  const failed = r.data.points.filter((p) => p.status !== "converged").length;
+  const all = r.data.points;
+  const pts = all.filter((p) => p.period !== null).map((p) => [p.angle, p.period]);
+  const failed = all.filter((p) => p.status !== "converged").length;
   $("travel_note").textContent =
-    (failed ? `${failed} positions where the solve failed; ` : "") + `${r.data.points.length - pts.length} without a period`;
+    (failed ? `${plural(failed, "position")} where the solve failed (red ×); ` : "") +
+    `${all.length - pts.length} without a period`;
   drawChart($("travel_chart"), {
     xlabel: "boom angle, rad",
+    xs: all.map((p) => p.angle),
+    marks: gaps(all.map((p) => [p.angle, p])),
     left: { label: "period, s", series: [{ points: pts, cls: "period", dots: true }] },
     marker: 0,
   });
+}
+
+// The points a chart has no period for, marked on its axis: a failed solve
+// red, a suspension without a restoring force (fr² ≤ 0) grey.
+function gaps(points) {
+  return points.filter(([, p]) => p.period === null)
+    .map(([x, p]) => ({ x, cls: p.status === "converged" ? "noperiod" : "failed" }));
 }
 
 // ---------------------------------------------------------------------------
@@ -259,21 +336,27 @@ function niceTicks(lo, hi, count) {
   for (let t = Math.ceil(lo / step) * step; t <= hi + step * 1e-9; t += step) ticks.push(Math.abs(t) < step * 1e-9 ? 0 : t);
   return ticks;
 }
-function extent(values) {
+// The range an axis shows.  A value axis spans at least 10⁻⁵ of its values:
+// the solves scatter by some 10⁻¹⁰, and a period that does not depend on the
+// swept parameter would otherwise fill the chart with that scatter.
+const MIN_SPAN = 1e-5;
+function extent(values, minSpan = 0) {
   let lo = Infinity, hi = -Infinity;
   for (const v of values) if (Number.isFinite(v)) { lo = Math.min(lo, v); hi = Math.max(hi, v); }
   if (!Number.isFinite(lo)) return [0, 1];
   if (lo === hi) { const d = Math.abs(lo) * 0.05 || 1; return [lo - d, hi + d]; }
+  const least = minSpan * Math.max(Math.abs(lo), Math.abs(hi));
+  if (hi - lo < least) { const mid = (lo + hi) / 2; lo = mid - least / 2; hi = mid + least / 2; }
   const pad = (hi - lo) * 0.06;
   return [lo - pad, hi + pad];
 }
 
-// spec: { xlabel, left: {label, series, limit?}, right?: {...}, marker? }
+// spec: { xlabel, xs?: every x shown, marks?: [{x, cls}], left: {label, series, limit?}, right?: {...}, marker? }
 function drawChart(svg, spec) {
   clearChart(svg);
   const W = 420, H = 220, L = 52, R = spec.right ? 48 : 12, T = 10, B = 34;
   const all = [spec.left, spec.right].filter(Boolean);
-  const xs = all.flatMap((a) => a.series.flatMap((s) => s.points.map((p) => p[0])));
+  const xs = (spec.xs || []).concat(all.flatMap((a) => a.series.flatMap((s) => s.points.map((p) => p[0]))));
   if (xs.length === 0) {
     svg.appendChild(el("text", { x: W / 2, y: H / 2, "text-anchor": "middle" }, "nothing to draw"));
     return;
@@ -287,7 +370,7 @@ function drawChart(svg, spec) {
   svg.appendChild(el("text", { x: (L + W - R) / 2, y: H - 4, "text-anchor": "middle" }, spec.xlabel));
   all.forEach((axis, side) => {
     const ys = axis.series.flatMap((s) => s.points.map((p) => p[1])).concat(axis.limit !== undefined ? [axis.limit] : []);
-    const [y0, y1] = extent(ys);
+    const [y0, y1] = extent(ys, MIN_SPAN);
     const py = (y) => H - B - (y - y0) / (y1 - y0) * (H - B - T);
     const xAxis = side === 0 ? L : W - R;
     svg.appendChild(el("line", { x1: xAxis, x2: xAxis, y1: T, y2: H - B, class: "axis" }));
@@ -301,10 +384,16 @@ function drawChart(svg, spec) {
     for (const s of axis.series) {
       if (s.points.length === 0) continue;
       svg.appendChild(el("polyline", { points: s.points.map((p) => `${px(p[0]).toFixed(2)},${py(p[1]).toFixed(2)}`).join(" "), class: s.cls }));
-      if (s.dots) for (const p of s.points) svg.appendChild(el("circle", { cx: px(p[0]), cy: py(p[1]), r: 1.8, class: "dot" }));
+      // A line of one point draws nothing: a single point is drawn as a dot.
+      if (s.dots || s.points.length === 1)
+        for (const p of s.points) svg.appendChild(el("circle", { cx: px(p[0]), cy: py(p[1]), r: s.dots ? 1.8 : 2.6, class: "dot " + s.cls }));
     }
   });
   svg.appendChild(el("line", { x1: L, x2: W - R, y1: H - B, y2: H - B, class: "axis" }));
+  for (const m of spec.marks || []) {
+    const x = px(m.x), y = H - B - 5;
+    svg.appendChild(el("path", { d: `M${x - 3},${y - 3}L${x + 3},${y + 3}M${x - 3},${y + 3}L${x + 3},${y - 3}`, class: "gap " + m.cls }));
+  }
   if (spec.marker !== undefined && spec.marker >= x0 && spec.marker <= x1)
     svg.appendChild(el("line", { x1: px(spec.marker), x2: px(spec.marker), y1: T, y2: H - B, class: "here" }));
 }
@@ -327,17 +416,29 @@ function showPasses(passes) {
 function readPositive(id, what) {
   const v = parseNumber($(id).value);
   const bad = v === null || !(v > 0);
-  $(id).classList.toggle("invalid", bad);
-  const msg = $(id + "_msg");
-  if (msg) msg.textContent = bad ? `${what} must be a number above 0` : "";
+  markField(id, bad ? `${what} must be a number above 0` : "");
   return bad ? null : v;
 }
 
 function readBudget() {
   const v = parseNumber($("budget").value);
   const bad = v === null || !Number.isInteger(v) || v < 1 || v > 200;
-  $("budget").classList.toggle("invalid", bad);
+  markField("budget", bad ? "a whole number of passes from 1 to 200" : "");
   return bad ? null : v;
+}
+
+// Disables the page's buttons while a request runs; gives the focus back to
+// where it was when a disabled button took it away.
+async function withButtonsDisabled(work) {
+  const focused = document.activeElement;
+  for (const b of document.querySelectorAll(".tools button")) b.disabled = true;
+  try {
+    return await work();
+  } finally {
+    for (const b of document.querySelectorAll(".tools button")) b.disabled = false;
+    $("export_svg").disabled = state.stale;
+    if (focused && focused !== document.body && document.activeElement !== focused) focused.focus();
+  }
 }
 
 async function runSearch(button, path, extra, label, resultOf) {
@@ -350,14 +451,13 @@ async function runSearch(button, path, extra, label, resultOf) {
   }
   const body = Object.assign({ suspension: s }, extra);
   if (path !== "/api/mass") body.budget = budget;
-  for (const b of document.querySelectorAll(".tools button")) b.disabled = true;
   $("search_result").textContent = label + "…";
   $("search_result").className = "result";
   busy(+1);
-  const r = await api(path, body);
+  const r = await withButtonsDisabled(() => api(path, body));
   busy(-1);
-  for (const b of document.querySelectorAll(".tools button")) b.disabled = false;
   if (!r.ok) {
+    markReply(r);
     $("search_result").textContent = `${label}: ${r.data.error || "error " + r.status}`;
     $("search_result").className = "result bad";
     return;
@@ -373,7 +473,7 @@ async function runSearch(button, path, extra, label, resultOf) {
 function searchSummary(name, d) {
   const f = d.final;
   const period = f.period === null ? "no period" : `period ${sig(f.period, 6)} s`;
-  return `${name}: ${d.stop.replace(/_/g, " ")} after ${d.passes.length} passes; ${period}, nlin1 ${sig(f.nlin1, 4)}; the fields now hold where it ended`;
+  return `${name}: ${d.stop.replace(/_/g, " ")} after ${plural(d.passes.length, "pass", "passes")}; ${period}, nlin1 ${sig(f.nlin1, 4)}; the fields now hold where it ended`;
 }
 
 // ---------------------------------------------------------------------------
@@ -384,19 +484,25 @@ async function runSweep() {
   const from = parseNumber($("sweep_from").value), to = parseNumber($("sweep_to").value);
   const points = parseNumber($("sweep_points").value);
   const alpha = readAlpha();
-  for (const [id, v] of [["sweep_from", from], ["sweep_to", to], ["sweep_points", points]])
-    $(id).classList.toggle("invalid", v === null);
-  if (!s || from === null || to === null || points === null || alpha === null || !Number.isInteger(points)) {
-    $("sweep_note").textContent = "mend the marked fields first (points: a whole number)";
+  const notNumber = (id) => `"${$(id).value.trim()}" is not a number`;
+  markField("sweep_from", from === null ? notNumber("sweep_from") : "");
+  markField("sweep_to", to === null ? notNumber("sweep_to") : "");
+  const badPoints = points === null || !Number.isInteger(points) || points < 1;
+  markField("sweep_points", badPoints ? "a whole number of points, at least 1" : "");
+  if (!s || from === null || to === null || badPoints || alpha === null) {
+    $("sweep_note").textContent = "mend the marked fields first";
+    $("sweep_note").className = "note bad";
     return;
   }
   const name = $("sweep_field").value;
   busy(+1);
   $("sweep_note").textContent = "sweeping…";
+  $("sweep_note").className = "note";
   const r = await api("/api/sweep", { suspension: s, field: name, from, to, points, alpha });
   busy(-1);
   if (!r.ok) {
     clearChart($("sweep_chart"));
+    markReply(r);
     $("sweep_note").textContent = r.data.error || `error ${r.status}`;
     $("sweep_note").className = "note bad";
     return;
@@ -405,10 +511,13 @@ async function runSweep() {
   const withPeriod = p.filter((q) => q.period !== null);
   const solved = p.filter((q) => q.status === "converged");
   $("sweep_note").className = "note";
-  $("sweep_note").textContent = `${p.length} suspensions; ${p.length - solved.length} failed solves, ${p.length - withPeriod.length} without a period. ` +
+  $("sweep_note").textContent = `${plural(p.length, "suspension")}; ${plural(p.length - solved.length, "failed solve")} ` +
+    `(red ×), ${p.length - withPeriod.length - (p.length - solved.length)} more without a period (grey ×). ` +
     "Blue: period; red dashed: strain margin (below the dotted line 1: overstrained).";
   drawChart($("sweep_chart"), {
     xlabel: name,
+    xs: p.map((q) => q.value),
+    marks: gaps(p.map((q) => [q.value, q])),
     left: { label: "period, s", series: [{ points: withPeriod.map((q) => [q.value, q.period]), cls: "period" }] },
     right: { label: "rmin/rlim", limit: 1, series: [{ points: solved.map((q) => [q.value, q.strain_margin]), cls: "margin" }] },
     marker: s[name],
@@ -434,10 +543,32 @@ function ioNote(text, cls) {
   $("io_note").className = "note " + (cls || "");
 }
 
-async function importText(text, name) {
+// A pasted line must hold all fifteen fields: a file's short line reads as
+// blanks (zeros), but a paste that lost its end would be read as a spring
+// nobody meant.  The message names the fields cut off.
+function checkPastedLine(line) {
+  const text = line.replace(/\r?\n$/, "");
+  if (text.trim() === "") return "paste a leaf.in line first";
+  if (!/^[1-4]/.test(text) || text.length >= LEAF_COLUMNS) return "";
+  const cut = LEAF_FIELDS.filter((f, k) => 7 + 5 * k > text.length);
+  return `the line ends at column ${text.length}, and a leaf.in line has ${LEAF_COLUMNS}: ` +
+    `${cut.join(", ")} ${cut.length === 1 ? "is" : "are"} cut off (blanks are zeros: pad with them)`;
+}
+
+async function importLine() {
+  const text = $("leaf_line").value;
+  const fault = checkPastedLine(text);
+  markField("leaf_line", fault);
+  if (fault) return ioNote("the pasted line was not read", "bad");
+  await importText(text, "", "leaf_line");
+}
+
+// `at`: the input the text came from, which a refusal marks.
+async function importText(text, name, at) {
   const toml = /\.toml$/i.test(name || "") || /^\s*(\[\[design\]\]|[a-z_]+\s*=)/m.test(text);
   const r = toml ? await api("/api/toml/read", { text }) : await api("/api/leaf/read", { text });
   if (!r.ok) {
+    if (at) markField(at, r.data.error || `error ${r.status}`);
     ioNote(r.data.error || `error ${r.status}`, "bad");
     return;
   }
@@ -452,7 +583,8 @@ async function importText(text, name) {
     const lines = r.data.lines;
     setFields(lines[0].suspension);
     $("mass_arm").value = "5";
-    ioNote(`read line ${lines[0].line} (option ${lines[0].iopt})` + (lines.length > 1 ? `; ${lines.length - 1} more lines in the file were not read` : ""), "good");
+    ioNote(`read line ${lines[0].line} (option ${lines[0].iopt})` +
+      (lines.length > 1 ? `; ${plural(lines.length - 1, "more line")} in the file ${lines.length === 2 ? "was" : "were"} not read` : ""), "good");
   }
   scheduleEvaluate(0);
 }
@@ -488,6 +620,7 @@ async function exportToml() {
 
 function exportSvg() {
   if (!state.svg) return ioNote("nothing drawn yet", "bad");
+  if (state.stale) return ioNote("the drawing is not of the fields: mend the marked fields first", "bad");
   download("suspension.svg", state.svg, "image/svg+xml");
   ioNote("suspension.svg: the drawing as quelvint-plot makes it", "good");
 }
@@ -499,18 +632,27 @@ function onFieldInput(name) {
   const r = checkField(name, $(name).value);
   markField(name, r.error);
   if (r.error) {
-    // Nothing else changes: the figures stay those of the last good suspension.
+    // Nothing else changes: the figures stay those of the last good
+    // suspension, marked as such.
     note(`${name}: ${r.error}`, "bad");
+    setStale(`${name}: ${r.error}`);
     clearTimeout(state.timer);
     return;
   }
-  for (const id of ["period", "fr2", "nlin1", "strain_margin", "mass", "clamp", "drift"]) $(id).classList.add("stale");
+  for (const id of FIGURES) $(id).classList.add("stale");  // until the evaluation is back
   scheduleEvaluate(150);
 }
 
+// The arrow keys step the last digit typed.  A value a search wrote has all
+// seventeen digits; it is stepped at the decimals the field had before.
 function onFieldKey(event, name) {
   if (event.key !== "ArrowUp" && event.key !== "ArrowDown") return;
-  const stepped = stepText(event.target.value, event.key === "ArrowUp" ? +1 : -1);
+  let text = event.target.value;
+  const keep = name ? state.decimals[name] : undefined;
+  const have = decimalsOf(text);
+  if (keep !== undefined && (have === null || have > keep) && parseNumber(text) !== null)
+    text = parseNumber(text).toFixed(keep);
+  const stepped = stepText(text, event.key === "ArrowUp" ? +1 : -1);
   if (stepped === null) return;
   event.preventDefault();
   event.target.value = stepped;
@@ -519,7 +661,13 @@ function onFieldKey(event, name) {
 
 function start() {
   for (const name of FIELDS) {
-    $(name).addEventListener("input", () => onFieldInput(name));
+    const keepDecimals = () => {
+      const d = decimalsOf($(name).value);
+      if (d !== null) state.decimals[name] = d;
+      else delete state.decimals[name];
+    };
+    keepDecimals();
+    $(name).addEventListener("input", () => { keepDecimals(); onFieldInput(name); });
     $(name).addEventListener("keydown", (e) => onFieldKey(e, name));
   }
   $("alpha").addEventListener("input", () => scheduleEvaluate(150));
@@ -527,6 +675,12 @@ function start() {
   $("travel_angle").addEventListener("input", () => { const s = readSuspension(); if (s) updateTravel(s); });
   for (const id of ["target_period", "target_mass", "sweep_from", "sweep_to", "sweep_points", "budget"])
     $(id).addEventListener("keydown", (e) => onFieldKey(e));
+  for (const [id, button] of Object.entries(ENTER))
+    $(id).addEventListener("keydown", (e) => {
+      if (e.key !== "Enter") return;
+      e.preventDefault();
+      $(button).click();
+    });
 
   $("find_astatic").addEventListener("click", () =>
     runSearch($("find_astatic"), "/api/astatic", { shape: $("shape").value, alpha: readAlpha() }, "astatic search", (d) => ({
@@ -544,13 +698,14 @@ function start() {
     runSearch($("find_design"), "/api/design",
       { mass: readPositive("target_mass", "the mass"), period: readPositive("target_period", "the period"), alpha: readAlpha() }, "design", (d) => ({
         suspension: d.design, passes: [],
-        summary: `design: ${d.stop.replace(/_/g, " ")} after ${d.rounds} rounds, ${d.evaluations} evaluations; period ` +
+        summary: `design: ${d.stop.replace(/_/g, " ")} after ${plural(d.rounds, "round")}, ${plural(d.evaluations, "evaluation")}; period ` +
           `${d.evaluation.period === null ? "none" : sig(d.evaluation.period, 6) + " s"}, mass ${sig(d.evaluation.mass, 6)} kp` +
           (d.evaluation.overstrained ? "; past the strain limit" : ""),
         good: d.succeeded && !d.evaluation.overstrained,
       })));
   $("run_sweep").addEventListener("click", runSweep);
-  $("import_line").addEventListener("click", () => importText($("leaf_line").value, ""));
+  $("import_line").addEventListener("click", importLine);
+  $("leaf_line").addEventListener("input", () => markField("leaf_line", ""));
   $("import_file").addEventListener("change", (e) => {
     const file = e.target.files[0];
     if (!file) return;

@@ -176,10 +176,15 @@ TEST(ExploreSweep, OneThatRunsPastTheDeadlineIsGivenUp) {
                           {"to", -0.5},
                           {"points", 200}};
     const Reply r = handle("/api/sweep", request.dump(), quick);
-    EXPECT_EQ(r.status, 400);
+    // Nothing was wrong with the request: the machine was too slow for it
+    // just now, and a client may ask again.
+    EXPECT_EQ(r.status, 503);
     EXPECT_NE(json::parse(r.body).at("error").get<std::string>().find("given up after 64 of 200 points"),
               std::string::npos)
         << r.body;
+    ASSERT_EQ(r.headers.size(), 1u);
+    EXPECT_EQ(r.headers[0].first, "Retry-After");
+    EXPECT_GE(std::stoi(r.headers[0].second), 1);
 }
 
 // Each request is refused with 400, a message that says what is wrong and,
@@ -192,6 +197,14 @@ TEST(ExploreRefuses, MalformedOrImpossibleRequests) {
         EXPECT_NE(at, std::string::npos) << from;
         return s.replace(at, from.size(), to);
     };
+    // A design file of the example suspension with more lines after it.
+    auto toml = [](const std::string& more) {
+        std::string text;
+        for (std::string_view name : field_names)
+            text += std::string(name) + " = " + json(*field(example_suspension(), name)).dump() + "\n";
+        return json{{"text", text + more}}.dump();
+    };
+    const std::string sweep = "{\"suspension\": " + good + ", \"field\": \"xu\", ";
     struct Case {
         const char* name;
         const char* path;
@@ -205,10 +218,10 @@ TEST(ExploreRefuses, MalformedOrImpossibleRequests) {
         {"NaN literal", "/api/evaluate", "{\"suspension\": " + replace("-1.8", "NaN") + "}", "malformed JSON", ""},
         {"Infinity literal", "/api/evaluate", "{\"suspension\": " + replace("-1.8", "-Infinity") + "}",
          "malformed JSON", ""},
-        {"overflowing number", "/api/evaluate", "{\"suspension\": " + replace("-1.8", "1e999") + "}",
-         "number overflow", ""},
-        {"NaN as a string", "/api/evaluate", "{\"suspension\": " + replace("-1.8", "\"NaN\"") + "}",
-         "must be a number", "xu"},
+        {"overflowing number", "/api/evaluate", "{\"suspension\": " + replace("-1.8", "1e999") + "}", "number overflow",
+         ""},
+        {"NaN as a string", "/api/evaluate", "{\"suspension\": " + replace("-1.8", "\"NaN\"") + "}", "must be a number",
+         "xu"},
         {"number as a string", "/api/evaluate", "{\"suspension\": " + replace("-1.8", "\"-1.8\"") + "}",
          "must be a number", "xu"},
         {"boolean", "/api/evaluate", "{\"suspension\": " + replace("-1.8", "true") + "}", "must be a number", "xu"},
@@ -216,8 +229,8 @@ TEST(ExploreRefuses, MalformedOrImpossibleRequests) {
          "unknown member \"xuu\"", "xuu"},
         {"unknown member", "/api/evaluate", "{\"suspension\": " + good + ", \"alpah\": 1e-5}",
          "unknown member \"alpah\"", "alpah"},
-        {"missing field", "/api/evaluate", "{\"suspension\": " + replace("\"th\":0.05,", "") + "}",
-         "\"th\" is missing", "th"},
+        {"missing field", "/api/evaluate", "{\"suspension\": " + replace("\"th\":0.05,", "") + "}", "\"th\" is missing",
+         "th"},
         {"missing suspension", "/api/evaluate", "{}", "\"suspension\" is missing", "suspension"},
         {"array", "/api/evaluate", "[1, 2]", "must be a JSON object", ""},
         {"zero thickness", "/api/evaluate", "{\"suspension\": " + replace("\"th\":0.05", "\"th\":0") + "}",
@@ -226,17 +239,26 @@ TEST(ExploreRefuses, MalformedOrImpossibleRequests) {
          "length of the spring must be above 0", "fl"},
         {"no arm", "/api/evaluate", "{\"suspension\": " + replace("\"mass_arm\":5.0", "\"mass_arm\":0") + "}",
          "distance of the mass", "mass_arm"},
-        {"budget zero", "/api/astatic", "{\"suspension\": " + good + ", \"budget\": 0}", "between 1 and 200",
-         "budget"},
+        {"budget zero", "/api/astatic", "{\"suspension\": " + good + ", \"budget\": 0}", "between 1 and 200", "budget"},
         {"budget fraction", "/api/astatic", "{\"suspension\": " + good + ", \"budget\": 2.5}", "whole number",
          "budget"},
         {"unknown shape", "/api/astatic", "{\"suspension\": " + good + ", \"shape\": \"arc\"}", "\"circular_arc\"",
          "shape"},
-        {"period not positive", "/api/period", "{\"suspension\": " + good + ", \"period\": -15}",
-         "must be above 0 s", "period"},
+        {"period not positive", "/api/period", "{\"suspension\": " + good + ", \"period\": -15}", "must be above 0 s",
+         "period"},
+        {"duplicate field", "/api/evaluate", "{\"suspension\": " + replace("\"xu\"", "\"xu\":-1.9,\"xu\"") + "}",
+         "\"xu\" is given twice", "xu"},
+        {"duplicate member", "/api/evaluate", "{\"svg\": true, \"suspension\": " + good + ", \"svg\": false}",
+         "\"svg\" is given twice", "svg"},
         {"huge sweep", "/api/sweep",
          "{\"suspension\": " + good + ", \"field\": \"xu\", \"from\": -2, \"to\": -1, \"points\": 10000000}",
-         "would run too long", "points"},
+         "a sweep of 10000000 points would run too long", "points"},
+        {"sweep one point over", "/api/sweep", sweep + "\"from\": -2, \"to\": -1, \"points\": 2002}",
+         "a sweep of 2002 points", "points"},
+        {"sweep wider than a double", "/api/sweep", sweep + "\"from\": 1e308, \"to\": -1e308, \"points\": 3}",
+         "more than a double holds", "to"},
+        {"sweep overflowing between its ends", "/api/sweep", sweep + "\"from\": -8e307, \"to\": 8e307, \"points\": 5}",
+         "point 3 of the sweep", "to"},
         {"sweep of no field", "/api/sweep",
          "{\"suspension\": " + good + ", \"field\": \"xx\", \"from\": -2, \"to\": -1, \"points\": 5}",
          "no suspension field", "field"},
@@ -248,6 +270,15 @@ TEST(ExploreRefuses, MalformedOrImpossibleRequests) {
         {"TOML syntax", "/api/toml/read", "{\"text\": \"[[design]]\\nxu = = 1\\n\"}", "TOML line 2", "text"},
         {"TOML unknown key", "/api/toml/read", "{\"text\": \"tk = 0.05\\n\"}", "unknown key \"tk\"", "text"},
         {"TOML missing field", "/api/toml/read", "{\"text\": \"xu = -1.8\\n\"}", "\"yu\" is missing", "text"},
+        {"TOML period zero", "/api/toml/read", toml("period = 0\n"), "\"period\" = 0.0: the target period", "text"},
+        {"TOML period negative", "/api/toml/read", toml("period = -15.0\n"), "\"period\" = -15.0", "text"},
+        {"TOML period NaN", "/api/toml/read", toml("period = nan\n"), "\"period\" = nan", "text"},
+        {"TOML period infinite", "/api/toml/read", toml("period = inf\n"), "\"period\" = inf", "text"},
+        {"TOML mass zero", "/api/toml/read", toml("mass = 0.0\n"), "the target mass must be", "text"},
+        {"TOML alpha infinite", "/api/toml/read", toml("alpha = -inf\n"), "\"alpha\" = -inf", "text"},
+        {"TOML arm infinite", "/api/toml/read", toml("mass_arm = inf\n"), "\"mass_arm\" = inf", "text"},
+        {"leaf line without a spring", "/api/leaf/read", "{\"text\": \"1 -1.80-0.6030.00\"}",
+         "line 1: fl: the length of the spring must be above 0", "text"},
         {"oversized", "/api/evaluate", "{\"suspension\": " + good + "}" + std::string(64 * 1024, ' '),
          "over the limit of 65536 bytes", ""},
     };

@@ -173,6 +173,104 @@ TEST_F(ServerTest, ARequestFromAnotherOriginIsRefused) {
     EXPECT_EQ(same->status, 200);
 }
 
+// A page of another site whose name resolves to 127.0.0.1 (DNS rebinding)
+// reaches the server as same-origin: only the Host header shows it.
+TEST_F(ServerTest, ARequestForAnotherHostIsRefused) {
+    const std::string body =
+        json{{"suspension", suspension_json(support::example_suspension())}, {"svg", false}}.dump();
+    const std::string port = ":" + std::to_string(server.port());
+    struct Case {
+        std::string host;
+        int status;
+    };
+    const Case cases[] = {
+        {"127.0.0.1" + port, 200},
+        {"localhost" + port, 200},
+        {"LocalHost", 200},
+        {"[::1]" + port, 200},
+        {"attacker.example" + port, 403},
+        {"127.0.0.1.attacker.example" + port, 403},
+        {"localhost.attacker.example", 403},
+        {"[::2]" + port, 403},
+        {port, 403},
+    };
+    auto http = client();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        for (const char* path : {"/api/evaluate", "/"}) {
+            const auto r = std::string(path) == "/" ? http.Get(path, {{"Host", c.host}})
+                                                    : http.Post(path, {{"Host", c.host}}, body, "application/json");
+            ASSERT_TRUE(r) << path;
+            EXPECT_EQ(r->status, c.status) << path;
+            if (c.status == 403) {
+                EXPECT_NE(json::parse(r->body).at("error").get<std::string>().find("another host"), std::string::npos);
+            }
+        }
+    }
+}
+
+TEST(ServerHost, TheAddressItWasBoundToIsItsName) {
+    // Loopback holds all of 127/8: a server on 127.0.0.2 answers to that
+    // address and to the loopback names, not to a neighbour.
+    Server other;
+    ASSERT_EQ(other.bind("127.0.0.2", 0), BindOutcome::bound);
+    other.start();
+    httplib::Client http("127.0.0.2", other.port());
+    const std::string port = ":" + std::to_string(other.port());
+    EXPECT_EQ(http.Get("/", {{"Host", "127.0.0.2" + port}})->status, 200);
+    EXPECT_EQ(http.Get("/", {{"Host", "localhost" + port}})->status, 200);
+    EXPECT_EQ(http.Get("/", {{"Host", "127.0.0.3" + port}})->status, 403);
+}
+
+TEST_F(ServerTest, OtherMethodsAreAnswered405WithWhatIsAllowed) {
+    auto http = client();
+    struct Case {
+        const char* method;
+        const char* path;
+        const char* allow;
+    };
+    const Case cases[] = {
+        {"GET", "/api/evaluate", "POST"},   {"PUT", "/api/evaluate", "POST"},     {"DELETE", "/api/sweep", "POST"},
+        {"PATCH", "/api/evaluate", "POST"}, {"OPTIONS", "/api/evaluate", "POST"}, {"HEAD", "/api/evaluate", "POST"},
+        {"GET", "/api/nothing", "POST"},    {"POST", "/", "GET, HEAD"},           {"PUT", "/app.js", "GET, HEAD"},
+        {"DELETE", "/", "GET, HEAD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.path);
+        httplib::Request req;
+        req.method = c.method;
+        req.path = c.path;
+        if (std::string(c.method) != "GET" && std::string(c.method) != "HEAD") req.body = "{}";
+        const auto r = http.send(req);
+        ASSERT_TRUE(r) << httplib::to_string(r.error());
+        EXPECT_EQ(r->status, 405);
+        EXPECT_EQ(r->get_header_value("Allow"), c.allow);
+        if (std::string(c.method) != "HEAD") {
+            EXPECT_TRUE(json::parse(r->body).contains("error")) << r->body;
+        }
+    }
+    EXPECT_TRUE(still_serving());
+}
+
+TEST(ServerLoad, ASweepGivenUpIsAnswered503WithRetryAfter) {
+    Limits quick;
+    quick.deadline = std::chrono::milliseconds(0);
+    Server busy(quick);
+    ASSERT_EQ(busy.bind("127.0.0.1", 0), BindOutcome::bound);
+    busy.start();
+    httplib::Client http("127.0.0.1", busy.port());
+    const json request = {{"suspension", suspension_json(support::example_suspension())},
+                          {"field", "yu"},
+                          {"from", -0.7},
+                          {"to", -0.5},
+                          {"points", 200}};
+    const auto r = http.Post("/api/sweep", request.dump(), "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 503);
+    EXPECT_GE(std::stoi(r->get_header_value("Retry-After")), 1);
+    EXPECT_EQ(r->get_header_value("Content-Type"), "application/json");
+}
+
 TEST(ServerBind, APortInUseIsReportedNotTaken) {
     Server first;
     ASSERT_EQ(first.bind("127.0.0.1", 0), BindOutcome::bound);

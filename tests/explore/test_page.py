@@ -20,7 +20,7 @@ try:
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
-    from selenium.webdriver.support.ui import WebDriverWait
+    from selenium.webdriver.support.ui import Select, WebDriverWait
 
     SELENIUM = True
 except ImportError:
@@ -147,15 +147,178 @@ def test_a_field_that_is_not_a_number_is_marked_and_changes_nothing(page):
     WebDriverWait(page, 5).until(lambda d: message.text != "")
     assert message.text == '"3O.0" is not a number'
     assert "invalid" in wu.get_attribute("class")
+    assert wu.get_attribute("aria-invalid") == "true"
+    assert wu.get_attribute("aria-describedby") == "wu_msg"
     time.sleep(0.8)  # well past the debounce: had anything been sent, it would be back
     assert page.find_element(By.ID, "period").text == period_before
     assert page.find_element(By.ID, "busy").get_attribute("hidden") is not None
-    # Mended, it is evaluated again and the mark goes.
+    # The figures left are the last valid suspension's: dimmed, said so, and
+    # their drawing cannot be exported as if it were this one's.
+    for figure in ("period", "fr2", "status", "drawing"):
+        assert "stale" in page.find_element(By.ID, figure).get_attribute("class"), figure
+    assert "last valid suspension" in page.find_element(By.ID, "stale_note").text
+    assert not page.find_element(By.ID, "export_svg").is_enabled()
+    # Mended, it is evaluated again and the marks go.
     replace_text(wu, old)
     time.sleep(0.3)
     settle(page)
     assert message.text == ""
+    assert wu.get_attribute("aria-invalid") is None
     assert page.find_element(By.ID, "period").text == period_before
+    assert "stale" not in page.find_element(By.ID, "drawing").get_attribute("class")
+    assert page.find_element(By.ID, "stale_note").text == ""
+    assert page.find_element(By.ID, "export_svg").is_enabled()
+
+
+EXAMPLE_LINE = "1 -1.80-0.6030.007.625-0.71-30.010.0045.0064.002.5000.0502.1E6-0.010.00011.84"
+# Clamps between which the solves cannot fit the spring (the report of such a line is zeros).
+UNFIT_LINE = "1  1.50-2.0030.0011.000.500-30.010.000.00064.002.5000.0502.1E60.500-1.253.200"
+
+
+def paste_line(driver, line):
+    replace_text(driver.find_element(By.ID, "leaf_line"), line)
+    driver.find_element(By.ID, "import_line").click()
+
+
+def set_fields(driver, values):
+    """Types every field at once, as a paste into each would."""
+    driver.execute_script("for (const [k, v] of Object.entries(arguments[0])) {"
+                          " const e = document.getElementById(k); e.value = v;"
+                          " e.dispatchEvent(new Event('input')); }", values)
+    time.sleep(0.3)
+    settle(driver)
+
+
+def test_a_failed_solve_shows_no_figures_and_says_why(page):
+    before = fields_of(page)
+    paste_line(page, UNFIT_LINE)
+    status = page.find_element(By.ID, "status")
+    WebDriverWait(page, 20).until(lambda d: status.text.startswith("solve failed"))
+    assert library_evaluation(fields_of(page))["converged"] is False
+    # The library leaves zeros in a failed evaluation: none of them is a figure.
+    for figure in ("period", "fr2", "nlin1", "strain_margin", "mass", "clamp", "drift"):
+        assert page.find_element(By.ID, figure).text == "–", figure
+    assert "cannot reach its second clamp" in status.text and "no figures" in status.text
+    set_fields(page, before)
+    assert page.find_element(By.ID, "status").text.startswith("converged")
+
+
+def test_a_short_pasted_line_is_refused_at_the_paste_field(page):
+    before = fields_of(page)
+    paste_line(page, EXAMPLE_LINE[:52])  # cut off after wi
+    line = page.find_element(By.ID, "leaf_line")
+    message = page.find_element(By.ID, "leaf_line_msg")
+    assert message.text.startswith("the line ends at column 52")
+    assert "th, em, xki, yki, di are cut off" in message.text
+    assert line.get_attribute("aria-invalid") == "true"
+    time.sleep(0.5)
+    assert fields_of(page) == before
+    replace_text(line, EXAMPLE_LINE)  # mended, the mark goes
+    assert message.text == "" and line.get_attribute("aria-invalid") is None
+
+
+def test_enter_solves_for_the_mass_and_the_focus_and_step_stay(page, explorer):
+    th = page.find_element(By.ID, "th")
+    replace_text(th, "0.0500")  # the step of th: 0.0001 cm
+    time.sleep(0.3)
+    settle(page)
+    status, reply = explorer.post("/api/mass", {"suspension": library_fields(page), "mass": 3.0})
+    if status == 501:
+        pytest.skip(reply["error"])
+    target = page.find_element(By.ID, "target_mass")
+    replace_text(target, "3")
+    target.send_keys(Keys.ENTER)
+    WebDriverWait(page, 30).until(lambda d: d.find_element(By.ID, "search_result").text.startswith("thickness"))
+    assert page.switch_to.active_element == target
+    assert float(th.get_attribute("value")) == reply["suspension"]["th"]  # all its digits
+    settle(page)
+    # A step of 10^-17 cm would change nothing: the field keeps the step it had.
+    th.send_keys(Keys.ARROW_UP)
+    expected = Decimal(reply["suspension"]["th"]).quantize(Decimal("0.0001"), rounding=ROUND_HALF_UP) + Decimal("0.0001")
+    assert th.get_attribute("value") == str(expected)
+    replace_text(th, str(reply["suspension"]["th"]))
+    time.sleep(0.3)
+    settle(page)
+
+
+def test_the_tolerances_have_units(page):
+    # Read in one go: the table is drawn again after every evaluation.
+    read = "return [...document.querySelectorAll('#tolerances tr')].map((r) => [...r.cells].map((c) => c.textContent))"
+    rows = WebDriverWait(page, 20).until(lambda d: {r[0]: r for r in d.execute_script(read)[1:]} or None)
+    assert rows["xu"][1].endswith(" cm") and rows["xu"][2].endswith(" s/cm") and rows["xu"][3].endswith(" cm")
+    assert rows["wu"][1].endswith(" °") and rows["wu"][3].startswith("±")
+    assert rows["em"][1].endswith(" kp/cm²")
+
+
+def sweep(driver, field, low, high, points):
+    Select(driver.find_element(By.ID, "sweep_field")).select_by_value(field)
+    for name, value in (("sweep_from", low), ("sweep_to", high), ("sweep_points", points)):
+        replace_text(driver.find_element(By.ID, name), str(value))
+    note = driver.find_element(By.ID, "sweep_note")
+    driver.find_element(By.ID, "sweep_points").send_keys(Keys.ENTER)  # Enter runs the sweep
+    WebDriverWait(driver, 30).until(lambda d: "suspension" in note.text)
+    return note.text
+
+
+def chart_xs_ys(driver, selector):
+    points = driver.find_element(By.CSS_SELECTOR, selector).get_attribute("points").split()
+    return [float(p.split(",")[0]) for p in points], [float(p.split(",")[1]) for p in points]
+
+
+def test_sweep_chart_scales_to_what_it_shows(page):
+    # The period does not depend on the modulus: the line must be flat, not
+    # the solves' scatter of 10^-10 blown up to the chart's height.
+    assert sweep(page, "em", 2.0e6, 2.2e6, 21).startswith("21 suspensions; 0 failed solves")
+    _, ys = chart_xs_ys(page, "#sweep_chart polyline.period")
+    assert max(ys) - min(ys) < 1.0
+    # One point is drawn as a dot, and counted in the singular.
+    assert sweep(page, "em", 2.1e6, 2.1e6, 1).startswith("1 suspension; 0 failed solves")
+    assert len(page.find_elements(By.CSS_SELECTOR, "#sweep_chart circle.dot.period")) == 1
+    # Far from the example the solves fail at both ends: the axis holds every
+    # point swept, the failed ones marked on it beyond the period's line.
+    status, reply = page_post(page, "/api/sweep", {"field": "xu", "from": -3, "to": 0, "points": 21})
+    failed = [p["value"] for p in reply["points"] if p["status"] != "converged"]
+    assert status == 200 and failed and min(failed) < -2 and max(failed) > -1.4
+    sweep(page, "xu", -3, 0, 21)
+    marks = page.find_elements(By.CSS_SELECTOR, "#sweep_chart path.gap.failed")
+    assert len(marks) == len(failed)
+    xs, _ = chart_xs_ys(page, "#sweep_chart polyline.period")
+    mark_xs = [float(m.get_attribute("d")[1:].split(",")[0]) + 3 for m in marks]
+    assert min(mark_xs) < min(xs) and max(mark_xs) > max(xs)
+
+
+def page_post(driver, path, extra):
+    """An API request about the suspension the page holds, as a script sends it."""
+    body = {"suspension": library_fields(driver), **extra}
+    return driver.execute_async_script(
+        "const done = arguments[2];"
+        "fetch(arguments[0], {method: 'POST', headers: {'Content-Type': 'application/json'},"
+        " body: JSON.stringify(arguments[1])}).then(async r => done([r.status, await r.json()]));",
+        path, body)
+
+
+def test_the_page_fits_800_px_with_readable_text(page):
+    size = page.get_window_size()
+    page.set_window_size(800, size["height"])
+    try:
+        time.sleep(0.3)
+        overflow = page.execute_script("return document.documentElement.scrollWidth - window.innerWidth")
+        assert overflow <= 0
+        # Text outside the drawings (whose SVG scales with the panel).
+        smallest = page.execute_script("""
+            let least = 99;
+            for (const e of document.querySelectorAll('body *')) {
+              if (e.closest('svg') || !e.offsetParent) continue;
+              if (![...e.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim())) continue;
+              least = Math.min(least, parseFloat(getComputedStyle(e).fontSize));
+            }
+            return least;""")
+        assert smallest >= 12
+        for panel in page.find_elements(By.CSS_SELECTOR, "main > section"):
+            assert panel.rect["x"] >= 0 and panel.rect["x"] + panel.rect["width"] <= 800
+    finally:
+        page.set_window_size(size["width"], size["height"])
+        time.sleep(0.3)
 
 
 def test_nothing_went_wrong_in_the_page(page):
