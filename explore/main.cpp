@@ -91,12 +91,16 @@ int main(int argc, char** argv) {
         sigwait(&stop_signals, &sig);
         server.stop();
     });
-    server.serve();
+    const bool stopped = server.serve();
     // serve() also returns when listening fails; the waiter must not
     // outlive it then.
     if (waiter.joinable()) {
         pthread_kill(waiter.native_handle(), SIGTERM);
         waiter.join();
+    }
+    if (!stopped) {
+        std::cerr << "quelvint-explore: the listening socket failed; the server has stopped\n";
+        return 1;
     }
     std::cout << "quelvint-explore: stopped" << std::endl;
     return 0;

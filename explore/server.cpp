@@ -198,7 +198,7 @@ BindOutcome Server::bind(const std::string& host, int port) {
     return BindOutcome::bound;
 }
 
-void Server::serve() { state_->http.listen_after_bind(); }
+bool Server::serve() { return state_->http.listen_after_bind(); }
 
 void Server::start() {
     state_->thread = std::jthread([this] { serve(); });

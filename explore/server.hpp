@@ -26,8 +26,9 @@ public:
     BindOutcome bind(const std::string& host, int port);
     int port() const { return port_; }
 
-    // Serves until stop(), on the calling thread.
-    void serve();
+    // Serves until stop(), on the calling thread.  False when it stopped
+    // because the listening socket failed, not because stop() was called.
+    bool serve();
     // Serves on a thread of its own (the tests; returns once listening).
     void start();
     // Ends serving; safe from any thread and from a signal-free context.
