@@ -23,11 +23,20 @@ std::string xml(std::string_view s) {
     std::string out;
     for (const char c : s) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out.push_back(c);
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out.push_back(c);
         }
     }
     return out;
@@ -78,7 +87,8 @@ std::string colour(double t) {
     const auto i = std::min<std::size_t>(static_cast<std::size_t>(t), stops.size() - 2);
     const double f = t - static_cast<double>(i);
     char buf[16];
-    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", static_cast<int>(std::lround(stops[i][0] + f * (stops[i + 1][0] - stops[i][0]))),
+    std::snprintf(buf, sizeof buf, "#%02x%02x%02x",
+                  static_cast<int>(std::lround(stops[i][0] + f * (stops[i + 1][0] - stops[i][0]))),
                   static_cast<int>(std::lround(stops[i][1] + f * (stops[i + 1][1] - stops[i][1]))),
                   static_cast<int>(std::lround(stops[i][2] + f * (stops[i + 1][2] - stops[i][2]))));
     return buf;
@@ -134,6 +144,9 @@ std::string line_plot(double y0, const std::vector<double>& xs, const std::vecto
              (below ? "#c00" : "#1f4e9c") + "\"/>\n";
     }
     if (!path.empty()) s += "<path d=\"" + path + "\" fill=\"none\" stroke=\"#1f4e9c\"/>\n";
+    if (std::any_of(ys.begin(), ys.end(), [](const auto& y) { return !y; }))
+        s += text(x0 + 4, y0 + 14, "x on the axis: no figure (a failed solve, or no period: fr^2 <= 0)", "start",
+                  " fill=\"#666\"");
     return s;
 }
 
@@ -159,8 +172,9 @@ std::string map_plot(double x0, double y0, double w, double h, const Axis& a, co
             const std::string fill = values[k] ? colour((scaled(*values[k]) - vr.lo) / (vr.hi - vr.lo)) : "#bbb";
             s += "<rect x=\"" + num(cx) + "\" y=\"" + num(cy) + "\" width=\"" + num(cw) + "\" height=\"" + num(ch) +
                  "\" fill=\"" + fill + "\"" + (overstrained[k] ? " stroke=\"#c00\" stroke-width=\"2\"" : "") +
-                 "><title>" + xml(a.name + " = " + num(a.values[i]) + ", " + b.name + " = " + num(b.values[j]) + ": " +
-                                  (values[k] ? num(*values[k]) : std::string("none"))) +
+                 "><title>" +
+                 xml(a.name + " = " + num(a.values[i]) + ", " + b.name + " = " + num(b.values[j]) + ": " +
+                     (values[k] ? num(*values[k]) : std::string("none"))) +
                  "</title></rect>\n";
         }
     s += "<rect x=\"" + num(x0) + "\" y=\"" + num(y0) + "\" width=\"" + num(w) + "\" height=\"" + num(h) +
@@ -212,11 +226,20 @@ std::string sweep_charts_svg(const std::vector<SweepChart>& charts) {
                              "period s (red edge: overstrained)", true);
             body += map_plot(2 * plot_left + w + 10, y + 10, w, h, d.sweep[0], d.sweep[1], margins, over,
                              "strain margin rmin/rlim", false);
-            y += h + 110.0;
+            // What the grey cells and the red edges stand for.
+            const double ky = y + h + 90.0;
+            body += "<rect x=\"" + num(plot_left) + "\" y=\"" + num(ky) +
+                    "\" width=\"14\" height=\"10\" fill=\"#bbb\" stroke=\"#444\" stroke-width=\"0.5\"/>\n" +
+                    text(plot_left + 20, ky + 9, "no figure: a failed solve, or no period (fr^2 <= 0)", "start");
+            body += "<rect x=\"" + num(2 * plot_left + w + 10) + "\" y=\"" + num(ky) +
+                    "\" width=\"14\" height=\"10\" fill=\"white\" stroke=\"#c00\" stroke-width=\"2\"/>\n" +
+                    text(2 * plot_left + w + 30, ky + 9, "red edge: strained past the limit (rmin < rlim)", "start");
+            y += h + 130.0;
         }
     }
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" "
-           "width=\"" + num(width) + "\" height=\"" + num(y) + "\" viewBox=\"0 0 " + num(width) + " " + num(y) +
+           "width=\"" +
+           num(width) + "\" height=\"" + num(y) + "\" viewBox=\"0 0 " + num(width) + " " + num(y) +
            "\" font-family=\"sans-serif\" font-size=\"12\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n" +
            body + "</svg>\n";
 }
