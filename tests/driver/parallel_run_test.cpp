@@ -433,7 +433,9 @@ TEST(ParallelRun, ReadsNoFurtherAheadThanTheWindow) {
         std::ostringstream console, file, diag;
         std::size_t most_ahead = 0;
         const RunResult r = run(in, console, file, diag, options, [&](const LineReport& line) {
-            most_ahead = std::max(most_ahead, text.lines_read() - std::min(text.lines_read(), line.line_number));
+            // One look at the count: the reader moves on between two.
+            const std::size_t read = text.lines_read();
+            most_ahead = std::max(most_ahead, read - std::min(read, line.line_number));
         });
         EXPECT_EQ(r.lines_processed, lines);
         EXPECT_LE(most_ahead, options.window) << options.window;
