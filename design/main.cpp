@@ -213,8 +213,7 @@ int main(int argc, char** argv) {
     bool any_sweep = false;
     for (const auto& d : designs.designs) any_sweep = any_sweep || !d.sweep.empty();
     std::string svg = opt.no_svg ? std::string() : opt.svg;
-    if (svg.empty() && any_sweep && !opt.no_svg)
-        svg = std::filesystem::path(opt.file).stem().string() + ".svg";
+    if (svg.empty() && any_sweep && !opt.no_svg) svg = std::filesystem::path(opt.file).stem().string() + ".svg";
     if (!opt.svg.empty() && !any_sweep) {
         std::cerr << "quelvint-design: " << opt.file << " has no sweep: no chart is written\n";
         svg.clear();
@@ -229,8 +228,11 @@ int main(int argc, char** argv) {
         if (!svg.empty()) outputs.push_back({opt.svg.empty() ? "the chart" : "--svg", svg, !opt.svg.empty()});
         if (!opt.found.empty()) outputs.push_back({"--found", opt.found, true});
         if (const std::string clash = quelvint::files::output_clash({{"the design file", opt.file, true}}, outputs);
-            !clash.empty())
-            return refuse(clash);
+            !clash.empty()) {
+            // The names are understood, only not as a run's files: no usage.
+            std::cerr << "quelvint-design: " << clash << "\n";
+            return 2;
+        }
     }
 
     // Every output is created before the work starts.

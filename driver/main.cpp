@@ -4,6 +4,7 @@
 // status.
 #include "driver/jobs.hpp"
 #include "driver/leaf_in.hpp"
+#include "driver/physical.hpp"
 #include "driver/run.hpp"
 #include "files/descriptors.hpp"
 #include "files/errors.hpp"
@@ -47,9 +48,10 @@ int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
 
     Options opt;
-    CLI::App app{"Computes the leaf-spring suspension of a long-period pendulum: reads leaf.in in the\n"
-                 "working folder and writes the report to the console and to leaf.out.",
-                 "quelvint"};
+    CLI::App app{
+        "Computes the leaf-spring suspension of a long-period pendulum: reads leaf.in in the\n"
+        "working folder and writes the report to the console and to leaf.out.",
+        "quelvint"};
     app.add_option("-j,--jobs", opt.jobs, "Lines analysed at once (default: every hardware thread; 1: one by one)")
         ->check(CLI::Validator([](std::string& s) { return quelvint::jobs_fault(s); }, ""))
         ->type_name("N");
@@ -60,7 +62,8 @@ int main(int argc, char** argv) {
     app.add_option("--csv", opt.csv, "Also write one CSV row per processed line to FILE")
         ->check(file_name)
         ->type_name("FILE");
-    app.add_flag("--strict", opt.strict, "Exit with status 2 on an input error or a line whose solve failed");
+    app.add_flag("--strict", opt.strict,
+                 "Exit with status 2 on an input error, a spring that cannot exist or a line whose solve failed");
     app.set_version_flag("--version", std::string("quelvint ") + QUELVINT_VERSION);
     try {
         app.parse(argc, argv);
@@ -112,10 +115,14 @@ int main(int argc, char** argv) {
     const quelvint::RunResult result =
         quelvint::run(leaf_in, console, leaf_out.stream(), std::cerr, quelvint::RunOptions{opt.jobs},
                       [&](const quelvint::LineReport& line) {
-            for (const std::string& w : quelvint::records::line_warnings(line)) std::cerr << "quelvint: " << w << "\n";
-            failed_line = failed_line || quelvint::records::line_failed(line);
-            records.add(line);
-        });
+                          for (const std::string& w : quelvint::records::line_warnings(line))
+                              std::cerr << "quelvint: " << w << "\n";
+                          // A spring that cannot exist (a thickness of 0, say) is a fault of
+                          // the line as much as a solve that fails on it.
+                          failed_line = failed_line || quelvint::records::line_failed(line) ||
+                                        !quelvint::non_positive_dimensions(line.read).empty();
+                          records.add(line);
+                      });
 
     int status = 0;
     console.flush();

@@ -111,14 +111,10 @@ json do_design(Members& m, const Limits& limits) {
     const double alpha = read_alpha(m);
     m.finish();
     const DesignResult r = design(s, mass, period, budget);
-    return {{"stop", to_string(r.stop)},
-            {"succeeded", r.succeeded()},
-            {"design", to_json(r.design)},
-            {"evaluation", to_json(r.evaluation, alpha)},
-            {"rounds", r.rounds},
-            {"evaluations", r.evaluations},
-            {"target_mass", mass},
-            {"target_period", period}};
+    return {{"stop", to_string(r.stop)},   {"succeeded", r.succeeded()},
+            {"design", to_json(r.design)}, {"evaluation", to_json(r.evaluation, alpha)},
+            {"rounds", r.rounds},          {"evaluations", r.evaluations},
+            {"target_mass", mass},         {"target_period", period}};
 }
 
 json do_sensitivities(Members& m, const Limits&) {
@@ -158,7 +154,8 @@ json do_travel(Members& m, const Limits& limits) {
 json do_sweep(Members& m, const Limits& limits) {
     const Suspension s = read_suspension(m.object("suspension"));
     const std::string name = m.text("field");
-    if (field(s, name) == nullptr) throw BadRequest("\"field\": no suspension field is called \"" + name + "\"", "field");
+    if (field(s, name) == nullptr)
+        throw BadRequest("\"field\": no suspension field is called \"" + name + "\"", "field");
     const double from = m.number("from");
     const double to = m.number("to");
     // Both ends finite is not enough: from 1e308 to -1e308 spans more than a
@@ -231,7 +228,7 @@ json do_sweep(Members& m, const Limits& limits) {
                        {"nlin1", number_or_null(e.nlin1)},
                        {"strain_margin", number_or_null(e.strain_margin())},
                        {"mass", number_or_null(e.mass)},
-                       {"drift_per_kelvin", number_or_null(e.drift_per_kelvin(alpha))}});
+                       {"drift_per_kelvin", drift_or_null(e, alpha)}});
     }
     return {{"field", name}, {"points", out}};
 }
@@ -312,12 +309,12 @@ struct Endpoint {
 };
 
 constexpr Endpoint endpoints[] = {
-    {"/api/evaluate", do_evaluate},     {"/api/astatic", do_astatic},
-    {"/api/period", do_period},         {"/api/mass", do_mass},
-    {"/api/design", do_design},         {"/api/sensitivities", do_sensitivities},
-    {"/api/travel", do_travel},         {"/api/sweep", do_sweep},
-    {"/api/leaf/read", do_leaf_read},   {"/api/leaf/write", do_leaf_write},
-    {"/api/toml/read", do_toml_read},   {"/api/toml/write", do_toml_write},
+    {"/api/evaluate", do_evaluate},   {"/api/astatic", do_astatic},
+    {"/api/period", do_period},       {"/api/mass", do_mass},
+    {"/api/design", do_design},       {"/api/sensitivities", do_sensitivities},
+    {"/api/travel", do_travel},       {"/api/sweep", do_sweep},
+    {"/api/leaf/read", do_leaf_read}, {"/api/leaf/write", do_leaf_write},
+    {"/api/toml/read", do_toml_read}, {"/api/toml/write", do_toml_write},
 };
 
 // The request's JSON.  A member given twice is refused: the parser would

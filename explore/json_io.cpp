@@ -27,8 +27,7 @@ std::optional<double> Members::optional_number(std::string_view key) {
     // JSON has no NaN or infinity; a number too large for a double reads as
     // infinite, and a string is not a number however it reads.
     if (!v.is_number())
-        throw BadRequest(where_ + ": \"" + std::string(key) + "\" must be a number, not " + v.dump(),
-                         std::string(key));
+        throw BadRequest(where_ + ": \"" + std::string(key) + "\" must be a number, not " + v.dump(), std::string(key));
     const double d = v.get<double>();
     if (!std::isfinite(d))
         throw BadRequest(where_ + ": \"" + std::string(key) + "\" is too large to be a double", std::string(key));
@@ -107,6 +106,12 @@ Suspension read_suspension(const json& object) {
 
 json number_or_null(double v) { return std::isfinite(v) ? json(v) : json(nullptr); }
 
+json drift_or_null(const Evaluation& e, double alpha) {
+    // Without a restoring force there is no position for the mass to move
+    // to: the drift exists only where the period does.
+    return e.fr2 > 0.0 ? number_or_null(e.drift_per_kelvin(alpha)) : json(nullptr);
+}
+
 json to_json(const Suspension& s) {
     json j = json::object();
     for (std::string_view name : field_names) j[std::string(name)] = number_or_null(*field(s, name));
@@ -140,7 +145,7 @@ json to_json(const Evaluation& e, double alpha) {
     j["strain_margin"] = number_or_null(e.strain_margin());
     j["overstrained"] = e.overstrained();
     j["alpha"] = alpha;
-    j["drift_per_kelvin"] = number_or_null(e.drift_per_kelvin(alpha));
+    j["drift_per_kelvin"] = drift_or_null(e, alpha);
     j["mass_trim_per_kelvin"] = number_or_null(e.mass_trim_per_kelvin(alpha));
     json loads = json::array();
     for (const ScaledLoad& l : e.loads)

@@ -62,5 +62,7 @@ json to_json(const SearchResult& r, double alpha);
 
 // A double as JSON: null when it is not finite.
 json number_or_null(double v);
+// The thermal drift of the mass at alpha, or null unless fr2 > 0.
+json drift_or_null(const Evaluation& e, double alpha);
 
 }  // namespace quelvint::explore

@@ -97,6 +97,7 @@ TEST_F(Tool, ConflictingOptionsAndUnusableNamesAreRefusedBeforeAnything) {
     struct {
         const char* args;
         std::string said;
+        bool usage = true;
     } cases[] = {
         {"--to-leaf --from-leaf leaf.in", "--to-leaf and --from-leaf cannot be given together: " + conversion},
         {"--from-leaf leaf.in --to-leaf", "--to-leaf and --from-leaf cannot be given together"},
@@ -113,16 +114,17 @@ TEST_F(Tool, ConflictingOptionsAndUnusableNamesAreRefusedBeforeAnything) {
         {"--found '' d.toml", "--found: the file name is empty"},
         {"--from-leaf ''", "--from-leaf: the file name is empty"},
         {"''", "the file name is empty"},
-        {"--found folder d.toml", "--found folder is a folder; name another file for --found"},
-        {"--csv to-design d.toml",
-         "--csv would write to-design, which is the design file; name another file for --csv"},
-        {"--svg ./r.svg --json r.svg d.toml", "--svg would write ./r.svg, which is --json"},
+        // Names understood, only unusable as this run's files: no usage.
+        {"--found folder d.toml", "--found folder is a folder; name another file for --found", false},
+        {"--csv to-design d.toml", "--csv would write to-design, which is the design file; name another file for --csv",
+         false},
+        {"--svg ./r.svg --json r.svg d.toml", "--svg would write ./r.svg, which is --json", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(design(c.args), 2) << c.args;
         EXPECT_EQ(err().rfind("quelvint-design: ", 0), 0u) << c.args;
         EXPECT_NE(err().find(c.said), std::string::npos) << c.args << ": " << err();
-        EXPECT_NE(err().find("usage: quelvint-design"), std::string::npos) << c.args;
+        EXPECT_EQ(err().find("usage: quelvint-design") != std::string::npos, c.usage) << c.args;
         EXPECT_EQ(out(), "") << c.args;
         EXPECT_EQ(files(), (std::set<std::string>{"d.toml", "folder", "leaf.in", "to-design"})) << c.args;
         EXPECT_TRUE(fs::is_empty(dir / "folder")) << c.args;

@@ -49,13 +49,24 @@ void expect_evaluation(const json& j, const Evaluation& e, double alpha) {
     EXPECT_EQ(j.at("status"), to_string(e.status));
     EXPECT_EQ(j.at("failed_index"), e.failed_index);
     const std::pair<const char*, double> figures[] = {
-        {"failed_angle", e.failed_angle}, {"fr2", e.fr2},   {"nlin1", e.nlin1},
-        {"nlin2", e.nlin2},               {"xo", e.xo},     {"yo", e.yo},
-        {"wo", e.wo},                     {"xfrc", e.xfrc}, {"yfrc", e.yfrc},
-        {"torq", e.torq},                 {"rmax", e.rmax}, {"rmin", e.rmin},
-        {"rlim", e.rlim},                 {"mass", e.mass}, {"mass_energy", e.mass_energy},
-        {"masslim", e.masslim},           {"strain_margin", e.strain_margin()},
-        {"drift_per_kelvin", e.drift_per_kelvin(alpha)},
+        {"failed_angle", e.failed_angle},
+        {"fr2", e.fr2},
+        {"nlin1", e.nlin1},
+        {"nlin2", e.nlin2},
+        {"xo", e.xo},
+        {"yo", e.yo},
+        {"wo", e.wo},
+        {"xfrc", e.xfrc},
+        {"yfrc", e.yfrc},
+        {"torq", e.torq},
+        {"rmax", e.rmax},
+        {"rmin", e.rmin},
+        {"rlim", e.rlim},
+        {"mass", e.mass},
+        {"mass_energy", e.mass_energy},
+        {"masslim", e.masslim},
+        {"strain_margin", e.strain_margin()},
+        {"drift_per_kelvin", e.fr2 > 0.0 ? e.drift_per_kelvin(alpha) : std::nan("")},
         {"mass_trim_per_kelvin", e.mass_trim_per_kelvin(alpha)}};
     for (const auto& [name, value] : figures) expect_number(j.at(name), value, name);
     EXPECT_EQ(j.at("blf_calls"), e.blf_calls);
@@ -113,14 +124,13 @@ TEST(ExploreEvaluate, PictureIsTheOneQuelvintPlotDrawsForTheSameLine) {
     std::istringstream in("1 -1.80-0.6030.007.625-0.71-30.010.0045.0064.002.5000.0502.1E6-0.010.00011.84\n0\n");
     std::ostringstream console, file, diag;
     std::string reference;
-    run(in, console, file, diag, [&](const LineReport& line) {
-        reference = plot::standalone_svg(plot::make_panel(line));
-    });
+    run(in, console, file, diag,
+        [&](const LineReport& line) { reference = plot::standalone_svg(plot::make_panel(line)); });
     ASSERT_FALSE(reference.empty());
     const json reply = call("/api/evaluate", {{"suspension", suspension_json(example_suspension())}});
     EXPECT_EQ(reply.at("svg").get<std::string>(), reference);
-    EXPECT_FALSE(call("/api/evaluate", {{"suspension", suspension_json(example_suspension())}, {"svg", false}})
-                     .contains("svg"));
+    EXPECT_FALSE(
+        call("/api/evaluate", {{"suspension", suspension_json(example_suspension())}, {"svg", false}}).contains("svg"));
 }
 
 TEST(ExploreSearch, AstaticReplyIsTheLibrarySearch) {
@@ -128,8 +138,7 @@ TEST(ExploreSearch, AstaticReplyIsTheLibrarySearch) {
         SCOPED_TRACE(shape);
         const Suspension s = std::string(shape) == "given" ? example_suspension() : example_suspension(-2.5, -0.9);
         const json reply = call("/api/astatic", {{"suspension", suspension_json(s)}, {"shape", shape}, {"budget", 9}});
-        const SearchResult r =
-            astatic_search(s, 9, std::string(shape) == "given" ? Shape::given : Shape::circular_arc);
+        const SearchResult r = astatic_search(s, 9, std::string(shape) == "given" ? Shape::given : Shape::circular_arc);
         EXPECT_EQ(reply.at("stop"), to_string(r.stop));
         EXPECT_EQ(reply.at("budget_left"), r.budget_left);
         ASSERT_EQ(reply.at("passes").size(), r.passes.size());
@@ -146,13 +155,12 @@ TEST(ExploreSearch, AstaticReplyIsTheLibrarySearch) {
 
 TEST(ExploreSweep, EveryPointIsTheEvaluationOfItsSuspension) {
     const Suspension s = example_suspension();
-    const json reply = call("/api/sweep", {{"suspension", suspension_json(s)},
-                                           {"field", "xu"},
-                                           {"from", -2.0},
-                                           {"to", -1.7},
-                                           {"points", 7}});
+    const json reply =
+        call("/api/sweep",
+             {{"suspension", suspension_json(s)}, {"field", "xu"}, {"from", -2.0}, {"to", -1.7}, {"points", 7}});
     const json& points = reply.at("points");
     ASSERT_EQ(points.size(), 7u);
+    int unstable = 0;
     EXPECT_EQ(points[0]["value"].get<double>(), -2.0);
     EXPECT_EQ(points[6]["value"].get<double>(), -1.7);  // the end itself, not a sum that misses it
     for (const json& p : points) {
@@ -160,11 +168,15 @@ TEST(ExploreSweep, EveryPointIsTheEvaluationOfItsSuspension) {
         expect_number(p["fr2"], e.fr2, "fr2");
         expect_number(p["strain_margin"], e.strain_margin(), "strain_margin");
         expect_number(p["mass"], e.mass, "mass");
+        // No restoring force, no drift: -2.0 cm gives fr2 < 0.
+        unstable += e.fr2 < 0.0 ? 1 : 0;
+        expect_number(p["drift_per_kelvin"], e.fr2 > 0.0 ? e.drift_per_kelvin() : std::nan(""), "drift_per_kelvin");
         if (e.period())
             expect_number(p["period"], *e.period(), "period");
         else
             EXPECT_TRUE(p["period"].is_null());
     }
+    EXPECT_GT(unstable, 0);
 }
 
 TEST(ExploreSweep, OneThatRunsPastTheDeadlineIsGivenUp) {
@@ -340,7 +352,7 @@ TEST(ExploreDesignFile, ReadsTheSuspensionOfAQuelvintDesignFile) {
 
 // What the library of this build does not have yet is answered 501, and a
 // test of it is skipped with the reason.
-#define SKIP_IF_NOT_BUILT(reply)                                                           \
+#define SKIP_IF_NOT_BUILT(reply) \
     if (reply.status == 501) GTEST_SKIP() << json::parse(reply.body).at("error").get<std::string>()
 
 TEST(ExploreDesign, PeriodSearchReplyIsTheLibrarySearch) {
@@ -381,9 +393,8 @@ TEST(ExploreDesign, SensitivitiesAndTravelAreTheLibrarys) {
         expect_number(reply["parameters"][i]["dfr2"], lib.parameters[i].dfr2, "dfr2");
         expect_number(reply["parameters"][i]["tolerance"], lib.parameters[i].tolerance, "tolerance");
     }
-    const json t = call("/api/travel", {{"suspension", suspension_json(example_suspension())},
-                                        {"max_angle", 0.03},
-                                        {"points", 7}});
+    const json t = call("/api/travel",
+                        {{"suspension", suspension_json(example_suspension())}, {"max_angle", 0.03}, {"points", 7}});
     const std::vector<TravelPoint> lib_t = travel(example_suspension(), 0.03, 7);
     ASSERT_EQ(t.at("points").size(), lib_t.size());
     for (std::size_t i = 0; i < lib_t.size(); ++i) {

@@ -150,6 +150,8 @@ TEST_F(Quelvint, StrictTurnsInputErrorsAndFailedLinesIntoStatus2) {
         {"a bad option digit on line 1", "x" + astatic_line('1').substr(1) + "\n0\n", 0, 2},
         {"a bad option digit after a line", astatic_line('1') + "\nx\n", 0, 2},
         {"a stop line with a bad field", "0 abcde\n", 0, 0},
+        // Columns 53-57 hold the thickness: a spring that cannot exist.
+        {"a negative thickness", astatic_line('1').replace(52, 5, "-.050") + "\n0\n", 0, 2},
     };
     for (const auto& c : cases) {
         put("leaf.in", c.input);
