@@ -24,8 +24,12 @@ std::vector<std::string_view> suspension_keys();
 py::type_error unknown_keyword(std::string_view where, std::string_view name,
                                const std::vector<std::string_view>& known);
 
-// A Python number as a double; TypeError naming `name` for anything else
-// (a string is not read as a number, nor is a bool).
+// The name of a value's type, for messages.
+std::string type_name(py::handle value);
+
+// A Python or numpy number as a double; TypeError naming `name` for anything
+// else (a string is not read as a number, nor is a bool, a complex number or
+// an array), ValueError for an integer beyond the range of a double.
 double number(py::handle value, std::string_view name);
 
 // A value the functions take: ValueError naming `name` unless finite.

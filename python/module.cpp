@@ -64,17 +64,6 @@ started cold from the load estimate (xki, yki, di).  A solve that fails is
 an Evaluation with status "solve_failed".)");
 
     m.def(
-        "evaluate_all",
-        [](const std::vector<Suspension>& suspensions, int jobs) {
-            if (jobs < 0) throw py::value_error("jobs must be 0 (every hardware thread) or more");
-            py::gil_scoped_release nogil;
-            return evaluate_all(suspensions, static_cast<unsigned>(jobs));
-        },
-        arg("suspensions"), py::kw_only(), arg("jobs") = 0,
-        "evaluate() of every suspension, on `jobs` threads (0: every hardware thread); the results in input order, "
-        "identical to evaluating one by one.");
-
-    m.def(
         "circular_arc",
         [](const Suspension& s) {
             py::gil_scoped_release nogil;
@@ -232,7 +221,8 @@ fr2 in 1/s^2, periods in s.)";
     py::list names;
     for (const std::string_view n : field_names) names.append(std::string(n));
     m.attr("field_names") = py::tuple(names);
-    m.attr("boom_angles") = py::make_tuple(boom_angles[0], boom_angles[1], boom_angles[2], boom_angles[3], boom_angles[4]);
+    m.attr("boom_angles") =
+        py::make_tuple(boom_angles[0], boom_angles[1], boom_angles[2], boom_angles[3], boom_angles[4]);
     m.attr("steel_alpha") = steel_alpha;
     m.attr("constant_modulus_alpha") = constant_modulus_alpha;
     m.attr("search_budget") = search_budget;
@@ -250,7 +240,8 @@ fr2 in 1/s^2, periods in s.)";
     m.attr("angle_step") = angle_step;
     m.attr("relative_step") = relative_step;
 
-    const py::object line = py::module_::import("collections").attr("namedtuple")("BendingLine", py::make_tuple("x", "y"));
+    const py::object line =
+        py::module_::import("collections").attr("namedtuple")("BendingLine", py::make_tuple("x", "y"));
     line.attr("__module__") = "quelvint";
     line.attr("__doc__") = "A bending line: x and y, numpy arrays in cm from the hinge.";
     m.attr("BendingLine") = line;
