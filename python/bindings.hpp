@@ -46,6 +46,7 @@ void check_value(std::string_view name, double value, std::string_view label);
 py::dict as_dict(const Suspension& s);
 py::dict as_dict(const Evaluation& e);
 py::dict as_dict(const SearchResult& r);
+py::dict as_dict(const Sensitivities& s);
 
 // The member of one of the module's string enums (EvalStatus, SearchStop,
 // DesignStop, Shape) named `value`.

@@ -5,6 +5,7 @@
 
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -24,8 +25,8 @@ void make_enum(py::module_& m, const char* name, std::initializer_list<const cha
         cls = enum_module.attr("StrEnum")(name, members, py::arg("module") = m.attr("__name__"));
     } else {
         const py::object str_type = py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(&PyUnicode_Type));
-        cls = enum_module.attr("Enum")(name, members, py::arg("module") = m.attr("__name__"),
-                                       py::arg("type") = str_type);
+        cls =
+            enum_module.attr("Enum")(name, members, py::arg("module") = m.attr("__name__"), py::arg("type") = str_type);
     }
     cls.attr("__doc__") = doc;
     m.attr(name) = cls;
@@ -140,6 +141,16 @@ py::dict as_dict(const TravelPoint& p) {
 
 }  // namespace
 
+py::dict as_dict(const Sensitivities& s) {
+    py::dict d;
+    d["base"] = as_dict(s.base);
+    py::list ps;
+    for (const Sensitivity& p : s.parameters) ps.append(as_dict(p));
+    d["parameters"] = ps;
+    d["evaluations"] = s.evaluations;
+    return d;
+}
+
 py::object enum_member(const char* enum_name, const char* value) {
     return py::module_::import("quelvint").attr(enum_name)[py::str(value)];
 }
@@ -190,12 +201,197 @@ py::dict as_dict(const SearchResult& r) {
     return d;
 }
 
+namespace {
+
+// Reading back what as_dict() wrote, so that pickle, copy and deepcopy
+// restore a result bit for bit: the derived figures in the dict (period,
+// strain_margin, holds ...) are computed again from the stored ones.
+double real(const py::dict& d, const char* key) { return d[key].cast<double>(); }
+
+template <class Enum>
+Enum named(const py::dict& d, const char* key, std::initializer_list<Enum> values) {
+    const std::string name = py::str(d[key]);
+    for (const Enum v : values)
+        if (name == to_string(v)) return v;
+    throw py::value_error(std::string(key) + " '" + name + "' is not one of the library's names");
+}
+
+// Each result reads its parts, and a list of parts, with the same read().
+void read(const py::dict& d, DesignStep& s);
+void read(const py::dict& d, Sensitivity& p);
+
+EvalStatus eval_status(const py::dict& d, const char* key) {
+    return named(d, key, {EvalStatus::converged, EvalStatus::solve_failed});
+}
+
+void read(const py::dict& d, Suspension& s) {
+    for (const std::string_view name : suspension_keys()) *field(s, name) = real(d, std::string(name).c_str());
+}
+
+void read(const py::dict& d, ScaledLoad& l) {
+    l.xk = real(d, "xk");
+    l.yk = real(d, "yk");
+    l.d = real(d, "d");
+}
+
+void read(const py::dict& d, Evaluation& e) {
+    e.status = eval_status(d, "status");
+    e.failed_angle = real(d, "failed_angle");
+    e.failed_index = d["failed_index"].cast<int>();
+    e.fr2 = real(d, "fr2");
+    e.nlin1 = real(d, "nlin1");
+    e.nlin2 = real(d, "nlin2");
+    e.xo = real(d, "xo");
+    e.yo = real(d, "yo");
+    e.wo = real(d, "wo");
+    e.ax = real(d, "ax");
+    e.xfrc = real(d, "xfrc");
+    e.yfrc = real(d, "yfrc");
+    e.torq = real(d, "torq");
+    e.rmax = real(d, "rmax");
+    e.rmin = real(d, "rmin");
+    e.rlim = real(d, "rlim");
+    e.mass = real(d, "mass");
+    e.mass_energy = real(d, "mass_energy");
+    e.masslim = real(d, "masslim");
+    e.blf_calls = d["blf_calls"].cast<long long>();
+    const py::list loads = d["loads"];
+    if (loads.size() != e.loads.size()) throw py::value_error("an evaluation holds one load per boom angle");
+    for (std::size_t i = 0; i < e.loads.size(); ++i) read(loads[i].cast<py::dict>(), e.loads[i]);
+}
+
+void read(const py::dict& d, SearchPass& p) {
+    p.xu = real(d, "xu");
+    p.yu = real(d, "yu");
+    p.fr2 = real(d, "fr2");
+    p.nlin = real(d, "nlin");
+    p.step_taken = d["step_taken"].cast<bool>();
+}
+
+template <class T>
+std::vector<T> read_list(const py::dict& d, const char* key) {
+    std::vector<T> out;
+    for (const py::handle item : d[key].cast<py::list>()) read(item.cast<py::dict>(), out.emplace_back());
+    return out;
+}
+
+template <class T>
+T read_part(const py::dict& d, const char* key) {
+    T part;
+    read(d[key].cast<py::dict>(), part);
+    return part;
+}
+
+void read(const py::dict& d, SearchResult& r) {
+    r.stop = named(d, "stop",
+                   {SearchStop::converged, SearchStop::budget_spent, SearchStop::no_step, SearchStop::unreachable});
+    r.passes = read_list<SearchPass>(d, "passes");
+    r.end = read_part<Suspension>(d, "end");
+    r.final = read_part<Evaluation>(d, "final");
+    r.budget_left = d["budget_left"].cast<int>();
+    r.blf_calls = d["blf_calls"].cast<long long>();
+    r.evaluations = d["evaluations"].cast<int>();
+}
+
+constexpr std::initializer_list<ThicknessStop> thickness_stops = {ThicknessStop::converged, ThicknessStop::bad_target,
+                                                                  ThicknessStop::no_weight, ThicknessStop::solve_failed,
+                                                                  ThicknessStop::not_settled};
+
+void read(const py::dict& d, DesignStep& s) {
+    const std::string kind = py::str(d["kind"]);
+    s.kind = kind == kind_name(DesignStep::Kind::period) ? DesignStep::Kind::period : DesignStep::Kind::thickness;
+    s.evaluations = d["evaluations"].cast<int>();
+    s.xu = real(d, "xu");
+    s.yu = real(d, "yu");
+    s.th = real(d, "th");
+    s.fr2 = real(d, "fr2");
+    s.nlin1 = real(d, "nlin1");
+    s.mass = real(d, "mass");
+}
+
+void read(const py::dict& d, DesignResult& r) {
+    r.stop = named(d, "stop",
+                   {DesignStop::converged, DesignStop::rounds_spent, DesignStop::mass_unreachable,
+                    DesignStop::period_unreachable});
+    r.design = read_part<Suspension>(d, "design");
+    r.evaluation = read_part<Evaluation>(d, "evaluation");
+    r.rounds = d["rounds"].cast<int>();
+    r.evaluations = d["evaluations"].cast<long long>();
+    r.steps = read_list<DesignStep>(d, "steps");
+    r.period_stop =
+        named(d, "period_stop",
+              {SearchStop::converged, SearchStop::budget_spent, SearchStop::no_step, SearchStop::unreachable});
+    r.thickness_stop = named(d, "thickness_stop", thickness_stops);
+}
+
+void read(const py::dict& d, ThicknessResult& r) {
+    r.stop = named(d, "stop", thickness_stops);
+    r.s = read_part<Suspension>(d, "s");
+    r.evaluation = read_part<Evaluation>(d, "evaluation");
+    r.evaluations = d["evaluations"].cast<int>();
+}
+
+void read(const py::dict& d, PeriodMismatch& m) {
+    m.fr2 = real(d, "fr2");
+    m.nlin1 = real(d, "nlin1");
+    m.fr2_bound = real(d, "fr2_bound");
+    m.nlin1_bound = real(d, "nlin1_bound");
+    m.weight_held = d["weight_held"].cast<bool>();
+    m.resolved = d["resolved"].cast<bool>();
+}
+
+void read(const py::dict& d, Sensitivity& p) {
+    // The name is a view of the library's own spelling of the field.
+    const std::string name = py::str(d["name"]);
+    const std::vector<std::string_view> keys = suspension_keys();
+    const auto at = std::find(keys.begin(), keys.end(), name);
+    if (at == keys.end()) throw py::value_error("'" + name + "' is not a parameter of a suspension");
+    p.name = *at;
+    p.step = real(d, "step");
+    p.status = eval_status(d, "status");
+    p.resolved = d["resolved"].cast<bool>();
+    p.dfr2 = real(d, "dfr2");
+    p.dperiod = real(d, "dperiod");
+    p.dmass = real(d, "dmass");
+    p.tolerance = real(d, "tolerance");
+}
+
+void read(const py::dict& d, Sensitivities& s) {
+    s.base = read_part<Evaluation>(d, "base");
+    s.parameters = read_list<Sensitivity>(d, "parameters");
+    s.evaluations = d["evaluations"].cast<int>();
+}
+
+void read(const py::dict& d, TravelPoint& p) {
+    p.angle = real(d, "angle");
+    p.status = eval_status(d, "status");
+    p.fr2 = real(d, "fr2");
+    if (!d["period"].is_none()) p.period = real(d, "period");
+    p.nlin1 = real(d, "nlin1");
+    p.mass = real(d, "mass");
+    p.xfrc = real(d, "xfrc");
+    p.yfrc = real(d, "yfrc");
+    p.torq = real(d, "torq");
+}
+
+// pickle support for a result: its state is its as_dict().
+template <class T>
+auto pickled() {
+    return py::pickle([](const T& x) { return as_dict(x); },
+                      [](const py::dict& d) {
+                          T x;
+                          read(d, x);
+                          return x;
+                      });
+}
+
+}  // namespace
+
 void register_results(py::module_& m) {
     make_enum(m, "EvalStatus", {"converged", "solve_failed"},
               "How the clamp-force solves of an evaluation ended: converged, or solve_failed (the figures are zeros, "
               "rlim excepted).");
-    make_enum(m, "SearchStop", {"converged", "budget_spent", "no_step", "unreachable"},
-              "Why a search stopped.");
+    make_enum(m, "SearchStop", {"converged", "budget_spent", "no_step", "unreachable"}, "Why a search stopped.");
     make_enum(m, "DesignStop", {"converged", "rounds_spent", "mass_unreachable", "period_unreachable"},
               "Why a design stopped.");
     make_enum(m, "ThicknessStop", {"converged", "bad_target", "no_weight", "solve_failed", "not_settled"},
@@ -211,6 +407,7 @@ void register_results(py::module_& m) {
         .def_readonly("yk", &ScaledLoad::yk)
         .def_readonly("d", &ScaledLoad::d)
         .def("as_dict", [](const ScaledLoad& l) { return as_dict(l); })
+        .def(pickled<ScaledLoad>())
         .def("__repr__", [](const ScaledLoad& l) {
             return "ScaledLoad(xk=" + fixed(l.xk) + ", yk=" + fixed(l.yk) + ", d=" + fixed(l.d) + ")";
         });
@@ -220,7 +417,8 @@ final report shows.  Units: fr2 1/s^2, nlin1 1/(s^2 cm), nlin2 1/(s^2 cm^2),
 xo/yo cm, wo degrees, xfrc/yfrc kp, torq kp*cm, rmax/rmin/rlim cm, masses kp.
 A failed solve is status "solve_failed" with zeros (rlim excepted), not an
 exception.)")
-        .def_property_readonly("status", [](const Evaluation& e) { return enum_member("EvalStatus", to_string(e.status)); })
+        .def_property_readonly("status",
+                               [](const Evaluation& e) { return enum_member("EvalStatus", to_string(e.status)); })
         .def_readonly("failed_angle", &Evaluation::failed_angle, "boom angle whose solve gave up, rad")
         .def_readonly("failed_index", &Evaluation::failed_index, "its index in boom_angles; -1 when all converged")
         .def_readonly("fr2", &Evaluation::fr2, "squared free frequency, 1/s^2 (negative: unstable)")
@@ -240,12 +438,14 @@ exception.)")
         .def_readonly("mass_energy", &Evaluation::mass_energy, "the same from the spring energy, kp")
         .def_readonly("masslim", &Evaluation::masslim, "weight at the thickness where rmin just reaches rlim, kp")
         .def_readonly("blf_calls", &Evaluation::blf_calls, "bending-line integrations of this evaluation")
-        .def_property_readonly("loads",
-                               [](const Evaluation& e) {
-                                   py::tuple t(e.loads.size());
-                                   for (std::size_t i = 0; i < e.loads.size(); ++i) t[i] = py::cast(e.loads[i]);
-                                   return t;
-                               }, "the solved load at each of boom_angles")
+        .def_property_readonly(
+            "loads",
+            [](const Evaluation& e) {
+                py::tuple t(e.loads.size());
+                for (std::size_t i = 0; i < e.loads.size(); ++i) t[i] = py::cast(e.loads[i]);
+                return t;
+            },
+            "the solved load at each of boom_angles")
         .def_property_readonly("converged", &Evaluation::converged)
         .def_property_readonly("period", &Evaluation::period, "1/sqrt(fr2) s; None unless fr2 > 0")
         .def_property_readonly("strain_margin", &Evaluation::strain_margin,
@@ -262,6 +462,7 @@ exception.)")
             [](const Evaluation& e, double alpha) { return e.mass_trim_per_kelvin(finite(alpha, "alpha")); },
             py::arg("alpha") = steel_alpha, "The change of the mass per kelvin that holds the boom where it is, kp/K.")
         .def("as_dict", py::overload_cast<const Evaluation&>(&as_dict))
+        .def(pickled<Evaluation>())
         .def("__repr__", [](const Evaluation& e) {
             const std::optional<double> t = e.period();
             return std::string("Evaluation(status='") + to_string(e.status) + "', fr2=" + fixed(e.fr2) +
@@ -278,6 +479,7 @@ exception.)")
         .def_readonly("nlin", &SearchPass::nlin)
         .def_readonly("step_taken", &SearchPass::step_taken)
         .def("as_dict", [](const SearchPass& p) { return as_dict(p); })
+        .def(pickled<SearchPass>())
         .def("__repr__", [](const SearchPass& p) {
             return "SearchPass(xu=" + fixed(p.xu) + ", yu=" + fixed(p.yu) + ", fr2=" + fixed(p.fr2) +
                    ", nlin=" + fixed(p.nlin) + ")";
@@ -287,7 +489,8 @@ exception.)")
                              "A search of the first clamp: its passes, why it stopped, where it left the suspension "
                              "and the evaluation there.  A search that misses is a stop reason, not an exception.")
         .def_readonly("passes", &SearchResult::passes)
-        .def_property_readonly("stop", [](const SearchResult& r) { return enum_member("SearchStop", to_string(r.stop)); })
+        .def_property_readonly("stop",
+                               [](const SearchResult& r) { return enum_member("SearchStop", to_string(r.stop)); })
         .def_readonly("end", &SearchResult::end)
         .def_readonly("final", &SearchResult::final)
         .def_readonly("budget_left", &SearchResult::budget_left)
@@ -295,10 +498,11 @@ exception.)")
         .def_readonly("evaluations", &SearchResult::evaluations, "frequency evaluations made")
         .def_property_readonly("succeeded", &SearchResult::succeeded)
         .def("as_dict", py::overload_cast<const SearchResult&>(&as_dict))
+        .def(pickled<SearchResult>())
         .def("__repr__", [](const SearchResult& r) {
-            return std::string("SearchResult(stop='") + to_string(r.stop) + "', passes=" +
-                   std::to_string(r.passes.size()) + ", final=" +
-                   py::repr(py::cast(r.final)).cast<std::string>() + ")";
+            return std::string("SearchResult(stop='") + to_string(r.stop) +
+                   "', passes=" + std::to_string(r.passes.size()) +
+                   ", final=" + py::repr(py::cast(r.final)).cast<std::string>() + ")";
         });
 
     py::class_<DesignStep>(m, "DesignStep",
@@ -312,27 +516,31 @@ exception.)")
         .def_readonly("nlin1", &DesignStep::nlin1)
         .def_readonly("mass", &DesignStep::mass)
         .def("as_dict", [](const DesignStep& s) { return as_dict(s); })
+        .def(pickled<DesignStep>())
         .def("__repr__", [](const DesignStep& s) {
-            return std::string("DesignStep(kind='") + kind_name(s.kind) + "', xu=" + fixed(s.xu) + ", yu=" +
-                   fixed(s.yu) + ", th=" + fixed(s.th) + ", fr2=" + fixed(s.fr2) + ", mass=" + fixed(s.mass) + ")";
+            return std::string("DesignStep(kind='") + kind_name(s.kind) + "', xu=" + fixed(s.xu) +
+                   ", yu=" + fixed(s.yu) + ", th=" + fixed(s.th) + ", fr2=" + fixed(s.fr2) + ", mass=" + fixed(s.mass) +
+                   ")";
         });
 
     py::class_<DesignResult>(m, "DesignResult", "A design for a mass and a period, and why it stopped.")
-        .def_property_readonly("stop", [](const DesignResult& r) { return enum_member("DesignStop", to_string(r.stop)); })
+        .def_property_readonly("stop",
+                               [](const DesignResult& r) { return enum_member("DesignStop", to_string(r.stop)); })
         .def_readonly("design", &DesignResult::design)
         .def_readonly("evaluation", &DesignResult::evaluation)
         .def_readonly("rounds", &DesignResult::rounds)
         .def_readonly("evaluations", &DesignResult::evaluations)
         .def_readonly("steps", &DesignResult::steps)
-        .def_property_readonly("period_stop",
-                               [](const DesignResult& r) { return enum_member("SearchStop", to_string(r.period_stop)); })
-        .def_property_readonly("thickness_stop", [](const DesignResult& r) {
-            return enum_member("ThicknessStop", to_string(r.thickness_stop));
-        })
+        .def_property_readonly(
+            "period_stop", [](const DesignResult& r) { return enum_member("SearchStop", to_string(r.period_stop)); })
+        .def_property_readonly(
+            "thickness_stop",
+            [](const DesignResult& r) { return enum_member("ThicknessStop", to_string(r.thickness_stop)); })
         .def_property_readonly("strain_margin", &DesignResult::strain_margin)
         .def_property_readonly("overstrained", &DesignResult::overstrained)
         .def_property_readonly("succeeded", &DesignResult::succeeded)
         .def("as_dict", [](const DesignResult& r) { return as_dict(r); })
+        .def(pickled<DesignResult>())
         .def("__repr__", [](const DesignResult& r) {
             return std::string("DesignResult(stop='") + to_string(r.stop) + "', rounds=" + std::to_string(r.rounds) +
                    ", evaluation=" + py::repr(py::cast(r.evaluation)).cast<std::string>() + ")";
@@ -343,45 +551,45 @@ exception.)")
                             "dT/dp and the change of p that moves the period by 10 %.")
         .def_property_readonly("name", [](const Sensitivity& p) { return std::string(p.name); })
         .def_readonly("step", &Sensitivity::step)
-        .def_property_readonly("status", [](const Sensitivity& p) { return enum_member("EvalStatus", to_string(p.status)); })
+        .def_property_readonly("status",
+                               [](const Sensitivity& p) { return enum_member("EvalStatus", to_string(p.status)); })
         .def_readonly("resolved", &Sensitivity::resolved)
         .def_readonly("dfr2", &Sensitivity::dfr2)
         .def_readonly("dperiod", &Sensitivity::dperiod)
         .def_readonly("dmass", &Sensitivity::dmass)
         .def_readonly("tolerance", &Sensitivity::tolerance)
         .def("as_dict", [](const Sensitivity& p) { return as_dict(p); })
+        .def(pickled<Sensitivity>())
         .def("__repr__", [](const Sensitivity& p) {
             return "Sensitivity(name='" + std::string(p.name) + "', dfr2=" + fixed(p.dfr2) +
                    ", dperiod=" + fixed(p.dperiod) + ", tolerance=" + fixed(p.tolerance) + ")";
         });
 
-    py::class_<Sensitivities>(m, "Sensitivities", "The evaluation at the suspension and the sensitivity to each parameter.")
+    py::class_<Sensitivities>(m, "Sensitivities",
+                              "The evaluation at the suspension and the sensitivity to each parameter.")
         .def_readonly("base", &Sensitivities::base)
         .def_readonly("parameters", &Sensitivities::parameters)
         .def_readonly("evaluations", &Sensitivities::evaluations)
         .def(
             "find", [](const Sensitivities& s, const std::string& name) { return s.find(name); },
             py::return_value_policy::copy, py::arg("name"), "The sensitivity to the named parameter, or None.")
-        .def(
-            "__getitem__",
-            [](const Sensitivities& s, const std::string& name) {
-                const Sensitivity* p = s.find(name);
-                if (!p) throw py::key_error(name);
-                return *p;
-            })
-        .def("as_dict", [](const Sensitivities& s) {
-            py::dict d;
-            d["base"] = as_dict(s.base);
-            py::list ps;
-            for (const Sensitivity& p : s.parameters) ps.append(as_dict(p));
-            d["parameters"] = ps;
-            d["evaluations"] = s.evaluations;
-            return d;
+        .def("__getitem__",
+             [](const Sensitivities& s, const std::string& name) {
+                 const Sensitivity* p = s.find(name);
+                 if (!p) throw py::key_error(name);
+                 return *p;
+             })
+        .def("as_dict", [](const Sensitivities& s) { return as_dict(s); })
+        .def(pickled<Sensitivities>())
+        .def("__repr__", [](const Sensitivities& s) {
+            return "Sensitivities(parameters=" + std::to_string(s.parameters.size()) +
+                   ", base=" + py::repr(py::cast(s.base)).cast<std::string>() + ")";
         });
 
     py::class_<TravelPoint>(m, "TravelPoint", "fr2, period and clamp load at one boom angle (rad) of the travel.")
         .def_readonly("angle", &TravelPoint::angle)
-        .def_property_readonly("status", [](const TravelPoint& p) { return enum_member("EvalStatus", to_string(p.status)); })
+        .def_property_readonly("status",
+                               [](const TravelPoint& p) { return enum_member("EvalStatus", to_string(p.status)); })
         .def_readonly("fr2", &TravelPoint::fr2)
         .def_readonly("period", &TravelPoint::period)
         .def_readonly("nlin1", &TravelPoint::nlin1)
@@ -390,23 +598,28 @@ exception.)")
         .def_readonly("yfrc", &TravelPoint::yfrc)
         .def_readonly("torq", &TravelPoint::torq)
         .def("as_dict", [](const TravelPoint& p) { return as_dict(p); })
+        .def(pickled<TravelPoint>())
         .def("__repr__", [](const TravelPoint& p) {
             return "TravelPoint(angle=" + fixed(p.angle) + ", status='" + to_string(p.status) +
                    "', fr2=" + fixed(p.fr2) + ")";
         });
 
-    py::class_<ThicknessResult>(m, "ThicknessResult", R"(The thickness at which the spring holds a mass: stop "converged" with s
+    py::class_<ThicknessResult>(m, "ThicknessResult",
+                                R"(The thickness at which the spring holds a mass: stop "converged" with s
 the suspension at that thickness, or why not (no_weight, solve_failed,
 not_settled), and the evaluation at s.)")
-        .def_property_readonly("stop", [](const ThicknessResult& r) { return enum_member("ThicknessStop", to_string(r.stop)); })
+        .def_property_readonly("stop",
+                               [](const ThicknessResult& r) { return enum_member("ThicknessStop", to_string(r.stop)); })
         .def_readonly("s", &ThicknessResult::s)
         .def_readonly("evaluation", &ThicknessResult::evaluation)
         .def_readonly("evaluations", &ThicknessResult::evaluations)
         .def_property_readonly("succeeded", &ThicknessResult::succeeded)
         .def("as_dict", [](const ThicknessResult& r) { return as_dict(r); })
+        .def(pickled<ThicknessResult>())
         .def("__repr__", [](const ThicknessResult& r) {
-            return std::string("ThicknessResult(stop='") + to_string(r.stop) + "', th=" +
-                   py::repr(py::float_(r.s.th)).cast<std::string>() + ", mass=" + fixed(r.evaluation.mass) + ")";
+            return std::string("ThicknessResult(stop='") + to_string(r.stop) +
+                   "', th=" + py::repr(py::float_(r.s.th)).cast<std::string>() + ", mass=" + fixed(r.evaluation.mass) +
+                   ")";
         });
 
     py::class_<PeriodMismatch>(m, "PeriodMismatch",
@@ -421,6 +634,7 @@ not_settled), and the evaluation at s.)")
         .def_property_readonly("holds", &PeriodMismatch::holds)
         .def_property_readonly("size", &PeriodMismatch::size)
         .def("as_dict", [](const PeriodMismatch& m) { return as_dict(m); })
+        .def(pickled<PeriodMismatch>())
         .def("__repr__", [](const PeriodMismatch& m) {
             return std::string("PeriodMismatch(holds=") + (m.holds() ? "True" : "False") + ", fr2=" + fixed(m.fr2) +
                    ", nlin1=" + fixed(m.nlin1) + ")";

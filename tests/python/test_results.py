@@ -1,0 +1,73 @@
+"""The results as values: pickled and copied bit for bit, for caches and
+process pools."""
+
+import copy
+import math
+import pickle
+import struct
+
+import pytest
+
+import quelvint
+from conftest import EXAMPLE, EXAMPLES
+
+
+def same(a, b):
+    """Equal to the last bit, NaN and its sign included, through dicts,
+    lists and tuples."""
+    if isinstance(a, float) and isinstance(b, float):
+        return struct.pack("<d", a) == struct.pack("<d", b)
+    if isinstance(a, dict) and isinstance(b, dict):
+        return list(a) == list(b) and all(same(a[k], b[k]) for k in a)
+    if isinstance(a, (list, tuple)) and isinstance(b, (list, tuple)):
+        return type(a) is type(b) and len(a) == len(b) and all(same(x, y) for x, y in zip(a, b))
+    return type(a) is type(b) and a == b
+
+
+def state(result):
+    if isinstance(result, list):
+        return [state(r) for r in result]
+    if isinstance(result, quelvint.RunOutput):
+        return (result.console, result.leaf_out, result.diagnostics, result.records, result.lines_processed,
+                result.input_failed, result.blf_calls)
+    return result.as_dict()
+
+
+EX = quelvint.Suspension(**EXAMPLE)
+# A modulus at the edge of the double range: the solves converge, the
+# arithmetic after them overflows to inf and NaN.
+OVERFLOWING = EX.replace(em=1e308)
+
+RESULTS = {
+    "evaluation": lambda: quelvint.evaluate(EX),
+    "failed evaluation": lambda: quelvint.evaluate(EX.replace(xo=9.5)),
+    "overflowing evaluation": lambda: quelvint.evaluate(OVERFLOWING),
+    "astatic search": lambda: quelvint.astatic_search(EX),
+    "period search": lambda: quelvint.period_search(EX, 15.0),
+    "design": lambda: quelvint.design(EX, 3.0, 15.0),
+    "thickness": lambda: quelvint.thickness_for_mass(EX, 3.0),
+    "sensitivities": lambda: quelvint.sensitivities(EX),
+    "travel": lambda: quelvint.travel(EX, 0.02, 3),
+    "period mismatch": lambda: quelvint.period_mismatch(quelvint.evaluate(EX), 15.0),
+    "run": lambda: quelvint.run((EXAMPLES / "leaf.in").read_text()),
+}
+
+
+@pytest.mark.parametrize("make", RESULTS.values(), ids=RESULTS.keys())
+def test_every_result_survives_pickling_and_copying_to_the_last_bit(make):
+    result = make()
+    for again in (pickle.loads(pickle.dumps(result)), copy.copy(result), copy.deepcopy(result)):
+        assert type(again) is type(result)
+        assert same(state(again), state(result))
+        assert repr(again) == repr(result)
+
+
+def test_a_restored_evaluation_computes_its_derived_figures_again():
+    e = quelvint.evaluate(EX)
+    back = pickle.loads(pickle.dumps(e))
+    assert back.status is quelvint.EvalStatus.converged
+    assert (back.period, back.strain_margin, back.drift_per_kelvin(1e-5)) == \
+           (e.period, e.strain_margin, e.drift_per_kelvin(1e-5))
+    assert quelvint.bending_line(EX, back).x.tolist() == quelvint.bending_line(EX, e).x.tolist()
+    s = quelvint.sensitivities(EX)
+    assert pickle.loads(pickle.dumps(s))["th"].as_dict() == s["th"].as_dict()
