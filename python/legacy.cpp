@@ -132,8 +132,8 @@ void register_legacy(py::module_& m) {
             }))
         .def("__iter__", [](const RunOutput& r) { return py::iter(py::make_tuple(r.console, r.leaf_out, r.records)); })
         .def("__repr__", [](const RunOutput& r) {
-            return "RunOutput(lines_processed=" + std::to_string(r.lines_processed) + ", console=<" +
-                   std::to_string(r.console.size()) + " characters>)";
+            return "<RunOutput lines_processed=" + std::to_string(r.lines_processed) + ", console of " +
+                   std::to_string(r.console.size()) + " characters>";
         });
 
     m.def("run", &run_text, py::arg("leaf_in"),

@@ -6,6 +6,7 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -32,7 +33,11 @@ void make_enum(py::module_& m, const char* name, std::initializer_list<const cha
     m.attr(name) = cls;
 }
 
+// A figure to six digits in a repr, the values that are not finite as
+// Python writes them (nan without a sign).
 std::string fixed(double v) {
+    if (std::isnan(v)) return "nan";
+    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.6g", v);
     return buf;
@@ -87,12 +92,14 @@ py::dict as_dict(const DesignResult& r) {
     d["thickness_stop"] = to_string(r.thickness_stop);
     d["strain_margin"] = r.strain_margin();
     d["overstrained"] = r.overstrained();
+    d["succeeded"] = r.succeeded();
     return d;
 }
 
 py::dict as_dict(const ThicknessResult& r) {
     py::dict d;
     d["stop"] = to_string(r.stop);
+    d["succeeded"] = r.succeeded();
     d["s"] = as_dict(r.s);
     d["evaluation"] = as_dict(r.evaluation);
     d["evaluations"] = r.evaluations;
@@ -158,6 +165,7 @@ py::object enum_member(const char* enum_name, const char* value) {
 py::dict as_dict(const Evaluation& e) {
     py::dict d;
     d["status"] = to_string(e.status);
+    d["converged"] = e.converged();
     d["failed_angle"] = e.failed_angle;
     d["failed_index"] = e.failed_index;
     d["fr2"] = e.fr2;
@@ -175,6 +183,7 @@ py::dict as_dict(const Evaluation& e) {
     d["rmin"] = e.rmin;
     d["rlim"] = e.rlim;
     d["strain_margin"] = e.strain_margin();
+    d["overstrained"] = e.overstrained();
     d["mass"] = e.mass;
     d["mass_energy"] = e.mass_energy;
     d["masslim"] = e.masslim;
@@ -190,6 +199,7 @@ py::dict as_dict(const Evaluation& e) {
 py::dict as_dict(const SearchResult& r) {
     py::dict d;
     d["stop"] = to_string(r.stop);
+    d["succeeded"] = r.succeeded();
     py::list passes;
     for (const SearchPass& p : r.passes) passes.append(as_dict(p));
     d["passes"] = passes;
@@ -390,7 +400,8 @@ auto pickled() {
 void register_results(py::module_& m) {
     make_enum(m, "EvalStatus", {"converged", "solve_failed"},
               "How the clamp-force solves of an evaluation ended: converged, or solve_failed (the figures are zeros, "
-              "rlim excepted).");
+              "rlim excepted).  Converged figures may still overflow to inf or NaN at the edge of the double range: "
+              "see Evaluation.");
     make_enum(m, "SearchStop", {"converged", "budget_spent", "no_step", "unreachable"}, "Why a search stopped.");
     make_enum(m, "DesignStop", {"converged", "rounds_spent", "mass_unreachable", "period_unreachable"},
               "Why a design stopped.");
@@ -409,14 +420,25 @@ void register_results(py::module_& m) {
         .def("as_dict", [](const ScaledLoad& l) { return as_dict(l); })
         .def(pickled<ScaledLoad>())
         .def("__repr__", [](const ScaledLoad& l) {
-            return "ScaledLoad(xk=" + fixed(l.xk) + ", yk=" + fixed(l.yk) + ", d=" + fixed(l.d) + ")";
+            return "<ScaledLoad xk=" + fixed(l.xk) + ", yk=" + fixed(l.yk) + ", d=" + fixed(l.d) + ">";
         });
 
     py::class_<Evaluation>(m, "Evaluation", R"(The frequency evaluation of one suspension at full precision: what the
 final report shows.  Units: fr2 1/s^2, nlin1 1/(s^2 cm), nlin2 1/(s^2 cm^2),
 xo/yo cm, wo degrees, xfrc/yfrc kp, torq kp*cm, rmax/rmin/rlim cm, masses kp.
 A failed solve is status "solve_failed" with zeros (rlim excepted), not an
-exception.)")
+exception.
+
+"converged" says that every clamp-force solve fitted the spring between
+its clamps, not that every figure is finite: at the edge of the double
+range (a modulus near 1e308, a mass arm near 1e-300) the arithmetic after
+the solves overflows, and the figures it touches are inf or NaN under
+status "converged".  period is then None (fr2 NaN) or 0.0 (fr2 infinite),
+a search from there stops "no_step" or "unreachable", and a sweep holds
+the same values.  Test math.isfinite(e.fr2) where such values may come.
+
+Results pickle and copy; repr() is a summary to six digits, as_dict()
+gives every figure at full precision.)")
         .def_property_readonly("status",
                                [](const Evaluation& e) { return enum_member("EvalStatus", to_string(e.status)); })
         .def_readonly("failed_angle", &Evaluation::failed_angle, "boom angle whose solve gave up, rad")
@@ -447,7 +469,8 @@ exception.)")
             },
             "the solved load at each of boom_angles")
         .def_property_readonly("converged", &Evaluation::converged)
-        .def_property_readonly("period", &Evaluation::period, "1/sqrt(fr2) s; None unless fr2 > 0")
+        .def_property_readonly("period", &Evaluation::period,
+                               "1/sqrt(fr2), s; None unless fr2 > 0 (so for fr2 NaN too; 0.0 for fr2 infinite)")
         .def_property_readonly("strain_margin", &Evaluation::strain_margin,
                                "rmin / rlim: below 1 the spring is strained past its limit")
         .def_property_readonly("overstrained", &Evaluation::overstrained)
@@ -465,9 +488,9 @@ exception.)")
         .def(pickled<Evaluation>())
         .def("__repr__", [](const Evaluation& e) {
             const std::optional<double> t = e.period();
-            return std::string("Evaluation(status='") + to_string(e.status) + "', fr2=" + fixed(e.fr2) +
+            return std::string("<Evaluation status='") + to_string(e.status) + "', fr2=" + fixed(e.fr2) +
                    ", period=" + (t ? fixed(*t) : std::string("None")) + ", nlin1=" + fixed(e.nlin1) +
-                   ", mass=" + fixed(e.mass) + ", strain_margin=" + fixed(e.strain_margin()) + ")";
+                   ", mass=" + fixed(e.mass) + ", strain_margin=" + fixed(e.strain_margin()) + ">";
         });
 
     py::class_<SearchPass>(m, "SearchPass",
@@ -481,8 +504,8 @@ exception.)")
         .def("as_dict", [](const SearchPass& p) { return as_dict(p); })
         .def(pickled<SearchPass>())
         .def("__repr__", [](const SearchPass& p) {
-            return "SearchPass(xu=" + fixed(p.xu) + ", yu=" + fixed(p.yu) + ", fr2=" + fixed(p.fr2) +
-                   ", nlin=" + fixed(p.nlin) + ")";
+            return "<SearchPass xu=" + fixed(p.xu) + ", yu=" + fixed(p.yu) + ", fr2=" + fixed(p.fr2) +
+                   ", nlin=" + fixed(p.nlin) + ">";
         });
 
     py::class_<SearchResult>(m, "SearchResult",
@@ -500,9 +523,9 @@ exception.)")
         .def("as_dict", py::overload_cast<const SearchResult&>(&as_dict))
         .def(pickled<SearchResult>())
         .def("__repr__", [](const SearchResult& r) {
-            return std::string("SearchResult(stop='") + to_string(r.stop) +
+            return std::string("<SearchResult stop='") + to_string(r.stop) +
                    "', passes=" + std::to_string(r.passes.size()) +
-                   ", final=" + py::repr(py::cast(r.final)).cast<std::string>() + ")";
+                   ", final=" + py::repr(py::cast(r.final)).cast<std::string>() + ">";
         });
 
     py::class_<DesignStep>(m, "DesignStep",
@@ -518,9 +541,9 @@ exception.)")
         .def("as_dict", [](const DesignStep& s) { return as_dict(s); })
         .def(pickled<DesignStep>())
         .def("__repr__", [](const DesignStep& s) {
-            return std::string("DesignStep(kind='") + kind_name(s.kind) + "', xu=" + fixed(s.xu) +
+            return std::string("<DesignStep kind='") + kind_name(s.kind) + "', xu=" + fixed(s.xu) +
                    ", yu=" + fixed(s.yu) + ", th=" + fixed(s.th) + ", fr2=" + fixed(s.fr2) + ", mass=" + fixed(s.mass) +
-                   ")";
+                   ">";
         });
 
     py::class_<DesignResult>(m, "DesignResult", "A design for a mass and a period, and why it stopped.")
@@ -542,8 +565,8 @@ exception.)")
         .def("as_dict", [](const DesignResult& r) { return as_dict(r); })
         .def(pickled<DesignResult>())
         .def("__repr__", [](const DesignResult& r) {
-            return std::string("DesignResult(stop='") + to_string(r.stop) + "', rounds=" + std::to_string(r.rounds) +
-                   ", evaluation=" + py::repr(py::cast(r.evaluation)).cast<std::string>() + ")";
+            return std::string("<DesignResult stop='") + to_string(r.stop) + "', rounds=" + std::to_string(r.rounds) +
+                   ", evaluation=" + py::repr(py::cast(r.evaluation)).cast<std::string>() + ">";
         });
 
     py::class_<Sensitivity>(m, "Sensitivity",
@@ -561,8 +584,8 @@ exception.)")
         .def("as_dict", [](const Sensitivity& p) { return as_dict(p); })
         .def(pickled<Sensitivity>())
         .def("__repr__", [](const Sensitivity& p) {
-            return "Sensitivity(name='" + std::string(p.name) + "', dfr2=" + fixed(p.dfr2) +
-                   ", dperiod=" + fixed(p.dperiod) + ", tolerance=" + fixed(p.tolerance) + ")";
+            return "<Sensitivity name='" + std::string(p.name) + "', dfr2=" + fixed(p.dfr2) +
+                   ", dperiod=" + fixed(p.dperiod) + ", tolerance=" + fixed(p.tolerance) + ">";
         });
 
     py::class_<Sensitivities>(m, "Sensitivities",
@@ -582,8 +605,8 @@ exception.)")
         .def("as_dict", [](const Sensitivities& s) { return as_dict(s); })
         .def(pickled<Sensitivities>())
         .def("__repr__", [](const Sensitivities& s) {
-            return "Sensitivities(parameters=" + std::to_string(s.parameters.size()) +
-                   ", base=" + py::repr(py::cast(s.base)).cast<std::string>() + ")";
+            return "<Sensitivities parameters=" + std::to_string(s.parameters.size()) +
+                   ", base=" + py::repr(py::cast(s.base)).cast<std::string>() + ">";
         });
 
     py::class_<TravelPoint>(m, "TravelPoint", "fr2, period and clamp load at one boom angle (rad) of the travel.")
@@ -600,8 +623,8 @@ exception.)")
         .def("as_dict", [](const TravelPoint& p) { return as_dict(p); })
         .def(pickled<TravelPoint>())
         .def("__repr__", [](const TravelPoint& p) {
-            return "TravelPoint(angle=" + fixed(p.angle) + ", status='" + to_string(p.status) +
-                   "', fr2=" + fixed(p.fr2) + ")";
+            return "<TravelPoint angle=" + fixed(p.angle) + ", status='" + to_string(p.status) +
+                   "', fr2=" + fixed(p.fr2) + ">";
         });
 
     py::class_<ThicknessResult>(m, "ThicknessResult",
@@ -617,9 +640,9 @@ not_settled), and the evaluation at s.)")
         .def("as_dict", [](const ThicknessResult& r) { return as_dict(r); })
         .def(pickled<ThicknessResult>())
         .def("__repr__", [](const ThicknessResult& r) {
-            return std::string("ThicknessResult(stop='") + to_string(r.stop) +
+            return std::string("<ThicknessResult stop='") + to_string(r.stop) +
                    "', th=" + py::repr(py::float_(r.s.th)).cast<std::string>() + ", mass=" + fixed(r.evaluation.mass) +
-                   ")";
+                   ">";
         });
 
     py::class_<PeriodMismatch>(m, "PeriodMismatch",
@@ -636,8 +659,8 @@ not_settled), and the evaluation at s.)")
         .def("as_dict", [](const PeriodMismatch& m) { return as_dict(m); })
         .def(pickled<PeriodMismatch>())
         .def("__repr__", [](const PeriodMismatch& m) {
-            return std::string("PeriodMismatch(holds=") + (m.holds() ? "True" : "False") + ", fr2=" + fixed(m.fr2) +
-                   ", nlin1=" + fixed(m.nlin1) + ")";
+            return std::string("<PeriodMismatch holds=") + (m.holds() ? "True" : "False") + ", fr2=" + fixed(m.fr2) +
+                   ", nlin1=" + fixed(m.nlin1) + ">";
         });
 }
 

@@ -304,7 +304,8 @@ names; fr2, period (NaN unless fr2 > 0), nlin1, nlin2, rmax, rmin, rlim,
 strain_margin, mass, mass_energy, masslim, xfrc, yfrc, torq,
 drift_per_kelvin (steel), failed_angle; status ("converged" or
 "solve_failed"), converged, failed_index, blf_calls.  Every point is
-identical to evaluate() of that suspension.
+identical to evaluate() of that suspension, figures that overflow under
+status "converged" included (see Evaluation).
 
 jobs: threads (0: every hardware thread; at most 4096).  progress: called
 as progress(done, total) as the grid is worked through, after every few

@@ -71,3 +71,52 @@ def test_a_restored_evaluation_computes_its_derived_figures_again():
     assert quelvint.bending_line(EX, back).x.tolist() == quelvint.bending_line(EX, e).x.tolist()
     s = quelvint.sensitivities(EX)
     assert pickle.loads(pickle.dumps(s))["th"].as_dict() == s["th"].as_dict()
+
+
+def attribute_value(result, name):
+    value = getattr(result, name)
+    if callable(value):  # drift_per_kelvin(), mass_trim_per_kelvin() at the steel figure
+        return value()
+    if isinstance(value, (list, tuple)):
+        return [v.as_dict() if hasattr(v, "as_dict") else v for v in value]
+    return value.as_dict() if hasattr(value, "as_dict") else value
+
+
+def properties(result):
+    return {name for name, v in vars(type(result)).items() if isinstance(v, property)}
+
+
+@pytest.mark.parametrize("make", [m for k, m in RESULTS.items() if k not in ("travel", "run")],
+                         ids=[k for k in RESULTS if k not in ("travel", "run")])
+def test_as_dict_holds_every_attribute_at_its_value(make):
+    result = make()
+    parts = [result] + ([quelvint.travel(EX, 0.02, 3)[0]] if isinstance(result, quelvint.Evaluation) else [])
+    for r in parts:
+        d = r.as_dict()
+        assert properties(r) <= set(d), properties(r) - set(d)
+        for key, value in d.items():
+            assert same(value, attribute_value(r, key)) or value == attribute_value(r, key), key
+
+
+def test_an_overflowing_evaluation_is_converged_with_figures_that_are_not_finite_everywhere_alike():
+    # The solves fit the spring, then E*I of some 1e305 kp*cm^2 overflows
+    # the load and fr2: status converged, no period, NaN and inf shown as
+    # Python shows them, in the attributes, the dict and a sweep alike.
+    e = quelvint.evaluate(OVERFLOWING)
+    assert e.converged and e.status == "converged"
+    assert math.isnan(e.fr2) and e.period is None and e.mass == math.inf
+    assert math.isnan(e.drift_per_kelvin())
+    assert e.as_dict()["period"] is None and math.isnan(e.as_dict()["fr2"])
+    assert repr(e).startswith("<Evaluation status='converged', fr2=nan, period=None,")
+    grid = quelvint.sweep(EX, em=[1e308])
+    assert grid["status"][0] == "converged" and grid["converged"][0]
+    assert math.isnan(grid["fr2"][0]) and math.isnan(grid["period"][0]) and grid["mass"][0] == math.inf
+    # A search from there finds no slopes and says so.
+    assert quelvint.astatic_search(OVERFLOWING).stop == "no_step"
+
+
+@pytest.mark.parametrize("make", RESULTS.values(), ids=RESULTS.keys())
+def test_a_repr_that_cannot_be_evaluated_does_not_look_like_a_call(make):
+    result = make()
+    for r in result if isinstance(result, list) else [result]:
+        assert repr(r).startswith("<" + type(r).__name__ + " ") and repr(r).endswith(">")
