@@ -113,13 +113,14 @@ void register_legacy(py::module_& m) {
                  record holds null
     diagnostics  what the program writes to standard error: the hint on a
                  line it could not read)")
-        .def_readonly("console", &RunOutput::console)
-        .def_readonly("leaf_out", &RunOutput::leaf_out)
-        .def_readonly("records", &RunOutput::records)
-        .def_readonly("diagnostics", &RunOutput::diagnostics)
-        .def_readonly("lines_processed", &RunOutput::lines_processed)
-        .def_readonly("input_failed", &RunOutput::input_failed)
-        .def_readonly("blf_calls", &RunOutput::blf_calls)
+        .def_readonly("console", &RunOutput::console, "the console text, stop and input-error texts included")
+        .def_readonly("leaf_out", &RunOutput::leaf_out, "the text of leaf.out")
+        .def_readonly("records", &RunOutput::records, "one dict per processed line, the record quelvint --json writes")
+        .def_readonly("diagnostics", &RunOutput::diagnostics,
+                      "what the program writes to standard error: the hint on a line it could not read")
+        .def_readonly("lines_processed", &RunOutput::lines_processed, "the lines of leaf.in the run processed")
+        .def_readonly("input_failed", &RunOutput::input_failed, "the run stopped on a line it could not read")
+        .def_readonly("blf_calls", &RunOutput::blf_calls, "bending-line integrations of the whole run")
         .def(py::pickle(
             [](const RunOutput& r) {
                 return py::make_tuple(r.console, r.leaf_out, r.diagnostics, r.records, r.lines_processed,

@@ -246,7 +246,9 @@ fr2 in 1/s^2, periods in s.)";
     line.attr("__doc__") = "A bending line: x and y, numpy arrays in cm from the hinge.";
     m.attr("BendingLine") = line;
 
-    py::register_exception<DesignError>(m, "DesignError", PyExc_RuntimeError);
+    py::register_exception<DesignError>(m, "DesignError", PyExc_RuntimeError).attr("__doc__") =
+        "A design that could not be made.  The module's functions report such an outcome as a "
+        "stop reason (DesignResult.stop, ThicknessResult.stop) and do not raise it.";
     // A declared function whose implementation the library does not have yet.
     py::register_exception_translator([](std::exception_ptr p) {
         try {

@@ -414,9 +414,9 @@ void register_results(py::module_& m) {
     py::class_<ScaledLoad>(m, "ScaledLoad",
                            "A solved clamp load as the spring routines use it: force over E*I*rad, moment over "
                            "5*E*I*rad.")
-        .def_readonly("xk", &ScaledLoad::xk)
-        .def_readonly("yk", &ScaledLoad::yk)
-        .def_readonly("d", &ScaledLoad::d)
+        .def_readonly("xk", &ScaledLoad::xk, "x of the clamp force over E*I*rad")
+        .def_readonly("yk", &ScaledLoad::yk, "y of the clamp force over E*I*rad")
+        .def_readonly("d", &ScaledLoad::d, "the clamp moment over 5*E*I*rad")
         .def("as_dict", [](const ScaledLoad& l) { return as_dict(l); })
         .def(pickled<ScaledLoad>())
         .def("__repr__", [](const ScaledLoad& l) {
@@ -439,19 +439,20 @@ the same values.  Test math.isfinite(e.fr2) where such values may come.
 
 Results pickle and copy; repr() is a summary to six digits, as_dict()
 gives every figure at full precision.)")
-        .def_property_readonly("status",
-                               [](const Evaluation& e) { return enum_member("EvalStatus", to_string(e.status)); })
+        .def_property_readonly(
+            "status", [](const Evaluation& e) { return enum_member("EvalStatus", to_string(e.status)); },
+            "an EvalStatus: converged, or solve_failed")
         .def_readonly("failed_angle", &Evaluation::failed_angle, "boom angle whose solve gave up, rad")
         .def_readonly("failed_index", &Evaluation::failed_index, "its index in boom_angles; -1 when all converged")
         .def_readonly("fr2", &Evaluation::fr2, "squared free frequency, 1/s^2 (negative: unstable)")
         .def_readonly("nlin1", &Evaluation::nlin1, "d fr2 / d(mass position), 1/(s^2 cm)")
         .def_readonly("nlin2", &Evaluation::nlin2, "second derivative, 1/(s^2 cm^2)")
-        .def_readonly("xo", &Evaluation::xo)
-        .def_readonly("yo", &Evaluation::yo)
-        .def_readonly("wo", &Evaluation::wo)
+        .def_readonly("xo", &Evaluation::xo, "x of the second clamp at the central boom position, cm")
+        .def_readonly("yo", &Evaluation::yo, "y of the second clamp at the central boom position, cm")
+        .def_readonly("wo", &Evaluation::wo, "angle of the spring at the second clamp, degrees")
         .def_readonly("ax", &Evaluation::ax, "axis of sensitivity against the vertical, degrees (the drift needs it)")
         .def_readonly("xfrc", &Evaluation::xfrc, "clamp force at the central position, kp")
-        .def_readonly("yfrc", &Evaluation::yfrc)
+        .def_readonly("yfrc", &Evaluation::yfrc, "clamp force at the central position, y, kp")
         .def_readonly("torq", &Evaluation::torq, "clamp moment, kp*cm")
         .def_readonly("rmax", &Evaluation::rmax, "largest radius of curvature of the load bending, cm")
         .def_readonly("rmin", &Evaluation::rmin, "smallest, cm")
@@ -468,22 +469,26 @@ gives every figure at full precision.)")
                 return t;
             },
             "the solved load at each of boom_angles")
-        .def_property_readonly("converged", &Evaluation::converged)
+        .def_property_readonly("converged", &Evaluation::converged,
+                               "status == \"converged\": every clamp-force solve fitted the spring")
         .def_property_readonly("period", &Evaluation::period,
                                "1/sqrt(fr2), s; None unless fr2 > 0 (so for fr2 NaN too; 0.0 for fr2 infinite)")
         .def_property_readonly("strain_margin", &Evaluation::strain_margin,
                                "rmin / rlim: below 1 the spring is strained past its limit")
-        .def_property_readonly("overstrained", &Evaluation::overstrained)
+        .def_property_readonly("overstrained", &Evaluation::overstrained,
+                               "converged with rmin below rlim (a failed evaluation is not called overstrained)")
         .def(
             "drift_per_kelvin",
             [](const Evaluation& e, double alpha) { return e.drift_per_kelvin(finite(alpha, "alpha")); },
             py::arg("alpha") = steel_alpha,
-            "Displacement of the mass per kelvin, cm/K (positive: up), for the modulus coefficient alpha, 1/K: "
-            "alpha * g / ((2 pi)^2 fr2).")
+            "Displacement of the mass along the axis of sensitivity per kelvin, cm/K (positive where the spring lifts "
+            "it), for the modulus coefficient alpha, 1/K: alpha * g * cos(ax) / ((2 pi)^2 fr2).  Not finite, or of "
+            "the wrong sign, unless fr2 > 0.")
         .def(
             "mass_trim_per_kelvin",
             [](const Evaluation& e, double alpha) { return e.mass_trim_per_kelvin(finite(alpha, "alpha")); },
-            py::arg("alpha") = steel_alpha, "The change of the mass per kelvin that holds the boom where it is, kp/K.")
+            py::arg("alpha") = steel_alpha,
+            "The change of the mass per kelvin that holds the boom where it is, kp/K: mass * alpha.")
         .def("as_dict", py::overload_cast<const Evaluation&>(&as_dict))
         .def(pickled<Evaluation>())
         .def("__repr__", [](const Evaluation& e) {
@@ -496,11 +501,12 @@ gives every figure at full precision.)")
     py::class_<SearchPass>(m, "SearchPass",
                            "One pass of a search: the clamp position at its start (cm) and the means of fr2 (1/s^2) "
                            "and nlin1 (1/(s^2 cm)) over its four trial points.")
-        .def_readonly("xu", &SearchPass::xu)
-        .def_readonly("yu", &SearchPass::yu)
-        .def_readonly("fr2", &SearchPass::fr2)
-        .def_readonly("nlin", &SearchPass::nlin)
-        .def_readonly("step_taken", &SearchPass::step_taken)
+        .def_readonly("xu", &SearchPass::xu, "x of the first clamp at the start of the pass, cm")
+        .def_readonly("yu", &SearchPass::yu, "y of the first clamp at the start of the pass, cm")
+        .def_readonly("fr2", &SearchPass::fr2, "mean fr2 over the four trial points, 1/s^2")
+        .def_readonly("nlin", &SearchPass::nlin, "mean nlin1 over the four trial points, 1/(s^2 cm)")
+        .def_readonly("step_taken", &SearchPass::step_taken,
+                      "False: no slopes (its solves failed), or a step that is not finite")
         .def("as_dict", [](const SearchPass& p) { return as_dict(p); })
         .def(pickled<SearchPass>())
         .def("__repr__", [](const SearchPass& p) {
@@ -511,15 +517,20 @@ gives every figure at full precision.)")
     py::class_<SearchResult>(m, "SearchResult",
                              "A search of the first clamp: its passes, why it stopped, where it left the suspension "
                              "and the evaluation there.  A search that misses is a stop reason, not an exception.")
-        .def_readonly("passes", &SearchResult::passes)
-        .def_property_readonly("stop",
-                               [](const SearchResult& r) { return enum_member("SearchStop", to_string(r.stop)); })
-        .def_readonly("end", &SearchResult::end)
-        .def_readonly("final", &SearchResult::final)
-        .def_readonly("budget_left", &SearchResult::budget_left)
-        .def_readonly("blf_calls", &SearchResult::blf_calls)
+        .def_readonly("passes", &SearchResult::passes, "the passes made, a list of SearchPass")
+        .def_property_readonly(
+            "stop", [](const SearchResult& r) { return enum_member("SearchStop", to_string(r.stop)); },
+            "a SearchStop: why the search stopped")
+        .def_readonly("end", &SearchResult::end,
+                      "the Suspension where the search left the first clamp (and, for an arc, the second)")
+        .def_readonly("final", &SearchResult::final,
+                      "the Evaluation at end, from the load estimates the search carried")
+        .def_readonly("budget_left", &SearchResult::budget_left, "the budget of passes after the search")
+        .def_readonly("blf_calls", &SearchResult::blf_calls,
+                      "bending-line integrations of the passes and the final evaluation")
         .def_readonly("evaluations", &SearchResult::evaluations, "frequency evaluations made")
-        .def_property_readonly("succeeded", &SearchResult::succeeded)
+        .def_property_readonly("succeeded", &SearchResult::succeeded,
+                               "stop \"converged\" and the final evaluation converged")
         .def("as_dict", py::overload_cast<const SearchResult&>(&as_dict))
         .def(pickled<SearchResult>())
         .def("__repr__", [](const SearchResult& r) {
@@ -530,14 +541,16 @@ gives every figure at full precision.)")
 
     py::class_<DesignStep>(m, "DesignStep",
                            "One step of design(): a period search or a thickness solve, and the figures after it.")
-        .def_property_readonly("kind", [](const DesignStep& s) { return kind_name(s.kind); })
-        .def_readonly("evaluations", &DesignStep::evaluations)
-        .def_readonly("xu", &DesignStep::xu)
-        .def_readonly("yu", &DesignStep::yu)
-        .def_readonly("th", &DesignStep::th)
-        .def_readonly("fr2", &DesignStep::fr2)
-        .def_readonly("nlin1", &DesignStep::nlin1)
-        .def_readonly("mass", &DesignStep::mass)
+        .def_property_readonly(
+            "kind", [](const DesignStep& s) { return kind_name(s.kind); },
+            "\"period\" (a period search) or \"thickness\" (a thickness solve)")
+        .def_readonly("evaluations", &DesignStep::evaluations, "frequency evaluations this step made")
+        .def_readonly("xu", &DesignStep::xu, "x of the first clamp after the step, cm")
+        .def_readonly("yu", &DesignStep::yu, "y of the first clamp after the step, cm")
+        .def_readonly("th", &DesignStep::th, "thickness after the step, cm")
+        .def_readonly("fr2", &DesignStep::fr2, "fr2 after the step, 1/s^2")
+        .def_readonly("nlin1", &DesignStep::nlin1, "nlin1 after the step, 1/(s^2 cm)")
+        .def_readonly("mass", &DesignStep::mass, "weight held after the step, kp")
         .def("as_dict", [](const DesignStep& s) { return as_dict(s); })
         .def(pickled<DesignStep>())
         .def("__repr__", [](const DesignStep& s) {
@@ -547,21 +560,26 @@ gives every figure at full precision.)")
         });
 
     py::class_<DesignResult>(m, "DesignResult", "A design for a mass and a period, and why it stopped.")
-        .def_property_readonly("stop",
-                               [](const DesignResult& r) { return enum_member("DesignStop", to_string(r.stop)); })
-        .def_readonly("design", &DesignResult::design)
-        .def_readonly("evaluation", &DesignResult::evaluation)
-        .def_readonly("rounds", &DesignResult::rounds)
-        .def_readonly("evaluations", &DesignResult::evaluations)
-        .def_readonly("steps", &DesignResult::steps)
         .def_property_readonly(
-            "period_stop", [](const DesignResult& r) { return enum_member("SearchStop", to_string(r.period_stop)); })
+            "stop", [](const DesignResult& r) { return enum_member("DesignStop", to_string(r.stop)); },
+            "a DesignStop: why the design stopped")
+        .def_readonly("design", &DesignResult::design, "the Suspension found (or where the alternation stopped)")
+        .def_readonly("evaluation", &DesignResult::evaluation, "the Evaluation of design")
+        .def_readonly("rounds", &DesignResult::rounds, "thickness solves and period searches made, alternated")
+        .def_readonly("evaluations", &DesignResult::evaluations, "frequency evaluations of all steps")
+        .def_readonly("steps", &DesignResult::steps, "the steps in the order made, a list of DesignStep")
+        .def_property_readonly(
+            "period_stop", [](const DesignResult& r) { return enum_member("SearchStop", to_string(r.period_stop)); },
+            "the last period search's SearchStop")
         .def_property_readonly(
             "thickness_stop",
-            [](const DesignResult& r) { return enum_member("ThicknessStop", to_string(r.thickness_stop)); })
-        .def_property_readonly("strain_margin", &DesignResult::strain_margin)
-        .def_property_readonly("overstrained", &DesignResult::overstrained)
-        .def_property_readonly("succeeded", &DesignResult::succeeded)
+            [](const DesignResult& r) { return enum_member("ThicknessStop", to_string(r.thickness_stop)); },
+            "the last thickness solve's ThicknessStop")
+        .def_property_readonly("strain_margin", &DesignResult::strain_margin, "the evaluation's rmin / rlim")
+        .def_property_readonly(
+            "overstrained", &DesignResult::overstrained,
+            "the design exceeds the strain limit: converged says nothing about the strain, this does")
+        .def_property_readonly("succeeded", &DesignResult::succeeded, "stop \"converged\": mass and period both hold")
         .def("as_dict", [](const DesignResult& r) { return as_dict(r); })
         .def(pickled<DesignResult>())
         .def("__repr__", [](const DesignResult& r) {
@@ -572,15 +590,22 @@ gives every figure at full precision.)")
     py::class_<Sensitivity>(m, "Sensitivity",
                             "The sensitivity of the period to one parameter: the central-difference step, d fr2/dp, "
                             "dT/dp and the change of p that moves the period by 10 %.")
-        .def_property_readonly("name", [](const Sensitivity& p) { return std::string(p.name); })
-        .def_readonly("step", &Sensitivity::step)
-        .def_property_readonly("status",
-                               [](const Sensitivity& p) { return enum_member("EvalStatus", to_string(p.status)); })
-        .def_readonly("resolved", &Sensitivity::resolved)
-        .def_readonly("dfr2", &Sensitivity::dfr2)
-        .def_readonly("dperiod", &Sensitivity::dperiod)
-        .def_readonly("dmass", &Sensitivity::dmass)
-        .def_readonly("tolerance", &Sensitivity::tolerance)
+        .def_property_readonly(
+            "name", [](const Sensitivity& p) { return std::string(p.name); },
+            "the parameter: xu yu wu xo yo wo fl ax th em mass_arm fk")
+        .def_readonly("step", &Sensitivity::step, "the central-difference step used, in the parameter's unit")
+        .def_property_readonly(
+            "status", [](const Sensitivity& p) { return enum_member("EvalStatus", to_string(p.status)); },
+            "solve_failed: a solve at p +- step gave up, the figures NaN")
+        .def_readonly("resolved", &Sensitivity::resolved,
+                      "False: fr2 moved by no more than fr2_floor over the two steps; dfr2 and dperiod are then 0 and "
+                      "the tolerance infinite")
+        .def_readonly("dfr2", &Sensitivity::dfr2, "d fr2 / dp, 1/s^2 per unit of the parameter")
+        .def_readonly("dperiod", &Sensitivity::dperiod, "d T / dp, s per unit (NaN unless fr2 > 0)")
+        .def_readonly("dmass", &Sensitivity::dmass, "d mass / dp, kp per unit: the trim the change asks for")
+        .def_readonly(
+            "tolerance", &Sensitivity::tolerance,
+            "the change of the parameter, either way, within which the period stays within 10 % (NaN unless fr2 > 0)")
         .def("as_dict", [](const Sensitivity& p) { return as_dict(p); })
         .def(pickled<Sensitivity>())
         .def("__repr__", [](const Sensitivity& p) {
@@ -590,18 +615,22 @@ gives every figure at full precision.)")
 
     py::class_<Sensitivities>(m, "Sensitivities",
                               "The evaluation at the suspension and the sensitivity to each parameter.")
-        .def_readonly("base", &Sensitivities::base)
-        .def_readonly("parameters", &Sensitivities::parameters)
-        .def_readonly("evaluations", &Sensitivities::evaluations)
+        .def_readonly("base", &Sensitivities::base, "the Evaluation at the suspension itself")
+        .def_readonly("parameters", &Sensitivities::parameters,
+                      "a Sensitivity for each of xu yu wu xo yo wo fl ax th em mass_arm fk, in that order")
+        .def_readonly("evaluations", &Sensitivities::evaluations,
+                      "frequency evaluations made: two per parameter and the base")
         .def(
             "find", [](const Sensitivities& s, const std::string& name) { return s.find(name); },
             py::return_value_policy::copy, py::arg("name"), "The sensitivity to the named parameter, or None.")
-        .def("__getitem__",
-             [](const Sensitivities& s, const std::string& name) {
-                 const Sensitivity* p = s.find(name);
-                 if (!p) throw py::key_error(name);
-                 return *p;
-             })
+        .def(
+            "__getitem__",
+            [](const Sensitivities& s, const std::string& name) {
+                const Sensitivity* p = s.find(name);
+                if (!p) throw py::key_error(name);
+                return *p;
+            },
+            py::arg("name"), "s[name]: the sensitivity to the named parameter; KeyError for another name.")
         .def("as_dict", [](const Sensitivities& s) { return as_dict(s); })
         .def(pickled<Sensitivities>())
         .def("__repr__", [](const Sensitivities& s) {
@@ -610,16 +639,18 @@ gives every figure at full precision.)")
         });
 
     py::class_<TravelPoint>(m, "TravelPoint", "fr2, period and clamp load at one boom angle (rad) of the travel.")
-        .def_readonly("angle", &TravelPoint::angle)
-        .def_property_readonly("status",
-                               [](const TravelPoint& p) { return enum_member("EvalStatus", to_string(p.status)); })
-        .def_readonly("fr2", &TravelPoint::fr2)
-        .def_readonly("period", &TravelPoint::period)
-        .def_readonly("nlin1", &TravelPoint::nlin1)
+        .def_readonly("angle", &TravelPoint::angle,
+                      "boom angle from the central position, rad (positive raises the mass)")
+        .def_property_readonly(
+            "status", [](const TravelPoint& p) { return enum_member("EvalStatus", to_string(p.status)); },
+            "an EvalStatus: whether the solves there converged")
+        .def_readonly("fr2", &TravelPoint::fr2, "fr2 at that position, 1/s^2")
+        .def_readonly("period", &TravelPoint::period, "1/sqrt(fr2) there, s; None unless fr2 > 0")
+        .def_readonly("nlin1", &TravelPoint::nlin1, "nlin1 there, 1/(s^2 cm)")
         .def_readonly("mass", &TravelPoint::mass, "the weight that holds the boom there, kp")
-        .def_readonly("xfrc", &TravelPoint::xfrc)
-        .def_readonly("yfrc", &TravelPoint::yfrc)
-        .def_readonly("torq", &TravelPoint::torq)
+        .def_readonly("xfrc", &TravelPoint::xfrc, "clamp force there, x, kp")
+        .def_readonly("yfrc", &TravelPoint::yfrc, "clamp force there, y, kp")
+        .def_readonly("torq", &TravelPoint::torq, "clamp moment there, kp*cm")
         .def("as_dict", [](const TravelPoint& p) { return as_dict(p); })
         .def(pickled<TravelPoint>())
         .def("__repr__", [](const TravelPoint& p) {
@@ -631,12 +662,15 @@ gives every figure at full precision.)")
                                 R"(The thickness at which the spring holds a mass: stop "converged" with s
 the suspension at that thickness, or why not (no_weight, solve_failed,
 not_settled), and the evaluation at s.)")
-        .def_property_readonly("stop",
-                               [](const ThicknessResult& r) { return enum_member("ThicknessStop", to_string(r.stop)); })
-        .def_readonly("s", &ThicknessResult::s)
-        .def_readonly("evaluation", &ThicknessResult::evaluation)
-        .def_readonly("evaluations", &ThicknessResult::evaluations)
-        .def_property_readonly("succeeded", &ThicknessResult::succeeded)
+        .def_property_readonly(
+            "stop", [](const ThicknessResult& r) { return enum_member("ThicknessStop", to_string(r.stop)); },
+            "a ThicknessStop: how the thickness solve ended")
+        .def_readonly("s", &ThicknessResult::s,
+                      "the Suspension with the thickness found, and the clamp load there as its estimate")
+        .def_readonly("evaluation", &ThicknessResult::evaluation, "the Evaluation at s")
+        .def_readonly("evaluations", &ThicknessResult::evaluations,
+                      "frequency evaluations made, the one at the given thickness included")
+        .def_property_readonly("succeeded", &ThicknessResult::succeeded, "stop \"converged\"")
         .def("as_dict", [](const ThicknessResult& r) { return as_dict(r); })
         .def(pickled<ThicknessResult>())
         .def("__repr__", [](const ThicknessResult& r) {
@@ -648,14 +682,20 @@ not_settled), and the evaluation at s.)")
     py::class_<PeriodMismatch>(m, "PeriodMismatch",
                                "How far an evaluation is from a finite period T, relative to 1/T^2, against the period "
                                "search's stop test.")
-        .def_readonly("fr2", &PeriodMismatch::fr2)
-        .def_readonly("nlin1", &PeriodMismatch::nlin1)
-        .def_readonly("fr2_bound", &PeriodMismatch::fr2_bound)
-        .def_readonly("nlin1_bound", &PeriodMismatch::nlin1_bound)
-        .def_readonly("weight_held", &PeriodMismatch::weight_held)
-        .def_readonly("resolved", &PeriodMismatch::resolved)
-        .def_property_readonly("holds", &PeriodMismatch::holds)
-        .def_property_readonly("size", &PeriodMismatch::size)
+        .def_readonly("fr2", &PeriodMismatch::fr2, "(fr2 - 1/T^2) * T^2")
+        .def_readonly("nlin1", &PeriodMismatch::nlin1,
+                      "nlin1 * 0.02 * mass_arm * T^2: the change of fr2 over the travel, relative")
+        .def_readonly("fr2_bound", &PeriodMismatch::fr2_bound, "period_tolerance")
+        .def_readonly("nlin1_bound", &PeriodMismatch::nlin1_bound,
+                      "max(period_tolerance, nlin1_floor * 0.02 * mass_arm * T^2)")
+        .def_readonly("weight_held", &PeriodMismatch::weight_held,
+                      "the solves converged and the balanced weight is positive")
+        .def_readonly("resolved", &PeriodMismatch::resolved, "0 < T <= longest_period")
+        .def_property_readonly("holds", &PeriodMismatch::holds,
+                               "resolved, weight_held, |fr2| <= fr2_bound and |nlin1| <= nlin1_bound")
+        .def_property_readonly("size", &PeriodMismatch::size,
+                               "the larger of |fr2| / fr2_bound and |nlin1| / nlin1_bound: at most 1 where the test "
+                               "holds; inf where no weight is held or a figure is not finite")
         .def("as_dict", [](const PeriodMismatch& m) { return as_dict(m); })
         .def(pickled<PeriodMismatch>())
         .def("__repr__", [](const PeriodMismatch& m) {

@@ -297,9 +297,9 @@ void register_sweep(py::module_& m) {
 
 Each axis is a keyword naming a field (xu ... di, mass_arm) with a 1-D
 sequence of its values (a list, tuple, range or numpy array of real
-numbers); the grid is every combination, the first axis
-slowest, and its shape is the axes' lengths in the order given.  Returns a
-dict of numpy arrays of that shape: the swept fields' values under their
+numbers); the grid is every combination, the first axis slowest, and its
+shape is the axes' lengths in the order given.  Returns a dict of numpy
+arrays of that shape: the swept fields' values under their
 names; fr2, period (NaN unless fr2 > 0), nlin1, nlin2, rmax, rmin, rlim,
 strain_margin, mass, mass_energy, masslim, xfrc, yfrc, torq,
 drift_per_kelvin (steel), failed_angle; status ("converged" or

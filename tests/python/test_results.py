@@ -120,3 +120,17 @@ def test_a_repr_that_cannot_be_evaluated_does_not_look_like_a_call(make):
     result = make()
     for r in result if isinstance(result, list) else [result]:
         assert repr(r).startswith("<" + type(r).__name__ + " ") and repr(r).endswith(">")
+
+
+def test_help_documents_every_class_attribute_and_function():
+    undocumented = []
+    for name in dir(quelvint):
+        obj = getattr(quelvint, name)
+        if name.startswith("_") or not callable(obj):
+            continue
+        if not obj.__doc__:
+            undocumented.append(name)
+        if isinstance(obj, type):
+            undocumented += [f"{name}.{a}" for a, v in vars(obj).items()
+                             if isinstance(v, property) and not v.__doc__]
+    assert undocumented == []
