@@ -631,6 +631,10 @@ gives every figure at full precision.)")
                 return *p;
             },
             py::arg("name"), "s[name]: the sensitivity to the named parameter; KeyError for another name.")
+        .def("__len__", [](const Sensitivities& s) { return s.parameters.size(); })
+        .def(
+            "__iter__", [](const Sensitivities& s) { return py::iter(py::cast(s.parameters)); },
+            "The sensitivities in the order of parameters, as `for p in s` reads them.")
         .def("as_dict", [](const Sensitivities& s) { return as_dict(s); })
         .def(pickled<Sensitivities>())
         .def("__repr__", [](const Sensitivities& s) {
