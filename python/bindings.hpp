@@ -57,6 +57,22 @@ py::object enum_member(const char* enum_name, const char* value);
 std::string to_leaf_line(const Suspension& s, int iopt);
 Suspension from_leaf_line(const std::string& text);
 
+// The results are made by the module alone.  Each class of them gets
+// __reduce__, which hands pickle and copy quelvint._restore(cls, state(x)),
+// and the static _from_state, which makes the value again from that state;
+// made_by_the_module() then closes T.__new__(T), which would give an object
+// whose C++ value was never constructed, and reading it would crash.
+template <class T, class State, class Restore>
+void restorable(State state, Restore restore) {
+    py::class_<T> cls = py::reinterpret_borrow<py::class_<T>>(py::type::of<T>());
+    cls.def("__reduce__", [state](const T& x) {
+        return py::make_tuple(py::module_::import("quelvint").attr("_restore"),
+                              py::make_tuple(py::type::of<T>(), state(x)));
+    });
+    cls.def_static("_from_state", restore);
+}
+void made_by_the_module(py::module_& m);
+
 void register_suspension(py::module_& m);
 void register_results(py::module_& m);
 void register_sweep(py::module_& m);

@@ -121,20 +121,21 @@ void register_legacy(py::module_& m) {
         .def_readonly("lines_processed", &RunOutput::lines_processed, "the lines of leaf.in the run processed")
         .def_readonly("input_failed", &RunOutput::input_failed, "the run stopped on a line it could not read")
         .def_readonly("blf_calls", &RunOutput::blf_calls, "bending-line integrations of the whole run")
-        .def(py::pickle(
-            [](const RunOutput& r) {
-                return py::make_tuple(r.console, r.leaf_out, r.diagnostics, r.records, r.lines_processed,
-                                      r.input_failed, r.blf_calls);
-            },
-            [](const py::tuple& t) {
-                return RunOutput{t[0].cast<std::string>(), t[1].cast<std::string>(), t[2].cast<std::string>(),
-                                 t[3].cast<py::list>(),    t[4].cast<std::size_t>(), t[5].cast<bool>(),
-                                 t[6].cast<long long>()};
-            }))
         .def("__iter__", [](const RunOutput& r) { return py::iter(py::make_tuple(r.console, r.leaf_out, r.records)); })
         .def("__repr__", [](const RunOutput& r) {
             return "<RunOutput lines_processed=" + std::to_string(r.lines_processed) + ", console of " +
                    std::to_string(r.console.size()) + " characters>";
+        });
+
+    restorable<RunOutput>(
+        [](const RunOutput& r) {
+            return py::make_tuple(r.console, r.leaf_out, r.diagnostics, r.records, r.lines_processed, r.input_failed,
+                                  r.blf_calls);
+        },
+        [](const py::tuple& t) {
+            return RunOutput{t[0].cast<std::string>(), t[1].cast<std::string>(), t[2].cast<std::string>(),
+                             t[3].cast<py::list>(),    t[4].cast<std::size_t>(), t[5].cast<bool>(),
+                             t[6].cast<long long>()};
         });
 
     m.def("run", &run_text, py::arg("leaf_in"),

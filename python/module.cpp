@@ -4,6 +4,7 @@
 // run alongside; nothing is kept between calls.
 #include "python/bindings.hpp"
 
+#include <pybind11/eval.h>
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
@@ -201,6 +202,26 @@ does not converge.)");
 }
 
 }  // namespace
+
+void made_by_the_module(py::module_& m) {
+    py::exec(R"(
+def _restore(cls, state):
+    """A result made again from what pickle kept of it."""
+    return cls._from_state(state)
+
+
+def _made_by_the_module(cls, *args, **kwargs):
+    raise TypeError(f"{cls.__module__}.{cls.__name__} is made by the module's functions only, not directly")
+
+
+for _cls in (ScaledLoad, Evaluation, SearchPass, SearchResult, DesignStep, DesignResult, Sensitivity,
+             Sensitivities, TravelPoint, ThicknessResult, PeriodMismatch, RunOutput):
+    _cls.__new__ = _made_by_the_module
+del _cls
+)",
+             m.attr("__dict__"));
+}
+
 }  // namespace quelvint::python
 
 PYBIND11_MODULE(quelvint, m) {
@@ -268,4 +289,5 @@ fr2 in 1/s^2, periods in s.)";
     register_functions(m);
     register_sweep(m);
     register_legacy(m);
+    made_by_the_module(m);
 }

@@ -384,15 +384,22 @@ void read(const py::dict& d, TravelPoint& p) {
     p.torq = real(d, "torq");
 }
 
-// pickle support for a result: its state is its as_dict().
+// A result as pickle keeps it, and back.
 template <class T>
-auto pickled() {
-    return py::pickle([](const T& x) { return as_dict(x); },
-                      [](const py::dict& d) {
-                          T x;
-                          read(d, x);
-                          return x;
-                      });
+py::object state_of(const T& x) {
+    return as_dict(x);
+}
+
+template <class T>
+T from_state(const py::dict& d) {
+    T x;
+    read(d, x);
+    return x;
+}
+
+template <class... T>
+void restorable_results() {
+    (restorable<T>(&state_of<T>, &from_state<T>), ...);
 }
 
 }  // namespace
@@ -418,7 +425,6 @@ void register_results(py::module_& m) {
         .def_readonly("yk", &ScaledLoad::yk, "y of the clamp force over E*I*rad")
         .def_readonly("d", &ScaledLoad::d, "the clamp moment over 5*E*I*rad")
         .def("as_dict", [](const ScaledLoad& l) { return as_dict(l); })
-        .def(pickled<ScaledLoad>())
         .def("__repr__", [](const ScaledLoad& l) {
             return "<ScaledLoad xk=" + fixed(l.xk) + ", yk=" + fixed(l.yk) + ", d=" + fixed(l.d) + ">";
         });
@@ -490,7 +496,6 @@ gives every figure at full precision.)")
             py::arg("alpha") = steel_alpha,
             "The change of the mass per kelvin that holds the boom where it is, kp/K: mass * alpha.")
         .def("as_dict", py::overload_cast<const Evaluation&>(&as_dict))
-        .def(pickled<Evaluation>())
         .def("__repr__", [](const Evaluation& e) {
             const std::optional<double> t = e.period();
             return std::string("<Evaluation status='") + to_string(e.status) + "', fr2=" + fixed(e.fr2) +
@@ -508,7 +513,6 @@ gives every figure at full precision.)")
         .def_readonly("step_taken", &SearchPass::step_taken,
                       "False: no slopes (its solves failed), or a step that is not finite")
         .def("as_dict", [](const SearchPass& p) { return as_dict(p); })
-        .def(pickled<SearchPass>())
         .def("__repr__", [](const SearchPass& p) {
             return "<SearchPass xu=" + fixed(p.xu) + ", yu=" + fixed(p.yu) + ", fr2=" + fixed(p.fr2) +
                    ", nlin=" + fixed(p.nlin) + ">";
@@ -532,7 +536,6 @@ gives every figure at full precision.)")
         .def_property_readonly("succeeded", &SearchResult::succeeded,
                                "stop \"converged\" and the final evaluation converged")
         .def("as_dict", py::overload_cast<const SearchResult&>(&as_dict))
-        .def(pickled<SearchResult>())
         .def("__repr__", [](const SearchResult& r) {
             return std::string("<SearchResult stop='") + to_string(r.stop) +
                    "', passes=" + std::to_string(r.passes.size()) +
@@ -552,7 +555,6 @@ gives every figure at full precision.)")
         .def_readonly("nlin1", &DesignStep::nlin1, "nlin1 after the step, 1/(s^2 cm)")
         .def_readonly("mass", &DesignStep::mass, "weight held after the step, kp")
         .def("as_dict", [](const DesignStep& s) { return as_dict(s); })
-        .def(pickled<DesignStep>())
         .def("__repr__", [](const DesignStep& s) {
             return std::string("<DesignStep kind='") + kind_name(s.kind) + "', xu=" + fixed(s.xu) +
                    ", yu=" + fixed(s.yu) + ", th=" + fixed(s.th) + ", fr2=" + fixed(s.fr2) + ", mass=" + fixed(s.mass) +
@@ -581,7 +583,6 @@ gives every figure at full precision.)")
             "the design exceeds the strain limit: converged says nothing about the strain, this does")
         .def_property_readonly("succeeded", &DesignResult::succeeded, "stop \"converged\": mass and period both hold")
         .def("as_dict", [](const DesignResult& r) { return as_dict(r); })
-        .def(pickled<DesignResult>())
         .def("__repr__", [](const DesignResult& r) {
             return std::string("<DesignResult stop='") + to_string(r.stop) + "', rounds=" + std::to_string(r.rounds) +
                    ", evaluation=" + py::repr(py::cast(r.evaluation)).cast<std::string>() + ">";
@@ -607,7 +608,6 @@ gives every figure at full precision.)")
             "tolerance", &Sensitivity::tolerance,
             "the change of the parameter, either way, within which the period stays within 10 % (NaN unless fr2 > 0)")
         .def("as_dict", [](const Sensitivity& p) { return as_dict(p); })
-        .def(pickled<Sensitivity>())
         .def("__repr__", [](const Sensitivity& p) {
             return "<Sensitivity name='" + std::string(p.name) + "', dfr2=" + fixed(p.dfr2) +
                    ", dperiod=" + fixed(p.dperiod) + ", tolerance=" + fixed(p.tolerance) + ">";
@@ -636,7 +636,6 @@ gives every figure at full precision.)")
             "__iter__", [](const Sensitivities& s) { return py::iter(py::cast(s.parameters)); },
             "The sensitivities in the order of parameters, as `for p in s` reads them.")
         .def("as_dict", [](const Sensitivities& s) { return as_dict(s); })
-        .def(pickled<Sensitivities>())
         .def("__repr__", [](const Sensitivities& s) {
             return "<Sensitivities parameters=" + std::to_string(s.parameters.size()) +
                    ", base=" + py::repr(py::cast(s.base)).cast<std::string>() + ">";
@@ -656,7 +655,6 @@ gives every figure at full precision.)")
         .def_readonly("yfrc", &TravelPoint::yfrc, "clamp force there, y, kp")
         .def_readonly("torq", &TravelPoint::torq, "clamp moment there, kp*cm")
         .def("as_dict", [](const TravelPoint& p) { return as_dict(p); })
-        .def(pickled<TravelPoint>())
         .def("__repr__", [](const TravelPoint& p) {
             return "<TravelPoint angle=" + fixed(p.angle) + ", status='" + to_string(p.status) +
                    "', fr2=" + fixed(p.fr2) + ">";
@@ -676,7 +674,6 @@ not_settled), and the evaluation at s.)")
                       "frequency evaluations made, the one at the given thickness included")
         .def_property_readonly("succeeded", &ThicknessResult::succeeded, "stop \"converged\"")
         .def("as_dict", [](const ThicknessResult& r) { return as_dict(r); })
-        .def(pickled<ThicknessResult>())
         .def("__repr__", [](const ThicknessResult& r) {
             return std::string("<ThicknessResult stop='") + to_string(r.stop) +
                    "', th=" + py::repr(py::float_(r.s.th)).cast<std::string>() + ", mass=" + fixed(r.evaluation.mass) +
@@ -701,11 +698,13 @@ not_settled), and the evaluation at s.)")
                                "the larger of |fr2| / fr2_bound and |nlin1| / nlin1_bound: at most 1 where the test "
                                "holds; inf where no weight is held or a figure is not finite")
         .def("as_dict", [](const PeriodMismatch& m) { return as_dict(m); })
-        .def(pickled<PeriodMismatch>())
         .def("__repr__", [](const PeriodMismatch& m) {
             return std::string("<PeriodMismatch holds=") + (m.holds() ? "True" : "False") + ", fr2=" + fixed(m.fr2) +
                    ", nlin1=" + fixed(m.nlin1) + ">";
         });
+
+    restorable_results<ScaledLoad, Evaluation, SearchPass, SearchResult, DesignStep, DesignResult, Sensitivity,
+                       Sensitivities, TravelPoint, ThicknessResult, PeriodMismatch>();
 }
 
 }  // namespace quelvint::python

@@ -134,3 +134,17 @@ def test_help_documents_every_class_attribute_and_function():
             undocumented += [f"{name}.{a}" for a, v in vars(obj).items()
                              if isinstance(v, property) and not v.__doc__]
     assert undocumented == []
+
+
+RESULT_CLASSES = [quelvint.ScaledLoad, quelvint.Evaluation, quelvint.SearchPass, quelvint.SearchResult,
+                  quelvint.DesignStep, quelvint.DesignResult, quelvint.Sensitivity, quelvint.Sensitivities,
+                  quelvint.TravelPoint, quelvint.ThicknessResult, quelvint.PeriodMismatch, quelvint.RunOutput]
+
+
+@pytest.mark.parametrize("cls", RESULT_CLASSES, ids=lambda c: c.__name__)
+def test_a_result_cannot_be_made_without_its_value(cls):
+    # cls.__new__(cls) alone gave an object whose C++ value was never
+    # constructed: reading its lists crashed the interpreter.
+    for make in (lambda: cls.__new__(cls), lambda: cls()):
+        with pytest.raises(TypeError, match=f"quelvint.{cls.__name__} is made by the module's functions only"):
+            make()
