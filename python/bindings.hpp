@@ -24,8 +24,12 @@ std::vector<std::string_view> suspension_keys();
 py::type_error unknown_keyword(std::string_view where, std::string_view name,
                                const std::vector<std::string_view>& known);
 
-// A Python number as a double; TypeError naming `name` for anything else
-// (a string is not read as a number, nor is a bool).
+// The name of a value's type, for messages.
+std::string type_name(py::handle value);
+
+// A Python or numpy number as a double; TypeError naming `name` for anything
+// else (a string is not read as a number, nor is a bool, a complex number or
+// an array), ValueError for an integer beyond the range of a double.
 double number(py::handle value, std::string_view name);
 
 // A value the functions take: ValueError naming `name` unless finite.
@@ -42,6 +46,7 @@ void check_value(std::string_view name, double value, std::string_view label);
 py::dict as_dict(const Suspension& s);
 py::dict as_dict(const Evaluation& e);
 py::dict as_dict(const SearchResult& r);
+py::dict as_dict(const Sensitivities& s);
 
 // The member of one of the module's string enums (EvalStatus, SearchStop,
 // DesignStop, Shape) named `value`.
@@ -51,6 +56,22 @@ py::object enum_member(const char* enum_name, const char* value);
 // columns force reported as RoundingWarning.
 std::string to_leaf_line(const Suspension& s, int iopt);
 Suspension from_leaf_line(const std::string& text);
+
+// The results are made by the module alone.  Each class of them gets
+// __reduce__, which hands pickle and copy quelvint._restore(cls, state(x)),
+// and the static _from_state, which makes the value again from that state;
+// made_by_the_module() then closes T.__new__(T), which would give an object
+// whose C++ value was never constructed, and reading it would crash.
+template <class T, class State, class Restore>
+void restorable(State state, Restore restore) {
+    py::class_<T> cls = py::reinterpret_borrow<py::class_<T>>(py::type::of<T>());
+    cls.def("__reduce__", [state](const T& x) {
+        return py::make_tuple(py::module_::import("quelvint").attr("_restore"),
+                              py::make_tuple(py::type::of<T>(), state(x)));
+    });
+    cls.def_static("_from_state", restore);
+}
+void made_by_the_module(py::module_& m);
 
 void register_suspension(py::module_& m);
 void register_results(py::module_& m);

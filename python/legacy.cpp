@@ -95,10 +95,9 @@ Suspension from_leaf_line(const std::string& text) {
 }
 
 void register_legacy(py::module_& m) {
-    const py::object rounding = py::reinterpret_steal<py::object>(
-        PyErr_NewExceptionWithDoc("quelvint.RoundingWarning",
-                                  "A value that the five columns of a leaf.in field cannot hold exactly.",
-                                  PyExc_UserWarning, nullptr));
+    const py::object rounding = py::reinterpret_steal<py::object>(PyErr_NewExceptionWithDoc(
+        "quelvint.RoundingWarning", "A value that the five columns of a leaf.in field cannot hold exactly.",
+        PyExc_UserWarning, nullptr));
     if (!rounding) throw py::error_already_set();
     m.attr("RoundingWarning") = rounding;
 
@@ -114,22 +113,33 @@ void register_legacy(py::module_& m) {
                  record holds null
     diagnostics  what the program writes to standard error: the hint on a
                  line it could not read)")
-        .def_readonly("console", &RunOutput::console)
-        .def_readonly("leaf_out", &RunOutput::leaf_out)
-        .def_readonly("records", &RunOutput::records)
-        .def_readonly("diagnostics", &RunOutput::diagnostics)
-        .def_readonly("lines_processed", &RunOutput::lines_processed)
-        .def_readonly("input_failed", &RunOutput::input_failed)
-        .def_readonly("blf_calls", &RunOutput::blf_calls)
-        .def("__iter__", [](const RunOutput& r) {
-            return py::iter(py::make_tuple(r.console, r.leaf_out, r.records));
-        })
+        .def_readonly("console", &RunOutput::console, "the console text, stop and input-error texts included")
+        .def_readonly("leaf_out", &RunOutput::leaf_out, "the text of leaf.out")
+        .def_readonly("records", &RunOutput::records, "one dict per processed line, the record quelvint --json writes")
+        .def_readonly("diagnostics", &RunOutput::diagnostics,
+                      "what the program writes to standard error: the hint on a line it could not read")
+        .def_readonly("lines_processed", &RunOutput::lines_processed, "the lines of leaf.in the run processed")
+        .def_readonly("input_failed", &RunOutput::input_failed, "the run stopped on a line it could not read")
+        .def_readonly("blf_calls", &RunOutput::blf_calls, "bending-line integrations of the whole run")
+        .def("__iter__", [](const RunOutput& r) { return py::iter(py::make_tuple(r.console, r.leaf_out, r.records)); })
         .def("__repr__", [](const RunOutput& r) {
-            return "RunOutput(lines_processed=" + std::to_string(r.lines_processed) +
-                   ", console=<" + std::to_string(r.console.size()) + " characters>)";
+            return "<RunOutput lines_processed=" + std::to_string(r.lines_processed) + ", console of " +
+                   std::to_string(r.console.size()) + " characters>";
         });
 
-    m.def("run", &run_text, py::arg("leaf_in"), R"(The legacy program on the text of a leaf.in (str or bytes): the report
+    restorable<RunOutput>(
+        [](const RunOutput& r) {
+            return py::make_tuple(r.console, r.leaf_out, r.diagnostics, r.records, r.lines_processed, r.input_failed,
+                                  r.blf_calls);
+        },
+        [](const py::tuple& t) {
+            return RunOutput{t[0].cast<std::string>(), t[1].cast<std::string>(), t[2].cast<std::string>(),
+                             t[3].cast<py::list>(),    t[4].cast<std::size_t>(), t[5].cast<bool>(),
+                             t[6].cast<long long>()};
+        });
+
+    m.def("run", &run_text, py::arg("leaf_in"),
+          R"(The legacy program on the text of a leaf.in (str or bytes): the report
 it prints and writes, exactly, and one record per processed line.  Nothing is
 read from or written to files.  Returns a RunOutput; unpack it as
 console, leaf_out, records = quelvint.run(text).)");

@@ -4,6 +4,7 @@
 // run alongside; nothing is kept between calls.
 #include "python/bindings.hpp"
 
+#include <pybind11/eval.h>
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
@@ -62,17 +63,6 @@ void register_functions(py::module_& m) {
         R"(The frequency evaluation at the given geometry, the clamp-force solves
 started cold from the load estimate (xki, yki, di).  A solve that fails is
 an Evaluation with status "solve_failed".)");
-
-    m.def(
-        "evaluate_all",
-        [](const std::vector<Suspension>& suspensions, int jobs) {
-            if (jobs < 0) throw py::value_error("jobs must be 0 (every hardware thread) or more");
-            py::gil_scoped_release nogil;
-            return evaluate_all(suspensions, static_cast<unsigned>(jobs));
-        },
-        arg("suspensions"), py::kw_only(), arg("jobs") = 0,
-        "evaluate() of every suspension, on `jobs` threads (0: every hardware thread); the results in input order, "
-        "identical to evaluating one by one.");
 
     m.def(
         "circular_arc",
@@ -212,6 +202,26 @@ does not converge.)");
 }
 
 }  // namespace
+
+void made_by_the_module(py::module_& m) {
+    py::exec(R"(
+def _restore(cls, state):
+    """A result made again from what pickle kept of it."""
+    return cls._from_state(state)
+
+
+def _made_by_the_module(cls, *args, **kwargs):
+    raise TypeError(f"{cls.__module__}.{cls.__name__} is made by the module's functions only, not directly")
+
+
+for _cls in (ScaledLoad, Evaluation, SearchPass, SearchResult, DesignStep, DesignResult, Sensitivity,
+             Sensitivities, TravelPoint, ThicknessResult, PeriodMismatch, RunOutput):
+    _cls.__new__ = _made_by_the_module
+del _cls
+)",
+             m.attr("__dict__"));
+}
+
 }  // namespace quelvint::python
 
 PYBIND11_MODULE(quelvint, m) {
@@ -232,7 +242,8 @@ fr2 in 1/s^2, periods in s.)";
     py::list names;
     for (const std::string_view n : field_names) names.append(std::string(n));
     m.attr("field_names") = py::tuple(names);
-    m.attr("boom_angles") = py::make_tuple(boom_angles[0], boom_angles[1], boom_angles[2], boom_angles[3], boom_angles[4]);
+    m.attr("boom_angles") =
+        py::make_tuple(boom_angles[0], boom_angles[1], boom_angles[2], boom_angles[3], boom_angles[4]);
     m.attr("steel_alpha") = steel_alpha;
     m.attr("constant_modulus_alpha") = constant_modulus_alpha;
     m.attr("search_budget") = search_budget;
@@ -250,12 +261,15 @@ fr2 in 1/s^2, periods in s.)";
     m.attr("angle_step") = angle_step;
     m.attr("relative_step") = relative_step;
 
-    const py::object line = py::module_::import("collections").attr("namedtuple")("BendingLine", py::make_tuple("x", "y"));
+    const py::object line =
+        py::module_::import("collections").attr("namedtuple")("BendingLine", py::make_tuple("x", "y"));
     line.attr("__module__") = "quelvint";
     line.attr("__doc__") = "A bending line: x and y, numpy arrays in cm from the hinge.";
     m.attr("BendingLine") = line;
 
-    py::register_exception<DesignError>(m, "DesignError", PyExc_RuntimeError);
+    py::register_exception<DesignError>(m, "DesignError", PyExc_RuntimeError).attr("__doc__") =
+        "A design that could not be made.  The module's functions report such an outcome as a "
+        "stop reason (DesignResult.stop, ThicknessResult.stop) and do not raise it.";
     // A declared function whose implementation the library does not have yet.
     py::register_exception_translator([](std::exception_ptr p) {
         try {
@@ -275,4 +289,5 @@ fr2 in 1/s^2, periods in s.)";
     register_functions(m);
     register_sweep(m);
     register_legacy(m);
+    made_by_the_module(m);
 }

@@ -5,6 +5,8 @@
 
 #include <pybind11/stl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -24,14 +26,18 @@ void make_enum(py::module_& m, const char* name, std::initializer_list<const cha
         cls = enum_module.attr("StrEnum")(name, members, py::arg("module") = m.attr("__name__"));
     } else {
         const py::object str_type = py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(&PyUnicode_Type));
-        cls = enum_module.attr("Enum")(name, members, py::arg("module") = m.attr("__name__"),
-                                       py::arg("type") = str_type);
+        cls =
+            enum_module.attr("Enum")(name, members, py::arg("module") = m.attr("__name__"), py::arg("type") = str_type);
     }
     cls.attr("__doc__") = doc;
     m.attr(name) = cls;
 }
 
+// A figure to six digits in a repr, the values that are not finite as
+// Python writes them (nan without a sign).
 std::string fixed(double v) {
+    if (std::isnan(v)) return "nan";
+    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.6g", v);
     return buf;
@@ -86,12 +92,14 @@ py::dict as_dict(const DesignResult& r) {
     d["thickness_stop"] = to_string(r.thickness_stop);
     d["strain_margin"] = r.strain_margin();
     d["overstrained"] = r.overstrained();
+    d["succeeded"] = r.succeeded();
     return d;
 }
 
 py::dict as_dict(const ThicknessResult& r) {
     py::dict d;
     d["stop"] = to_string(r.stop);
+    d["succeeded"] = r.succeeded();
     d["s"] = as_dict(r.s);
     d["evaluation"] = as_dict(r.evaluation);
     d["evaluations"] = r.evaluations;
@@ -140,6 +148,16 @@ py::dict as_dict(const TravelPoint& p) {
 
 }  // namespace
 
+py::dict as_dict(const Sensitivities& s) {
+    py::dict d;
+    d["base"] = as_dict(s.base);
+    py::list ps;
+    for (const Sensitivity& p : s.parameters) ps.append(as_dict(p));
+    d["parameters"] = ps;
+    d["evaluations"] = s.evaluations;
+    return d;
+}
+
 py::object enum_member(const char* enum_name, const char* value) {
     return py::module_::import("quelvint").attr(enum_name)[py::str(value)];
 }
@@ -147,6 +165,7 @@ py::object enum_member(const char* enum_name, const char* value) {
 py::dict as_dict(const Evaluation& e) {
     py::dict d;
     d["status"] = to_string(e.status);
+    d["converged"] = e.converged();
     d["failed_angle"] = e.failed_angle;
     d["failed_index"] = e.failed_index;
     d["fr2"] = e.fr2;
@@ -164,6 +183,7 @@ py::dict as_dict(const Evaluation& e) {
     d["rmin"] = e.rmin;
     d["rlim"] = e.rlim;
     d["strain_margin"] = e.strain_margin();
+    d["overstrained"] = e.overstrained();
     d["mass"] = e.mass;
     d["mass_energy"] = e.mass_energy;
     d["masslim"] = e.masslim;
@@ -179,6 +199,7 @@ py::dict as_dict(const Evaluation& e) {
 py::dict as_dict(const SearchResult& r) {
     py::dict d;
     d["stop"] = to_string(r.stop);
+    d["succeeded"] = r.succeeded();
     py::list passes;
     for (const SearchPass& p : r.passes) passes.append(as_dict(p));
     d["passes"] = passes;
@@ -190,12 +211,205 @@ py::dict as_dict(const SearchResult& r) {
     return d;
 }
 
+namespace {
+
+// Reading back what as_dict() wrote, so that pickle, copy and deepcopy
+// restore a result bit for bit: the derived figures in the dict (period,
+// strain_margin, holds ...) are computed again from the stored ones.
+double real(const py::dict& d, const char* key) { return d[key].cast<double>(); }
+
+template <class Enum>
+Enum named(const py::dict& d, const char* key, std::initializer_list<Enum> values) {
+    const std::string name = py::str(d[key]);
+    for (const Enum v : values)
+        if (name == to_string(v)) return v;
+    throw py::value_error(std::string(key) + " '" + name + "' is not one of the library's names");
+}
+
+// Each result reads its parts, and a list of parts, with the same read().
+void read(const py::dict& d, DesignStep& s);
+void read(const py::dict& d, Sensitivity& p);
+
+EvalStatus eval_status(const py::dict& d, const char* key) {
+    return named(d, key, {EvalStatus::converged, EvalStatus::solve_failed});
+}
+
+void read(const py::dict& d, Suspension& s) {
+    for (const std::string_view name : suspension_keys()) *field(s, name) = real(d, std::string(name).c_str());
+}
+
+void read(const py::dict& d, ScaledLoad& l) {
+    l.xk = real(d, "xk");
+    l.yk = real(d, "yk");
+    l.d = real(d, "d");
+}
+
+void read(const py::dict& d, Evaluation& e) {
+    e.status = eval_status(d, "status");
+    e.failed_angle = real(d, "failed_angle");
+    e.failed_index = d["failed_index"].cast<int>();
+    e.fr2 = real(d, "fr2");
+    e.nlin1 = real(d, "nlin1");
+    e.nlin2 = real(d, "nlin2");
+    e.xo = real(d, "xo");
+    e.yo = real(d, "yo");
+    e.wo = real(d, "wo");
+    e.ax = real(d, "ax");
+    e.xfrc = real(d, "xfrc");
+    e.yfrc = real(d, "yfrc");
+    e.torq = real(d, "torq");
+    e.rmax = real(d, "rmax");
+    e.rmin = real(d, "rmin");
+    e.rlim = real(d, "rlim");
+    e.mass = real(d, "mass");
+    e.mass_energy = real(d, "mass_energy");
+    e.masslim = real(d, "masslim");
+    e.blf_calls = d["blf_calls"].cast<long long>();
+    const py::list loads = d["loads"];
+    if (loads.size() != e.loads.size()) throw py::value_error("an evaluation holds one load per boom angle");
+    for (std::size_t i = 0; i < e.loads.size(); ++i) read(loads[i].cast<py::dict>(), e.loads[i]);
+}
+
+void read(const py::dict& d, SearchPass& p) {
+    p.xu = real(d, "xu");
+    p.yu = real(d, "yu");
+    p.fr2 = real(d, "fr2");
+    p.nlin = real(d, "nlin");
+    p.step_taken = d["step_taken"].cast<bool>();
+}
+
+template <class T>
+std::vector<T> read_list(const py::dict& d, const char* key) {
+    std::vector<T> out;
+    for (const py::handle item : d[key].cast<py::list>()) read(item.cast<py::dict>(), out.emplace_back());
+    return out;
+}
+
+template <class T>
+T read_part(const py::dict& d, const char* key) {
+    T part;
+    read(d[key].cast<py::dict>(), part);
+    return part;
+}
+
+void read(const py::dict& d, SearchResult& r) {
+    r.stop = named(d, "stop",
+                   {SearchStop::converged, SearchStop::budget_spent, SearchStop::no_step, SearchStop::unreachable});
+    r.passes = read_list<SearchPass>(d, "passes");
+    r.end = read_part<Suspension>(d, "end");
+    r.final = read_part<Evaluation>(d, "final");
+    r.budget_left = d["budget_left"].cast<int>();
+    r.blf_calls = d["blf_calls"].cast<long long>();
+    r.evaluations = d["evaluations"].cast<int>();
+}
+
+constexpr std::initializer_list<ThicknessStop> thickness_stops = {ThicknessStop::converged, ThicknessStop::bad_target,
+                                                                  ThicknessStop::no_weight, ThicknessStop::solve_failed,
+                                                                  ThicknessStop::not_settled};
+
+void read(const py::dict& d, DesignStep& s) {
+    const std::string kind = py::str(d["kind"]);
+    s.kind = kind == kind_name(DesignStep::Kind::period) ? DesignStep::Kind::period : DesignStep::Kind::thickness;
+    s.evaluations = d["evaluations"].cast<int>();
+    s.xu = real(d, "xu");
+    s.yu = real(d, "yu");
+    s.th = real(d, "th");
+    s.fr2 = real(d, "fr2");
+    s.nlin1 = real(d, "nlin1");
+    s.mass = real(d, "mass");
+}
+
+void read(const py::dict& d, DesignResult& r) {
+    r.stop = named(d, "stop",
+                   {DesignStop::converged, DesignStop::rounds_spent, DesignStop::mass_unreachable,
+                    DesignStop::period_unreachable});
+    r.design = read_part<Suspension>(d, "design");
+    r.evaluation = read_part<Evaluation>(d, "evaluation");
+    r.rounds = d["rounds"].cast<int>();
+    r.evaluations = d["evaluations"].cast<long long>();
+    r.steps = read_list<DesignStep>(d, "steps");
+    r.period_stop =
+        named(d, "period_stop",
+              {SearchStop::converged, SearchStop::budget_spent, SearchStop::no_step, SearchStop::unreachable});
+    r.thickness_stop = named(d, "thickness_stop", thickness_stops);
+}
+
+void read(const py::dict& d, ThicknessResult& r) {
+    r.stop = named(d, "stop", thickness_stops);
+    r.s = read_part<Suspension>(d, "s");
+    r.evaluation = read_part<Evaluation>(d, "evaluation");
+    r.evaluations = d["evaluations"].cast<int>();
+}
+
+void read(const py::dict& d, PeriodMismatch& m) {
+    m.fr2 = real(d, "fr2");
+    m.nlin1 = real(d, "nlin1");
+    m.fr2_bound = real(d, "fr2_bound");
+    m.nlin1_bound = real(d, "nlin1_bound");
+    m.weight_held = d["weight_held"].cast<bool>();
+    m.resolved = d["resolved"].cast<bool>();
+}
+
+void read(const py::dict& d, Sensitivity& p) {
+    // The name is a view of the library's own spelling of the field.
+    const std::string name = py::str(d["name"]);
+    const std::vector<std::string_view> keys = suspension_keys();
+    const auto at = std::find(keys.begin(), keys.end(), name);
+    if (at == keys.end()) throw py::value_error("'" + name + "' is not a parameter of a suspension");
+    p.name = *at;
+    p.step = real(d, "step");
+    p.status = eval_status(d, "status");
+    p.resolved = d["resolved"].cast<bool>();
+    p.dfr2 = real(d, "dfr2");
+    p.dperiod = real(d, "dperiod");
+    p.dmass = real(d, "dmass");
+    p.tolerance = real(d, "tolerance");
+}
+
+void read(const py::dict& d, Sensitivities& s) {
+    s.base = read_part<Evaluation>(d, "base");
+    s.parameters = read_list<Sensitivity>(d, "parameters");
+    s.evaluations = d["evaluations"].cast<int>();
+}
+
+void read(const py::dict& d, TravelPoint& p) {
+    p.angle = real(d, "angle");
+    p.status = eval_status(d, "status");
+    p.fr2 = real(d, "fr2");
+    if (!d["period"].is_none()) p.period = real(d, "period");
+    p.nlin1 = real(d, "nlin1");
+    p.mass = real(d, "mass");
+    p.xfrc = real(d, "xfrc");
+    p.yfrc = real(d, "yfrc");
+    p.torq = real(d, "torq");
+}
+
+// A result as pickle keeps it, and back.
+template <class T>
+py::object state_of(const T& x) {
+    return as_dict(x);
+}
+
+template <class T>
+T from_state(const py::dict& d) {
+    T x;
+    read(d, x);
+    return x;
+}
+
+template <class... T>
+void restorable_results() {
+    (restorable<T>(&state_of<T>, &from_state<T>), ...);
+}
+
+}  // namespace
+
 void register_results(py::module_& m) {
     make_enum(m, "EvalStatus", {"converged", "solve_failed"},
               "How the clamp-force solves of an evaluation ended: converged, or solve_failed (the figures are zeros, "
-              "rlim excepted).");
-    make_enum(m, "SearchStop", {"converged", "budget_spent", "no_step", "unreachable"},
-              "Why a search stopped.");
+              "rlim excepted).  Converged figures may still overflow to inf or NaN at the edge of the double range: "
+              "see Evaluation.");
+    make_enum(m, "SearchStop", {"converged", "budget_spent", "no_step", "unreachable"}, "Why a search stopped.");
     make_enum(m, "DesignStop", {"converged", "rounds_spent", "mass_unreachable", "period_unreachable"},
               "Why a design stopped.");
     make_enum(m, "ThicknessStop", {"converged", "bad_target", "no_weight", "solve_failed", "not_settled"},
@@ -207,31 +421,44 @@ void register_results(py::module_& m) {
     py::class_<ScaledLoad>(m, "ScaledLoad",
                            "A solved clamp load as the spring routines use it: force over E*I*rad, moment over "
                            "5*E*I*rad.")
-        .def_readonly("xk", &ScaledLoad::xk)
-        .def_readonly("yk", &ScaledLoad::yk)
-        .def_readonly("d", &ScaledLoad::d)
+        .def_readonly("xk", &ScaledLoad::xk, "x of the clamp force over E*I*rad")
+        .def_readonly("yk", &ScaledLoad::yk, "y of the clamp force over E*I*rad")
+        .def_readonly("d", &ScaledLoad::d, "the clamp moment over 5*E*I*rad")
         .def("as_dict", [](const ScaledLoad& l) { return as_dict(l); })
         .def("__repr__", [](const ScaledLoad& l) {
-            return "ScaledLoad(xk=" + fixed(l.xk) + ", yk=" + fixed(l.yk) + ", d=" + fixed(l.d) + ")";
+            return "<ScaledLoad xk=" + fixed(l.xk) + ", yk=" + fixed(l.yk) + ", d=" + fixed(l.d) + ">";
         });
 
     py::class_<Evaluation>(m, "Evaluation", R"(The frequency evaluation of one suspension at full precision: what the
 final report shows.  Units: fr2 1/s^2, nlin1 1/(s^2 cm), nlin2 1/(s^2 cm^2),
 xo/yo cm, wo degrees, xfrc/yfrc kp, torq kp*cm, rmax/rmin/rlim cm, masses kp.
 A failed solve is status "solve_failed" with zeros (rlim excepted), not an
-exception.)")
-        .def_property_readonly("status", [](const Evaluation& e) { return enum_member("EvalStatus", to_string(e.status)); })
+exception.
+
+"converged" says that every clamp-force solve fitted the spring between
+its clamps, not that every figure is finite: at the edge of the double
+range (a modulus near 1e308, a mass arm near 1e-300) the arithmetic after
+the solves overflows, and the figures it touches are inf or NaN under
+status "converged".  period is then None (fr2 NaN) or 0.0 (fr2 infinite),
+a search from there stops "no_step" or "unreachable", and a sweep holds
+the same values.  Test math.isfinite(e.fr2) where such values may come.
+
+Results pickle and copy; repr() is a summary to six digits, as_dict()
+gives every figure at full precision.)")
+        .def_property_readonly(
+            "status", [](const Evaluation& e) { return enum_member("EvalStatus", to_string(e.status)); },
+            "an EvalStatus: converged, or solve_failed")
         .def_readonly("failed_angle", &Evaluation::failed_angle, "boom angle whose solve gave up, rad")
         .def_readonly("failed_index", &Evaluation::failed_index, "its index in boom_angles; -1 when all converged")
         .def_readonly("fr2", &Evaluation::fr2, "squared free frequency, 1/s^2 (negative: unstable)")
         .def_readonly("nlin1", &Evaluation::nlin1, "d fr2 / d(mass position), 1/(s^2 cm)")
         .def_readonly("nlin2", &Evaluation::nlin2, "second derivative, 1/(s^2 cm^2)")
-        .def_readonly("xo", &Evaluation::xo)
-        .def_readonly("yo", &Evaluation::yo)
-        .def_readonly("wo", &Evaluation::wo)
+        .def_readonly("xo", &Evaluation::xo, "x of the second clamp at the central boom position, cm")
+        .def_readonly("yo", &Evaluation::yo, "y of the second clamp at the central boom position, cm")
+        .def_readonly("wo", &Evaluation::wo, "angle of the spring at the second clamp, degrees")
         .def_readonly("ax", &Evaluation::ax, "axis of sensitivity against the vertical, degrees (the drift needs it)")
         .def_readonly("xfrc", &Evaluation::xfrc, "clamp force at the central position, kp")
-        .def_readonly("yfrc", &Evaluation::yfrc)
+        .def_readonly("yfrc", &Evaluation::yfrc, "clamp force at the central position, y, kp")
         .def_readonly("torq", &Evaluation::torq, "clamp moment, kp*cm")
         .def_readonly("rmax", &Evaluation::rmax, "largest radius of curvature of the load bending, cm")
         .def_readonly("rmin", &Evaluation::rmin, "smallest, cm")
@@ -240,125 +467,159 @@ exception.)")
         .def_readonly("mass_energy", &Evaluation::mass_energy, "the same from the spring energy, kp")
         .def_readonly("masslim", &Evaluation::masslim, "weight at the thickness where rmin just reaches rlim, kp")
         .def_readonly("blf_calls", &Evaluation::blf_calls, "bending-line integrations of this evaluation")
-        .def_property_readonly("loads",
-                               [](const Evaluation& e) {
-                                   py::tuple t(e.loads.size());
-                                   for (std::size_t i = 0; i < e.loads.size(); ++i) t[i] = py::cast(e.loads[i]);
-                                   return t;
-                               }, "the solved load at each of boom_angles")
-        .def_property_readonly("converged", &Evaluation::converged)
-        .def_property_readonly("period", &Evaluation::period, "1/sqrt(fr2) s; None unless fr2 > 0")
+        .def_property_readonly(
+            "loads",
+            [](const Evaluation& e) {
+                py::tuple t(e.loads.size());
+                for (std::size_t i = 0; i < e.loads.size(); ++i) t[i] = py::cast(e.loads[i]);
+                return t;
+            },
+            "the solved load at each of boom_angles")
+        .def_property_readonly("converged", &Evaluation::converged,
+                               "status == \"converged\": every clamp-force solve fitted the spring")
+        .def_property_readonly("period", &Evaluation::period,
+                               "1/sqrt(fr2), s; None unless fr2 > 0 (so for fr2 NaN too; 0.0 for fr2 infinite)")
         .def_property_readonly("strain_margin", &Evaluation::strain_margin,
                                "rmin / rlim: below 1 the spring is strained past its limit")
-        .def_property_readonly("overstrained", &Evaluation::overstrained)
+        .def_property_readonly("overstrained", &Evaluation::overstrained,
+                               "converged with rmin below rlim (a failed evaluation is not called overstrained)")
         .def(
             "drift_per_kelvin",
             [](const Evaluation& e, double alpha) { return e.drift_per_kelvin(finite(alpha, "alpha")); },
             py::arg("alpha") = steel_alpha,
-            "Displacement of the mass per kelvin, cm/K (positive: up), for the modulus coefficient alpha, 1/K: "
-            "alpha * g / ((2 pi)^2 fr2).")
+            "Displacement of the mass along the axis of sensitivity per kelvin, cm/K (positive where the spring lifts "
+            "it), for the modulus coefficient alpha, 1/K: alpha * g * cos(ax) / ((2 pi)^2 fr2).  Not finite, or of "
+            "the wrong sign, unless fr2 > 0.")
         .def(
             "mass_trim_per_kelvin",
             [](const Evaluation& e, double alpha) { return e.mass_trim_per_kelvin(finite(alpha, "alpha")); },
-            py::arg("alpha") = steel_alpha, "The change of the mass per kelvin that holds the boom where it is, kp/K.")
+            py::arg("alpha") = steel_alpha,
+            "The change of the mass per kelvin that holds the boom where it is, kp/K: mass * alpha.")
         .def("as_dict", py::overload_cast<const Evaluation&>(&as_dict))
         .def("__repr__", [](const Evaluation& e) {
             const std::optional<double> t = e.period();
-            return std::string("Evaluation(status='") + to_string(e.status) + "', fr2=" + fixed(e.fr2) +
+            return std::string("<Evaluation status='") + to_string(e.status) + "', fr2=" + fixed(e.fr2) +
                    ", period=" + (t ? fixed(*t) : std::string("None")) + ", nlin1=" + fixed(e.nlin1) +
-                   ", mass=" + fixed(e.mass) + ", strain_margin=" + fixed(e.strain_margin()) + ")";
+                   ", mass=" + fixed(e.mass) + ", strain_margin=" + fixed(e.strain_margin()) + ">";
         });
 
     py::class_<SearchPass>(m, "SearchPass",
                            "One pass of a search: the clamp position at its start (cm) and the means of fr2 (1/s^2) "
                            "and nlin1 (1/(s^2 cm)) over its four trial points.")
-        .def_readonly("xu", &SearchPass::xu)
-        .def_readonly("yu", &SearchPass::yu)
-        .def_readonly("fr2", &SearchPass::fr2)
-        .def_readonly("nlin", &SearchPass::nlin)
-        .def_readonly("step_taken", &SearchPass::step_taken)
+        .def_readonly("xu", &SearchPass::xu, "x of the first clamp at the start of the pass, cm")
+        .def_readonly("yu", &SearchPass::yu, "y of the first clamp at the start of the pass, cm")
+        .def_readonly("fr2", &SearchPass::fr2, "mean fr2 over the four trial points, 1/s^2")
+        .def_readonly("nlin", &SearchPass::nlin, "mean nlin1 over the four trial points, 1/(s^2 cm)")
+        .def_readonly("step_taken", &SearchPass::step_taken,
+                      "False: no slopes (its solves failed), or a step that is not finite")
         .def("as_dict", [](const SearchPass& p) { return as_dict(p); })
         .def("__repr__", [](const SearchPass& p) {
-            return "SearchPass(xu=" + fixed(p.xu) + ", yu=" + fixed(p.yu) + ", fr2=" + fixed(p.fr2) +
-                   ", nlin=" + fixed(p.nlin) + ")";
+            return "<SearchPass xu=" + fixed(p.xu) + ", yu=" + fixed(p.yu) + ", fr2=" + fixed(p.fr2) +
+                   ", nlin=" + fixed(p.nlin) + ">";
         });
 
     py::class_<SearchResult>(m, "SearchResult",
                              "A search of the first clamp: its passes, why it stopped, where it left the suspension "
                              "and the evaluation there.  A search that misses is a stop reason, not an exception.")
-        .def_readonly("passes", &SearchResult::passes)
-        .def_property_readonly("stop", [](const SearchResult& r) { return enum_member("SearchStop", to_string(r.stop)); })
-        .def_readonly("end", &SearchResult::end)
-        .def_readonly("final", &SearchResult::final)
-        .def_readonly("budget_left", &SearchResult::budget_left)
-        .def_readonly("blf_calls", &SearchResult::blf_calls)
+        .def_readonly("passes", &SearchResult::passes, "the passes made, a list of SearchPass")
+        .def_property_readonly(
+            "stop", [](const SearchResult& r) { return enum_member("SearchStop", to_string(r.stop)); },
+            "a SearchStop: why the search stopped")
+        .def_readonly("end", &SearchResult::end,
+                      "the Suspension where the search left the first clamp (and, for an arc, the second)")
+        .def_readonly("final", &SearchResult::final,
+                      "the Evaluation at end, from the load estimates the search carried")
+        .def_readonly("budget_left", &SearchResult::budget_left, "the budget of passes after the search")
+        .def_readonly("blf_calls", &SearchResult::blf_calls,
+                      "bending-line integrations of the passes and the final evaluation")
         .def_readonly("evaluations", &SearchResult::evaluations, "frequency evaluations made")
-        .def_property_readonly("succeeded", &SearchResult::succeeded)
+        .def_property_readonly("succeeded", &SearchResult::succeeded,
+                               "stop \"converged\" and the final evaluation converged")
         .def("as_dict", py::overload_cast<const SearchResult&>(&as_dict))
         .def("__repr__", [](const SearchResult& r) {
-            return std::string("SearchResult(stop='") + to_string(r.stop) + "', passes=" +
-                   std::to_string(r.passes.size()) + ", final=" +
-                   py::repr(py::cast(r.final)).cast<std::string>() + ")";
+            return std::string("<SearchResult stop='") + to_string(r.stop) +
+                   "', passes=" + std::to_string(r.passes.size()) +
+                   ", final=" + py::repr(py::cast(r.final)).cast<std::string>() + ">";
         });
 
     py::class_<DesignStep>(m, "DesignStep",
                            "One step of design(): a period search or a thickness solve, and the figures after it.")
-        .def_property_readonly("kind", [](const DesignStep& s) { return kind_name(s.kind); })
-        .def_readonly("evaluations", &DesignStep::evaluations)
-        .def_readonly("xu", &DesignStep::xu)
-        .def_readonly("yu", &DesignStep::yu)
-        .def_readonly("th", &DesignStep::th)
-        .def_readonly("fr2", &DesignStep::fr2)
-        .def_readonly("nlin1", &DesignStep::nlin1)
-        .def_readonly("mass", &DesignStep::mass)
+        .def_property_readonly(
+            "kind", [](const DesignStep& s) { return kind_name(s.kind); },
+            "\"period\" (a period search) or \"thickness\" (a thickness solve)")
+        .def_readonly("evaluations", &DesignStep::evaluations, "frequency evaluations this step made")
+        .def_readonly("xu", &DesignStep::xu, "x of the first clamp after the step, cm")
+        .def_readonly("yu", &DesignStep::yu, "y of the first clamp after the step, cm")
+        .def_readonly("th", &DesignStep::th, "thickness after the step, cm")
+        .def_readonly("fr2", &DesignStep::fr2, "fr2 after the step, 1/s^2")
+        .def_readonly("nlin1", &DesignStep::nlin1, "nlin1 after the step, 1/(s^2 cm)")
+        .def_readonly("mass", &DesignStep::mass, "weight held after the step, kp")
         .def("as_dict", [](const DesignStep& s) { return as_dict(s); })
         .def("__repr__", [](const DesignStep& s) {
-            return std::string("DesignStep(kind='") + kind_name(s.kind) + "', xu=" + fixed(s.xu) + ", yu=" +
-                   fixed(s.yu) + ", th=" + fixed(s.th) + ", fr2=" + fixed(s.fr2) + ", mass=" + fixed(s.mass) + ")";
+            return std::string("<DesignStep kind='") + kind_name(s.kind) + "', xu=" + fixed(s.xu) +
+                   ", yu=" + fixed(s.yu) + ", th=" + fixed(s.th) + ", fr2=" + fixed(s.fr2) + ", mass=" + fixed(s.mass) +
+                   ">";
         });
 
     py::class_<DesignResult>(m, "DesignResult", "A design for a mass and a period, and why it stopped.")
-        .def_property_readonly("stop", [](const DesignResult& r) { return enum_member("DesignStop", to_string(r.stop)); })
-        .def_readonly("design", &DesignResult::design)
-        .def_readonly("evaluation", &DesignResult::evaluation)
-        .def_readonly("rounds", &DesignResult::rounds)
-        .def_readonly("evaluations", &DesignResult::evaluations)
-        .def_readonly("steps", &DesignResult::steps)
-        .def_property_readonly("period_stop",
-                               [](const DesignResult& r) { return enum_member("SearchStop", to_string(r.period_stop)); })
-        .def_property_readonly("thickness_stop", [](const DesignResult& r) {
-            return enum_member("ThicknessStop", to_string(r.thickness_stop));
-        })
-        .def_property_readonly("strain_margin", &DesignResult::strain_margin)
-        .def_property_readonly("overstrained", &DesignResult::overstrained)
-        .def_property_readonly("succeeded", &DesignResult::succeeded)
+        .def_property_readonly(
+            "stop", [](const DesignResult& r) { return enum_member("DesignStop", to_string(r.stop)); },
+            "a DesignStop: why the design stopped")
+        .def_readonly("design", &DesignResult::design, "the Suspension found (or where the alternation stopped)")
+        .def_readonly("evaluation", &DesignResult::evaluation, "the Evaluation of design")
+        .def_readonly("rounds", &DesignResult::rounds, "thickness solves and period searches made, alternated")
+        .def_readonly("evaluations", &DesignResult::evaluations, "frequency evaluations of all steps")
+        .def_readonly("steps", &DesignResult::steps, "the steps in the order made, a list of DesignStep")
+        .def_property_readonly(
+            "period_stop", [](const DesignResult& r) { return enum_member("SearchStop", to_string(r.period_stop)); },
+            "the last period search's SearchStop")
+        .def_property_readonly(
+            "thickness_stop",
+            [](const DesignResult& r) { return enum_member("ThicknessStop", to_string(r.thickness_stop)); },
+            "the last thickness solve's ThicknessStop")
+        .def_property_readonly("strain_margin", &DesignResult::strain_margin, "the evaluation's rmin / rlim")
+        .def_property_readonly(
+            "overstrained", &DesignResult::overstrained,
+            "the design exceeds the strain limit: converged says nothing about the strain, this does")
+        .def_property_readonly("succeeded", &DesignResult::succeeded, "stop \"converged\": mass and period both hold")
         .def("as_dict", [](const DesignResult& r) { return as_dict(r); })
         .def("__repr__", [](const DesignResult& r) {
-            return std::string("DesignResult(stop='") + to_string(r.stop) + "', rounds=" + std::to_string(r.rounds) +
-                   ", evaluation=" + py::repr(py::cast(r.evaluation)).cast<std::string>() + ")";
+            return std::string("<DesignResult stop='") + to_string(r.stop) + "', rounds=" + std::to_string(r.rounds) +
+                   ", evaluation=" + py::repr(py::cast(r.evaluation)).cast<std::string>() + ">";
         });
 
     py::class_<Sensitivity>(m, "Sensitivity",
                             "The sensitivity of the period to one parameter: the central-difference step, d fr2/dp, "
                             "dT/dp and the change of p that moves the period by 10 %.")
-        .def_property_readonly("name", [](const Sensitivity& p) { return std::string(p.name); })
-        .def_readonly("step", &Sensitivity::step)
-        .def_property_readonly("status", [](const Sensitivity& p) { return enum_member("EvalStatus", to_string(p.status)); })
-        .def_readonly("resolved", &Sensitivity::resolved)
-        .def_readonly("dfr2", &Sensitivity::dfr2)
-        .def_readonly("dperiod", &Sensitivity::dperiod)
-        .def_readonly("dmass", &Sensitivity::dmass)
-        .def_readonly("tolerance", &Sensitivity::tolerance)
+        .def_property_readonly(
+            "name", [](const Sensitivity& p) { return std::string(p.name); },
+            "the parameter: xu yu wu xo yo wo fl ax th em mass_arm fk")
+        .def_readonly("step", &Sensitivity::step, "the central-difference step used, in the parameter's unit")
+        .def_property_readonly(
+            "status", [](const Sensitivity& p) { return enum_member("EvalStatus", to_string(p.status)); },
+            "solve_failed: a solve at p +- step gave up, the figures NaN")
+        .def_readonly("resolved", &Sensitivity::resolved,
+                      "False: fr2 moved by no more than fr2_floor over the two steps; dfr2 and dperiod are then 0 and "
+                      "the tolerance infinite")
+        .def_readonly("dfr2", &Sensitivity::dfr2, "d fr2 / dp, 1/s^2 per unit of the parameter")
+        .def_readonly("dperiod", &Sensitivity::dperiod, "d T / dp, s per unit (NaN unless fr2 > 0)")
+        .def_readonly("dmass", &Sensitivity::dmass, "d mass / dp, kp per unit: the trim the change asks for")
+        .def_readonly(
+            "tolerance", &Sensitivity::tolerance,
+            "the change of the parameter, either way, within which the period stays within 10 % (NaN unless fr2 > 0)")
         .def("as_dict", [](const Sensitivity& p) { return as_dict(p); })
         .def("__repr__", [](const Sensitivity& p) {
-            return "Sensitivity(name='" + std::string(p.name) + "', dfr2=" + fixed(p.dfr2) +
-                   ", dperiod=" + fixed(p.dperiod) + ", tolerance=" + fixed(p.tolerance) + ")";
+            return "<Sensitivity name='" + std::string(p.name) + "', dfr2=" + fixed(p.dfr2) +
+                   ", dperiod=" + fixed(p.dperiod) + ", tolerance=" + fixed(p.tolerance) + ">";
         });
 
-    py::class_<Sensitivities>(m, "Sensitivities", "The evaluation at the suspension and the sensitivity to each parameter.")
-        .def_readonly("base", &Sensitivities::base)
-        .def_readonly("parameters", &Sensitivities::parameters)
-        .def_readonly("evaluations", &Sensitivities::evaluations)
+    py::class_<Sensitivities>(m, "Sensitivities",
+                              "The evaluation at the suspension and the sensitivity to each parameter.")
+        .def_readonly("base", &Sensitivities::base, "the Evaluation at the suspension itself")
+        .def_readonly("parameters", &Sensitivities::parameters,
+                      "a Sensitivity for each of xu yu wu xo yo wo fl ax th em mass_arm fk, in that order")
+        .def_readonly("evaluations", &Sensitivities::evaluations,
+                      "frequency evaluations made: two per parameter and the base")
         .def(
             "find", [](const Sensitivities& s, const std::string& name) { return s.find(name); },
             py::return_value_policy::copy, py::arg("name"), "The sensitivity to the named parameter, or None.")
@@ -368,63 +629,82 @@ exception.)")
                 const Sensitivity* p = s.find(name);
                 if (!p) throw py::key_error(name);
                 return *p;
-            })
-        .def("as_dict", [](const Sensitivities& s) {
-            py::dict d;
-            d["base"] = as_dict(s.base);
-            py::list ps;
-            for (const Sensitivity& p : s.parameters) ps.append(as_dict(p));
-            d["parameters"] = ps;
-            d["evaluations"] = s.evaluations;
-            return d;
+            },
+            py::arg("name"), "s[name]: the sensitivity to the named parameter; KeyError for another name.")
+        .def("__len__", [](const Sensitivities& s) { return s.parameters.size(); })
+        .def(
+            "__iter__", [](const Sensitivities& s) { return py::iter(py::cast(s.parameters)); },
+            "The sensitivities in the order of parameters, as `for p in s` reads them.")
+        .def("as_dict", [](const Sensitivities& s) { return as_dict(s); })
+        .def("__repr__", [](const Sensitivities& s) {
+            return "<Sensitivities parameters=" + std::to_string(s.parameters.size()) +
+                   ", base=" + py::repr(py::cast(s.base)).cast<std::string>() + ">";
         });
 
     py::class_<TravelPoint>(m, "TravelPoint", "fr2, period and clamp load at one boom angle (rad) of the travel.")
-        .def_readonly("angle", &TravelPoint::angle)
-        .def_property_readonly("status", [](const TravelPoint& p) { return enum_member("EvalStatus", to_string(p.status)); })
-        .def_readonly("fr2", &TravelPoint::fr2)
-        .def_readonly("period", &TravelPoint::period)
-        .def_readonly("nlin1", &TravelPoint::nlin1)
+        .def_readonly("angle", &TravelPoint::angle,
+                      "boom angle from the central position, rad (positive raises the mass)")
+        .def_property_readonly(
+            "status", [](const TravelPoint& p) { return enum_member("EvalStatus", to_string(p.status)); },
+            "an EvalStatus: whether the solves there converged")
+        .def_readonly("fr2", &TravelPoint::fr2, "fr2 at that position, 1/s^2")
+        .def_readonly("period", &TravelPoint::period, "1/sqrt(fr2) there, s; None unless fr2 > 0")
+        .def_readonly("nlin1", &TravelPoint::nlin1, "nlin1 there, 1/(s^2 cm)")
         .def_readonly("mass", &TravelPoint::mass, "the weight that holds the boom there, kp")
-        .def_readonly("xfrc", &TravelPoint::xfrc)
-        .def_readonly("yfrc", &TravelPoint::yfrc)
-        .def_readonly("torq", &TravelPoint::torq)
+        .def_readonly("xfrc", &TravelPoint::xfrc, "clamp force there, x, kp")
+        .def_readonly("yfrc", &TravelPoint::yfrc, "clamp force there, y, kp")
+        .def_readonly("torq", &TravelPoint::torq, "clamp moment there, kp*cm")
         .def("as_dict", [](const TravelPoint& p) { return as_dict(p); })
         .def("__repr__", [](const TravelPoint& p) {
-            return "TravelPoint(angle=" + fixed(p.angle) + ", status='" + to_string(p.status) +
-                   "', fr2=" + fixed(p.fr2) + ")";
+            return "<TravelPoint angle=" + fixed(p.angle) + ", status='" + to_string(p.status) +
+                   "', fr2=" + fixed(p.fr2) + ">";
         });
 
-    py::class_<ThicknessResult>(m, "ThicknessResult", R"(The thickness at which the spring holds a mass: stop "converged" with s
+    py::class_<ThicknessResult>(m, "ThicknessResult",
+                                R"(The thickness at which the spring holds a mass: stop "converged" with s
 the suspension at that thickness, or why not (no_weight, solve_failed,
 not_settled), and the evaluation at s.)")
-        .def_property_readonly("stop", [](const ThicknessResult& r) { return enum_member("ThicknessStop", to_string(r.stop)); })
-        .def_readonly("s", &ThicknessResult::s)
-        .def_readonly("evaluation", &ThicknessResult::evaluation)
-        .def_readonly("evaluations", &ThicknessResult::evaluations)
-        .def_property_readonly("succeeded", &ThicknessResult::succeeded)
+        .def_property_readonly(
+            "stop", [](const ThicknessResult& r) { return enum_member("ThicknessStop", to_string(r.stop)); },
+            "a ThicknessStop: how the thickness solve ended")
+        .def_readonly("s", &ThicknessResult::s,
+                      "the Suspension with the thickness found, and the clamp load there as its estimate")
+        .def_readonly("evaluation", &ThicknessResult::evaluation, "the Evaluation at s")
+        .def_readonly("evaluations", &ThicknessResult::evaluations,
+                      "frequency evaluations made, the one at the given thickness included")
+        .def_property_readonly("succeeded", &ThicknessResult::succeeded, "stop \"converged\"")
         .def("as_dict", [](const ThicknessResult& r) { return as_dict(r); })
         .def("__repr__", [](const ThicknessResult& r) {
-            return std::string("ThicknessResult(stop='") + to_string(r.stop) + "', th=" +
-                   py::repr(py::float_(r.s.th)).cast<std::string>() + ", mass=" + fixed(r.evaluation.mass) + ")";
+            return std::string("<ThicknessResult stop='") + to_string(r.stop) +
+                   "', th=" + py::repr(py::float_(r.s.th)).cast<std::string>() + ", mass=" + fixed(r.evaluation.mass) +
+                   ">";
         });
 
     py::class_<PeriodMismatch>(m, "PeriodMismatch",
                                "How far an evaluation is from a finite period T, relative to 1/T^2, against the period "
                                "search's stop test.")
-        .def_readonly("fr2", &PeriodMismatch::fr2)
-        .def_readonly("nlin1", &PeriodMismatch::nlin1)
-        .def_readonly("fr2_bound", &PeriodMismatch::fr2_bound)
-        .def_readonly("nlin1_bound", &PeriodMismatch::nlin1_bound)
-        .def_readonly("weight_held", &PeriodMismatch::weight_held)
-        .def_readonly("resolved", &PeriodMismatch::resolved)
-        .def_property_readonly("holds", &PeriodMismatch::holds)
-        .def_property_readonly("size", &PeriodMismatch::size)
+        .def_readonly("fr2", &PeriodMismatch::fr2, "(fr2 - 1/T^2) * T^2")
+        .def_readonly("nlin1", &PeriodMismatch::nlin1,
+                      "nlin1 * 0.02 * mass_arm * T^2: the change of fr2 over the travel, relative")
+        .def_readonly("fr2_bound", &PeriodMismatch::fr2_bound, "period_tolerance")
+        .def_readonly("nlin1_bound", &PeriodMismatch::nlin1_bound,
+                      "max(period_tolerance, nlin1_floor * 0.02 * mass_arm * T^2)")
+        .def_readonly("weight_held", &PeriodMismatch::weight_held,
+                      "the solves converged and the balanced weight is positive")
+        .def_readonly("resolved", &PeriodMismatch::resolved, "0 < T <= longest_period")
+        .def_property_readonly("holds", &PeriodMismatch::holds,
+                               "resolved, weight_held, |fr2| <= fr2_bound and |nlin1| <= nlin1_bound")
+        .def_property_readonly("size", &PeriodMismatch::size,
+                               "the larger of |fr2| / fr2_bound and |nlin1| / nlin1_bound: at most 1 where the test "
+                               "holds; inf where no weight is held or a figure is not finite")
         .def("as_dict", [](const PeriodMismatch& m) { return as_dict(m); })
         .def("__repr__", [](const PeriodMismatch& m) {
-            return std::string("PeriodMismatch(holds=") + (m.holds() ? "True" : "False") + ", fr2=" + fixed(m.fr2) +
-                   ", nlin1=" + fixed(m.nlin1) + ")";
+            return std::string("<PeriodMismatch holds=") + (m.holds() ? "True" : "False") + ", fr2=" + fixed(m.fr2) +
+                   ", nlin1=" + fixed(m.nlin1) + ">";
         });
+
+    restorable_results<ScaledLoad, Evaluation, SearchPass, SearchResult, DesignStep, DesignResult, Sensitivity,
+                       Sensitivities, TravelPoint, ThicknessResult, PeriodMismatch>();
 }
 
 }  // namespace quelvint::python

@@ -120,16 +120,44 @@ py::type_error unknown_keyword(std::string_view where, std::string_view name,
     return py::type_error(msg);
 }
 
+std::string type_name(py::handle value) {
+    return py::str(py::type::handle_of(value).attr("__name__")).cast<std::string>();
+}
+
 double number(py::handle value, std::string_view name) {
-    const bool is_number = PyFloat_Check(value.ptr()) || (PyLong_Check(value.ptr()) && !PyBool_Check(value.ptr())) ||
-                           (!PyUnicode_Check(value.ptr()) && !PyBytes_Check(value.ptr()) &&
-                            !PyBool_Check(value.ptr()) && py::hasattr(value, "__float__"));
-    if (!is_number)
-        throw py::type_error(std::string(name) + " must be a number, not " +
-                             py::str(py::type::handle_of(value).attr("__name__")).cast<std::string>());
-    const double v = PyFloat_AsDouble(value.ptr());
-    if (v == -1.0 && PyErr_Occurred()) throw py::error_already_set();
-    return v;
+    PyObject* const v = value.ptr();
+    bool is_number = PyFloat_Check(v) || (PyLong_Check(v) && !PyBool_Check(v)) ||
+                     (!PyUnicode_Check(v) && !PyBytes_Check(v) && !PyBool_Check(v) && !PyComplex_Check(v) &&
+                      py::hasattr(value, "__float__"));
+    // numpy's scalars and arrays convert to float whatever they hold: a bool
+    // to 1.0, a complex by dropping its imaginary part, an array of one
+    // element to that element.  Their dtype says whether they hold a number.
+    if (is_number && !PyFloat_Check(v) && !PyLong_Check(v)) {
+        const py::object numpy = py::reinterpret_steal<py::object>(PyImport_GetModule(py::str("numpy").ptr()));
+        if (numpy && (py::isinstance(value, numpy.attr("generic")) || py::isinstance(value, numpy.attr("ndarray")))) {
+            if (py::int_(value.attr("ndim")).cast<long>() != 0)
+                throw py::type_error(std::string(name) + " must be a number, not an array of shape " +
+                                     py::str(value.attr("shape")).cast<std::string>() +
+                                     " (sweep() takes a sequence of values)");
+            const std::string kind = py::str(value.attr("dtype").attr("kind"));
+            is_number = kind == "i" || kind == "u" || kind == "f";
+            if (!is_number)
+                throw py::type_error(std::string(name) + " must be a number, not " +
+                                     py::str(value.attr("dtype")).cast<std::string>());
+        }
+    }
+    if (!is_number) throw py::type_error(std::string(name) + " must be a number, not " + type_name(value));
+    const double d = PyFloat_AsDouble(v);
+    if (d == -1.0 && PyErr_Occurred()) {
+        // An integer beyond the range of a double is a value, not a type, at fault.
+        if (PyErr_ExceptionMatches(PyExc_OverflowError)) {
+            PyErr_Clear();
+            throw py::value_error(std::string(name) + " must be a finite number, got " + type_name(value) +
+                                  " beyond the range of a double");
+        }
+        throw py::error_already_set();
+    }
+    return d;
 }
 
 double finite(double value, std::string_view name) {

@@ -1,24 +1,28 @@
-// quelvint.sweep: a grid of suspensions about a base, evaluated by the batch
-// (evaluate_all) on every core with the interpreter released, returned as
-// numpy arrays over the grid.
+// Many suspensions at once: quelvint.evaluate_all on a list, and
+// quelvint.sweep on a grid of suspensions about a base, returned as numpy
+// arrays over the grid.  Both run the batch (evaluate_all) on every core with
+// the interpreter released.
 //
-// The grid is walked in chunks of a few hundred points per thread: between
+// The work is walked in chunks of a few hundred points per thread: between
 // chunks the interpreter is taken back to look for Ctrl-C and to report
-// progress, and only one chunk of suspensions and evaluations is held at a
-// time, whatever the size of the grid.  The points are laid out in C order
-// (the last axis varies fastest), and each is evaluated exactly as
-// evaluate() evaluates it alone.
+// progress, and a sweep holds only one chunk of suspensions and evaluations
+// at a time, whatever the size of the grid.  The points of a grid are laid
+// out in C order (the last axis varies fastest), and each is evaluated
+// exactly as evaluate() evaluates it alone.
 #include "python/bindings.hpp"
 
 #include <pybind11/numpy.h>
+#include <pybind11/stl.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 namespace quelvint::python {
 namespace {
@@ -54,23 +58,131 @@ const Column columns[] = {
 };
 constexpr std::size_t column_count = sizeof columns / sizeof columns[0];
 
+// More threads than this are a slip, not a machine.
+constexpr unsigned most_jobs = 4096;
+
+// The count of threads a batch runs on: a whole number, 0 for every
+// hardware thread.
+unsigned jobs_of(py::handle value) {
+    if (PyBool_Check(value.ptr()) || !PyIndex_Check(value.ptr()))
+        throw py::type_error("jobs must be a whole number of threads (0: every hardware thread), not " +
+                             type_name(value));
+    const py::int_ n = py::reinterpret_steal<py::int_>(PyNumber_Index(value.ptr()));
+    if (!n) throw py::error_already_set();
+    if (n < py::int_(0) || n > py::int_(most_jobs))
+        throw py::value_error("jobs must be 0 (every hardware thread) up to " + std::to_string(most_jobs) +
+                              " threads, got " + py::repr(n).cast<std::string>());
+    return n.cast<unsigned>();
+}
+
+// Evaluates `total` points, `work(first, count)` for each chunk with the
+// interpreter released; between chunks a pending Ctrl-C stops the batch as
+// KeyboardInterrupt, and `progress` (unless None) hears how far it got.
+template <class Work>
+void in_chunks(std::size_t total, unsigned jobs, const py::object& progress, Work&& work) {
+    const unsigned threads = jobs != 0 ? jobs : std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t chunk = static_cast<std::size_t>(threads) * 256;
+    for (std::size_t first = 0; first < total; first += chunk) {
+        const std::size_t count = std::min(chunk, total - first);
+        {
+            py::gil_scoped_release nogil;
+            work(first, count);
+        }
+        if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+        if (!progress.is_none()) progress(first + count, total);
+    }
+}
+
 // The values of one axis: a 1-D sequence of real numbers, each a valid
 // value of its field.
 Axis axis_of(const std::string& name, py::handle value) {
+    const std::string where = "sweep axis " + name;
+    if (PyUnicode_Check(value.ptr()) || PyBytes_Check(value.ptr()))
+        throw py::type_error(where + " must be a sequence of numbers, not " + type_name(value));
     const py::module_ np = py::module_::import("numpy");
-    const py::array raw = np.attr("asarray")(value);
+    py::array raw;
+    try {
+        raw = np.attr("asarray")(value);
+    } catch (py::error_already_set& e) {
+        // Rows of different lengths, or a sequence numpy cannot read.
+        if (!e.matches(PyExc_ValueError) && !e.matches(PyExc_TypeError)) throw;
+        py::raise_from(e, PyExc_ValueError, (where + " must be a 1-D sequence of values").c_str());
+        throw py::error_already_set();
+    }
     const std::string kind = py::str(raw.dtype().attr("kind"));
-    if (kind != "i" && kind != "u" && kind != "f")
-        throw py::type_error("sweep axis " + name + " must hold real numbers, not " +
-                             py::str(raw.dtype()).cast<std::string>());
+    if (kind == "O" && raw.ndim() == 0)
+        throw py::type_error(where + " must be a sequence of values (a list, tuple, range or numpy array), not " +
+                             type_name(value));
     if (raw.ndim() != 1)
-        throw py::value_error("sweep axis " + name + " must be a 1-D sequence of values, got " +
-                              std::to_string(raw.ndim()) + " dimensions");
-    const auto values = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(raw);
-    Axis a{name, std::vector<double>(values.data(), values.data() + values.size())};
+        throw py::value_error(where + " must be a 1-D sequence of values, got " + std::to_string(raw.ndim()) +
+                              " dimensions");
+    Axis a{name, {}};
+    if (kind == "O") {
+        // Numbers of different kinds side by side (an int too large for
+        // numpy's integers among them), or something that is no number: each
+        // value on its own, as Suspension() reads it.
+        for (py::ssize_t i = 0; i < raw.shape(0); ++i)
+            a.values.push_back(number(raw[py::int_(i)], name + "[" + std::to_string(i) + "]"));
+    } else if (kind == "i" || kind == "u" || kind == "f") {
+        const auto values = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(raw);
+        a.values.assign(values.data(), values.data() + values.size());
+    } else {
+        throw py::type_error(where + " must hold real numbers, not " + py::str(raw.dtype()).cast<std::string>());
+    }
     for (std::size_t i = 0; i < a.values.size(); ++i)
         check_value(name, a.values[i], name + "[" + std::to_string(i) + "]");
     return a;
+}
+
+// What a grid's results take per point: the figures and the swept values as
+// doubles, converged and the status code a byte each, failed_index and
+// blf_calls eight bytes each, and the status as numpy text of its longest
+// name (four bytes a character).
+std::size_t bytes_per_point(std::size_t axes) {
+    const std::size_t status_text = 4 * std::string_view(to_string(EvalStatus::solve_failed)).size();
+    return sizeof(double) * (column_count + axes) + 2 + 2 * sizeof(std::int64_t) + status_text;
+}
+
+// The results of a grid are refused before the first evaluation when they
+// would take more than half of the machine's memory: such a sweep would
+// end, hours later, by running out of it.
+std::size_t memory_for_results() {
+    const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || page <= 0) return std::numeric_limits<std::size_t>::max();
+    return static_cast<std::size_t>(pages) / 2 * static_cast<std::size_t>(page);
+}
+
+std::string gigabytes(double bytes) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.3g GB", bytes / 1e9);
+    return buf;
+}
+
+// The count of points of the grid; ValueError when its results would not
+// fit in memory.
+std::size_t grid_points(const std::vector<Axis>& axes) {
+    std::string shape;
+    bool empty = false;
+    double points = 1.0;  // exact up to 2^53 points; beyond that only compared
+    for (const Axis& a : axes) {
+        shape += (shape.empty() ? "" : " x ") + std::to_string(a.values.size());
+        empty = empty || a.values.empty();
+        points *= static_cast<double>(a.values.size());
+    }
+    if (empty) return 0;
+    const std::size_t per_point = bytes_per_point(axes.size());
+    const std::size_t memory = memory_for_results();
+    const double need = points * static_cast<double>(per_point);
+    if (need > static_cast<double>(memory)) {
+        char count[64];
+        std::snprintf(count, sizeof count, points < 1e15 ? "%.0f" : "%.3g", points);
+        throw py::value_error("sweep() of " + std::string(count) + " points (" + shape + ") would need " +
+                              gigabytes(need) + " for its results, more than half of this machine's memory (" +
+                              gigabytes(2.0 * static_cast<double>(memory)) + "): sweep at most " +
+                              std::to_string(memory / per_point) +
+                              " points in one call, e.g. one call per value of the first axis");
+    }
+    return static_cast<std::size_t>(points);
 }
 
 py::dict sweep(const Suspension& base, const py::kwargs& kwargs) {
@@ -81,10 +193,7 @@ py::dict sweep(const Suspension& base, const py::kwargs& kwargs) {
     for (const auto& [key, value] : kwargs) {
         const std::string name = py::str(key);
         if (name == "jobs") {
-            const double j = number(value, "jobs");
-            if (!(j >= 0.0) || j != std::floor(j) || j > 4096.0)
-                throw py::value_error("jobs must be 0 (every hardware thread) or a count of threads");
-            jobs = static_cast<unsigned>(j);
+            jobs = jobs_of(value);
         } else if (name == "progress") {
             if (!value.is_none() && !PyCallable_Check(value.ptr()))
                 throw py::type_error("progress must be a callable progress(done, total) or None");
@@ -100,15 +209,9 @@ py::dict sweep(const Suspension& base, const py::kwargs& kwargs) {
         }
     }
 
+    const std::size_t total = grid_points(axes);
     std::vector<py::ssize_t> shape;
-    std::size_t total = 1;
-    for (const Axis& a : axes) {
-        const std::size_t n = a.values.size();
-        if (n != 0 && total > std::numeric_limits<std::size_t>::max() / 16 / n)
-            throw py::value_error("the sweep's grid has too many points");
-        total *= n;
-        shape.push_back(static_cast<py::ssize_t>(n));
-    }
+    for (const Axis& a : axes) shape.push_back(static_cast<py::ssize_t>(a.values.size()));
 
     // Every output array exists before the first evaluation: the workers'
     // results go straight into them.
@@ -132,44 +235,36 @@ py::dict sweep(const Suspension& base, const py::kwargs& kwargs) {
     std::int64_t* const failed = failed_index.mutable_data();
     std::int64_t* const calls = blf_calls.mutable_data();
 
-    const unsigned threads = jobs != 0 ? jobs : std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t chunk = static_cast<std::size_t>(threads) * 256;
     std::vector<Suspension> batch;
-    for (std::size_t first = 0; first < total; first += chunk) {
-        const std::size_t count = std::min(chunk, total - first);
-        {
-            py::gil_scoped_release nogil;
-            batch.assign(count, base);
-            for (std::size_t k = 0; k < count; ++k) {
-                std::size_t rest = first + k;
-                for (std::size_t a = axes.size(); a-- > 0;) {
-                    const std::size_t n = axes[a].values.size();
-                    const double v = axes[a].values[rest % n];
-                    rest /= n;
-                    *field(batch[k], axes[a].name) = v;
-                    grid_data[a][first + k] = v;
-                }
-            }
-            const std::vector<Evaluation> evaluations = evaluate_all(batch, jobs);
-            for (std::size_t k = 0; k < count; ++k) {
-                const Evaluation& e = evaluations[k];
-                for (std::size_t c = 0; c < column_count; ++c) figure_data[c][first + k] = columns[c].get(e);
-                conv[first + k] = e.converged();
-                code[first + k] = e.converged() ? 0 : 1;
-                failed[first + k] = e.failed_index;
-                calls[first + k] = e.blf_calls;
+    in_chunks(total, jobs, progress, [&](std::size_t first, std::size_t count) {
+        batch.assign(count, base);
+        for (std::size_t k = 0; k < count; ++k) {
+            std::size_t rest = first + k;
+            for (std::size_t a = axes.size(); a-- > 0;) {
+                const std::size_t n = axes[a].values.size();
+                const double v = axes[a].values[rest % n];
+                rest /= n;
+                *field(batch[k], axes[a].name) = v;
+                grid_data[a][first + k] = v;
             }
         }
-        if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-        if (!progress.is_none()) progress(first + count, total);
-    }
+        const std::vector<Evaluation> evaluations = evaluate_all(batch, jobs);
+        for (std::size_t k = 0; k < count; ++k) {
+            const Evaluation& e = evaluations[k];
+            for (std::size_t c = 0; c < column_count; ++c) figure_data[c][first + k] = columns[c].get(e);
+            conv[first + k] = e.converged();
+            code[first + k] = e.converged() ? 0 : 1;
+            failed[first + k] = e.failed_index;
+            calls[first + k] = e.blf_calls;
+        }
+    });
 
     py::dict out;
     for (std::size_t a = 0; a < axes.size(); ++a) out[py::str(axes[a].name)] = grids[a];
     for (std::size_t c = 0; c < column_count; ++c) out[columns[c].key] = figures[c];
     const py::module_ np = py::module_::import("numpy");
-    const py::object names = np.attr("array")(py::make_tuple(to_string(EvalStatus::converged),
-                                                             to_string(EvalStatus::solve_failed)));
+    const py::object names =
+        np.attr("array")(py::make_tuple(to_string(EvalStatus::converged), to_string(EvalStatus::solve_failed)));
     out["status"] = names[status_code];
     out["converged"] = converged;
     out["failed_index"] = failed_index;
@@ -180,23 +275,44 @@ py::dict sweep(const Suspension& base, const py::kwargs& kwargs) {
 }  // namespace
 
 void register_sweep(py::module_& m) {
+    m.def(
+        "evaluate_all",
+        [](const std::vector<Suspension>& suspensions, py::handle jobs_arg) {
+            const unsigned jobs = jobs_of(jobs_arg);
+            std::vector<Evaluation> out;
+            out.reserve(suspensions.size());
+            in_chunks(suspensions.size(), jobs, py::none(), [&](std::size_t first, std::size_t count) {
+                const std::vector<Evaluation> chunk = evaluate_all(std::span(suspensions).subspan(first, count), jobs);
+                out.insert(out.end(), chunk.begin(), chunk.end());
+            });
+            return out;
+        },
+        py::arg("suspensions"), py::kw_only(), py::arg("jobs") = 0,
+        "evaluate() of every suspension, on `jobs` threads (0: every hardware thread); the results in input order, "
+        "identical to evaluating one by one.  Ctrl-C stops it.");
+
     m.def("sweep", &sweep, py::arg("base"), R"(Evaluates a grid of suspensions about `base`.
 
     sweep(base, *, jobs=0, progress=None, **axes)
 
 Each axis is a keyword naming a field (xu ... di, mass_arm) with a 1-D
-sequence of its values; the grid is every combination, the first axis
-slowest, and its shape is the axes' lengths in the order given.  Returns a
-dict of numpy arrays of that shape: the swept fields' values under their
+sequence of its values (a list, tuple, range or numpy array of real
+numbers); the grid is every combination, the first axis slowest, and its
+shape is the axes' lengths in the order given.  Returns a dict of numpy
+arrays of that shape: the swept fields' values under their
 names; fr2, period (NaN unless fr2 > 0), nlin1, nlin2, rmax, rmin, rlim,
 strain_margin, mass, mass_energy, masslim, xfrc, yfrc, torq,
 drift_per_kelvin (steel), failed_angle; status ("converged" or
 "solve_failed"), converged, failed_index, blf_calls.  Every point is
-identical to evaluate() of that suspension.
+identical to evaluate() of that suspension, figures that overflow under
+status "converged" included (see Evaluation).
 
-jobs: threads (0: every hardware thread).  progress: called as
-progress(done, total) as the grid is worked through.  Ctrl-C stops the
-sweep.)");
+jobs: threads (0: every hardware thread; at most 4096).  progress: called
+as progress(done, total) as the grid is worked through, after every few
+hundred points per thread; an exception it raises stops the sweep and
+reaches the caller.  Ctrl-C stops the sweep.  A grid whose results would
+take more than half of the machine's memory (some 200 bytes a point) is a
+ValueError before the first evaluation.)");
 }
 
 }  // namespace quelvint::python

@@ -95,6 +95,8 @@ def test_a_sensitivity_is_the_central_difference_of_two_evaluations_and_its_tole
     assert s["xu"].name == "xu" and s.find("zz") is None
     with pytest.raises(KeyError):
         s["zz"]
+    # Iterated, as a notebook loops over them: the parameters, not their names' lookup.
+    assert len(s) == 12 and [p.as_dict() for p in s] == [p.as_dict() for p in s.parameters]
 
 
 def test_the_travel_at_the_central_position_is_the_evaluation(example):

@@ -2,6 +2,8 @@
 module, against the reference reports and the geometry of the spring."""
 
 import math
+import os
+import signal
 import threading
 import time
 
@@ -157,13 +159,32 @@ def test_an_evaluation_releases_the_interpreter(example):
     assert took > 0.02 and gaps.max() < took / 2, (took, gaps.max())
 
 
+def test_ctrl_c_stops_a_long_evaluate_all(example):
+    # SIGINT arrives while the library works with the interpreter released;
+    # the batch stops at the end of the chunk of 256 points it is in, not
+    # after the whole list.
+    begin = time.perf_counter()
+    quelvint.evaluate_all([example] * 256, jobs=1)
+    chunk = time.perf_counter() - begin
+    timer = threading.Timer(0.1, lambda: os.kill(os.getpid(), signal.SIGINT))
+    begin = time.perf_counter()
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            quelvint.evaluate_all([example] * (256 * 80), jobs=1)
+    finally:
+        timer.cancel()
+    assert time.perf_counter() - begin < 0.5 + 20 * chunk
+
+
 @pytest.mark.parametrize("call, message", [
     (lambda s, e: quelvint.bending_line(s, e, angle_index=5), "angle_index must be 0 to 4"),
     (lambda s, e: quelvint.bending_line(s, math.nan), "boom_angle must be a finite number"),
     (lambda s, e: quelvint.astatic_search(s, budget=-1), "budget must be 0 or more"),
     (lambda s, e: quelvint.astatic_search(s, shape="arc"), "shape must be 'given' or 'circular_arc'"),
     (lambda s, e: e.drift_per_kelvin(math.inf), "alpha must be a finite number"),
-    (lambda s, e: quelvint.evaluate_all([s], jobs=-2), "jobs must be 0"),
+    (lambda s, e: quelvint.evaluate_all([s], jobs=-2), "jobs must be 0 .* up to 4096 threads, got -2"),
+    (lambda s, e: quelvint.evaluate_all([s], jobs=10**12), "jobs must be 0 .* up to 4096 threads"),
 ])
 def test_arguments_out_of_range_are_value_errors_naming_them(example, call, message):
     with pytest.raises(ValueError, match=message):
@@ -175,3 +196,5 @@ def test_arguments_of_the_wrong_kind_are_type_errors(example):
         quelvint.evaluate({"xu": -1.8})
     with pytest.raises(TypeError):
         quelvint.evaluate_all([example, "line"])
+    with pytest.raises(TypeError, match="jobs must be a whole number of threads .* not float"):
+        quelvint.evaluate_all([example], jobs=2.0)

@@ -39,6 +39,12 @@ def test_a_missing_field_is_a_type_error_naming_it(name):
     (lambda: quelvint.Suspension(**{**EXAMPLE, "xu": "-1.8"}), "xu must be a number, not str"),
     (lambda: quelvint.Suspension(**{**EXAMPLE, "th": None}), "th must be a number, not NoneType"),
     (lambda: quelvint.Suspension(**{**EXAMPLE, "ax": True}), "ax must be a number, not bool"),
+    # numpy's own would convert: to 1.0, to the real part, to the one element.
+    (lambda: quelvint.Suspension(**{**EXAMPLE, "ax": np.bool_(True)}), "ax must be a number, not bool"),
+    (lambda: quelvint.Suspension(**{**EXAMPLE, "th": np.complex128(0.05 + 1j)}), "th must be a number, not complex128"),
+    (lambda: quelvint.Suspension(**{**EXAMPLE, "th": 0.05 + 0j}), "th must be a number, not complex"),
+    (lambda: quelvint.Suspension(**{**EXAMPLE, "th": np.array([0.05])}),
+     "th must be a number, not an array of shape \\(1,\\)"),
     (lambda: quelvint.Suspension(**EXAMPLE).replace(xx=1.0), "replace\\(\\) got an unexpected keyword argument 'xx'"),
 ])
 def test_wrong_keywords_and_values_that_are_not_numbers_are_type_errors(call, message):
@@ -64,6 +70,13 @@ def test_a_value_that_is_not_finite_is_a_value_error_naming_the_field(name, bad)
         quelvint.Suspension(**{**EXAMPLE, name: bad})
     with pytest.raises(ValueError, match=f"^{name} must be a finite number"):
         quelvint.Suspension(**EXAMPLE).replace(**{name: bad})
+
+
+def test_an_integer_beyond_the_range_of_a_double_is_a_value_error_naming_the_field():
+    with pytest.raises(ValueError, match="^xu must be a finite number, got int beyond the range of a double"):
+        quelvint.Suspension(**{**EXAMPLE, "xu": -10**400})
+    with pytest.raises(ValueError, match="^di must be a finite number"):
+        quelvint.Suspension(**EXAMPLE).replace(di=10**309)
 
 
 @pytest.mark.parametrize("name, meaning", [

@@ -1,6 +1,7 @@
 """quelvint.sweep: a grid about a base suspension, the same numbers as a loop
 of evaluate(), whatever the number of threads."""
 
+import fractions
 import math
 import os
 import signal
@@ -122,11 +123,44 @@ def test_a_sweep_releases_the_interpreter(example):
     (dict(xu=["-1.9", "-1.8"]), TypeError, "sweep axis xu must hold real numbers"),
     (dict(xu=[-1.9, math.nan]), ValueError, "^xu\\[1\\] must be a finite number"),
     (dict(th=[0.05, 0.04, -0.05]), ValueError, "^th\\[2\\] must be above zero"),
-    (dict(xu=[-1.9], jobs=-1), ValueError, "jobs must be 0"),
-    (dict(xu=[-1.9], jobs=1.5), ValueError, "jobs must be 0"),
+    (dict(xu=[[-1.9, -1.8], [-1.7]]), ValueError, "sweep axis xu must be a 1-D sequence"),
+    (dict(xu=(v for v in [-1.9, -1.8])), TypeError, "sweep axis xu must be a sequence of values .* not generator"),
+    (dict(xu=None), TypeError, "sweep axis xu must be a sequence of values .* not NoneType"),
+    (dict(xu="-1.9"), TypeError, "sweep axis xu must be a sequence of numbers, not str"),
+    (dict(xu=[True, False]), TypeError, "sweep axis xu must hold real numbers, not bool"),
+    (dict(th=np.array([0.05 + 0j])), TypeError, "sweep axis th must hold real numbers, not complex128"),
+    # A list numpy keeps as objects: each value is read as Suspension() reads it.
+    (dict(th=[0.05, None]), TypeError, "^th\\[1\\] must be a number, not NoneType"),
+    (dict(xu=[-1.9, 10**400]), ValueError, "^xu\\[1\\] must be a finite number, got int beyond the range"),
+    (dict(xu=[-1.9], jobs=-1), ValueError, "jobs must be 0 \\(every hardware thread\\) up to 4096 threads, got -1"),
+    (dict(xu=[-1.9], jobs=10**6), ValueError, "jobs must be 0 .* up to 4096 threads, got 1000000"),
+    (dict(xu=[-1.9], jobs=1.5), TypeError, "jobs must be a whole number of threads .* not float"),
+    (dict(xu=[-1.9], jobs=True), TypeError, "jobs must be a whole number of threads .* not bool"),
     (dict(xu=[-1.9], progress=3), TypeError, "progress must be a callable"),
 ])
 def test_bad_axes_are_errors_naming_the_field_and_value(example, axes, error, message):
     with pytest.raises(error, match=message):
         quelvint.sweep(example, **axes)
 
+
+
+def test_numbers_of_mixed_kinds_on_one_axis_are_taken_at_their_values(example):
+    values = [-2, np.float32(-1.875), fractions.Fraction(-15, 8), np.int64(-1), -1.8]
+    res = quelvint.sweep(example, xu=values, jobs=np.int8(2))
+    assert res["xu"].tolist() == [float(v) for v in values]
+    assert res["fr2"][4] == quelvint.evaluate(example).fr2
+
+
+@pytest.mark.parametrize("axes, points", [
+    (dict(xu=np.zeros(100000), yu=np.zeros(100000)), "10000000000 points \\(100000 x 100000\\)"),
+    # More points than a size_t counts.
+    ({name: np.zeros(10000) for name in ["xu", "yu", "wu", "xo", "yo", "wo"]}, "1e\\+24 points \\(10000 x 10000 x 10000 x 10000 x 10000 x 10000\\)"),
+])
+def test_a_grid_whose_results_exceed_the_memory_is_refused_before_it_starts(example, axes, points):
+    seen = []
+    with pytest.raises(ValueError, match=f"^sweep\\(\\) of {points} would need .* GB for its results, more than "
+                                         "half of this machine's memory .*: sweep at most [0-9]+ points in one call"):
+        quelvint.sweep(example, progress=lambda done, total: seen.append(done), **axes)
+    assert seen == []
+    # Without points it needs nothing, however long the other axes.
+    assert quelvint.sweep(example, xu=[], yu=np.zeros(100000), wu=np.zeros(100000))["fr2"].shape == (0, 100000, 100000)
