@@ -45,6 +45,13 @@ std::string fixed(double v) {
 
 py::object optional_float(const std::optional<double>& v) { return v ? py::object(py::float_(*v)) : py::none(); }
 
+// The thermal drift where there is a period to drift with, as the records
+// of quelvint --json give it.
+std::optional<double> drift(const Evaluation& e, double alpha) {
+    if (!(e.fr2 > 0.0)) return std::nullopt;
+    return e.drift_per_kelvin(alpha);
+}
+
 py::dict as_dict(const ScaledLoad& l) {
     py::dict d;
     d["xk"] = l.xk;
@@ -187,7 +194,7 @@ py::dict as_dict(const Evaluation& e) {
     d["mass"] = e.mass;
     d["mass_energy"] = e.mass_energy;
     d["masslim"] = e.masslim;
-    d["drift_per_kelvin"] = e.drift_per_kelvin();
+    d["drift_per_kelvin"] = optional_float(drift(e, steel_alpha));
     d["mass_trim_per_kelvin"] = e.mass_trim_per_kelvin();
     d["blf_calls"] = e.blf_calls;
     py::list loads;
@@ -485,11 +492,11 @@ gives every figure at full precision.)")
                                "converged with rmin below rlim (a failed evaluation is not called overstrained)")
         .def(
             "drift_per_kelvin",
-            [](const Evaluation& e, double alpha) { return e.drift_per_kelvin(finite(alpha, "alpha")); },
+            [](const Evaluation& e, double alpha) { return optional_float(drift(e, finite(alpha, "alpha"))); },
             py::arg("alpha") = steel_alpha,
             "Displacement of the mass along the axis of sensitivity per kelvin, cm/K (positive where the spring lifts "
-            "it), for the modulus coefficient alpha, 1/K: alpha * g * cos(ax) / ((2 pi)^2 fr2).  Not finite, or of "
-            "the wrong sign, unless fr2 > 0.")
+            "it), for the modulus coefficient alpha, 1/K: alpha * g * cos(ax) / ((2 pi)^2 fr2).  None unless "
+            "fr2 > 0, as period is: without a restoring force the mass has no position to drift from.")
         .def(
             "mass_trim_per_kelvin",
             [](const Evaluation& e, double alpha) { return e.mass_trim_per_kelvin(finite(alpha, "alpha")); },

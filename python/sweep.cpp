@@ -53,7 +53,10 @@ const Column columns[] = {
     {"xfrc", [](const Evaluation& e) { return e.xfrc; }},
     {"yfrc", [](const Evaluation& e) { return e.yfrc; }},
     {"torq", [](const Evaluation& e) { return e.torq; }},
-    {"drift_per_kelvin", [](const Evaluation& e) { return e.drift_per_kelvin(); }},
+    {"drift_per_kelvin",
+     [](const Evaluation& e) {
+         return e.fr2 > 0.0 ? e.drift_per_kelvin() : std::numeric_limits<double>::quiet_NaN();
+     }},
     {"failed_angle", [](const Evaluation& e) { return e.failed_angle; }},
 };
 constexpr std::size_t column_count = sizeof columns / sizeof columns[0];
@@ -302,7 +305,7 @@ shape is the axes' lengths in the order given.  Returns a dict of numpy
 arrays of that shape: the swept fields' values under their
 names; fr2, period (NaN unless fr2 > 0), nlin1, nlin2, rmax, rmin, rlim,
 strain_margin, mass, mass_energy, masslim, xfrc, yfrc, torq,
-drift_per_kelvin (steel), failed_angle; status ("converged" or
+drift_per_kelvin (steel; NaN unless fr2 > 0), failed_angle; status ("converged" or
 "solve_failed"), converged, failed_index, blf_calls.  Every point is
 identical to evaluate() of that suspension, figures that overflow under
 status "converged" included (see Evaluation).

@@ -101,6 +101,10 @@ def test_the_derived_figures_follow_from_the_evaluated_ones(example):
         assert e.drift_per_kelvin(alpha) == pytest.approx(expected, rel=1e-14)
         assert e.mass_trim_per_kelvin(alpha) == pytest.approx(e.mass * alpha, rel=1e-15)
     assert e.drift_per_kelvin() == e.drift_per_kelvin(quelvint.steel_alpha)
+    # Without a restoring force there is no drift, as there is no period.
+    unstable = quelvint.evaluate(example.replace(xu=-2.0))
+    assert unstable.fr2 < 0 and unstable.period is None and unstable.drift_per_kelvin() is None
+    assert unstable.as_dict()["drift_per_kelvin"] is None
     # The weight from the clamp load and from the spring energy agree.
     assert e.mass == pytest.approx(e.mass_energy, rel=1e-3)
 

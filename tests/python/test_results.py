@@ -105,7 +105,7 @@ def test_an_overflowing_evaluation_is_converged_with_figures_that_are_not_finite
     e = quelvint.evaluate(OVERFLOWING)
     assert e.converged and e.status == "converged"
     assert math.isnan(e.fr2) and e.period is None and e.mass == math.inf
-    assert math.isnan(e.drift_per_kelvin())
+    assert e.drift_per_kelvin() is None
     assert e.as_dict()["period"] is None and math.isnan(e.as_dict()["fr2"])
     assert repr(e).startswith("<Evaluation status='converged', fr2=nan, period=None,")
     grid = quelvint.sweep(EX, em=[1e308])

@@ -22,7 +22,10 @@ def assert_point_is_evaluate(res, index, e):
         assert res[key][index] == getattr(e, key), (key, index)
     assert res["status"][index] == e.status
     assert res["converged"][index] == e.converged
-    assert res["drift_per_kelvin"][index] == e.drift_per_kelvin()
+    if e.drift_per_kelvin() is None:
+        assert np.isnan(res["drift_per_kelvin"][index]) and not e.fr2 > 0
+    else:
+        assert res["drift_per_kelvin"][index] == e.drift_per_kelvin()
     if e.period is None:
         assert np.isnan(res["period"][index])
     else:
