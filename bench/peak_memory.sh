@@ -17,7 +17,9 @@ ln -s /dev/null "$work/leaf.out"
 for lines in "${sizes[@]}"; do
   build/bench/bench/make_leaf_in "$lines" evaluate > "$work/leaf.in"
   start=$(date +%s%N)
-  peak=$(build/bench/bench/peak_rss "$work" "$PWD/build/release/quelvint" --jobs "$jobs" 2>&1 >/dev/null)
+  # The run's own warnings share standard error with peak_rss's last line.
+  build/bench/bench/peak_rss "$work" "$PWD/build/release/quelvint" --jobs "$jobs" >/dev/null 2>"$work/stderr"
+  peak=$(tail -n 1 "$work/stderr")
   end=$(date +%s%N)
   printf '%8d lines, --jobs %s: %s (%d ms)\n' "$lines" "$jobs" "$peak" $(((end - start) / 1000000))
 done
