@@ -31,6 +31,7 @@ const state = {
   evaluation: null,  // the last evaluation shown
   stale: false,      // the figures are not those of the fields (a field is not right)
   decimals: {},      // per field, the decimals of what was last typed: the arrow keys' step
+  swap: null,        // the other suspension of the last search: {texts, label}
 };
 
 const plural = (n, one, many) => `${n} ${n === 1 ? one : many || one + "s"}`;
@@ -173,12 +174,28 @@ function readAlpha() {
   return v;
 }
 
-function setFields(s) {
+// The fields' texts as typed.
+function fieldTexts() {
+  return Object.fromEntries(FIELDS.map((name) => [name, $(name).value]));
+}
+
+// Writes texts into the fields.  A field whose text already reads as the same
+// double keeps it ("2.1e6" is not rewritten as "2100000"), and with it the
+// step of its arrow keys.
+function writeTexts(texts) {
   for (const name of FIELDS) {
-    if (s[name] === undefined || s[name] === null) continue;
-    $(name).value = String(s[name]);  // shortest text that reads back as the same double
+    const text = texts[name];
+    if (text === undefined) continue;
+    if (parseNumber($(name).value) !== parseNumber(text) || parseNumber(text) === null) $(name).value = text;
     markField(name, "");
   }
+}
+
+function setFields(s) {
+  const texts = {};
+  for (const name of FIELDS)
+    if (s[name] !== undefined && s[name] !== null) texts[name] = String(s[name]);  // shortest text of the same double
+  writeTexts(texts);
 }
 
 function scheduleEvaluate(delay) {
@@ -462,18 +479,50 @@ async function runSearch(button, path, extra, label, resultOf) {
     $("search_result").className = "result bad";
     return;
   }
-  const { suspension, passes, summary, good } = resultOf(r.data);
+  const { suspension, passes, summary, good, succeeded } = resultOf(r.data);
   showPasses(passes);
-  $("search_result").textContent = summary;
+  $("search_result").textContent = summary + (succeeded ? "; the fields now hold where it ended"
+    : "; the fields keep the suspension they had");
   $("search_result").className = "result " + (good ? "good" : "warn");
-  setFields(suspension);
+  // A search that failed would leave the designer a suspension nobody asked
+  // for: the fields stay, and its end is one click away.  A search that
+  // succeeded goes into the fields, and the suspension before it is one
+  // click away.
+  const end = Object.fromEntries(FIELDS.map((name) => [name, String(suspension[name])]));
+  if (succeeded) {
+    offerSwap(fieldTexts(), SWAP_BACK);
+    writeTexts(end);
+    scheduleEvaluate(0);
+  } else {
+    offerSwap(end, SWAP_END);
+  }
+}
+
+// The other suspension of the last search (the one before it, or where it
+// ended), which #search_swap exchanges with the fields'.
+const SWAP_BACK = "back to the fields before the search", SWAP_END = "put where it ended into the fields";
+function offerSwap(texts, label) {
+  state.swap = { texts, label };
+  $("search_swap").textContent = label;
+  $("search_swap").hidden = false;
+}
+function swapFields() {
+  if (!state.swap) return;
+  const { texts, label } = state.swap;
+  offerSwap(fieldTexts(), label === SWAP_BACK ? SWAP_END : SWAP_BACK);
+  writeTexts(texts);
   scheduleEvaluate(0);
+}
+function withdrawSwap() {
+  state.swap = null;
+  $("search_swap").hidden = true;
 }
 
 function searchSummary(name, d) {
   const f = d.final;
-  const period = f.period === null ? "no period" : `period ${sig(f.period, 6)} s`;
-  return `${name}: ${d.stop.replace(/_/g, " ")} after ${plural(d.passes.length, "pass", "passes")}; ${period}, nlin1 ${sig(f.nlin1, 4)}; the fields now hold where it ended`;
+  const there = f.status !== "converged" ? "the solve fails there"
+    : `${f.period === null ? "no period" : `period ${sig(f.period, 6)} s`}, nlin1 ${sig(f.nlin1, 4)}`;
+  return `${name}: ${d.stop.replace(/_/g, " ")} after ${plural(d.passes.length, "pass", "passes")}; ${there}`;
 }
 
 // ---------------------------------------------------------------------------
@@ -572,6 +621,7 @@ async function importText(text, name, at) {
     ioNote(r.data.error || `error ${r.status}`, "bad");
     return;
   }
+  withdrawSwap();  // a new design: the last search's suspensions are of another
   if (toml) {
     setFields(r.data.suspension);
     if (r.data.alpha !== undefined) $("alpha").value = String(r.data.alpha);
@@ -684,25 +734,29 @@ function start() {
 
   $("find_astatic").addEventListener("click", () =>
     runSearch($("find_astatic"), "/api/astatic", { shape: $("shape").value, alpha: readAlpha() }, "astatic search", (d) => ({
-      suspension: d.end, passes: d.passes, summary: searchSummary("astatic search", d), good: d.succeeded,
+      suspension: d.end, passes: d.passes, summary: searchSummary("astatic search", d), good: d.succeeded, succeeded: d.succeeded,
     })));
   $("find_period").addEventListener("click", () =>
     runSearch($("find_period"), "/api/period", { period: readPositive("target_period", "the period"), shape: $("shape").value, alpha: readAlpha() },
-      "period search", (d) => ({ suspension: d.end, passes: d.passes, summary: searchSummary(`search for ${d.target_period} s`, d), good: d.succeeded })));
+      "period search", (d) => ({ suspension: d.end, passes: d.passes, summary: searchSummary(`search for ${d.target_period} s`, d),
+        good: d.succeeded, succeeded: d.succeeded })));
   $("find_mass").addEventListener("click", () =>
     runSearch($("find_mass"), "/api/mass", { mass: readPositive("target_mass", "the mass"), alpha: readAlpha() }, "thickness for the mass", (d) => ({
       suspension: d.suspension, passes: [],
-      summary: `thickness ${d.suspension.th} cm holds ${sig(d.evaluation.mass, 6)} kp (asked ${d.target_mass} kp); the fields now hold it`, good: true,
+      summary: `thickness ${sig(d.suspension.th, 6)} cm holds ${sig(d.evaluation.mass, 6)} kp (asked ${d.target_mass} kp)`,
+      good: true, succeeded: true,
     })));
   $("find_design").addEventListener("click", () =>
     runSearch($("find_design"), "/api/design",
       { mass: readPositive("target_mass", "the mass"), period: readPositive("target_period", "the period"), alpha: readAlpha() }, "design", (d) => ({
         suspension: d.design, passes: [],
-        summary: `design: ${d.stop.replace(/_/g, " ")} after ${plural(d.rounds, "round")}, ${plural(d.evaluations, "evaluation")}; period ` +
-          `${d.evaluation.period === null ? "none" : sig(d.evaluation.period, 6) + " s"}, mass ${sig(d.evaluation.mass, 6)} kp` +
-          (d.evaluation.overstrained ? "; past the strain limit" : ""),
-        good: d.succeeded && !d.evaluation.overstrained,
+        summary: `design: ${d.stop.replace(/_/g, " ")} after ${plural(d.rounds, "round")}, ${plural(d.evaluations, "evaluation")}; ` +
+          (d.evaluation.status !== "converged" ? "the solve fails there"
+            : `period ${d.evaluation.period === null ? "none" : sig(d.evaluation.period, 6) + " s"}, mass ${sig(d.evaluation.mass, 6)} kp` +
+              (d.evaluation.overstrained ? "; past the strain limit" : "")),
+        good: d.succeeded && !d.evaluation.overstrained, succeeded: d.succeeded,
       })));
+  $("search_swap").addEventListener("click", swapFields);
   $("run_sweep").addEventListener("click", runSweep);
   $("import_line").addEventListener("click", importLine);
   $("leaf_line").addEventListener("input", () => markField("leaf_line", ""));

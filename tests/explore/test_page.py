@@ -136,6 +136,34 @@ def test_period_search_fills_in_a_15_s_suspension(page, explorer):
     # The fields hold the search's end at full precision, not rounded text.
     assert float(values["xu"]) == reply["end"]["xu"]
     assert float(values["yu"]) == reply["end"]["yu"]
+    # A field the search left as it was keeps its text, and so its arrow step.
+    assert values["em"] == "2.1e6"
+
+
+def test_a_failed_search_keeps_the_fields_and_offers_its_end(page, explorer):
+    before = fields_of(page)
+    status, reply = explorer.post("/api/period", {"suspension": library_fields(page), "period": 0.01})
+    if status == 501:
+        pytest.skip(reply["error"])
+    assert status == 200 and not reply["succeeded"]  # no spring of this geometry swings that fast
+    target = page.find_element(By.ID, "target_period")
+    replace_text(target, "0.01")
+    page.find_element(By.ID, "find_period").click()
+    result = page.find_element(By.ID, "search_result")
+    WebDriverWait(page, 60).until(lambda d: result.text.startswith("search for 0.01 s"))
+    assert result.text.endswith("the fields keep the suspension they had")
+    time.sleep(0.3)
+    settle(page)
+    assert fields_of(page) == before
+    swap = page.find_element(By.ID, "search_swap")
+    swap.click()  # where it ended, at full precision
+    time.sleep(0.3)
+    assert float(fields_of(page)["xu"]) == reply["end"]["xu"]
+    swap.click()  # and back, as typed
+    time.sleep(0.3)
+    settle(page)
+    assert fields_of(page) == before
+    replace_text(target, "15")
 
 
 def test_a_field_that_is_not_a_number_is_marked_and_changes_nothing(page):
