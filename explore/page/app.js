@@ -15,6 +15,9 @@ const MEMBER_INPUT = { period: "target_period", mass: "target_mass", budget: "bu
   to: "sweep_to", points: "sweep_points", field: "sweep_field", max_angle: "travel_angle" };
 // The figures of an evaluation, dimmed while they are not those of the fields.
 const FIGURES = ["period", "fr2", "nlin1", "strain_margin", "mass", "clamp", "drift", "status", "drawing"];
+// Drawn from their own requests a little after the evaluation: dimmed with the
+// figures, and shown again as their replies come.
+const SIDE = ["tolerances", "travel_chart"];
 // Enter in these inputs presses their button.
 const ENTER = { target_period: "find_period", target_mass: "find_mass", sweep_from: "run_sweep", sweep_to: "run_sweep",
   sweep_points: "run_sweep", leaf_line: "import_line" };
@@ -144,7 +147,7 @@ function markReply(r) {
 // them, say why, and offer no export of the drawing.
 function setStale(reason) {
   state.stale = true;
-  for (const id of FIGURES) $(id).classList.add("stale");
+  for (const id of FIGURES.concat(SIDE)) $(id).classList.add("stale");
   $("stale_note").textContent = `These figures are of the last valid suspension, not of the fields: ${reason}.`;
   $("export_svg").disabled = true;
 }
@@ -282,7 +285,11 @@ async function updateTolerances(s) {
     $("tolerance_note").textContent = r.data.error || "";
     return;
   }
-  $("tolerance_note").textContent = "central differences about the suspension shown; – : the period does not depend on it";
+  table.classList.remove("stale");
+  const base = r.data.base;
+  $("tolerance_note").textContent = base.status !== "converged" ? "the solve fails for the suspension shown: no tolerances"
+    : base.period === null ? "fr² ≤ 0: the suspension shown has no free period, so no tolerances"
+    : "central differences about the suspension shown; – : the period does not depend on it";
   table.innerHTML = "<tr><th>parameter</th><th>step</th><th>dT/dp</th><th>±10 % of T</th></tr>";
   for (const p of r.data.parameters) {
     const u = UNITS[p.name] || "";
@@ -299,7 +306,10 @@ async function updateTravel(s) {
   const max = parseNumber($("travel_angle").value);
   const bad = max === null || !(max > 0 && max <= 0.5);
   markField("travel_angle", bad ? "an angle above 0 and at most 0.5 rad" : "");
-  if (bad) return;
+  if (bad) {
+    $("travel_chart").classList.add("stale");  // the chart of the last good angle
+    return;
+  }
   const seq = state.seq;
   const r = await api("/api/travel", { suspension: s, max_angle: max, points: 21 });
   if (seq !== state.seq) return;
@@ -312,9 +322,12 @@ async function updateTravel(s) {
   const all = r.data.points;
   const pts = all.filter((p) => p.period !== null).map((p) => [p.angle, p.period]);
   const failed = all.filter((p) => p.status !== "converged").length;
-  $("travel_note").textContent =
-    (failed ? `${plural(failed, "position")} where the solve failed (red ×); ` : "") +
-    `${all.length - pts.length} without a period`;
+  const flat = all.length - pts.length - failed;
+  const gone = [];
+  if (failed) gone.push(`${plural(failed, "position")} where the solve failed (red ×)`);
+  if (flat) gone.push(`${plural(flat, "position")} without a restoring force, fr² ≤ 0 (grey ×)`);
+  $("travel_note").textContent = gone.length ? gone.join("; ") : `a period at each of the ${all.length} positions`;
+  $("travel_chart").classList.remove("stale");
   drawChart($("travel_chart"), {
     xlabel: "boom angle, rad",
     xs: all.map((p) => p.angle),
@@ -689,7 +702,7 @@ function onFieldInput(name) {
     clearTimeout(state.timer);
     return;
   }
-  for (const id of FIGURES) $(id).classList.add("stale");  // until the evaluation is back
+  for (const id of FIGURES.concat(SIDE)) $(id).classList.add("stale");  // until the evaluation is back
   scheduleEvaluate(150);
 }
 

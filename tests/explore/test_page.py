@@ -182,7 +182,7 @@ def test_a_field_that_is_not_a_number_is_marked_and_changes_nothing(page):
     assert page.find_element(By.ID, "busy").get_attribute("hidden") is not None
     # The figures left are the last valid suspension's: dimmed, said so, and
     # their drawing cannot be exported as if it were this one's.
-    for figure in ("period", "fr2", "status", "drawing"):
+    for figure in ("period", "fr2", "status", "drawing", "tolerances", "travel_chart"):
         assert "stale" in page.find_element(By.ID, figure).get_attribute("class"), figure
     assert "last valid suspension" in page.find_element(By.ID, "stale_note").text
     assert not page.find_element(By.ID, "export_svg").is_enabled()
@@ -196,6 +196,8 @@ def test_a_field_that_is_not_a_number_is_marked_and_changes_nothing(page):
     assert "stale" not in page.find_element(By.ID, "drawing").get_attribute("class")
     assert page.find_element(By.ID, "stale_note").text == ""
     assert page.find_element(By.ID, "export_svg").is_enabled()
+    for drawn in ("tolerances", "travel_chart"):  # once their own replies are back
+        WebDriverWait(page, 10).until(lambda d: "stale" not in d.find_element(By.ID, drawn).get_attribute("class"))
 
 
 EXAMPLE_LINE = "1 -1.80-0.6030.007.625-0.71-30.010.0045.0064.002.5000.0502.1E6-0.010.00011.84"
@@ -227,6 +229,12 @@ def test_a_failed_solve_shows_no_figures_and_says_why(page):
     for figure in ("period", "fr2", "nlin1", "strain_margin", "mass", "clamp", "drift"):
         assert page.find_element(By.ID, figure).text == "–", figure
     assert "cannot reach its second clamp" in status.text and "no figures" in status.text
+    # A dash in the tolerances is then no period at all, not one that does not
+    # depend on the parameter; and a position is counted once, as failed.
+    WebDriverWait(page, 20).until(lambda d: d.find_element(By.ID, "tolerance_note").text
+                                  == "the solve fails for the suspension shown: no tolerances")
+    WebDriverWait(page, 20).until(lambda d: d.find_element(By.ID, "travel_note").text
+                                  == "21 positions where the solve failed (red ×)")
     set_fields(page, before)
     assert page.find_element(By.ID, "status").text.startswith("converged")
 
