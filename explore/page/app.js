@@ -113,6 +113,19 @@ function busy(delta) {
   busyCount += delta;
   $("busy").hidden = busyCount === 0;
 }
+// A refusal for a field that is marked: "mend the marked fields first".  It
+// goes with the first edit, as the marks themselves go with the mending.
+function mendFirst(id, text) {
+  $(id).textContent = text || "mend the marked fields first";
+  $(id).className = ($(id).classList.contains("result") ? "result" : "note") + " bad";
+  $(id).dataset.mend = "";
+}
+function forgetMendNotes() {
+  for (const e of document.querySelectorAll("[data-mend]")) {
+    e.textContent = "";
+    delete e.dataset.mend;
+  }
+}
 function note(text, cls) {
   const n = $("note");
   n.textContent = text;
@@ -192,6 +205,7 @@ function writeTexts(texts) {
     if (parseNumber($(name).value) !== parseNumber(text) || parseNumber(text) === null) $(name).value = text;
     markField(name, "");
   }
+  $("export_out").textContent = "";  // an export of the fields before
 }
 
 function setFields(s) {
@@ -450,6 +464,19 @@ function readPositive(id, what) {
   return bad ? null : v;
 }
 
+function readNumber(id) {
+  const v = parseNumber($(id).value);
+  markField(id, v === null ? `"${$(id).value.trim()}" is not a number` : "");
+  return v;
+}
+
+function readPoints() {
+  const v = parseNumber($("sweep_points").value);
+  const bad = v === null || !Number.isInteger(v) || v < 1;
+  markField("sweep_points", bad ? "a whole number of points, at least 1" : "");
+  return bad ? null : v;
+}
+
 function readBudget() {
   const v = parseNumber($("budget").value);
   const bad = v === null || !Number.isInteger(v) || v < 1 || v > 200;
@@ -475,8 +502,7 @@ async function runSearch(button, path, extra, label, resultOf) {
   const s = readSuspension();
   const budget = readBudget();
   if (!s || budget === null || Object.values(extra).some((v) => v === null)) {
-    $("search_result").textContent = "mend the marked fields first";
-    $("search_result").className = "result bad";
+    mendFirst("search_result");
     return;
   }
   const body = Object.assign({ suspension: s }, extra);
@@ -543,17 +569,10 @@ function searchSummary(name, d) {
 
 async function runSweep() {
   const s = readSuspension();
-  const from = parseNumber($("sweep_from").value), to = parseNumber($("sweep_to").value);
-  const points = parseNumber($("sweep_points").value);
+  const from = readNumber("sweep_from"), to = readNumber("sweep_to"), points = readPoints();
   const alpha = readAlpha();
-  const notNumber = (id) => `"${$(id).value.trim()}" is not a number`;
-  markField("sweep_from", from === null ? notNumber("sweep_from") : "");
-  markField("sweep_to", to === null ? notNumber("sweep_to") : "");
-  const badPoints = points === null || !Number.isInteger(points) || points < 1;
-  markField("sweep_points", badPoints ? "a whole number of points, at least 1" : "");
-  if (!s || from === null || to === null || badPoints || alpha === null) {
-    $("sweep_note").textContent = "mend the marked fields first";
-    $("sweep_note").className = "note bad";
+  if (!s || from === null || to === null || points === null || alpha === null) {
+    mendFirst("sweep_note");
     return;
   }
   const name = $("sweep_field").value;
@@ -601,6 +620,7 @@ function download(name, text, type) {
 }
 
 function ioNote(text, cls) {
+  delete $("io_note").dataset.mend;
   $("io_note").textContent = text;
   $("io_note").className = "note " + (cls || "");
 }
@@ -621,7 +641,7 @@ async function importLine() {
   const text = $("leaf_line").value;
   const fault = checkPastedLine(text);
   markField("leaf_line", fault);
-  if (fault) return ioNote("the pasted line was not read", "bad");
+  if (fault) return mendFirst("io_note", "the pasted line was not read");
   await importText(text, "", "leaf_line");
 }
 
@@ -654,7 +674,7 @@ async function importText(text, name, at) {
 
 async function exportLine() {
   const s = readSuspension();
-  if (!s) return ioNote("mend the marked fields first", "bad");
+  if (!s) return mendFirst("io_note");
   const r = await api("/api/leaf/write", { suspension: s, iopt: 1 });
   if (!r.ok) return ioNote(r.data.error || `error ${r.status}`, "bad");
   const lines = [r.data.line];
@@ -669,7 +689,7 @@ async function exportLine() {
 async function exportToml() {
   const s = readSuspension();
   const alpha = readAlpha();
-  if (!s || alpha === null) return ioNote("mend the marked fields first", "bad");
+  if (!s || alpha === null) return mendFirst("io_note");
   const body = { suspension: s, alpha };
   const period = parseNumber($("target_period").value), mass = parseNumber($("target_mass").value);
   if (period !== null && period > 0) body.period = period;
@@ -683,7 +703,8 @@ async function exportToml() {
 
 function exportSvg() {
   if (!state.svg) return ioNote("nothing drawn yet", "bad");
-  if (state.stale) return ioNote("the drawing is not of the fields: mend the marked fields first", "bad");
+  $("export_out").textContent = "";  // not the text of another export
+  if (state.stale) return mendFirst("io_note", "the drawing is not of the fields: mend the marked fields first");
   download("suspension.svg", state.svg, "image/svg+xml");
   ioNote("suspension.svg: the drawing as quelvint-plot makes it", "good");
 }
@@ -719,7 +740,7 @@ function onFieldKey(event, name) {
   if (stepped === null) return;
   event.preventDefault();
   event.target.value = stepped;
-  if (name) onFieldInput(name);
+  event.target.dispatchEvent(new Event("input", { bubbles: true }));
 }
 
 function start() {
@@ -733,11 +754,15 @@ function start() {
     $(name).addEventListener("input", () => { keepDecimals(); onFieldInput(name); });
     $(name).addEventListener("keydown", (e) => onFieldKey(e, name));
   }
-  $("alpha").addEventListener("input", () => scheduleEvaluate(150));
-  $("alpha").addEventListener("keydown", (e) => { onFieldKey(e); scheduleEvaluate(150); });
+  $("alpha").addEventListener("input", () => { $("export_out").textContent = ""; scheduleEvaluate(150); });
   $("travel_angle").addEventListener("input", () => { const s = readSuspension(); if (s) updateTravel(s); });
-  for (const id of ["target_period", "target_mass", "sweep_from", "sweep_to", "sweep_points", "budget"])
-    $(id).addEventListener("keydown", (e) => onFieldKey(e));
+  // A mark on these goes as soon as the value is right, not at the next press of their button.
+  const checks = { target_period: () => readPositive("target_period", "the period"),
+    target_mass: () => readPositive("target_mass", "the mass"), budget: readBudget,
+    sweep_from: () => readNumber("sweep_from"), sweep_to: () => readNumber("sweep_to"), sweep_points: readPoints };
+  for (const [id, check] of Object.entries(checks)) $(id).addEventListener("input", check);
+  for (const id of ["alpha", "travel_angle", ...Object.keys(checks)]) $(id).addEventListener("keydown", (e) => onFieldKey(e));
+  document.addEventListener("input", forgetMendNotes);
   for (const [id, button] of Object.entries(ENTER))
     $(id).addEventListener("keydown", (e) => {
       if (e.key !== "Enter") return;
@@ -776,6 +801,7 @@ function start() {
   $("import_file").addEventListener("change", (e) => {
     const file = e.target.files[0];
     if (!file) return;
+    e.target.value = "";  // so that the same file, edited, can be opened again
     if (file.size > 60000) return ioNote(`${file.name} is too large to be a design (${file.size} bytes)`, "bad");
     const reader = new FileReader();
     reader.onload = () => importText(String(reader.result), file.name);

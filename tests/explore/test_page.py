@@ -116,6 +116,15 @@ def test_arrow_key_steps_the_last_digit(page):
     replace_text(xu, "-1.9")
     time.sleep(0.3)
     settle(page)
+    # The travel's angle steps too, and the chart follows it.
+    angle = page.find_element(By.ID, "travel_angle")
+    ticks = "return [...document.querySelectorAll('#travel_chart text')].map((t) => t.textContent)"
+    before = page.execute_script(ticks)
+    angle.send_keys(Keys.ARROW_UP)
+    assert angle.get_attribute("value") == "0.03"
+    WebDriverWait(page, 10).until(lambda d: d.execute_script(ticks) != before)
+    angle.send_keys(Keys.ARROW_DOWN)
+    WebDriverWait(page, 10).until(lambda d: d.execute_script(ticks) == before)
 
 
 def test_period_search_fills_in_a_15_s_suspension(page, explorer):
@@ -253,6 +262,25 @@ def test_a_short_pasted_line_is_refused_at_the_paste_field(page):
     assert message.text == "" and line.get_attribute("aria-invalid") is None
 
 
+@pytest.mark.parametrize("input_id, wrong, button, refusal", [
+    ("th", "0", "find_period", "search_result"),
+    ("target_period", "0", "find_period", "search_result"),
+    ("sweep_points", "0", "run_sweep", "sweep_note"),
+])
+def test_a_refusal_goes_when_its_value_is_mended(page, input_id, wrong, button, refusal):
+    entry = page.find_element(By.ID, input_id)
+    right = entry.get_attribute("value")
+    replace_text(entry, wrong)
+    page.find_element(By.ID, button).click()
+    message = page.find_element(By.ID, input_id + "_msg")
+    assert message.text != "" and page.find_element(By.ID, refusal).text == "mend the marked fields first"
+    replace_text(entry, right)  # no press of the button: the mark and the refusal go with the mending
+    assert message.text == "" and entry.get_attribute("aria-invalid") is None
+    assert page.find_element(By.ID, refusal).text == ""
+    time.sleep(0.3)
+    settle(page)
+
+
 def test_enter_solves_for_the_mass_and_the_focus_and_step_stay(page, explorer):
     th = page.find_element(By.ID, "th")
     replace_text(th, "0.0500")  # the step of th: 0.0001 cm
@@ -358,10 +386,11 @@ def test_the_page_fits_800_px_with_readable_text(page):
 
 
 def test_nothing_went_wrong_in_the_page(page):
-    # Failed loads are the API's refusals (a function this build lacks);
-    # anything else severe (a script error, a blocked load) is a fault.
-    severe = [entry["message"] for entry in page.get_log("browser")
-              if entry["level"] == "SEVERE" and "Failed to load resource" not in entry["message"]]
+    # Failed loads of /api/ are the API's refusals of what the tests typed;
+    # anything else severe (a script error, a blocked load, a request for a
+    # file the page does not have) is a fault.
+    severe = [entry["message"] for entry in page.get_log("browser") if entry["level"] == "SEVERE"
+              and not ("/api/" in entry["message"] and "Failed to load resource" in entry["message"])]
     assert severe == []
 
 
@@ -376,6 +405,20 @@ def test_export_warns_of_values_five_columns_cannot_hold(page, explorer):
     assert lines[0] == reply["line"]
     warned = {line.split()[1] for line in lines[1:] if line.startswith("warning:")}
     assert warned == {r["field"] for r in reply["roundings"]}
+    page.find_element(By.ID, "export_svg").click()
+    WebDriverWait(page, 5).until(lambda d: out.text == "")  # the line shown is not the SVG's text
+
+
+def test_a_design_file_opens_again_after_an_edit(page, tmp_path):
+    before = fields_of(page)
+    design = tmp_path / "design.toml"
+    opened = page.find_element(By.ID, "import_file")
+    for xu in ("-1.85", "-1.86"):  # the same file, edited between the two openings
+        values = {**library_fields(page), "xu": float(xu)}
+        design.write_text("[[design]]\n" + "".join(f"{k} = {v!r}\n" for k, v in values.items()))
+        opened.send_keys(str(design))
+        WebDriverWait(page, 10).until(lambda d: d.find_element(By.ID, "xu").get_attribute("value") == xu)
+    set_fields(page, before)
 
 
 def test_screenshot(page):
