@@ -371,13 +371,21 @@ function el(name, attrs, text) {
 function clearChart(svg) {
   while (svg.firstChild) svg.removeChild(svg.firstChild);
 }
+// Ticks at 1, 2 or 5 times a power of ten, each labelled with the decimals
+// its step needs: ticks 2·10⁻⁵ apart about 15 s read 15.00010, 15.00012, …
+// (six significant digits would label two of them alike).
 function niceTicks(lo, hi, count) {
   if (!(hi > lo)) { hi = lo + 1; lo = lo - 1; }
   const raw = (hi - lo) / count;
-  const p = Math.pow(10, Math.floor(Math.log10(raw)));
+  const power = Math.floor(Math.log10(raw));
+  const p = Math.pow(10, power);
   const step = [1, 2, 5, 10].map((m) => m * p).find((s) => s >= raw);
+  const decimals = Math.max(0, -Math.floor(Math.log10(step) + 1e-9));
   const ticks = [];
-  for (let t = Math.ceil(lo / step) * step; t <= hi + step * 1e-9; t += step) ticks.push(Math.abs(t) < step * 1e-9 ? 0 : t);
+  for (let t = Math.ceil(lo / step) * step; t <= hi + step * 1e-9; t += step) {
+    const v = Math.abs(t) < step * 1e-9 ? 0 : t;
+    ticks.push({ v, label: v.toFixed(decimals) });
+  }
   return ticks;
 }
 // The range an axis shows.  A value axis spans at least 10⁻⁵ of its values:
@@ -398,29 +406,36 @@ function extent(values, minSpan = 0) {
 // spec: { xlabel, xs?: every x shown, marks?: [{x, cls}], left: {label, series, limit?}, right?: {...}, marker? }
 function drawChart(svg, spec) {
   clearChart(svg);
-  const W = 420, H = 220, L = 52, R = spec.right ? 48 : 12, T = 10, B = 34;
+  const W = 420, H = 220, T = 10, B = 34;
   const all = [spec.left, spec.right].filter(Boolean);
   const xs = (spec.xs || []).concat(all.flatMap((a) => a.series.flatMap((s) => s.points.map((p) => p[0]))));
   if (xs.length === 0) {
     svg.appendChild(el("text", { x: W / 2, y: H / 2, "text-anchor": "middle" }, "nothing to draw"));
     return;
   }
+  const axes = all.map((axis) => {
+    const ys = axis.series.flatMap((s) => s.points.map((p) => p[1])).concat(axis.limit !== undefined ? [axis.limit] : []);
+    const [y0, y1] = extent(ys, MIN_SPAN);
+    return { axis, y0, y1, ticks: niceTicks(y0, y1, 5) };
+  });
+  // Room for the longest tick label (digits of 11 px text are some 6.5 px
+  // wide) beside the axis title.
+  const room = (a) => (a ? 24 + 6.5 * Math.max(...a.ticks.map((t) => t.label.length)) : 12);
+  const L = Math.max(52, room(axes[0])), R = axes[1] ? Math.max(48, room(axes[1])) : 12;
   const [x0, x1] = extent(xs);
   const px = (x) => L + (x - x0) / (x1 - x0) * (W - L - R);
   for (const t of niceTicks(x0, x1, 6)) {
-    svg.appendChild(el("line", { x1: px(t), x2: px(t), y1: T, y2: H - B, class: "grid" }));
-    svg.appendChild(el("text", { x: px(t), y: H - B + 13, "text-anchor": "middle" }, +t.toPrecision(6)));
+    svg.appendChild(el("line", { x1: px(t.v), x2: px(t.v), y1: T, y2: H - B, class: "grid" }));
+    svg.appendChild(el("text", { x: px(t.v), y: H - B + 13, "text-anchor": "middle" }, t.label));
   }
   svg.appendChild(el("text", { x: (L + W - R) / 2, y: H - 4, "text-anchor": "middle" }, spec.xlabel));
-  all.forEach((axis, side) => {
-    const ys = axis.series.flatMap((s) => s.points.map((p) => p[1])).concat(axis.limit !== undefined ? [axis.limit] : []);
-    const [y0, y1] = extent(ys, MIN_SPAN);
+  axes.forEach(({ axis, y0, y1, ticks }, side) => {
     const py = (y) => H - B - (y - y0) / (y1 - y0) * (H - B - T);
     const xAxis = side === 0 ? L : W - R;
     svg.appendChild(el("line", { x1: xAxis, x2: xAxis, y1: T, y2: H - B, class: "axis" }));
-    for (const t of niceTicks(y0, y1, 5)) {
-      if (side === 0) svg.appendChild(el("line", { x1: L, x2: W - R, y1: py(t), y2: py(t), class: "grid" }));
-      svg.appendChild(el("text", { x: side === 0 ? L - 4 : W - R + 4, y: py(t) + 3, "text-anchor": side === 0 ? "end" : "start" }, +t.toPrecision(6)));
+    for (const t of ticks) {
+      if (side === 0) svg.appendChild(el("line", { x1: L, x2: W - R, y1: py(t.v), y2: py(t.v), class: "grid" }));
+      svg.appendChild(el("text", { x: side === 0 ? L - 4 : W - R + 4, y: py(t.v) + 3, "text-anchor": side === 0 ? "end" : "start" }, t.label));
     }
     const lx = side === 0 ? 12 : W - 8;
     svg.appendChild(el("text", { x: lx, y: (T + H - B) / 2, transform: `rotate(-90 ${lx} ${(T + H - B) / 2})`, "text-anchor": "middle", class: side === 0 ? "" : "bad" }, axis.label));

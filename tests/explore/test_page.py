@@ -335,6 +335,15 @@ def test_sweep_chart_scales_to_what_it_shows(page):
     assert sweep(page, "em", 2.0e6, 2.2e6, 21).startswith("21 suspensions; 0 failed solves")
     _, ys = chart_xs_ys(page, "#sweep_chart polyline.period")
     assert max(ys) - min(ys) < 1.0
+    # Its ticks are then a few 10^-6 apart: each reads differently, and the
+    # labels stay clear of the axis titles and inside the chart.
+    labels = page.execute_script("""
+        return [...document.querySelectorAll('#sweep_chart text:not([transform])')].map((t) => {
+          const b = t.getBBox(); return [t.getAttribute('text-anchor'), t.textContent, b.x, b.x + b.width]; });""")
+    for anchor in ("end", "start"):  # the period's axis, the strain margin's
+        ticks = [text for a, text, _, _ in labels if a == anchor]
+        assert len(set(ticks)) == len(ticks) > 1, ticks
+    assert all(18 <= left and right <= 402 for _, _, left, right in labels), labels
     # One point is drawn as a dot, and counted in the singular.
     assert sweep(page, "em", 2.1e6, 2.1e6, 1).startswith("1 suspension; 0 failed solves")
     assert len(page.find_elements(By.CSS_SELECTOR, "#sweep_chart circle.dot.period")) == 1
