@@ -35,6 +35,7 @@ const state = {
   stale: false,      // the figures are not those of the fields (a field is not right)
   decimals: {},      // per field, the decimals of what was last typed: the arrow keys' step
   swap: null,        // the other suspension of the last search: {texts, label}
+  sweep: null,       // the last sweep: {about: its suspension, field, chart}
 };
 
 const plural = (n, one, many) => `${n} ${n === 1 ? one : many || one + "s"}`;
@@ -245,6 +246,7 @@ async function evaluateNow() {
   note("evaluated " + new Date().toLocaleTimeString(), "");
   clearStale();
   showEvaluation(r.data.evaluation);
+  followSweep(s);
   state.svg = r.data.svg || "";
   $("drawing").innerHTML = state.svg.replace(/^<\?xml[^>]*>\s*/, "");
   clearTimeout(state.sideTimer);
@@ -597,6 +599,8 @@ async function runSweep() {
   const r = await api("/api/sweep", { suspension: s, field: name, from, to, points, alpha });
   busy(-1);
   if (!r.ok) {
+    state.sweep = null;
+    $("sweep_stale").textContent = "";
     clearChart($("sweep_chart"));
     markReply(r);
     $("sweep_note").textContent = r.data.error || `error ${r.status}`;
@@ -610,14 +614,27 @@ async function runSweep() {
   $("sweep_note").textContent = `${plural(p.length, "suspension")}; ${plural(p.length - solved.length, "failed solve")} ` +
     `(red ×), ${p.length - withPeriod.length - (p.length - solved.length)} more without a period (grey ×). ` +
     "Blue: period; red dashed: strain margin (below the dotted line 1: overstrained).";
-  drawChart($("sweep_chart"), {
+  state.sweep = { about: s, field: name, chart: {
     xlabel: name,
     xs: p.map((q) => q.value),
     marks: gaps(p.map((q) => [q.value, q])),
     left: { label: "period, s", series: [{ points: withPeriod.map((q) => [q.value, q.period]), cls: "period" }] },
     right: { label: "rmin/rlim", limit: 1, series: [{ points: solved.map((q) => [q.value, q.strain_margin]), cls: "margin" }] },
-    marker: s[name],
-  });
+  } };
+  followSweep(s);
+}
+
+// The sweep holds every field but the swept one: while the others are those
+// it was swept about, its line marks where the fields are; once another
+// field has changed, it is of another suspension, and says so.
+function followSweep(s) {
+  const sweep = state.sweep;
+  if (!sweep) return;
+  const moved = FIELDS.filter((f) => f !== sweep.field && s[f] !== sweep.about[f]);
+  $("sweep_chart").classList.toggle("stale", moved.length > 0);
+  $("sweep_stale").textContent = moved.length === 0 ? ""
+    : `This sweep is of another suspension: ${moved.join(", ")} ${moved.length === 1 ? "has" : "have"} changed since. Sweep again.`;
+  drawChart($("sweep_chart"), { ...sweep.chart, marker: moved.length === 0 ? s[sweep.field] : sweep.about[sweep.field] });
 }
 
 // ---------------------------------------------------------------------------

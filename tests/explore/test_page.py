@@ -360,6 +360,21 @@ def test_sweep_chart_scales_to_what_it_shows(page):
     assert min(mark_xs) < min(xs) and max(mark_xs) > max(xs)
 
 
+def test_a_sweep_says_when_it_is_of_another_suspension(page):
+    before = fields_of(page)
+    xu = float(before["xu"])
+    sweep(page, "xu", xu - 0.02, xu + 0.02, 5)
+    here = lambda d: float(d.find_element(By.CSS_SELECTOR, "#sweep_chart line.here").get_attribute("x1"))
+    stale = page.find_element(By.ID, "sweep_stale")
+    at = here(page)
+    set_fields(page, {"xu": repr(xu + 0.01)})  # the swept field: the sweep holds, its line follows
+    assert stale.text == "" and here(page) > at
+    set_fields(page, {"yu": repr(float(before["yu"]) + 0.01)})  # another: the sweep is of another suspension
+    assert "yu has changed" in stale.text and "stale" in page.find_element(By.ID, "sweep_chart").get_attribute("class")
+    set_fields(page, before)
+    assert stale.text == ""
+
+
 def page_post(driver, path, extra):
     """An API request about the suspension the page holds, as a script sends it."""
     body = {"suspension": library_fields(driver), **extra}
