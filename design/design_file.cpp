@@ -452,9 +452,14 @@ std::vector<DesignPoint> points_of(const DesignSpec& d) {
     const Axis& a = d.sweep[0];
     const Axis* b = d.sweep.size() > 1 ? &d.sweep[1] : nullptr;
     const std::size_t nb = b ? b->values.size() : 1;
+    // A point is one suspension: a copy of the axes in each would make the
+    // points of a sweep take memory as the square of their number.
+    DesignSpec one = d;
+    one.sweep.clear();
+    out.reserve(a.values.size() * nb);
     for (std::size_t i = 0; i < a.values.size(); ++i)
         for (std::size_t j = 0; j < nb; ++j) {
-            DesignPoint p{d, {{a.name, a.values[i]}}, out.size()};
+            DesignPoint p{one, {{a.name, a.values[i]}}, out.size()};
             set_parameter(p.spec, a.name, a.values[i]);
             if (b) {
                 p.sweep.emplace_back(b->name, b->values[j]);

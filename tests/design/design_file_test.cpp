@@ -152,6 +152,8 @@ TEST(Sweep, RangesAndListsInTheOrderOfTheFile) {
     EXPECT_EQ(points[9].sweep, (std::vector<std::pair<std::string, double>>{{"xu", -1.0}, {"ax", 45.0}}));
     // The rest of the suspension is the design's.
     EXPECT_EQ(points[9].spec.s.th, 0.05);
+    // And no copy of the axes: a sweep of n points would take n^2 values.
+    EXPECT_TRUE(points[9].spec.sweep.empty());
 }
 
 TEST(Sweep, FileWideSweepAppliesToEveryDesignWithoutItsOwn) {
