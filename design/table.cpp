@@ -53,11 +53,18 @@ std::string sweep_heading(const std::string& name) {
     return unit.empty() ? name : name + " " + std::string(unit);
 }
 
-// The swept values of a column as text, with as many figures as it takes
-// (at least six) for each text to be within a tenth of the closest spacing
-// of the values: neighbours of a fine sweep must neither read alike nor
-// look unevenly spaced.
-std::vector<std::string> sweep_texts(const std::vector<double>& values) {
+std::string point_name(const records::DesignRecord& r) {
+    std::string s = "design '" + r.name + "'";
+    if (!r.sweep.empty()) {
+        s += " at";
+        for (const auto& [name, value] : r.sweep) s += " " + name + " = " + records::number_text(value);
+    }
+    return s;
+}
+
+}  // namespace
+
+std::vector<std::string> swept_value_texts(const std::vector<double>& values) {
     std::vector<double> sorted = values;
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
@@ -75,17 +82,6 @@ std::vector<std::string> sweep_texts(const std::vector<double>& values) {
         }
     }
 }
-
-std::string point_name(const records::DesignRecord& r) {
-    std::string s = "design '" + r.name + "'";
-    if (!r.sweep.empty()) {
-        s += " at";
-        for (const auto& [name, value] : r.sweep) s += " " + name + " = " + records::number_text(value);
-    }
-    return s;
-}
-
-}  // namespace
 
 bool figures_finite(const Evaluation& e) {
     for (const double v : {e.fr2, e.nlin1, e.nlin2, e.mass, e.mass_energy, e.xfrc, e.yfrc, e.torq, e.rmin, e.rmax})
@@ -134,7 +130,7 @@ std::string results_table(const std::vector<records::DesignRecord>& rows) {
             for (const auto& [name, value] : rows[i].sweep)
                 if (name == n) values.push_back(value), at.push_back(i);
         SweepColumn c{sweep_heading(n), std::vector<std::string>(rows.size())};
-        const std::vector<std::string> texts = sweep_texts(values);
+        const std::vector<std::string> texts = swept_value_texts(values);
         for (std::size_t k = 0; k < at.size(); ++k) c.cells[at[k]] = texts[k];
         for (const std::string& t : texts) c.width = std::max(c.width, t.size());
         c.width = std::max(c.width, c.heading.size());
