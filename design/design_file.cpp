@@ -163,6 +163,10 @@ public:
     }
 
     int integer(const toml::node& n, std::string_view name, long long low, long long high) const {
+        if (const toml::value<double>* f = n.as_floating_point();
+            f && std::trunc(f->get()) == f->get() && std::fabs(f->get()) < 1e15)
+            fail(n.source(), std::string(name) + " must be an integer: write " + std::string(name) + " = " +
+                                 std::to_string(static_cast<long long>(f->get())) + ", without a point");
         if (!n.is_integer()) fail(n.source(), std::string(name) + " must be an integer, not " + type_name(n));
         const long long v = n.as_integer()->get();
         if (v < low || v > high)
