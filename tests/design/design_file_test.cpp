@@ -395,12 +395,18 @@ TEST(Tasks, TargetTasksAreTheApiCalls) {
 }
 
 TEST(LeafFiles, FoundDesignsReadBackExactly) {
-    const DesignFile f = parse_design_file(example_design("task = \"astatic\"\n"), "d.toml");
+    const DesignFile f = parse_design_file(
+        example_design("task = \"astatic\"\n") + example_design("mass = 3.0\n", "", "3 kp"), "d.toml");
     const auto results = carry_out_all(f, 1);
-    const DesignFile found = parse_design_file(design_file_of_results(results), "found.toml");
-    ASSERT_EQ(found.designs.size(), 1u);
+    const std::string text = design_file_of_results(results);
+    const DesignFile found = parse_design_file(text, "found.toml");
+    ASSERT_EQ(found.designs.size(), 2u);
     EXPECT_EQ(found.designs[0].s, results[0].final);
     EXPECT_EQ(found.designs[0].task, Task::evaluate);
+    EXPECT_EQ(found.designs[1].s.th, results[1].final.th);
+    // Each says how it was found: the mass alone is a thickness solve.
+    EXPECT_NE(text.find("found by task astatic: search converged"), std::string::npos) << text;
+    EXPECT_NE(text.find("found by task mass: thickness solved"), std::string::npos) << text;
 }
 
 }  // namespace
