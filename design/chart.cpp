@@ -1,9 +1,12 @@
 #include "design/chart.hpp"
 
+#include "design/table.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -11,7 +14,13 @@ namespace quelvint::designs {
 namespace {
 
 constexpr double width = 760.0;
-constexpr double plot_left = 90.0, plot_right = 30.0;
+constexpr double plot_left = 100.0, plot_right = 30.0;
+// Text of 12 px is about 7 px a character: for room beside tick labels.
+constexpr double char_width = 7.0;
+// A map shows at most this many values of an axis, a line this many markers:
+// beyond, the chart would outgrow what a browser draws, and the records hold
+// every point.
+constexpr std::size_t map_values = 100, line_markers = 400;
 
 std::string num(double v) {
     char buf[32];
@@ -77,7 +86,48 @@ struct Range {
         }
         return r;
     }
+    // Padded, and a twentieth wider at each end: no point on the frame.
+    Range margined() const {
+        Range r = padded();
+        const double d = (r.hi - r.lo) / 20.0;
+        return {r.lo - d, r.hi + d};
+    }
 };
+
+// Tick values at a step of 1, 2 or 5 times a power of ten, from four to
+// about eight of them within [lo, hi], and the decimals that show the step.
+struct Ticks {
+    std::vector<double> values;
+    int decimals = 0;
+};
+Ticks ticks(double lo, double hi, double count = 5.0) {
+    Ticks t;
+    const double raw = (hi - lo) / std::max(1.0, count);
+    if (!(raw > 0.0) || !std::isfinite(raw)) return t;
+    const double p = std::pow(10.0, std::floor(std::log10(raw)));
+    const double f = raw / p;
+    const double step = (f < 1.5 ? 1.0 : f < 3.5 ? 2.0 : f < 7.5 ? 5.0 : 10.0) * p;
+    t.decimals = std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)));
+    for (double k = std::ceil(lo / step - 1e-9); k * step <= hi + step * 1e-9; k += 1.0)
+        t.values.push_back(k * step == 0.0 ? 0.0 : k * step);
+    return t;
+}
+std::string tick_text(double v, int decimals) {
+    char buf[64];
+    if (decimals > 9 || std::fabs(v) >= 1e9)
+        std::snprintf(buf, sizeof buf, "%.3g", v);
+    else
+        std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+
+// The name of a swept value on an axis, with its unit.
+std::string axis_name(const std::string& name) {
+    if (name == "period") return "target period (s)";
+    if (name == "mass") return "target mass (kp)";
+    const std::string_view unit = field_unit(name);
+    return unit.empty() ? name : name + " (" + std::string(unit) + ")";
+}
 
 // Colour along a perceptually even scale from dark blue (0) to yellow (1).
 std::string colour(double t) {
@@ -94,21 +144,32 @@ std::string colour(double t) {
     return buf;
 }
 
-// Axes, ticks and labels of a plot box.
+// Axes, ticks at round values and labels of a plot box; the name of the
+// vertical axis clear of its tick labels.
 std::string frame(double x0, double y0, double w, double h, const Range& xr, const Range& yr, const std::string& xlabel,
                   const std::string& ylabel) {
     std::string s = "<rect x=\"" + num(x0) + "\" y=\"" + num(y0) + "\" width=\"" + num(w) + "\" height=\"" + num(h) +
                     "\" fill=\"none\" stroke=\"#444\"/>\n";
-    for (int i = 0; i <= 4; ++i) {
-        const double fx = x0 + w * i / 4.0, fy = y0 + h - h * i / 4.0;
-        s += text(fx, y0 + h + 16, num(xr.lo + (xr.hi - xr.lo) * i / 4.0), "middle");
-        s += text(x0 - 6, fy + 4, num(yr.lo + (yr.hi - yr.lo) * i / 4.0), "end");
+    const Ticks tx = ticks(xr.lo, xr.hi), ty = ticks(yr.lo, yr.hi);
+    for (const double v : tx.values) {
+        const double fx = x0 + w * (v - xr.lo) / (xr.hi - xr.lo);
+        s += text(fx, y0 + h + 16, tick_text(v, tx.decimals), "middle");
+        s += "<line x1=\"" + num(fx) + "\" y1=\"" + num(y0 + h) + "\" x2=\"" + num(fx) + "\" y2=\"" + num(y0 + h + 4) +
+             "\" stroke=\"#444\"/>\n";
+    }
+    std::size_t widest = 0;
+    for (const double v : ty.values) {
+        const double fy = y0 + h - h * (v - yr.lo) / (yr.hi - yr.lo);
+        const std::string label = tick_text(v, ty.decimals);
+        widest = std::max(widest, label.size());
+        s += text(x0 - 6, fy + 4, label, "end");
         s += "<line x1=\"" + num(x0) + "\" y1=\"" + num(fy) + "\" x2=\"" + num(x0 + w) + "\" y2=\"" + num(fy) +
              "\" stroke=\"#ddd\"/>\n";
     }
     s += text(x0 + w / 2, y0 + h + 34, xlabel, "middle");
-    s += text(x0 - 62, y0 + h / 2, ylabel, "middle",
-              (" transform=\"rotate(-90 " + num(x0 - 62) + " " + num(y0 + h / 2) + ")\"").c_str());
+    const double lx = std::max(12.0, x0 - 14.0 - char_width * static_cast<double>(widest));
+    s += text(lx, y0 + h / 2, ylabel, "middle",
+              (" transform=\"rotate(-90 " + num(lx) + " " + num(y0 + h / 2) + ")\"").c_str());
     return s;
 }
 
@@ -122,77 +183,256 @@ std::string line_plot(double y0, const std::vector<double>& xs, const std::vecto
     for (const auto& y : ys)
         if (y) yr.add(*y);
     if (limit) yr.add(*limit);
-    xr = xr.padded();
-    yr = yr.padded();
+    xr = xr.margined();
+    yr = yr.margined();
     const auto px = [&](double x) { return x0 + w * (x - xr.lo) / (xr.hi - xr.lo); };
     const auto py = [&](double y) { return y0 + h - h * (y - yr.lo) / (yr.hi - yr.lo); };
     std::string s = frame(x0, y0, w, h, xr, yr, xlabel, ylabel);
     if (limit)
         s += "<line x1=\"" + num(x0) + "\" y1=\"" + num(py(*limit)) + "\" x2=\"" + num(x0 + w) + "\" y2=\"" +
              num(py(*limit)) + "\" stroke=\"#c00\" stroke-dasharray=\"6 4\"/>\n" +
-             text(x0 + w - 4, py(*limit) - 4, "strain limit", "end", " fill=\"#c00\"");
-    std::string path;
+             text(x0 + w - 4, py(*limit) - y0 < 18 ? py(*limit) + 14 : py(*limit) - 4, "strain limit", "end",
+                  " fill=\"#c00\"");
+    // Markers for a few hundred points; beyond, the line alone, and the
+    // points without a figure as grey stretches along the axis.
+    const bool markers = xs.size() <= line_markers;
+    std::string path, missing;
     for (std::size_t i = 0; i < xs.size(); ++i) {
         if (!ys[i]) {
             path += " ";  // a gap: the next point starts a new piece
-            s += "<path d=\"M" + num(px(xs[i]) - 4) + " " + num(y0 + h - 4) + "l8 8m0 -8l-8 8\" stroke=\"#999\"/>\n";
+            if (markers)
+                s +=
+                    "<path d=\"M" + num(px(xs[i]) - 4) + " " + num(y0 + h - 4) + "l8 8m0 -8l-8 8\" stroke=\"#999\"/>\n";
+            else if (i == 0 || ys[i - 1])
+                missing += "M" + num(px(xs[i])) + " " + num(y0 + h - 3);
+            else if (i + 1 == xs.size() || ys[i + 1])
+                missing += "L" + num(px(xs[i])) + " " + num(y0 + h - 3);
             continue;
         }
         path += (path.empty() || path.back() == ' ' ? "M" : "L") + num(px(xs[i])) + " " + num(py(*ys[i]));
         const bool below = limit && *ys[i] < *limit;
-        s += "<circle cx=\"" + num(px(xs[i])) + "\" cy=\"" + num(py(*ys[i])) + "\" r=\"3\" fill=\"" +
-             (below ? "#c00" : "#1f4e9c") + "\"/>\n";
+        if (markers)
+            s += "<circle cx=\"" + num(px(xs[i])) + "\" cy=\"" + num(py(*ys[i])) + "\" r=\"3\" fill=\"" +
+                 (below ? "#c00" : "#1f4e9c") + "\"/>\n";
     }
     if (!path.empty()) s += "<path d=\"" + path + "\" fill=\"none\" stroke=\"#1f4e9c\"/>\n";
+    if (!missing.empty())
+        s += "<path d=\"" + missing +
+             "\" fill=\"none\" stroke=\"#999\" stroke-width=\"4\" stroke-linecap=\"square\"/>\n";
     if (std::any_of(ys.begin(), ys.end(), [](const auto& y) { return !y; }))
-        s += text(x0 + 4, y0 + 14, "x on the axis: no figure (a failed solve, or no period: fr^2 <= 0)", "start",
-                  " fill=\"#666\"");
+        s += text(x0, y0 + h + 50,
+                  std::string(markers ? "x" : "grey") +
+                      " on the axis: no figure (a task that could not be carried out, a failed solve, or no "
+                      "period: fr^2 <= 0)",
+                  "start", " fill=\"#666\"");
+    // One value of the swept parameter: a point, not a curve.
+    if (xs.size() == 1) s += text(x0 + w - 4, y0 + 14, "one point", "end", " fill=\"#666\"");
     return s;
 }
 
+// Labels at the centres of cells, no closer than `room` px: every k-th
+// value, k dividing the count of steps where one not much larger does, else
+// the last in place of the one before it.
+std::string cell_labels(const std::vector<std::string>& texts, const std::vector<double>& centres, double room,
+                        const std::function<std::string(double, const std::string&)>& label) {
+    const std::size_t n = texts.size();
+    const double pitch = n > 1 ? std::fabs(centres[1] - centres[0]) : room;
+    const auto need = std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(room / pitch)));
+    std::size_t every = need;
+    for (std::size_t k = need; n > 1 && k <= 2 * need && k < n; ++k)
+        if ((n - 1) % k == 0) {
+            every = k;
+            break;
+        }
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < n; i += every) at.push_back(i);
+    if (at.back() != n - 1) {
+        if (at.size() > 1)
+            at.back() = n - 1;
+        else
+            at.push_back(n - 1);
+    }
+    std::string s;
+    for (const std::size_t i : at) s += label(centres[i], texts[i]);
+    return s;
+}
+
+// The indices of an axis's values that a map shows: all of them, or one in
+// k, evenly, when there are more than map_values.
+std::vector<std::size_t> shown_values(std::size_t n) {
+    const std::size_t k = n <= map_values ? 1 : (n - 1 + map_values - 2) / (map_values - 1);
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < n; i += k) out.push_back(i);
+    return out;
+}
+
+// Whether values step evenly (a range), so that round values can be placed
+// between the cells' centres.
+bool evenly_spaced(const std::vector<double>& v) {
+    if (v.size() < 3) return false;
+    const double span = v.back() - v.front();
+    for (std::size_t i = 1; i + 1 < v.size(); ++i) {
+        const double at = v.front() + span * static_cast<double>(i) / static_cast<double>(v.size() - 1);
+        if (!(std::fabs(v[i] - at) <= 1e-9 * std::fabs(span))) return false;
+    }
+    return span != 0.0;
+}
+
+// The labels of a map's axis: each value's text at its cell where all fit;
+// else round values placed between the first and the last cell's centre for
+// a range, or as many of the values as fit.  `room` is the distance a label
+// of so many characters needs from the next; `label` draws one at a
+// position.
+std::string axis_labels(const std::vector<double>& values, double first, double last, double length,
+                        const std::function<double(std::size_t)>& room,
+                        const std::function<std::string(double, const std::string&)>& label) {
+    const std::vector<std::string> texts = swept_value_texts(values);
+    std::size_t widest = 0;
+    for (const auto& t : texts) widest = std::max(widest, t.size());
+    const bool all_fit = static_cast<double>(values.size()) * room(widest) <= length;
+    if (!all_fit && evenly_spaced(values)) {
+        const double lo = std::min(values.front(), values.back()), hi = std::max(values.front(), values.back());
+        for (double count = std::max(2.0, std::floor(length / room(1)));; count -= 1.0) {
+            const Ticks t = ticks(lo, hi, count);
+            std::size_t longest = 0;
+            for (const double v : t.values) longest = std::max(longest, tick_text(v, t.decimals).size());
+            const double pitch =
+                t.values.size() > 1 ? std::fabs(last - first) * (t.values[1] - t.values[0]) / (hi - lo) : length;
+            if (pitch < room(longest) && count > 2.0) continue;
+            std::string s;
+            for (const double v : t.values)
+                s += label(first + (last - first) * (v - values.front()) / (values.back() - values.front()),
+                           tick_text(v, t.decimals));
+            return s;
+        }
+    }
+    std::vector<double> centres;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        centres.push_back(values.size() == 1 ? first
+                                             : first + (last - first) * static_cast<double>(i) /
+                                                           static_cast<double>(values.size() - 1));
+    return cell_labels(texts, centres, room(widest), label);
+}
+
 // One figure over the grid of two parameters, as coloured cells; a cell
-// without the figure is grey, a cell strained past the limit has a red edge.
+// without the figure is grey, the cells strained past the limit are outlined
+// in red.
+// Tick labels at the cells' values, a colour scale with round values.
 std::string map_plot(double x0, double y0, double w, double h, const Axis& a, const Axis& b,
                      const std::vector<std::optional<double>>& values, const std::vector<bool>& overstrained,
-                     const std::string& title, bool log_scale) {
+                     const std::string& title, const std::string& unit, bool log_scale) {
     // Periods near the astatic point grow without bound: their colours go
     // by the logarithm, so that one long period does not flatten the rest.
     const auto scaled = [&](double v) { return log_scale ? std::log(v) : v; };
+    const std::vector<std::size_t> ia = shown_values(a.values.size()), ib = shown_values(b.values.size());
     Range vr, shown;
-    for (const auto& v : values)
-        if (v && (!log_scale || *v > 0.0)) vr.add(scaled(*v)), shown.add(*v);
+    for (const std::size_t i : ia)
+        for (const std::size_t j : ib)
+            if (const auto& v = values[i * b.values.size() + j]; v && (!log_scale || *v > 0.0))
+                vr.add(scaled(*v)), shown.add(*v);
+    if (shown.lo == shown.hi && !shown.empty()) {
+        // One value: a scale a few percent either side of it.
+        shown = shown.padded();
+        vr = {scaled(shown.lo), scaled(shown.hi)};
+    }
     vr = vr.padded();
     shown = shown.padded();
-    const double cw = w / static_cast<double>(a.values.size()), ch = h / static_cast<double>(b.values.size());
-    std::string s = text(x0 + w / 2, y0 - 8, title, "middle", " font-weight=\"bold\"");
-    for (std::size_t i = 0; i < a.values.size(); ++i)
-        for (std::size_t j = 0; j < b.values.size(); ++j) {
-            const std::size_t k = i * b.values.size() + j;
-            const double cx = x0 + cw * static_cast<double>(i), cy = y0 + h - ch * static_cast<double>(j + 1);
+    const double cw = w / static_cast<double>(ia.size()), ch = h / static_cast<double>(ib.size());
+    // Cells edge to edge, without the seams of anti-aliasing between them.
+    std::string s =
+        text(x0 + w / 2, y0 - 8, title, "middle", " font-weight=\"bold\"") + "<g shape-rendering=\"crispEdges\">\n";
+    for (std::size_t ci = 0; ci < ia.size(); ++ci)
+        for (std::size_t cj = 0; cj < ib.size(); ++cj) {
+            const std::size_t i = ia[ci], j = ib[cj], k = i * b.values.size() + j;
+            const double cx = x0 + cw * static_cast<double>(ci), cy = y0 + h - ch * static_cast<double>(cj + 1);
             const std::string fill = values[k] ? colour((scaled(*values[k]) - vr.lo) / (vr.hi - vr.lo)) : "#bbb";
             s += "<rect x=\"" + num(cx) + "\" y=\"" + num(cy) + "\" width=\"" + num(cw) + "\" height=\"" + num(ch) +
-                 "\" fill=\"" + fill + "\"" + (overstrained[k] ? " stroke=\"#c00\" stroke-width=\"2\"" : "") +
-                 "><title>" +
+                 "\" fill=\"" + fill + "\"><title>" +
                  xml(a.name + " = " + num(a.values[i]) + ", " + b.name + " = " + num(b.values[j]) + ": " +
                      (values[k] ? num(*values[k]) : std::string("none"))) +
                  "</title></rect>\n";
         }
+    s += "</g>\n";
+    // The overstrained region in red: the edges of its cells that face a
+    // cell that is not overstrained or the map's border.  Edges around every
+    // cell would hide the colours of a fine grid.
+    const auto over = [&](std::ptrdiff_t ci, std::ptrdiff_t cj) {
+        if (ci < 0 || cj < 0 || ci >= static_cast<std::ptrdiff_t>(ia.size()) ||
+            cj >= static_cast<std::ptrdiff_t>(ib.size()))
+            return false;
+        return static_cast<bool>(
+            overstrained[ia[static_cast<std::size_t>(ci)] * b.values.size() + ib[static_cast<std::size_t>(cj)]]);
+    };
+    std::string edges;
+    for (std::ptrdiff_t ci = 0; ci < static_cast<std::ptrdiff_t>(ia.size()); ++ci)
+        for (std::ptrdiff_t cj = 0; cj < static_cast<std::ptrdiff_t>(ib.size()); ++cj) {
+            if (!over(ci, cj)) continue;
+            const double left = x0 + cw * static_cast<double>(ci), bottom = y0 + h - ch * static_cast<double>(cj);
+            if (!over(ci - 1, cj)) edges += "M" + num(left) + " " + num(bottom) + "v" + num(-ch);
+            if (!over(ci + 1, cj)) edges += "M" + num(left + cw) + " " + num(bottom) + "v" + num(-ch);
+            if (!over(ci, cj - 1)) edges += "M" + num(left) + " " + num(bottom) + "h" + num(cw);
+            if (!over(ci, cj + 1)) edges += "M" + num(left) + " " + num(bottom - ch) + "h" + num(cw);
+        }
     s += "<rect x=\"" + num(x0) + "\" y=\"" + num(y0) + "\" width=\"" + num(w) + "\" height=\"" + num(h) +
          "\" fill=\"none\" stroke=\"#444\"/>\n";
-    s += text(x0, y0 + h + 16, num(a.values.front()), "start");
-    s += text(x0 + w, y0 + h + 16, num(a.values.back()), "end");
-    s += text(x0 + w / 2, y0 + h + 32, a.name, "middle");
-    s += text(x0 - 6, y0 + h, num(b.values.front()), "end");
-    s += text(x0 - 6, y0 + 10, num(b.values.back()), "end");
-    s += text(x0 - 30, y0 + h / 2, b.name, "end");
-    // The colour scale.
-    const double lx = x0, ly = y0 + h + 44, lw = w;
+    if (!edges.empty())
+        s += "<path d=\"" + edges +
+             "\" fill=\"none\" stroke=\"#c00\" stroke-width=\"2.5\" stroke-linecap=\"square\"/>\n";
+
+    // The axes.
+    const auto shown_of = [](const Axis& axis, const std::vector<std::size_t>& at) {
+        std::vector<double> v;
+        for (const std::size_t i : at) v.push_back(axis.values[i]);
+        return v;
+    };
+    const std::vector<double> va = shown_of(a, ia), vb = shown_of(b, ib);
+    // The vertical axis's labels stand beside it: their widest sets where
+    // the axis's name goes.
+    std::size_t widest_b = 0;
+    s += axis_labels(
+        vb, y0 + h - ch / 2, y0 + ch / 2, h, [](std::size_t) { return 18.0; },
+        [&](double y, const std::string& t) {
+            widest_b = std::max(widest_b, t.size());
+            return text(x0 - 6, y + 4, t, "end");
+        });
+    s += axis_labels(
+        va, x0 + cw / 2, x0 + w - cw / 2, w, [](std::size_t n) { return char_width * static_cast<double>(n) + 10.0; },
+        [&](double x, const std::string& t) { return text(x, y0 + h + 16, t, "middle"); });
+    std::string xname = axis_name(a.name), yname = axis_name(b.name);
+    if (ia.size() < a.values.size()) xname += ", one value in " + std::to_string(ia[1] - ia[0]);
+    if (ib.size() < b.values.size()) yname += ", one value in " + std::to_string(ib[1] - ib[0]);
+    s += text(x0 + w / 2, y0 + h + 32, xname, "middle");
+    const double lx = std::max(12.0, x0 - 14.0 - char_width * static_cast<double>(widest_b));
+    s += text(lx, y0 + h / 2, yname, "middle",
+              (" transform=\"rotate(-90 " + num(lx) + " " + num(y0 + h / 2) + ")\"").c_str());
+
+    // The colour scale, with round values of the figure along it.
+    const double lx0 = x0, ly = y0 + h + 44, lw = w;
     for (int i = 0; i < 20; ++i)
-        s += "<rect x=\"" + num(lx + lw * i / 20.0) + "\" y=\"" + num(ly) + "\" width=\"" + num(lw / 20.0 + 0.5) +
+        s += "<rect x=\"" + num(lx0 + lw * i / 20.0) + "\" y=\"" + num(ly) + "\" width=\"" + num(lw / 20.0 + 0.5) +
              "\" height=\"10\" fill=\"" + colour((i + 0.5) / 20.0) + "\"/>\n";
-    s += text(lx, ly + 24, num(shown.lo), "start");
-    s += text(lx + lw, ly + 24, num(shown.hi), "end");
-    if (log_scale) s += text(lx + lw / 2, ly + 24, "(logarithmic)", "middle");
+    const auto at = [&](double v) { return lx0 + lw * (scaled(v) - vr.lo) / (vr.hi - vr.lo); };
+    std::vector<std::pair<double, std::string>> marks;
+    if (log_scale && shown.hi / shown.lo >= 5.0) {
+        // 1, 2 and 5 times the powers of ten within the range.
+        for (double p = std::pow(10.0, std::floor(std::log10(shown.lo))); p <= shown.hi; p *= 10.0)
+            for (const double m : {1.0, 2.0, 5.0})
+                if (m * p >= shown.lo && m * p <= shown.hi)
+                    marks.emplace_back(m * p,
+                                       tick_text(m * p, std::max(0, -static_cast<int>(std::floor(std::log10(m * p))))));
+    } else {
+        const Ticks t = ticks(shown.lo, shown.hi);
+        for (const double v : t.values) marks.emplace_back(v, tick_text(v, t.decimals));
+    }
+    double last = -1e9;
+    for (const auto& [v, label] : marks) {
+        const double x = at(v);
+        if (x - last < char_width * static_cast<double>(label.size()) + 6.0) continue;  // no overlap
+        last = x;
+        s += "<line x1=\"" + num(x) + "\" y1=\"" + num(ly + 10) + "\" x2=\"" + num(x) + "\" y2=\"" + num(ly + 14) +
+             "\" stroke=\"#444\"/>\n" + text(x, ly + 26, label, "middle");
+    }
+    s += text(lx0 + lw / 2, ly + 42, unit + (log_scale ? ", logarithmic scale" : ""), "middle");
     return s;
 }
 
@@ -216,25 +456,25 @@ std::string sweep_charts_svg(const std::vector<SweepChart>& charts) {
         }
         if (d.sweep.size() == 1) {
             const Axis& a = d.sweep[0];
-            body += line_plot(y, a.values, periods, a.name, "period s", std::nullopt);
-            y += 250.0;
-            body += line_plot(y, a.values, margins, a.name, "strain margin rmin/rlim", 1.0);
-            y += 260.0;
+            body += line_plot(y, a.values, periods, axis_name(a.name), "period (s)", std::nullopt);
+            y += 275.0;
+            body += line_plot(y, a.values, margins, axis_name(a.name), "strain margin rmin/rlim", 1.0);
+            y += 275.0;
         } else {
             const double w = (width - 2 * plot_left - 40.0) / 2.0, h = 240.0;
             body += map_plot(plot_left, y + 10, w, h, d.sweep[0], d.sweep[1], periods, over,
-                             "period s (red edge: overstrained)", true);
+                             "period (red outline: overstrained)", "period (s)", true);
             body += map_plot(2 * plot_left + w + 10, y + 10, w, h, d.sweep[0], d.sweep[1], margins, over,
-                             "strain margin rmin/rlim", false);
+                             "strain margin rmin/rlim", "strain margin", false);
             // What the grey cells and the red edges stand for.
-            const double ky = y + h + 90.0;
+            const double ky = y + h + 115.0;
             body += "<rect x=\"" + num(plot_left) + "\" y=\"" + num(ky) +
                     "\" width=\"14\" height=\"10\" fill=\"#bbb\" stroke=\"#444\" stroke-width=\"0.5\"/>\n" +
-                    text(plot_left + 20, ky + 9, "no figure: a failed solve, or no period (fr^2 <= 0)", "start");
+                    text(plot_left + 20, ky + 9, "no figure: no task result, a failed solve, or fr^2 <= 0", "start");
             body += "<rect x=\"" + num(2 * plot_left + w + 10) + "\" y=\"" + num(ky) +
                     "\" width=\"14\" height=\"10\" fill=\"white\" stroke=\"#c00\" stroke-width=\"2\"/>\n" +
-                    text(2 * plot_left + w + 30, ky + 9, "red edge: strained past the limit (rmin < rlim)", "start");
-            y += h + 130.0;
+                    text(2 * plot_left + w + 30, ky + 9, "red outline: overstrained (rmin < rlim)", "start");
+            y += h + 150.0;
         }
     }
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" "

@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <numbers>
 #include <sstream>
+#include <unordered_map>
 
 namespace quelvint::designs {
 
@@ -143,7 +145,10 @@ public:
 
     double number(const toml::node& n, std::string_view name) const {
         if (!n.is_number()) fail(n.source(), std::string(name) + " must be a number, not " + type_name(n));
-        return *n.value<double>();
+        // An integer is the double nearest to it, as the same digits with a
+        // point would be: beyond 2^53 the exact conversion has no value.
+        if (const toml::value<std::int64_t>* i = n.as_integer()) return static_cast<double>(i->get());
+        return n.as_floating_point()->get();
     }
 
     // A physical value: finite, and positive where the physics needs it.
@@ -158,6 +163,10 @@ public:
     }
 
     int integer(const toml::node& n, std::string_view name, long long low, long long high) const {
+        if (const toml::value<double>* f = n.as_floating_point();
+            f && std::trunc(f->get()) == f->get() && std::fabs(f->get()) < 1e15)
+            fail(n.source(), std::string(name) + " must be an integer: write " + std::string(name) + " = " +
+                                 std::to_string(static_cast<long long>(f->get())) + ", without a point");
         if (!n.is_integer()) fail(n.source(), std::string(name) + " must be an integer, not " + type_name(n));
         const long long v = n.as_integer()->get();
         if (v < low || v > high)
@@ -174,6 +183,12 @@ public:
     std::vector<Axis> sweep(const toml::node& n, const DesignSpec& d) const {
         if (!n.is_table()) fail(n.source(), std::string("sweep must be a table, not ") + type_name(n));
         const toml::table& t = *n.as_table();
+        for (auto&& [k, v] : t)
+            if (std::find(sweep_keys.begin(), sweep_keys.end(), k.str()) == sweep_keys.end() &&
+                std::find(design_keys.begin(), design_keys.end(), k.str()) != design_keys.end())
+                fail(k.source(), "'" + std::string(k.str()) +
+                                     "' cannot be swept: a sweep takes the fifteen values of the suspension "
+                                     "(xu ... di), mass_arm, period or mass");
         check_keys(t, sweep_keys);
         std::vector<std::pair<toml::source_position, Axis>> axes;
         for (auto&& [k, v] : t) {
@@ -181,6 +196,12 @@ public:
             if ((name == "period" && d.task != Task::period && d.task != Task::mass) ||
                 (name == "mass" && d.task != Task::mass))
                 fail(k.source(), "a sweep of " + name + " needs a task that uses it, not '" + to_string(d.task) + "'");
+            // The thickness is what task mass solves for: each point would
+            // end at the same spring.
+            if (name == "th" && d.task == Task::mass)
+                fail(k.source(),
+                     "task 'mass' solves for th, so a sweep of th gives the same spring at every point: sweep mass "
+                     "instead");
             Axis axis{name, {}};
             if (v.is_array()) {
                 const toml::array& a = *v.as_array();
@@ -201,6 +222,10 @@ public:
                 const int steps = integer(*r.get("steps"), "steps", 1, 100'000);
                 check_physical(r.get("from")->source(), name, from);
                 check_physical(r.get("to")->source(), name, to);
+                if (from == to)
+                    fail(v.source(), "the sweep of " + name + " runs from " + shown_number(from) + " to " +
+                                         shown_number(to) + ": every point would be the same; for one value write " +
+                                         name + " = [" + shown_number(from) + "]");
                 // steps equal steps from `from` to `to`: steps + 1 values, both ends exact.
                 for (int i = 0; i <= steps; ++i)
                     axis.values.push_back(i == steps ? to : from + (to - from) * i / steps);
@@ -232,7 +257,10 @@ public:
         DesignSpec d;
         d.line = t.source().begin.line;
         d.name = "design " + std::to_string(index + 1);
-        if (const toml::node* n = t.get("name")) d.name = text(*n, "name");
+        if (const toml::node* n = t.get("name")) {
+            d.name = text(*n, "name");
+            if (d.name.empty()) fail(n->source(), "name is empty: give the design a name, or leave name out");
+        }
 
         // The task: given, or the one the targets imply.
         const toml::node* task = t.get("task");
@@ -331,13 +359,29 @@ public:
         }
         check_keys(root, top_keys);
         const toml::node* designs = root.get("design");
-        if (!designs) fail(root.source(), "no [[design]] table");
+        if (!designs)
+            fail(root.source(),
+                 "no [[design]] table: a design file holds one or more, each a suspension with its task "
+                 "(examples/design/fifteen_seconds.toml is one; --from-leaf makes one from a leaf.in)");
         if (!designs->is_array_of_tables())
             fail(designs->source(), "design must be an array of tables: write each as [[design]]");
         const toml::node* file_sweep = root.get("sweep");
         DesignFile out;
+        // The name is all that tells rows, records and found designs apart:
+        // each name and the line of the design that has it.
+        std::unordered_map<std::string, std::size_t> names;
         std::size_t i = 0;
-        for (const toml::node& n : *designs->as_array()) out.designs.push_back(design(*n.as_table(), i++, file_sweep));
+        for (const toml::node& n : *designs->as_array()) {
+            const toml::table& t = *n.as_table();
+            DesignSpec d = design(t, i++, file_sweep);
+            if (const auto [at, fresh] = names.emplace(d.name, d.line); !fresh) {
+                const toml::node* name = t.get("name");
+                fail(name ? name->source() : t.source(), "design '" + d.name + "' has the name of the design at line " +
+                                                             std::to_string(at->second) +
+                                                             ": give each design a name of its own");
+            }
+            out.designs.push_back(std::move(d));
+        }
         return out;
     }
 
@@ -367,6 +411,11 @@ std::string physical_fault(std::string_view name, double v) {
     if (name == "period") {
         // inf is the astatic target.
         if (!(v > 0.0)) return shown + ": the target period must be greater than 0 s";
+        // Beyond it fr^2 is within the scatter of the solves: the search
+        // could not tell the target from its neighbours or from no period.
+        if (std::isfinite(v) && v > longest_period)
+            return shown + ": a period longer than " + shown_number(longest_period) +
+                   " s cannot be told from no period at all; for the astatic position write period = inf";
         return {};
     }
     if (!std::isfinite(v)) return shown + ": must be a finite number";
@@ -407,9 +456,14 @@ std::vector<DesignPoint> points_of(const DesignSpec& d) {
     const Axis& a = d.sweep[0];
     const Axis* b = d.sweep.size() > 1 ? &d.sweep[1] : nullptr;
     const std::size_t nb = b ? b->values.size() : 1;
+    // A point is one suspension: a copy of the axes in each would make the
+    // points of a sweep take memory as the square of their number.
+    DesignSpec one = d;
+    one.sweep.clear();
+    out.reserve(a.values.size() * nb);
     for (std::size_t i = 0; i < a.values.size(); ++i)
         for (std::size_t j = 0; j < nb; ++j) {
-            DesignPoint p{d, {{a.name, a.values[i]}}, out.size()};
+            DesignPoint p{one, {{a.name, a.values[i]}}, out.size()};
             set_parameter(p.spec, a.name, a.values[i]);
             if (b) {
                 p.sweep.emplace_back(b->name, b->values[j]);

@@ -84,7 +84,7 @@ void set_parameter(DesignSpec& d, std::string_view name, double value);
 // The points of a design: one without a sweep, else every combination of the
 // axes' values (the first axis slowest).  Each with the values it sets.
 struct DesignPoint {
-    DesignSpec spec;  // the sweep's values set in it
+    DesignSpec spec;  // the sweep's values set in it, and no sweep of its own
     std::vector<std::pair<std::string, double>> sweep;
     std::size_t index = 0;
 };

@@ -63,7 +63,9 @@ std::string period_words(const Evaluation& e) {
 std::string status_words(const records::DesignRecord& r) {
     if (r.design) return std::string("design ") + to_string(r.design->stop);
     if (r.search) return std::string("search ") + to_string(r.search->stop);
-    return r.evaluation.converged() ? "evaluated" : "solve failed";
+    if (!r.evaluation.converged()) return "solve failed";
+    // Task mass without a period solves for the thickness alone.
+    return r.task == "mass" ? "thickness solved" : "evaluated";
 }
 
 }  // namespace
@@ -120,8 +122,7 @@ Conversion design_file_from_leaf(std::istream& leaf_in, const std::string& name)
     if (reader.too_long())
         throw InputError(name + ":" + std::to_string(reader.number()) + ": the line is too long: more than " +
                          std::to_string(reader.limit()) + " bytes without a line end");
-    if (reader.failed())
-        throw InputError(name + ": cannot be read after line " + std::to_string(reader.number()));
+    if (reader.failed()) throw InputError(name + ": cannot be read after line " + std::to_string(reader.number()));
     if (reader.number() == 0) throw InputError(name + ": the file is empty: there is no suspension to convert");
     if (designs == 0)
         throw InputError(name +
@@ -201,8 +202,7 @@ LeafLines leaf_from_design_file(const DesignFile& file, const std::string& sourc
                 if (p->dmass * change != 0.0)
                     w += (p->resolved ? " and the mass by about " : ", the mass moves by about ") +
                          signed_text(p->dmass * change) + " kp";
-            }
-            else if (r.field == "wi")
+            } else if (r.field == "wi")
                 w += "; fr^2 does not depend on the width";
             else if (r.field == "xki" || r.field == "yki" || r.field == "di")
                 w += "; an estimate, which only starts the solves";
@@ -218,8 +218,8 @@ LeafLines leaf_from_design_file(const DesignFile& file, const std::string& sourc
         const Evaluation a = evaluate(given), b = evaluate(back);
         if (a.converged() && b.converged())
             out.warnings.push_back(who + "all roundings together: fr^2 " + short_number(a.fr2) + " becomes " +
-                                   short_number(b.fr2) + " 1/s^2 (" + period_words(a) + " becomes " +
-                                   period_words(b) + ")");
+                                   short_number(b.fr2) + " 1/s^2 (" + period_words(a) + " becomes " + period_words(b) +
+                                   ")");
     }
     out.text += "0\n";
     return out;

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace quelvint::designs {
 namespace {
@@ -35,6 +37,22 @@ std::string pad_right(const std::string& s, std::size_t w) {
     return s.size() >= w ? s : s + std::string(w - s.size(), ' ');
 }
 
+// The drift in um/K: four figures, in fixed point as far as the column
+// holds them (-37960, not -3.796e+04 beside -9488).
+std::string drift_text(double um_per_kelvin) {
+    if (std::fabs(um_per_kelvin) < 1e4) return printf_text("%.4g", um_per_kelvin);
+    return column_number(std::round(um_per_kelvin), 0, 11);
+}
+
+// The heading of a swept value: the field and its unit, or the target it
+// sets (beside the period and the mass found, which have their own columns).
+std::string sweep_heading(const std::string& name) {
+    if (name == "period") return "target s";
+    if (name == "mass") return "target kp";
+    const std::string_view unit = field_unit(name);
+    return unit.empty() ? name : name + " " + std::string(unit);
+}
+
 std::string point_name(const records::DesignRecord& r) {
     std::string s = "design '" + r.name + "'";
     if (!r.sweep.empty()) {
@@ -45,6 +63,25 @@ std::string point_name(const records::DesignRecord& r) {
 }
 
 }  // namespace
+
+std::vector<std::string> swept_value_texts(const std::vector<double>& values) {
+    std::vector<double> sorted = values;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    double spacing = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 1; i < sorted.size(); ++i) spacing = std::min(spacing, sorted[i] - sorted[i - 1]);
+    for (int digits = 6;; ++digits) {
+        const auto text = [&](double v) { return printf_text(("%." + std::to_string(digits) + "g").c_str(), v); };
+        bool close = true;
+        for (std::size_t i = 0; close && i < sorted.size(); ++i)
+            close = std::fabs(std::strtod(text(sorted[i]).c_str(), nullptr) - sorted[i]) <= 0.1 * spacing;
+        if (close || digits == 17) {
+            std::vector<std::string> out;
+            for (const double v : values) out.push_back(text(v));
+            return out;
+        }
+    }
+}
 
 bool figures_finite(const Evaluation& e) {
     for (const double v : {e.fr2, e.nlin1, e.nlin2, e.mass, e.mass_energy, e.xfrc, e.yfrc, e.torq, e.rmin, e.rmax})
@@ -78,25 +115,44 @@ std::string results_table(const std::vector<records::DesignRecord>& rows) {
     std::size_t name_width = 6;
     for (const auto& r : rows) name_width = std::max(name_width, std::min<std::size_t>(r.name.size(), 28));
 
+    // Each swept value's column: its texts, row by row ("" where a row does
+    // not sweep it), and its width.
+    struct SweepColumn {
+        std::string heading;
+        std::vector<std::string> cells;
+        std::size_t width = 11;
+    };
+    std::vector<SweepColumn> columns;
+    for (const auto& n : sweep_names) {
+        std::vector<double> values;
+        std::vector<std::size_t> at;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            for (const auto& [name, value] : rows[i].sweep)
+                if (name == n) values.push_back(value), at.push_back(i);
+        SweepColumn c{sweep_heading(n), std::vector<std::string>(rows.size())};
+        const std::vector<std::string> texts = swept_value_texts(values);
+        for (std::size_t k = 0; k < at.size(); ++k) c.cells[at[k]] = texts[k];
+        for (const std::string& t : texts) c.width = std::max(c.width, t.size());
+        c.width = std::max(c.width, c.heading.size());
+        columns.push_back(std::move(c));
+    }
+
     std::string out = pad_right("design", name_width);
-    for (const auto& n : sweep_names) out += " " + pad_left(n, 11);
+    for (const SweepColumn& c : columns) out += " " + pad_left(c.heading, c.width);
     out += "   period s       nlin1   margin    mass kp  drift um/K  status\n";
-    for (const auto& r : rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const records::DesignRecord& r = rows[i];
         const Evaluation& e = r.evaluation;
         std::string name = r.name.size() > name_width ? r.name.substr(0, name_width - 1) + "~" : r.name;
         std::string line = pad_right(name, name_width);
-        for (const auto& n : sweep_names) {
-            const auto it = std::find_if(r.sweep.begin(), r.sweep.end(), [&](const auto& p) { return p.first == n; });
-            line += " " + pad_left(it == r.sweep.end() ? "" : printf_text("%.6g", it->second), 11);
-        }
+        for (const SweepColumn& c : columns) line += " " + pad_left(c.cells[i], c.width);
         const bool figures = r.error.empty() && e.converged() && figures_finite(e);
         const auto period = e.period();
         line += " " + pad_left(figures && period ? column_number(*period, 4, 10) : "-", 10);
         line += " " + pad_left(figures ? printf_text("%.3e", e.nlin1) : "-", 11);
         line += " " + pad_left(figures ? column_number(e.strain_margin(), 3, 8) : "-", 8);
         line += " " + pad_left(figures ? column_number(e.mass, 5, 10) : "-", 10);
-        line +=
-            " " + pad_left(figures && e.fr2 > 0.0 ? printf_text("%.4g", e.drift_per_kelvin(r.alpha) * 1e4) : "-", 11);
+        line += " " + pad_left(figures && e.fr2 > 0.0 ? drift_text(e.drift_per_kelvin(r.alpha) * 1e4) : "-", 11);
         line += "  " + status_text(r);
         out += line + "\n";
     }
@@ -104,12 +160,14 @@ std::string results_table(const std::vector<records::DesignRecord>& rows) {
     // The tasks whose answer is more than a row.
     for (const auto& r : rows) {
         if (r.sensitivities) {
-            out += "\nsensitivities of " + point_name(r) + " (tolerance: the change that moves the period by 10 %)\n";
-            out += "  parameter        step        dfr2/dp          dT/dp       dmass/dp      tolerance\n";
+            out += "\nsensitivities of " + point_name(r) +
+                   " (per unit of each parameter; tolerance: the change either way that moves the period by 10 %)\n";
+            out += "  parameter  unit           step        dfr2/dp          dT/dp       dmass/dp      tolerance\n";
             for (const Sensitivity& p : r.sensitivities->parameters) {
                 const bool ok = p.status == EvalStatus::converged;
                 // An unresolved slope is below the solves' scatter: no bound.
-                out += "  " + pad_right(std::string(p.name), 9) + pad_left(printf_text("%.3g", p.step), 12) +
+                out += "  " + pad_right(std::string(p.name), 11) + pad_right(std::string(field_unit(p.name)), 8) +
+                       pad_left(printf_text("%.3g", p.step), 10) +
                        pad_left(!ok          ? "-"
                                 : p.resolved ? printf_text("%.6g", p.dfr2)
                                              : "0",
@@ -183,7 +241,8 @@ std::vector<std::string> result_warnings(const std::vector<records::DesignRecord
             }
             if (r.design && r.design->stop != DesignStop::converged)
                 out.push_back(who + "the design stopped without holding both the mass and the period (" +
-                              to_string(r.design->stop) + ", after " + std::to_string(r.design->rounds) + " rounds)");
+                              to_string(r.design->stop) + ", after " + std::to_string(r.design->rounds) +
+                              (r.design->rounds == 1 ? " round)" : " rounds)"));
             continue;
         }
         Tally t;
@@ -221,7 +280,11 @@ std::vector<std::string> result_warnings(const std::vector<records::DesignRecord
         if (t.unsettled) out.push_back(who + of(t.unsettled) + "stopped without converging (see the status column)");
         if (t.over)
             out.push_back(who + of(t.over) + "are strained beyond the limit (strain margin " +
-                          printf_text("%.4g", t.margin_lo) + " to " + printf_text("%.4g", t.margin_hi) + ")");
+                          printf_text("%.4g", t.margin_lo) +
+                          (printf_text("%.4g", t.margin_lo) == printf_text("%.4g", t.margin_hi)
+                               ? ""
+                               : " to " + printf_text("%.4g", t.margin_hi)) +
+                          ")");
     }
     return out;
 }

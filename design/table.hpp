@@ -15,6 +15,12 @@ namespace quelvint::designs {
 // search or design stopped, "solve failed at +0.02 rad", "error".
 std::string status_text(const records::DesignRecord& r);
 
+// Swept values as text, with as many figures as it takes (at least six) for
+// each text to be within a tenth of the closest spacing of the values:
+// neighbours of a fine sweep must neither read alike nor look unevenly
+// spaced.
+std::vector<std::string> swept_value_texts(const std::vector<double>& values);
+
 // The table: design, the swept values, period (s), nlin1 (1/(s^2 cm)),
 // strain margin, mass (kp), drift (um/K), status.
 std::string results_table(const std::vector<records::DesignRecord>& rows);

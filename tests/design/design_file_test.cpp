@@ -22,11 +22,13 @@ namespace fs = std::filesystem;
 
 // The example spring as a [[design]] table, with `extra` lines after its
 // header and `drop` left out.
-std::string example_design(const std::string& extra = "", const std::string& drop = "") {
+std::string example_design(const std::string& extra = "", const std::string& drop = "",
+                           const std::string& name = "example") {
     const Suspension s = support::example_suspension();
-    std::string t = "[[design]]\nname = \"example\"\n" + extra;
+    std::string t = "[[design]]\nname = \"" + name + "\"\n" + extra;
     for (const std::string_view name : field_names)
-        if ((" " + drop + " ").find(" " + std::string(name) + " ") == std::string::npos) t += std::string(name) + " = " + toml_number(*field(s, name)) + "\n";
+        if ((" " + drop + " ").find(" " + std::string(name) + " ") == std::string::npos)
+            t += std::string(name) + " = " + toml_number(*field(s, name)) + "\n";
     return t;
 }
 
@@ -53,6 +55,8 @@ TEST(DesignFile, TasksAndTheirTargets) {
         {"task = \"astatic\"\n", Task::astatic, {}, {}},
         {"period = 15.0\n", Task::period, 15.0, {}},
         {"period = 15\n", Task::period, 15.0, {}},  // an integer is a number too
+        // Beyond 2^53 the nearest double, as the same digits with a point.
+        {"mass = 9007199254740993\n", Task::mass, {}, 9007199254740992.0},
         {"mass = 3.0\n", Task::mass, {}, 3.0},
         {"mass = 3.0\nperiod = 15.0\n", Task::mass, 15.0, 3.0},
         {"task = \"period\"\nperiod = inf\n", Task::period, INFINITY, {}},
@@ -95,10 +99,35 @@ TEST(DesignFile, RejectsWithFileLineColumnAndReason) {
          "a sweep takes one or two parameters, not 3"},
         {"range without steps", example_design() + "[design.sweep]\nxu = { from = 1.0, to = 2.0 }\n",
          "the sweep of xu lacks steps (a range is { from, to, steps })"},
+        {"whole steps written with a point",
+         example_design() + "[design.sweep]\nxu = { from = 1.0, to = 2.0, steps = 8.0 }\n",
+         "d.toml:19:38: steps must be an integer: write steps = 8, without a point"},
+        {"steps that are no whole number",
+         example_design() + "[design.sweep]\nxu = { from = 1.0, to = 2.0, steps = 2.5 }\n",
+         "d.toml:19:38: steps must be an integer, not a number"},
         {"swept thickness through zero", example_design() + "[design.sweep]\nth = [0.05, 0.0]\n",
          "th = 0: the thickness of the spring must be greater than 0 cm"},
         {"swept target of another task", example_design() + "[design.sweep]\nmass = [1.0, 2.0]\n",
          "a sweep of mass needs a task that uses it, not 'evaluate'"},
+        // A range of one value, or of the value a task solves for: every
+        // point the same spring.
+        {"range with equal ends", example_design() + "[design.sweep]\nxu = { from = -1.9, to = -1.9, steps = 4 }\n",
+         "d.toml:19:6: the sweep of xu runs from -1.9 to -1.9: every point would be the same; for one value write "
+         "xu = [-1.9]"},
+        {"swept thickness of task mass", example_design("mass = 3.0\n") + "[design.sweep]\nth = [0.04, 0.05]\n",
+         "task 'mass' solves for th, so a sweep of th gives the same spring at every point: sweep mass instead"},
+        {"swept key that is no value", example_design() + "[design.sweep]\nbudget = [10, 20]\n",
+         "d.toml:19:1: 'budget' cannot be swept: a sweep takes the fifteen values"},
+        {"target beyond the longest period", example_design("period = 1500.0\n"),
+         "period = 1500: a period longer than 1000 s cannot be told from no period at all; for the astatic "
+         "position write period = inf"},
+        {"two designs of one name", example_design() + example_design("", "", "other") + example_design(),
+         "d.toml:36:8: design 'example' has the name of the design at line 1: give each design a name of its own"},
+        {"a given name that is a default one",
+         example_design("", "", "design 2") + "[[design]]\n" +
+             example_design().substr(example_design().find("\nxu") + 1),
+         "d.toml:18:1: design 'design 2' has the name of the design at line 1"},
+        {"empty name", example_design("", "", ""), "d.toml:2:8: name is empty"},
     };
     for (const auto& c : cases) {
         try {
@@ -129,10 +158,12 @@ TEST(Sweep, RangesAndListsInTheOrderOfTheFile) {
     EXPECT_EQ(points[9].sweep, (std::vector<std::pair<std::string, double>>{{"xu", -1.0}, {"ax", 45.0}}));
     // The rest of the suspension is the design's.
     EXPECT_EQ(points[9].spec.s.th, 0.05);
+    // And no copy of the axes: a sweep of n points would take n^2 values.
+    EXPECT_TRUE(points[9].spec.sweep.empty());
 }
 
 TEST(Sweep, FileWideSweepAppliesToEveryDesignWithoutItsOwn) {
-    const std::string text = example_design() + example_design() + "[design.sweep]\nth = [0.04]\n" +
+    const std::string text = example_design() + example_design("", "", "thinner") + "[design.sweep]\nth = [0.04]\n" +
                              "[sweep]\nfl = [9.0, 11.0]\n";
     const DesignFile f = parse_design_file(text, "d.toml");
     ASSERT_EQ(f.designs.size(), 2u);
@@ -164,8 +195,8 @@ TEST(Tasks, EvaluatedDesignIsTheApiEvaluation) {
 
 TEST(Tasks, SearchesFromTheFileAreTheApiSearches) {
     const DesignFile f =
-        parse_design_file(example_design("task = \"astatic\"\n") + example_design("task = \"astatic\"\nshape = "
-                                                                                  "\"circular_arc\"\nbudget = 6\n"),
+        parse_design_file(example_design("task = \"astatic\"\n") +
+                              example_design("task = \"astatic\"\nshape = \"circular_arc\"\nbudget = 6\n", "", "arc"),
                           "d.toml");
     const auto results = carry_out_all(f, 2);
     ASSERT_EQ(results.size(), 2u);
@@ -181,15 +212,17 @@ TEST(Tasks, SearchesFromTheFileAreTheApiSearches) {
 
 TEST(Tasks, SweepIsTheSameOnOneAndOnManyThreads) {
     const DesignFile f = parse_design_file(
-        example_design("task = \"astatic\"\nbudget = 3\n") + "[design.sweep]\nyu = { from = -0.7, to = -0.5, steps = 7 }\n" +
-            example_design() + "[design.sweep]\nxu = { from = -1.93, to = -1.8, steps = 20 }\nax = [44.0, 45.0]\n",
+        example_design("task = \"astatic\"\nbudget = 3\n") +
+            "[design.sweep]\nyu = { from = -0.7, to = -0.5, steps = 7 }\n" + example_design("", "", "map") +
+            "[design.sweep]\nxu = { from = -1.93, to = -1.8, steps = 20 }\nax = [44.0, 45.0]\n",
         "d.toml");
     const auto one = carry_out_all(f, 1);
     const auto many = carry_out_all(f, 8);
     ASSERT_EQ(one.size(), 8u + 42u);
     ASSERT_EQ(many.size(), one.size());
     for (std::size_t i = 0; i < one.size(); ++i)
-        EXPECT_EQ(records::json_line(records::design_record(one[i])), records::json_line(records::design_record(many[i])))
+        EXPECT_EQ(records::json_line(records::design_record(one[i])),
+                  records::json_line(records::design_record(many[i])))
             << i;
 }
 
@@ -246,8 +279,10 @@ TEST(LeafFiles, FromLeafRefusesWhatTheProgramRefuses) {
         std::string text;
         std::string message;
     } cases[] = {
-        {support::astatic_line('1') + "\n1 -1.80-0.603O.00\n", "leaf.in:2: columns 13-17 (wu): \"3O.00\" is not a number"},
-        {"7" + support::astatic_line('1').substr(1) + "\n", "leaf.in:1: column 1 (iopt): option 7 is out of range (0 to 4)"},
+        {support::astatic_line('1') + "\n1 -1.80-0.603O.00\n",
+         "leaf.in:2: columns 13-17 (wu): \"3O.00\" is not a number"},
+        {"7" + support::astatic_line('1').substr(1) + "\n",
+         "leaf.in:1: column 1 (iopt): option 7 is out of range (0 to 4)"},
     };
     for (const auto& c : cases) {
         std::istringstream in(c.text);
@@ -299,10 +334,9 @@ TEST(LeafFiles, FromLeafConvertsOnlyWhatIsThere) {
 }
 
 TEST(LeafFiles, ToLeafSaysWhatTheLinesCannotHold) {
-    const DesignFile f =
-        parse_design_file(example_design("task = \"period\"\nperiod = 15.0\nmass_arm = 7.5\n") +
-                              "[design.sweep]\nth = [0.04, 0.05]\n",
-                          "d.toml");
+    const DesignFile f = parse_design_file(
+        example_design("task = \"period\"\nperiod = 15.0\nmass_arm = 7.5\n") + "[design.sweep]\nth = [0.04, 0.05]\n",
+        "d.toml");
     const LeafLines out = leaf_from_design_file(f, "d.toml");
     EXPECT_EQ(out.text, to_leaf_line(support::example_suspension()) + "\n0\n");
     std::string all;
@@ -314,7 +348,7 @@ TEST(LeafFiles, ToLeafSaysWhatTheLinesCannotHold) {
 
 TEST(LeafFiles, ToLeafWarnsOfEveryRoundingWithTheShiftOfFr2) {
     const DesignFile f =
-        parse_design_file(example_design("xu = -1.9242659032454164\nwi = 2.54321\n", "xu wi") , "d.toml");
+        parse_design_file(example_design("xu = -1.9242659032454164\nwi = 2.54321\n", "xu wi"), "d.toml");
     const LeafLines out = leaf_from_design_file(f, "d.toml");
     ASSERT_EQ(out.warnings.size(), 3u);  // xu, wi, and all together
     EXPECT_NE(out.warnings[0].find("xu = -1.9242659032454164 cannot be written exactly in five columns: it reads back "
@@ -328,10 +362,11 @@ TEST(LeafFiles, ToLeafWarnsOfEveryRoundingWithTheShiftOfFr2) {
 }
 
 TEST(Tasks, TargetTasksAreTheApiCalls) {
-    const DesignFile f = parse_design_file(example_design("period = 15.0\n") +
-                                               example_design("task = \"sensitivities\"\n") +
-                                               example_design("task = \"travel\"\nmax_angle = 0.04\npoints = 5\n"),
-                                           "d.toml");
+    const DesignFile f =
+        parse_design_file(example_design("period = 15.0\n", "", "period") +
+                              example_design("task = \"sensitivities\"\n", "", "sensitivities") +
+                              example_design("task = \"travel\"\nmax_angle = 0.04\npoints = 5\n", "", "travel"),
+                          "d.toml");
     const auto results = carry_out_all(f, 3);
     ASSERT_EQ(results.size(), 3u);
     const Suspension s = support::example_suspension();
@@ -360,12 +395,18 @@ TEST(Tasks, TargetTasksAreTheApiCalls) {
 }
 
 TEST(LeafFiles, FoundDesignsReadBackExactly) {
-    const DesignFile f = parse_design_file(example_design("task = \"astatic\"\n"), "d.toml");
+    const DesignFile f = parse_design_file(
+        example_design("task = \"astatic\"\n") + example_design("mass = 3.0\n", "", "3 kp"), "d.toml");
     const auto results = carry_out_all(f, 1);
-    const DesignFile found = parse_design_file(design_file_of_results(results), "found.toml");
-    ASSERT_EQ(found.designs.size(), 1u);
+    const std::string text = design_file_of_results(results);
+    const DesignFile found = parse_design_file(text, "found.toml");
+    ASSERT_EQ(found.designs.size(), 2u);
     EXPECT_EQ(found.designs[0].s, results[0].final);
     EXPECT_EQ(found.designs[0].task, Task::evaluate);
+    EXPECT_EQ(found.designs[1].s.th, results[1].final.th);
+    // Each says how it was found: the mass alone is a thickness solve.
+    EXPECT_NE(text.find("found by task astatic: search converged"), std::string::npos) << text;
+    EXPECT_NE(text.find("found by task mass: thickness solved"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 
 namespace quelvint {
@@ -266,6 +268,36 @@ std::vector<std::size_t> cell_ends(const std::string& row, std::size_t gap = 1) 
         if (row[i] != ' ' && (i + 1 == row.size() || row.compare(i + 1, gap, std::string(gap, ' ')) == 0))
             ends.push_back(i);
     return ends;
+}
+
+TEST_F(Tool, SweptValuesReadApartUnderTheirUnitsAndTargets) {
+    // Steps of 2.5 nm in xu, beyond six figures; a target period and mass
+    // beside the period and the mass found.
+    put(
+        "d.toml", one_design("", "2.1e6") + "[design.sweep]\nxu = { from = -1.924, to = -1.92401, steps = 4 }\n" + [] {
+            std::string t = one_design("mass = 3.0\nperiod = 30.0\n", "2.1e6");
+            return t.replace(t.find("\"d\""), 3, "\"e\"");
+        }() + "[design.sweep]\nperiod = [10.0, 30.0]\nmass = [2.0]\n");
+    ASSERT_EQ(design("--no-svg d.toml"), 0) << err();
+    std::istringstream table(out());
+    std::string header, row;
+    std::getline(table, header);
+    for (const char* heading : {" xu cm ", " target s ", " target kp ", " period s ", " mass kp "})
+        EXPECT_NE(header.find(heading), std::string::npos) << heading << " in " << header;
+    std::vector<double> xu;
+    std::vector<std::string> drift;
+    while (std::getline(table, row) && !row.empty()) {
+        std::istringstream cells(row);
+        std::vector<std::string> c{std::istream_iterator<std::string>(cells), {}};
+        if (c[0] == "d") xu.push_back(std::stod(c[1]));
+        drift.push_back(c[c.size() - 2]);
+    }
+    ASSERT_EQ(xu.size(), 5u);
+    for (std::size_t i = 0; i < xu.size(); ++i)
+        EXPECT_NEAR(xu[i], -1.924 - 0.0000025 * static_cast<double>(i), 0.1 * 0.0000025) << i;
+    // 30 s drifts 3.8 cm/K: whole micrometres, as the 10 s point is shown.
+    EXPECT_EQ(drift.back().find('e'), std::string::npos) << drift.back();
+    EXPECT_NEAR(std::stod(drift.back()), -37956, 1.0);
 }
 
 TEST_F(Tool, FiguresTheTableCannotShowAreSaidAndFailAStrictRun) {

@@ -1,0 +1,124 @@
+// The chart of a sweep: ticks at round values, axes named with their units,
+// the overstrained region outlined rather than every cell edged, and a
+// document whose size stays within what a browser draws however many
+// points the sweep has.
+#include "design/chart.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace quelvint::designs {
+namespace {
+
+// A converged evaluation of the given period and strain margin.
+records::DesignRecord point(double period, double margin) {
+    records::DesignRecord r;
+    r.evaluation.fr2 = 1.0 / (period * period);
+    r.evaluation.rlim = 7.0;
+    r.evaluation.rmin = 7.0 * margin;
+    return r;
+}
+
+// The texts of the document's <text> elements.
+std::vector<std::string> texts(const std::string& svg) {
+    std::vector<std::string> out;
+    const std::regex text("<text[^>]*>([^<]*)</text>");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), text); it != std::sregex_iterator(); ++it)
+        out.push_back((*it)[1]);
+    return out;
+}
+
+std::size_t count(const std::string& svg, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = svg.find(what); at != std::string::npos; at = svg.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(Chart, LineTicksAreRoundValuesAndAxesCarryUnits) {
+    // Periods 10 to 30.0011 s against a target 10 to 30 s: the ticks were
+    // the ends and three quarters between (30.0011, 25.0009, 20.0006).
+    DesignSpec d;
+    d.name = "d";
+    d.task = Task::mass;
+    d.sweep = {{"period", {}}};
+    std::vector<records::DesignRecord> rs;
+    for (int i = 0; i <= 20; ++i) {
+        d.sweep[0].values.push_back(10.0 + i);
+        rs.push_back(point(10.0 + i + 0.00005 * i, 0.684 + 0.00001 * i));
+    }
+    SweepChart c{&d, {}};
+    for (const auto& r : rs) c.points.push_back(&r);
+    const std::vector<std::string> t = texts(sweep_charts_svg({c}));
+    const std::set<std::string> shown(t.begin(), t.end());
+    for (const char* label : {"10", "15", "20", "25", "30", "0.70", "1.00", "target period (s)", "period (s)"})
+        EXPECT_TRUE(shown.count(label)) << label;
+    for (const std::string& s : t)
+        if (std::isdigit(static_cast<unsigned char>(s.back())))
+            EXPECT_LE(s.size(), 4u) << "a tick label of more figures than its step: " << s;
+}
+
+TEST(Chart, MapOfAFineGridStaysDrawableAndOutlinesTheOverstrained) {
+    // 300 x 300 points, the left half overstrained: the map shows one value
+    // in four of each axis, says so, and draws the limit as one outline.
+    DesignSpec d;
+    d.name = "map";
+    d.sweep = {{"xu", {}}, {"ax", {}}};
+    for (int i = 0; i < 300; ++i) {
+        d.sweep[0].values.push_back(-1.926 + 0.004 * i / 299.0);
+        d.sweep[1].values.push_back(44.0 + i / 299.0);
+    }
+    std::vector<records::DesignRecord> rs;
+    for (int i = 0; i < 300; ++i)
+        for (int j = 0; j < 300; ++j) rs.push_back(point(5.0 + i * 0.1 + j * 0.01, i < 150 ? 0.9 : 1.1));
+    SweepChart c{&d, {}};
+    for (const auto& r : rs) c.points.push_back(&r);
+    const std::string svg = sweep_charts_svg({c});
+    EXPECT_LT(svg.size(), 3'000'000u);
+    EXPECT_LE(count(svg, "<title>"), 2u * 100u * 100u);
+    EXPECT_NE(svg.find("xu (cm), one value in 4"), std::string::npos);
+    EXPECT_NE(svg.find("ax (degrees), one value in 4"), std::string::npos);
+    // No cell edged on its own: the red is one path per map, and the key.
+    EXPECT_EQ(count(svg, "stroke=\"#c00\""), 3u);
+    // The colour scale of the periods has round values along it.
+    const std::vector<std::string> t = texts(svg);
+    const std::set<std::string> shown(t.begin(), t.end());
+    for (const char* label : {"10", "20", "period (s), logarithmic scale"}) EXPECT_TRUE(shown.count(label)) << label;
+}
+
+TEST(Chart, LongLineHasNoMarkerPerPointAndShowsWhereFiguresAreMissing) {
+    DesignSpec d;
+    d.name = "long";
+    d.sweep = {{"xu", {}}};
+    std::vector<records::DesignRecord> rs;
+    for (int i = 0; i < 5000; ++i) {
+        d.sweep[0].values.push_back(-1.93 + 1e-6 * i);
+        rs.push_back(point(10.0, 0.7));
+        if (i >= 1000 && i < 2000) rs.back().error = "no figure";
+    }
+    SweepChart c{&d, {}};
+    for (const auto& r : rs) c.points.push_back(&r);
+    const std::string svg = sweep_charts_svg({c});
+    EXPECT_EQ(count(svg, "<circle"), 0u);
+    EXPECT_LT(svg.size(), 400'000u);
+    EXPECT_NE(svg.find("grey on the axis: no figure"), std::string::npos);
+}
+
+TEST(Chart, OnePointSaysSo) {
+    DesignSpec d;
+    d.name = "one";
+    d.task = Task::mass;
+    d.sweep = {{"mass", {3.0}}};
+    const records::DesignRecord r = point(15.0, 0.68);
+    const std::string svg = sweep_charts_svg({SweepChart{&d, {&r}}});
+    EXPECT_EQ(count(svg, "<circle"), 2u);
+    EXPECT_EQ(count(svg, ">one point<"), 2u);
+    EXPECT_NE(svg.find(">target mass (kp)<"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quelvint::designs
