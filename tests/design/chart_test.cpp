@@ -57,9 +57,11 @@ TEST(Chart, LineTicksAreRoundValuesAndAxesCarryUnits) {
     const std::set<std::string> shown(t.begin(), t.end());
     for (const char* label : {"10", "15", "20", "25", "30", "0.70", "1.00", "target period (s)", "period (s)"})
         EXPECT_TRUE(shown.count(label)) << label;
-    for (const std::string& s : t)
-        if (std::isdigit(static_cast<unsigned char>(s.back())))
+    for (const std::string& s : t) {
+        if (std::isdigit(static_cast<unsigned char>(s.back()))) {
             EXPECT_LE(s.size(), 4u) << "a tick label of more figures than its step: " << s;
+        }
+    }
 }
 
 TEST(Chart, MapOfAFineGridStaysDrawableAndOutlinesTheOverstrained) {
