@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,11 +24,16 @@ records::DesignRecord point(double period, double margin) {
 }
 
 // The texts of the document's <text> elements.
+// The contents of the <text> elements, read by plain search (std::regex
+// would draw -Wmaybe-uninitialized from the sanitizer build).
 std::vector<std::string> texts(const std::string& svg) {
     std::vector<std::string> out;
-    const std::regex text("<text[^>]*>([^<]*)</text>");
-    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), text); it != std::sregex_iterator(); ++it)
-        out.push_back((*it)[1]);
+    for (std::size_t at = svg.find("<text"); at != std::string::npos; at = svg.find("<text", at + 1)) {
+        const std::size_t open_end = svg.find('>', at);
+        const std::size_t close = svg.find('<', open_end);
+        if (open_end == std::string::npos || close == std::string::npos) break;
+        if (svg.compare(close, 7, "</text>") == 0) out.push_back(svg.substr(open_end + 1, close - open_end - 1));
+    }
     return out;
 }
 
