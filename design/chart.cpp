@@ -442,7 +442,7 @@ std::string sweep_charts_svg(const std::vector<SweepChart>& charts) {
     std::string body;
     double y = 20.0;
     for (const SweepChart& c : charts) {
-        const DesignSpec& d = *c.design;
+        const Design& d = *c.design;
         std::string title = "design '" + d.name + "', task " + to_string(d.task) + ": sweep of " + d.sweep[0].name;
         if (d.sweep.size() > 1) title += " and " + d.sweep[1].name;
         body += text(20, y + 16, title, "start", " font-size=\"15\" font-weight=\"bold\"");

@@ -12,7 +12,7 @@
 namespace quelvint::designs {
 
 struct SweepChart {
-    const DesignSpec* design = nullptr;              // with its sweep
+    const Design* design = nullptr;                    // with its sweep
     std::vector<const records::DesignRecord*> points;  // in the order of points_of()
 };
 

@@ -180,7 +180,7 @@ public:
         return std::string(*n.value<std::string>());
     }
 
-    std::vector<Axis> sweep(const toml::node& n, const DesignSpec& d) const {
+    std::vector<Axis> sweep(const toml::node& n, const Design& d) const {
         if (!n.is_table()) fail(n.source(), std::string("sweep must be a table, not ") + type_name(n));
         const toml::table& t = *n.as_table();
         for (auto&& [k, v] : t)
@@ -252,9 +252,9 @@ public:
         return out;
     }
 
-    DesignSpec design(const toml::table& t, std::size_t index, const toml::node* file_sweep) const {
+    Design design(const toml::table& t, std::size_t index, const toml::node* file_sweep) const {
         check_keys(t, design_keys);
-        DesignSpec d;
+        Design d;
         d.line = t.source().begin.line;
         d.name = "design " + std::to_string(index + 1);
         if (const toml::node* n = t.get("name")) {
@@ -373,7 +373,7 @@ public:
         std::size_t i = 0;
         for (const toml::node& n : *designs->as_array()) {
             const toml::table& t = *n.as_table();
-            DesignSpec d = design(t, i++, file_sweep);
+            Design d = design(t, i++, file_sweep);
             if (const auto [at, fresh] = names.emplace(d.name, d.line); !fresh) {
                 const toml::node* name = t.get("name");
                 fail(name ? name->source() : t.source(), "design '" + d.name + "' has the name of the design at line " +
@@ -436,7 +436,7 @@ std::string_view field_unit(std::string_view name) {
     return comma == std::string_view::npos ? std::string_view{} : f->what.substr(comma + 2);
 }
 
-void set_parameter(DesignSpec& d, std::string_view name, double value) {
+void set_parameter(Design& d, std::string_view name, double value) {
     if (name == "period")
         d.period = value;
     else if (name == "mass")
@@ -447,7 +447,7 @@ void set_parameter(DesignSpec& d, std::string_view name, double value) {
         throw std::logic_error("set_parameter: unknown parameter " + std::string(name));
 }
 
-std::vector<DesignPoint> points_of(const DesignSpec& d) {
+std::vector<DesignPoint> points_of(const Design& d) {
     std::vector<DesignPoint> out;
     if (d.sweep.empty()) {
         out.push_back({d, {}, 0});
@@ -458,16 +458,16 @@ std::vector<DesignPoint> points_of(const DesignSpec& d) {
     const std::size_t nb = b ? b->values.size() : 1;
     // A point is one suspension: a copy of the axes in each would make the
     // points of a sweep take memory as the square of their number.
-    DesignSpec one = d;
+    Design one = d;
     one.sweep.clear();
     out.reserve(a.values.size() * nb);
     for (std::size_t i = 0; i < a.values.size(); ++i)
         for (std::size_t j = 0; j < nb; ++j) {
             DesignPoint p{one, {{a.name, a.values[i]}}, out.size()};
-            set_parameter(p.spec, a.name, a.values[i]);
+            set_parameter(p.design, a.name, a.values[i]);
             if (b) {
                 p.sweep.emplace_back(b->name, b->values[j]);
-                set_parameter(p.spec, b->name, b->values[j]);
+                set_parameter(p.design, b->name, b->values[j]);
             }
             out.push_back(std::move(p));
         }

@@ -38,23 +38,23 @@ struct Axis {
     std::vector<double> values;
 };
 
-struct DesignSpec {
+struct Design {
     std::string name;
     std::size_t line = 0;  // of its [[design]] header in the file
     Task task = Task::evaluate;
     Suspension s;
-    double alpha = steel_alpha;     // modulus temperature coefficient, 1/K
-    std::optional<double> period;   // target, s
-    std::optional<double> mass;     // target, kp
-    int budget = search_budget;     // search passes
+    double alpha = steel_alpha;    // modulus temperature coefficient, 1/K
+    std::optional<double> period;  // target, s
+    std::optional<double> mass;    // target, kp
+    int budget = search_budget;    // search passes
     Shape shape = Shape::given;
-    double max_angle = 0.05;        // travel: boom angles across +-max_angle, rad
-    int points = 11;                // travel: that many
-    std::vector<Axis> sweep;        // none, one or two axes; the first varies slowest
+    double max_angle = 0.05;  // travel: boom angles across +-max_angle, rad
+    int points = 11;          // travel: that many
+    std::vector<Axis> sweep;  // none, one or two axes; the first varies slowest
 };
 
 struct DesignFile {
-    std::vector<DesignSpec> designs;
+    std::vector<Design> designs;
 };
 
 // A rejected design file.  what() is the whole message, beginning with
@@ -79,15 +79,15 @@ std::string_view field_unit(std::string_view name);
 
 // The value `name` takes in a design: a field of the suspension, mass_arm,
 // or the target period or mass.
-void set_parameter(DesignSpec& d, std::string_view name, double value);
+void set_parameter(Design& d, std::string_view name, double value);
 
 // The points of a design: one without a sweep, else every combination of the
 // axes' values (the first axis slowest).  Each with the values it sets.
 struct DesignPoint {
-    DesignSpec spec;  // the sweep's values set in it, and no sweep of its own
+    Design design;  // the sweep's values set in it, and no sweep of its own
     std::vector<std::pair<std::string, double>> sweep;
     std::size_t index = 0;
 };
-std::vector<DesignPoint> points_of(const DesignSpec& d);
+std::vector<DesignPoint> points_of(const Design& d);
 
 }  // namespace quelvint::designs

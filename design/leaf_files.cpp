@@ -149,7 +149,7 @@ Conversion design_file_from_leaf(std::istream& leaf_in, const std::string& name)
 
 LeafLines leaf_from_design_file(const DesignFile& file, const std::string& source) {
     LeafLines out;
-    for (const DesignSpec& d : file.designs) {
+    for (const Design& d : file.designs) {
         const std::string who = source + " design '" + d.name + "' (line " + std::to_string(d.line) + "): ";
         int iopt = 1;
         if (d.task == Task::astatic)

@@ -10,7 +10,7 @@ namespace quelvint::designs {
 namespace {
 
 records::DesignRecord start_record(const DesignPoint& p) {
-    const DesignSpec& d = p.spec;
+    const Design& d = p.design;
     records::DesignRecord r;
     r.name = d.name;
     r.task = to_string(d.task);
@@ -26,45 +26,45 @@ records::DesignRecord start_record(const DesignPoint& p) {
 
 // The suspension a non-searching task works on: a circular arc computes its
 // own second clamp and load estimates.
-Suspension working(const DesignSpec& d) { return d.shape == Shape::circular_arc ? circular_arc(d.s) : d.s; }
+Suspension working(const Design& d) { return d.shape == Shape::circular_arc ? circular_arc(d.s) : d.s; }
 
 }  // namespace
 
 records::DesignRecord carry_out(const DesignPoint& point) {
-    const DesignSpec& d = point.spec;
+    const Design& d = point.design;
     records::DesignRecord r = start_record(point);
     try {
         switch (d.task) {
-        case Task::evaluate:
-            r.final = working(d);
-            r.evaluation = evaluate(r.final);
-            break;
-        case Task::astatic:
-            r.search = astatic_search(d.s, d.budget, d.shape);
-            break;
-        case Task::period:
-            r.search = period_search(d.s, *d.period, d.budget, d.shape);
-            break;
-        case Task::mass:
-            if (d.period) {
-                r.design = design(d.s, *d.mass, *d.period, d.budget);
-                r.final = r.design->design;
-                r.evaluation = r.design->evaluation;
-            } else {
-                r.final = thickness_for_mass(d.s, *d.mass);
+            case Task::evaluate:
+                r.final = working(d);
                 r.evaluation = evaluate(r.final);
-            }
-            break;
-        case Task::sensitivities:
-            r.final = working(d);
-            r.sensitivities = sensitivities(r.final);
-            r.evaluation = r.sensitivities->base;
-            break;
-        case Task::travel:
-            r.final = working(d);
-            r.evaluation = evaluate(r.final);
-            r.travel = travel(r.final, d.max_angle, d.points);
-            break;
+                break;
+            case Task::astatic:
+                r.search = astatic_search(d.s, d.budget, d.shape);
+                break;
+            case Task::period:
+                r.search = period_search(d.s, *d.period, d.budget, d.shape);
+                break;
+            case Task::mass:
+                if (d.period) {
+                    r.design = design(d.s, *d.mass, *d.period, d.budget);
+                    r.final = r.design->design;
+                    r.evaluation = r.design->evaluation;
+                } else {
+                    r.final = thickness_for_mass(d.s, *d.mass);
+                    r.evaluation = evaluate(r.final);
+                }
+                break;
+            case Task::sensitivities:
+                r.final = working(d);
+                r.sensitivities = sensitivities(r.final);
+                r.evaluation = r.sensitivities->base;
+                break;
+            case Task::travel:
+                r.final = working(d);
+                r.evaluation = evaluate(r.final);
+                r.travel = travel(r.final, d.max_angle, d.points);
+                break;
         }
         if (r.search) {
             r.final = r.search->end;
@@ -97,7 +97,7 @@ std::vector<std::size_t> design_of_records(const DesignFile& file) {
 std::vector<records::DesignRecord> carry_out_all(const DesignFile& file, unsigned jobs,
                                                  const std::function<void(std::size_t, std::size_t)>& progress) {
     std::vector<DesignPoint> points;
-    for (const DesignSpec& d : file.designs)
+    for (const Design& d : file.designs)
         for (DesignPoint& p : points_of(d)) points.push_back(std::move(p));
     const std::size_t total = points.size();
     std::vector<records::DesignRecord> out(total);
@@ -106,9 +106,9 @@ std::vector<records::DesignRecord> carry_out_all(const DesignFile& file, unsigne
     std::vector<std::size_t> evaluated;
     std::vector<Suspension> suspensions;
     for (std::size_t i = 0; i < total; ++i)
-        if (points[i].spec.task == Task::evaluate) {
+        if (points[i].design.task == Task::evaluate) {
             evaluated.push_back(i);
-            suspensions.push_back(working(points[i].spec));
+            suspensions.push_back(working(points[i].design));
         }
     std::size_t done = 0;
     if (!suspensions.empty()) {
@@ -128,7 +128,7 @@ std::vector<records::DesignRecord> carry_out_all(const DesignFile& file, unsigne
     // values, so the threads only share the index of the next point.
     std::vector<std::size_t> rest;
     for (std::size_t i = 0; i < total; ++i)
-        if (points[i].spec.task != Task::evaluate) rest.push_back(i);
+        if (points[i].design.task != Task::evaluate) rest.push_back(i);
     if (rest.empty()) return out;
     if (jobs == 0) jobs = std::max(1u, std::thread::hardware_concurrency());
     const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(jobs, rest.size()));

@@ -405,12 +405,12 @@ function extent(values, minSpan = 0) {
   return [lo - pad, hi + pad];
 }
 
-// spec: { xlabel, xs?: every x shown, marks?: [{x, cls}], left: {label, series, limit?}, right?: {...}, marker? }
-function drawChart(svg, spec) {
+// plan: { xlabel, xs?: every x shown, marks?: [{x, cls}], left: {label, series, limit?}, right?: {...}, marker? }
+function drawChart(svg, plan) {
   clearChart(svg);
   const W = 420, H = 220, T = 10, B = 34;
-  const all = [spec.left, spec.right].filter(Boolean);
-  const xs = (spec.xs || []).concat(all.flatMap((a) => a.series.flatMap((s) => s.points.map((p) => p[0]))));
+  const all = [plan.left, plan.right].filter(Boolean);
+  const xs = (plan.xs || []).concat(all.flatMap((a) => a.series.flatMap((s) => s.points.map((p) => p[0]))));
   if (xs.length === 0) {
     svg.appendChild(el("text", { x: W / 2, y: H / 2, "text-anchor": "middle" }, "nothing to draw"));
     return;
@@ -430,7 +430,7 @@ function drawChart(svg, spec) {
     svg.appendChild(el("line", { x1: px(t.v), x2: px(t.v), y1: T, y2: H - B, class: "grid" }));
     svg.appendChild(el("text", { x: px(t.v), y: H - B + 13, "text-anchor": "middle" }, t.label));
   }
-  svg.appendChild(el("text", { x: (L + W - R) / 2, y: H - 4, "text-anchor": "middle" }, spec.xlabel));
+  svg.appendChild(el("text", { x: (L + W - R) / 2, y: H - 4, "text-anchor": "middle" }, plan.xlabel));
   axes.forEach(({ axis, y0, y1, ticks }, side) => {
     const py = (y) => H - B - (y - y0) / (y1 - y0) * (H - B - T);
     const xAxis = side === 0 ? L : W - R;
@@ -451,12 +451,12 @@ function drawChart(svg, spec) {
     }
   });
   svg.appendChild(el("line", { x1: L, x2: W - R, y1: H - B, y2: H - B, class: "axis" }));
-  for (const m of spec.marks || []) {
+  for (const m of plan.marks || []) {
     const x = px(m.x), y = H - B - 5;
     svg.appendChild(el("path", { d: `M${x - 3},${y - 3}L${x + 3},${y + 3}M${x - 3},${y + 3}L${x + 3},${y - 3}`, class: "gap " + m.cls }));
   }
-  if (spec.marker !== undefined && spec.marker >= x0 && spec.marker <= x1)
-    svg.appendChild(el("line", { x1: px(spec.marker), x2: px(spec.marker), y1: T, y2: H - B, class: "here" }));
+  if (plan.marker !== undefined && plan.marker >= x0 && plan.marker <= x1)
+    svg.appendChild(el("line", { x1: px(plan.marker), x2: px(plan.marker), y1: T, y2: H - B, class: "here" }));
 }
 
 // ---------------------------------------------------------------------------

@@ -46,7 +46,7 @@ std::size_t count(const std::string& svg, const std::string& what) {
 TEST(Chart, LineTicksAreRoundValuesAndAxesCarryUnits) {
     // Periods 10 to 30.0011 s against a target 10 to 30 s: the ticks were
     // the ends and three quarters between (30.0011, 25.0009, 20.0006).
-    DesignSpec d;
+    Design d;
     d.name = "d";
     d.task = Task::mass;
     d.sweep = {{"period", {}}};
@@ -71,7 +71,7 @@ TEST(Chart, LineTicksAreRoundValuesAndAxesCarryUnits) {
 TEST(Chart, MapOfAFineGridStaysDrawableAndOutlinesTheOverstrained) {
     // 300 x 300 points, the left half overstrained: the map shows one value
     // in four of each axis, says so, and draws the limit as one outline.
-    DesignSpec d;
+    Design d;
     d.name = "map";
     d.sweep = {{"xu", {}}, {"ax", {}}};
     for (int i = 0; i < 300; ++i) {
@@ -97,7 +97,7 @@ TEST(Chart, MapOfAFineGridStaysDrawableAndOutlinesTheOverstrained) {
 }
 
 TEST(Chart, LongLineHasNoMarkerPerPointAndShowsWhereFiguresAreMissing) {
-    DesignSpec d;
+    Design d;
     d.name = "long";
     d.sweep = {{"xu", {}}};
     std::vector<records::DesignRecord> rs;
@@ -115,7 +115,7 @@ TEST(Chart, LongLineHasNoMarkerPerPointAndShowsWhereFiguresAreMissing) {
 }
 
 TEST(Chart, OnePointSaysSo) {
-    DesignSpec d;
+    Design d;
     d.name = "one";
     d.task = Task::mass;
     d.sweep = {{"mass", {3.0}}};

@@ -35,7 +35,7 @@ std::string example_design(const std::string& extra = "", const std::string& dro
 TEST(DesignFile, ReadsTheSuspensionAtFullPrecision) {
     const DesignFile f = parse_design_file(example_design("xu = -1.8023456789012345\n", "xu"), "d.toml");
     ASSERT_EQ(f.designs.size(), 1u);
-    const DesignSpec& d = f.designs[0];
+    const Design& d = f.designs[0];
     Suspension expected = support::example_suspension();
     expected.xu = -1.8023456789012345;
     EXPECT_EQ(d.s, expected);
@@ -64,7 +64,7 @@ TEST(DesignFile, TasksAndTheirTargets) {
         {"task = \"travel\"\nmax_angle = 0.1\npoints = 5\n", Task::travel, {}, {}},
     };
     for (const auto& c : cases) {
-        const DesignSpec d = parse_design_file(example_design(c.extra), "d.toml").designs.at(0);
+        const Design d = parse_design_file(example_design(c.extra), "d.toml").designs.at(0);
         EXPECT_EQ(d.task, c.task) << c.extra;
         EXPECT_EQ(d.period, c.period) << c.extra;
         EXPECT_EQ(d.mass, c.mass) << c.extra;
@@ -140,11 +140,11 @@ TEST(DesignFile, RejectsWithFileLineColumnAndReason) {
 }
 
 TEST(Sweep, RangesAndListsInTheOrderOfTheFile) {
-    const DesignSpec d = parse_design_file(example_design() +
-                                               "[design.sweep]\nxu = { from = -2.0, to = -1.0, steps = 4 }\n"
-                                               "ax = [40.0, 45]\n",
-                                           "d.toml")
-                             .designs.at(0);
+    const Design d = parse_design_file(example_design() +
+                                           "[design.sweep]\nxu = { from = -2.0, to = -1.0, steps = 4 }\n"
+                                           "ax = [40.0, 45]\n",
+                                       "d.toml")
+                         .designs.at(0);
     ASSERT_EQ(d.sweep.size(), 2u);
     EXPECT_EQ(d.sweep[0].name, "xu");  // as written, not alphabetical
     EXPECT_EQ(d.sweep[0].values, (std::vector<double>{-2.0, -1.75, -1.5, -1.25, -1.0}));
@@ -152,14 +152,14 @@ TEST(Sweep, RangesAndListsInTheOrderOfTheFile) {
     const std::vector<DesignPoint> points = points_of(d);
     ASSERT_EQ(points.size(), 10u);
     // The first axis varies slowest.
-    EXPECT_EQ(points[1].spec.s.xu, -2.0);
-    EXPECT_EQ(points[1].spec.s.ax, 45.0);
-    EXPECT_EQ(points[2].spec.s.xu, -1.75);
+    EXPECT_EQ(points[1].design.s.xu, -2.0);
+    EXPECT_EQ(points[1].design.s.ax, 45.0);
+    EXPECT_EQ(points[2].design.s.xu, -1.75);
     EXPECT_EQ(points[9].sweep, (std::vector<std::pair<std::string, double>>{{"xu", -1.0}, {"ax", 45.0}}));
     // The rest of the suspension is the design's.
-    EXPECT_EQ(points[9].spec.s.th, 0.05);
+    EXPECT_EQ(points[9].design.s.th, 0.05);
     // And no copy of the axes: a sweep of n points would take n^2 values.
-    EXPECT_TRUE(points[9].spec.sweep.empty());
+    EXPECT_TRUE(points[9].design.sweep.empty());
 }
 
 TEST(Sweep, FileWideSweepAppliesToEveryDesignWithoutItsOwn) {
