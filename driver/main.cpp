@@ -4,7 +4,6 @@
 // status.
 #include "driver/jobs.hpp"
 #include "driver/leaf_in.hpp"
-#include "driver/physical.hpp"
 #include "driver/run.hpp"
 #include "files/descriptors.hpp"
 #include "files/errors.hpp"
@@ -117,10 +116,7 @@ int main(int argc, char** argv) {
                       [&](const quelvint::LineReport& line) {
                           for (const std::string& w : quelvint::records::line_warnings(line))
                               std::cerr << "quelvint: " << w << "\n";
-                          // A spring that cannot exist (a thickness of 0, say) is a fault of
-                          // the line as much as a solve that fails on it.
-                          failed_line = failed_line || quelvint::records::line_failed(line) ||
-                                        !quelvint::non_positive_dimensions(line.read).empty();
+                          failed_line = failed_line || quelvint::records::line_failed(line);
                           records.add(line);
                       });
 

@@ -2,8 +2,8 @@
 
 #include "batch/pipeline.hpp"
 #include "driver/input.hpp"
-#include "driver/report.hpp"
 #include "driver/physical.hpp"
+#include "driver/report.hpp"
 #include "format/printer.hpp"
 
 #include <algorithm>
@@ -18,7 +18,6 @@
 
 namespace quelvint {
 namespace {
-
 
 // What to mend, on the diagnostic stream: the console keeps its fixed texts.
 void explain(std::ostream& diag, const LineRead& r, const LeafLine& in, const LineReader& reader,
@@ -205,7 +204,10 @@ RunResult run(std::istream& leaf_in, std::ostream& console, std::ostream& leaf_o
     const auto consume = [&](LineJob& job) {
         LineReport& line = job.line;
         write_both(console, leaf_out, job.head);
-        if (!job.warnings.empty()) diag << job.warnings;
+        if (!job.warnings.empty()) {
+            diag << job.warnings;
+            result.input_fault = true;
+        }
         if (job.fault) std::rethrow_exception(job.fault);
         if (line.search) {
             if (search_holds(*line.search, job.searched_with, nsrch)) {
@@ -233,7 +235,7 @@ RunResult run(std::istream& leaf_in, std::ostream& console, std::ostream& leaf_o
     if (!end.hint.empty()) diag << end.hint;
     result.input_failed = end.input_failed;
     result.input_error = end.verdict == Verdict::input_error;
-    result.input_fault = !end.hint.empty();
+    result.input_fault = result.input_fault || !end.hint.empty();
     result.blf_calls = blf_total;
     if (end.verdict == Verdict::stop)
         write_stop(out);

@@ -15,9 +15,9 @@ struct RunResult {
     std::size_t lines_processed = 0;
     bool input_failed = false;  // leaf.in could not be read to its end
     bool input_error = false;   // the run ended with the input-error text
-    // A fault of leaf.in was explained on the diagnostic stream: also a first
-    // line whose option cannot be read, which stops the run as a closing
-    // line does (the option as read is still 0).
+    // A fault of leaf.in was explained on the diagnostic stream: a line whose
+    // spring cannot exist, or a first line whose option cannot be read, which
+    // stops the run as a closing line does (the option as read is still 0).
     bool input_fault = false;
     long long blf_calls = 0;    // bending-line integrations of the whole run
     // Search lines whose search, begun on a worker before the run's search
