@@ -299,9 +299,11 @@ T read_part(const py::dict& d, const char* key) {
     return part;
 }
 
+constexpr std::initializer_list<SearchStop> search_stops = {SearchStop::converged, SearchStop::budget_spent,
+                                                            SearchStop::no_step, SearchStop::unreachable};
+
 void read(const py::dict& d, SearchResult& r) {
-    r.stop = named(d, "stop",
-                   {SearchStop::converged, SearchStop::budget_spent, SearchStop::no_step, SearchStop::unreachable});
+    r.stop = named(d, "stop", search_stops);
     r.passes = read_list<SearchPass>(d, "passes");
     r.end = read_part<Suspension>(d, "end");
     r.final = read_part<Evaluation>(d, "final");
@@ -335,9 +337,7 @@ void read(const py::dict& d, DesignResult& r) {
     r.rounds = d["rounds"].cast<int>();
     r.evaluations = d["evaluations"].cast<long long>();
     r.steps = read_list<DesignStep>(d, "steps");
-    r.period_stop =
-        named(d, "period_stop",
-              {SearchStop::converged, SearchStop::budget_spent, SearchStop::no_step, SearchStop::unreachable});
+    r.period_stop = named(d, "period_stop", search_stops);
     r.thickness_stop = named(d, "thickness_stop", thickness_stops);
 }
 
