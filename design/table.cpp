@@ -83,6 +83,15 @@ std::vector<std::string> swept_value_texts(const std::vector<double>& values) {
     }
 }
 
+// The boom angles of a travel whose solve failed, in order.
+std::vector<double> failed_travel_angles(const records::DesignRecord& r) {
+    std::vector<double> out;
+    if (r.travel)
+        for (const TravelPoint& p : *r.travel)
+            if (p.status != EvalStatus::converged) out.push_back(p.angle);
+    return out;
+}
+
 bool figures_finite(const Evaluation& e) {
     for (const double v : {e.fr2, e.nlin1, e.nlin2, e.mass, e.mass_energy, e.xfrc, e.yfrc, e.torq, e.rmin, e.rmax})
         if (!std::isfinite(v)) return false;
@@ -96,12 +105,9 @@ std::string status_text(const records::DesignRecord& r) {
     if (r.search && r.search->stop != SearchStop::converged) return to_string(r.search->stop);
     if (!e.converged()) return "solve failed at " + records::signed_angle(e.failed_angle) + " rad";
     if (!figures_finite(e)) return "figures not finite";
-    if (r.travel) {
-        const auto failed = std::count_if(r.travel->begin(), r.travel->end(),
-                                          [](const TravelPoint& p) { return p.status != EvalStatus::converged; });
-        if (failed > 0)
-            return "travel: " + std::to_string(failed) + " of " + std::to_string(r.travel->size()) + " solves failed";
-    }
+    if (const std::vector<double> failed = failed_travel_angles(r); !failed.empty())
+        return "travel: " + std::to_string(failed.size()) + " of " + std::to_string(r.travel->size()) +
+               " solves failed";
     if (e.overstrained()) return "overstrained";
     return "ok";
 }
@@ -228,16 +234,12 @@ std::vector<std::string> result_warnings(const std::vector<records::DesignRecord
                 out.push_back(who +
                               "the figures are not finite numbers: the suspension's values overflow the "
                               "arithmetic; check them and their units (the table shows -)");
-            if (r.travel) {
+            if (const std::vector<double> failed = failed_travel_angles(r); !failed.empty()) {
                 std::string angles;
-                std::size_t failed = 0;
-                for (const TravelPoint& p : *r.travel)
-                    if (p.status != EvalStatus::converged)
-                        angles += (failed++ == 0 ? "" : ", ") + printf_text("%+.4f", p.angle);
-                if (failed > 0)
-                    out.push_back(who + "across the travel the spring cannot reach the second clamp at " +
-                                  std::to_string(failed) + " of " + std::to_string(r.travel->size()) +
-                                  " boom angles (" + angles + " rad); the travel table shows - there");
+                for (const double a : failed) angles += (angles.empty() ? "" : ", ") + printf_text("%+.4f", a);
+                out.push_back(who + "across the travel the spring cannot reach the second clamp at " +
+                              std::to_string(failed.size()) + " of " + std::to_string(r.travel->size()) +
+                              " boom angles (" + angles + " rad); the travel table shows - there");
             }
             if (r.design && r.design->stop != DesignStop::converged)
                 out.push_back(who + "the design stopped without holding both the mass and the period (" +
