@@ -7,10 +7,13 @@
 #   are of the same version);
 # - the manual pages of the four programs are where man looks, render
 #   without a warning, document every option the program accepts, share one
-#   table of input columns, and quelvint-design's names every key of a design
-#   file, the fifteen values in the units of the input columns;
-# - the README, its picture and the examples are under share/doc/quelvint/,
-#   and the README shows the API example as it is;
+#   table of input columns (the user guide's), and quelvint-design's names
+#   every key of a design file, the fifteen values in the units of the input
+#   columns;
+# - the README, HACKING.md, every document of docs/ with its pictures, and the
+#   examples are under share/doc/quelvint/, every link between them leads to
+#   an installed file (and heading), and the README shows the API example as
+#   it is;
 # - the API example, built from the installed copy against the installed
 #   package, prints the figures the installed program reports, to the
 #   report's last digit.
@@ -56,12 +59,36 @@ same_as_source "$prefix/share/man/man1/quelvint.1" "$source/docs/man/quelvint.1"
 same_as_source "$prefix/share/man/man1/quelvint-plot.1" "$source/docs/man/quelvint-plot.1"
 same_as_source "$prefix/share/man/man1/quelvint-design.1" "$source/docs/man/quelvint-design.1"
 same_as_source "$prefix/share/man/man1/quelvint-explore.1" "$source/docs/man/quelvint-explore.1"
-same_as_source "$doc/README.md" "$source/README.md"
-same_as_source "$doc/docs/example.png" "$source/docs/example.png"
-same_as_source "$doc/docs/api-http.md" "$source/docs/api-http.md"
-# Every document the README links to stands beside the installed README.
-for f in $(grep -o '](docs/[^)]*)' "$source/README.md" | sed 's/^](//; s/)$//' | sort -u); do
+# The documents: the README, HACKING.md and every one of docs/.
+documents="README.md HACKING.md $(cd "$source" && ls docs/*.md)"
+for f in $documents docs/example.png; do
   same_as_source "$doc/$f" "$source/$f"
+done
+# The anchors of a document's headings, as a Markdown page names them:
+# lower case, punctuation dropped, blanks as hyphens (not in code blocks).
+anchors() {
+  awk '/^```/ { code = !code; next } !code && /^#+ / {
+    h = tolower($0); sub(/^#+ +/, "", h); gsub(/[^a-z0-9 _-]/, "", h); gsub(/ /, "-", h); print h }' "$1"
+}
+# Every link of an installed document (pictures included) leads to a file of
+# the installed tree, and to a heading of it when it names one.
+for f in $documents; do
+  [ -f "$doc/$f" ] || continue
+  for link in $(grep -oE '\]\([^)]+\)' "$doc/$f" | sed 's/^](//; s/)$//' | sort -u); do
+    case $link in http://* | https://* | mailto:*) continue ;; esac
+    target=${link%%#*} anchor=
+    [ "$target" != "$link" ] && anchor=${link#*#}
+    if [ -z "$target" ]; then
+      path=$doc/$f
+    else
+      path=$(dirname "$doc/$f")/$target
+    fi
+    if [ ! -e "$path" ]; then
+      fail "$f links to $link, which is not installed"
+    elif [ -n "$anchor" ] && ! anchors "$path" | grep -qxF -- "$anchor"; then
+      fail "$f links to $link, but ${target:-$f} has no heading '$anchor'"
+    fi
+  done
 done
 for f in leaf.in astatic/leaf.in arc/leaf.in api/CMakeLists.txt api/main.cpp; do
   same_as_source "$doc/examples/$f" "$source/examples/$f"
@@ -139,7 +166,7 @@ if [ $have_man = 1 ]; then
       section "$page" OPTIONS | grep -qE -- "(^| )$opt," || fail "$page.1 does not give the short option $opt"
     done
   done
-  # One table of input columns in both pages, and it is the README's:
+  # One table of input columns in both pages, and it is the user guide's:
   # columns and field name of every row.
   # (The page sources are compared: groff spreads the blanks of a justified
   # line by how many lines came before.)
@@ -149,9 +176,9 @@ if [ $have_man = 1 ]; then
   [ -s "$tmp/input.quelvint.1" ] && cmp -s "$tmp/input.quelvint.1" "$tmp/input.quelvint-plot.1" ||
     fail "the INPUT sections of quelvint.1 and quelvint-plot.1 differ"
   section quelvint INPUT >"$tmp/input.quelvint"
-  sed -n 's/^| \([0-9]*\)\(–\([0-9]*\)\)\{0,1\} | `\([a-z]*\)` |.*/\1-\3 \4/p' "$source/README.md" |
+  sed -n 's/^| \([0-9]*\)\(–\([0-9]*\)\)\{0,1\} | `\([a-z]*\)` |.*/\1-\3 \4/p' "$source/docs/guide.md" |
     sed 's/- / /; s/-$//' >"$tmp/columns.readme"
-  [ "$(wc -l <"$tmp/columns.readme")" -eq 16 ] || fail "README's table of input columns not found"
+  [ "$(wc -l <"$tmp/columns.readme")" -eq 16 ] || fail "docs/guide.md's table of input columns not found"
   while read -r cols name; do
     grep -qE "^ +$cols $name( |$)" "$tmp/input.quelvint" || fail "quelvint.1's INPUT lacks '$cols $name'"
   done <"$tmp/columns.readme"
@@ -163,13 +190,13 @@ if [ $have_man = 1 ]; then
   for unit in 'cm,' degrees '1/s^2' '1/(s^2*cm)' '1/(s^2*cm^2)' 'kp:' 'kp*cm'; do
     grep -qF -- "$unit" "$tmp/report.quelvint" || fail "quelvint.1's REPORT gives no figure in $unit"
   done
-  # A design file, as the README's section "Design files" gives its keys,
+  # A design file, as the user guide's section "Design files" gives its keys,
   # and the fifteen values of the input columns: each is explained in
   # quelvint-design.1, the fifteen in the units quelvint.1 gives them.
   section quelvint-design "DESIGN FILE" >"$tmp/keys.quelvint-design"
-  awk '/^## / { on = ($0 == "## Design files") } on && /^\| `/' "$source/README.md" |
+  awk '/^## / { on = ($0 == "## Design files") } on && /^\| `/' "$source/docs/guide.md" |
     awk -F'|' '{ print $2 }' | grep -oE '`[^`]+`' | tr -d '`' >"$tmp/keys.readme"
-  [ -s "$tmp/keys.readme" ] || fail "README's table of design-file keys not found"
+  [ -s "$tmp/keys.readme" ] || fail "docs/guide.md's table of design-file keys not found"
   awk '$2 != "" && $2 != "iopt" { print $2 }' "$tmp/columns.readme" >>"$tmp/keys.readme"
   awk '/^\.SH / { on = ($0 == ".SH \"DESIGN FILE\"" || $0 == ".SH DESIGN FILE") } on' \
     "$prefix/share/man/man1/quelvint-design.1" >"$tmp/keys.quelvint-design.1"

@@ -4,6 +4,8 @@
 # commands run in the README's order.  Each command must stand in the README
 # word for word (an indented line of its own, or `in backquotes`), after the
 # one before it; what each leaves behind is checked before the next runs.
+# The checks beyond the tests (--all) are HACKING.md's and the benchmark
+# build is docs/benchmarks.md's, each in its document's order.
 # The home folder is a temporary one too, so that the install into
 # ~/.local stays inside the temporary folder; its bin is on the PATH, as
 # Debian's default ~/.profile puts it there.
@@ -15,8 +17,9 @@
 #   REPOSITORY: what to clone (default: the repository holding this script);
 #               its HEAD is cloned, so uncommitted changes are not tried.
 #   --all:      also the test workflow, and the checks beyond the tests
-#               (sanitize workflow, fuzz build and a one-minute fuzz run,
-#               benchmark build) whose tools are installed.
+#               (sanitize workflow, fuzz build and a one-minute fuzz run, as
+#               HACKING.md gives them; the benchmark build, as
+#               docs/benchmarks.md gives it) whose tools are installed.
 # Exit status 0: every command ran and left what it should; 1: one did not
 # (the command, its output and the failed check on standard error).
 set -uo pipefail
@@ -53,23 +56,31 @@ die() {
   exit 1
 }
 
-# The first line of README.md from line FROM on (default 1) that gives the
-# command, or nothing.
-readme_line() {
-  awk -v c="$1" -v from="${2:-1}" 'NR >= from && ($0 == "    " c || index($0, "`" c "`")) { print NR; exit }' README.md
+# The document whose commands run next, and the line of the last one run.
+doc=README.md
+last_line=0
+# The commands from here on are those of document FILE, in its order.
+commands_of() {
+  doc=$1
+  last_line=0
 }
 
-last_line=0
+# The first line of the document from line FROM on (default 1) that gives
+# the command, or nothing.
+readme_line() {
+  awk -v c="$1" -v from="${2:-1}" 'NR >= from && ($0 == "    " c || index($0, "`" c "`")) { print NR; exit }' "$doc"
+}
+
 step=0
-# Runs one README command from the clone's top folder (in FOLDER, when given
-# after it), its output in a log of its own.
+# Runs one command of the document from the clone's top folder (in FOLDER,
+# when given after it), its output in a log of its own.
 readme() {
   local cmd=$1 dir=${2:-$clone}
   local line
   line=$(readme_line "$cmd" "$last_line")
   if [ -z "$line" ]; then
-    [ -n "$(readme_line "$cmd")" ] && die "README.md gives '$cmd' only before line $last_line, the command run before it"
-    die "README.md does not give the command: $cmd"
+    [ -n "$(readme_line "$cmd")" ] && die "$doc gives '$cmd' only before line $last_line, the command run before it"
+    die "$doc does not give the command: $cmd"
   fi
   last_line=$line
   step=$((step + 1))
@@ -77,9 +88,9 @@ readme() {
   local start=$SECONDS
   if ! (cd "$dir" && bash -c "$cmd") >"$log" 2>&1; then
     tail -n 40 "$log" >&2
-    die "README.md line $line: '$cmd' failed"
+    die "$doc line $line: '$cmd' failed"
   fi
-  echo "ok $step  $((SECONDS - start)) s  README.md:$line  $cmd"
+  echo "ok $step  $((SECONDS - start)) s  $doc:$line  $cmd"
 }
 same() {  # file, expected file, what
   cmp -s "$1" "$2" || die "$3: ${1#"$clone"/} is not ${2#"$clone"/}"
@@ -145,6 +156,7 @@ fi
 readme "cmake --install build/release --prefix ~/.local"
 for f in bin/quelvint bin/quelvint-plot bin/quelvint-design bin/quelvint-explore share/man/man1/quelvint.1 share/man/man1/quelvint-plot.1 \
   share/man/man1/quelvint-design.1 share/man/man1/quelvint-explore.1 share/doc/quelvint/docs/api-http.md \
+  share/doc/quelvint/docs/guide.md share/doc/quelvint/HACKING.md \
   share/doc/quelvint/README.md share/doc/quelvint/examples/leaf.in include/quelvint/quelvint.hpp \
   lib/cmake/quelvint/quelvintConfig.cmake; do
   [ -e "$HOME/.local/$f" ] || die "the install left no ~/.local/$f"
@@ -159,7 +171,7 @@ readme 'cmake -S examples/api -B build/api -DCMAKE_PREFIX_PATH="$HOME/.local" &&
 quoted=$(grep -o '`fr^2 = [^`]*`' README.md | head -1 | tr -d '`')
 [ -n "$quoted" ] && grep -qxF "$quoted" "$log" || die "the API example does not print '$quoted' as the README says"
 
-# --- Using it: the installed program in a folder of one's own ----------------------------
+# --- A first run: the installed program in a folder of one's own ---------------------
 # The README's example line, written as a user would copy it.
 mkdir -p "$HOME/spring"
 awk '/^Example \(`examples\/leaf.in`\):$/ { on = 1; next } on && /^    / { print substr($0, 5); next } on && NF { exit }' \
@@ -172,17 +184,29 @@ grep -q -- "--jobs" "$log" || die "quelvint --help does not list --jobs"
 readme "quelvint-plot" "$HOME/spring"
 grep -q '<g class="panel"' "$HOME/spring/leaf.svg" || die "the installed quelvint-plot drew no panel"
 
-# --- Checks beyond the tests ----------------------------------------------------------
+# --- Checks beyond the tests, as HACKING.md gives them ---------------------------------
+fuzz_run="mkdir -p build/fuzz/run-corpus && build/fuzz/tests/fuzz/run_fuzzer -max_len=2048 -max_total_time=60 build/fuzz/run-corpus tests/fuzz/corpus/run"
 if [ $all = 1 ]; then
+  commands_of HACKING.md
   readme "cmake --workflow --preset sanitize"
   optional clang++ "cmake --preset fuzz && cmake --build --preset fuzz"
   [ -x build/fuzz/tests/fuzz/run_fuzzer ] &&
-    readme "mkdir -p build/fuzz/run-corpus && build/fuzz/tests/fuzz/run_fuzzer -max_len=2048 -max_total_time=60 build/fuzz/run-corpus tests/fuzz/corpus/run"
+    readme "$fuzz_run"
+  commands_of docs/benchmarks.md
   if dpkg -s libbenchmark-dev >/dev/null 2>&1; then
     readme "cmake --preset bench && cmake --build --preset bench"
   else
     echo "skipped (no libbenchmark-dev): cmake --preset bench && cmake --build --preset bench"
   fi
+else
+  # Not run here, but given where --all finds them.
+  commands_of HACKING.md
+  for cmd in "cmake --workflow --preset sanitize" "cmake --preset fuzz && cmake --build --preset fuzz" "$fuzz_run"; do
+    [ -n "$(readme_line "$cmd")" ] || die "HACKING.md does not give the command: $cmd"
+  done
+  commands_of docs/benchmarks.md
+  [ -n "$(readme_line "cmake --preset bench && cmake --build --preset bench")" ] ||
+    die "docs/benchmarks.md does not give the command: cmake --preset bench && cmake --build --preset bench"
 fi
 
 # Nothing of the above wrote into the source folders.
