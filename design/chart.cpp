@@ -231,6 +231,7 @@ std::string axis_labels(const std::vector<double>& values, double first, double 
         const Range r{std::min(along.lo, along.hi), std::max(along.lo, along.hi)};
         for (double count = std::max(2.0, std::floor(length / room(1)));; count -= 1.0) {
             const std::vector<Tick> t = drawing::ticks(r, count);
+            if (t.empty()) break;  // values closer than their ticks can tell apart: the cells' own
             std::size_t longest = 0;
             for (const Tick& k : t) longest = std::max(longest, k.label.size());
             const double pitch = t.size() > 1 ? std::fabs(last - first) * std::fabs(r.fraction(t[1].value) - r.fraction(t[0].value))

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace quelvint::drawing {
@@ -12,11 +13,28 @@ constexpr double largest = std::numeric_limits<double>::max();
 // The least span of any axis, relative to its magnitude: some 4500 units
 // of the last place, so that ticks between its ends differ in their labels.
 constexpr double least_resolution = 1e-12;
-// More ticks than this come only from a range that does not follow the
-// rule (a span below the resolution): none are drawn then.
+// More ticks than this, or ticks past 2^52 steps from zero, come only from
+// a range that does not follow the rule (a span below the resolution):
+// none are drawn then.
 constexpr double most_ticks = 1000.0;
 
 double bounded(double v) { return std::clamp(v, -largest, largest); }
+
+// 10^k, read from its text: correctly rounded, as the page's Number("1ek").
+double power_of_ten(int k) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "1e%d", k);
+    return std::strtod(buf, nullptr);
+}
+
+// The k with 10^k <= x < 10^(k+1), for a positive finite x: log10 set
+// right where it rounds across a power of ten.
+int decade(double x) {
+    int k = static_cast<int>(std::floor(std::log10(x)));
+    if (power_of_ten(k) > x) --k;
+    if (power_of_ten(k + 1) <= x) ++k;
+    return k;
+}
 
 // The span, or twice the half span where hi - lo overflows.
 double span_of(double lo, double hi) {
@@ -25,8 +43,9 @@ double span_of(double lo, double hi) {
 }
 
 // "1.50e+10" as "1.50e+10", "1.5e+05" as "1.5e+5": the exponent without
-// leading zeros.
+// leading zeros; zero as "0".
 std::string exponent_text(double v, int digits) {
+    if (v == 0.0) return "0";
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*e", std::clamp(digits, 1, 17) - 1, v);
     std::string s = buf;
@@ -94,26 +113,29 @@ std::vector<Tick> ticks(const Range& r, double count) {
     if (!(r.lo < r.hi) || !std::isfinite(r.lo) || !std::isfinite(r.hi)) return out;
     const double raw = span_of(r.lo, r.hi) / std::max(1.0, count);
     if (!(raw > 0.0)) return out;
-    const double p = std::pow(10.0, std::floor(std::log10(raw)));
-    if (!(p > 0.0) || !std::isfinite(p)) return out;
+    if (!std::isfinite(raw)) return out;
+    int k = decade(raw);
+    const double p = power_of_ten(k);
+    if (!(p > 0.0)) return out;
     const double f = raw / p;
-    double step = (f < 1.5 ? 1.0 : f < 3.5 ? 2.0 : f < 7.5 ? 5.0 : 10.0) * p;
-    if (!std::isfinite(step)) step = p;
+    double m = f < 1.5 ? 1.0 : f < 3.5 ? 2.0 : f < 7.5 ? 5.0 : 10.0;
+    double step = m * p;
+    if (!std::isfinite(step)) step = p, m = 1.0;
+    if (m == 10.0) step = power_of_ten(++k), m = 1.0;
     const double first = std::ceil(r.lo / step - 1e-9), last = std::floor(r.hi / step + 1e-9);
-    if (!std::isfinite(first) || !std::isfinite(last) || last - first > most_ticks) return out;
-    const int decimals = std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)));
+    // Steps beyond the 53 bits of the values' own digits count no further.
+    if (!(std::fabs(first) < 0x1p52 && std::fabs(last) < 0x1p52) || last - first > most_ticks) return out;
+    const int decimals = std::max(0, -k);
     double biggest = 0.0;
-    for (double k = first; k <= last; k += 1.0) {
-        const double v = k * step;
+    for (double i = first; i <= last; i += 1.0) {
+        const double v = i * step;
         if (!std::isfinite(v)) continue;
         out.push_back({v == 0.0 ? 0.0 : v, {}});
         biggest = std::max(biggest, std::fabs(v));
     }
     const bool fixed = fixed_form(decimals, biggest);
     // Exponent form: the digits from the largest tick's down to the step's.
-    const int digits = biggest > 0.0 ? static_cast<int>(std::floor(std::log10(biggest)) -
-                                                        std::floor(std::log10(step) + 1e-9)) + 1
-                                     : 1;
+    const int digits = biggest > 0.0 ? decade(biggest) - k + 1 : 1;
     for (Tick& t : out) t.label = fixed ? fixed_text(t.value, decimals) : exponent_text(t.value, digits);
     return out;
 }
@@ -121,9 +143,9 @@ std::vector<Tick> ticks(const Range& r, double count) {
 std::vector<Tick> log_ticks(const Range& r) {
     std::vector<Tick> out;
     if (!(r.lo > 0.0) || !(r.lo < r.hi) || !std::isfinite(r.hi)) return out;
-    const int k0 = static_cast<int>(std::floor(std::log10(r.lo))), k1 = static_cast<int>(std::floor(std::log10(r.hi)));
+    const int k0 = decade(r.lo), k1 = decade(r.hi);
     for (int k = k0; k <= k1; ++k) {
-        const double p = std::pow(10.0, k);
+        const double p = power_of_ten(k);
         for (const double m : {1.0, 2.0, 5.0}) {
             const double v = m * p;
             if (!(v >= r.lo && v <= r.hi)) continue;
