@@ -9,17 +9,23 @@
 namespace quelvint::plot {
 namespace {
 
+// Four significant digits, the zeros that count kept: 0.002500.
+std::string significant(double v) {
+    if (!std::isfinite(v)) return std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf";
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%#.4g", v);
+    std::string t = buf;
+    if (t.back() == '.') t.pop_back();  // "1234." from the # flag
+    return t;
+}
+
 // The free period 1/sqrt(fr2) to four significant digits, or what the boom
 // does when there is none.
 std::string period_text(double fr2) {
     if (!std::isfinite(fr2)) return "no free period (fr^2 not finite)";
     if (fr2 < 0.0) return "unstable (fr^2 < 0)";
     if (fr2 == 0.0) return "astatic (no restoring force)";
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%#.4g", 1.0 / std::sqrt(fr2));
-    std::string t = buf;
-    if (t.back() == '.') t.pop_back();  // "1234." from the # flag, which keeps "2.000"
-    return "free period = " + t + " s";
+    return "free period = " + significant(1.0 / std::sqrt(fr2)) + " s";
 }
 
 const char* stop_text(SearchStop s) {
@@ -74,7 +80,7 @@ std::vector<Column> figure_columns(const Panel& p, const Clearance& clear) {
         motion.add("All results are reported as 0.");
         if (!p.not_positive.empty()) not_physical(motion);
     } else {
-        motion.add("fr^2 = " + f73(p.fr2) + " 1/s^2");
+        motion.add("fr^2 = " + (p.fr2_as_report ? f73(p.fr2) : significant(p.fr2)) + " 1/s^2");
         if (!p.not_positive.empty())
             not_physical(motion);
         else

@@ -64,12 +64,15 @@ private:
 
 // The panel of a processed line: the geometry of its final evaluation and,
 // for options 2 and 3, the search that led there (option 3 keeps the
-// spring a circular arc).
+// spring a circular arc); its figures as the line's report prints them.
 quelvint::plot::Panel panel_of(const quelvint::LineReport& line) {
     const int number = static_cast<int>(line.index);
-    if (!line.search) return quelvint::plot::make_panel(line.final, line.evaluation, number, line.iopt);
     const quelvint::Shape shape = line.iopt == 3 ? quelvint::Shape::circular_arc : quelvint::Shape::given;
-    return quelvint::plot::make_panel(line.final, line.evaluation, *line.search, shape, number, line.iopt);
+    quelvint::plot::Panel p =
+        line.search ? quelvint::plot::make_panel(line.final, line.evaluation, *line.search, shape, number, line.iopt)
+                    : quelvint::plot::make_panel(line.final, line.evaluation, number, line.iopt);
+    p.fr2_as_report = true;
+    return p;
 }
 
 }  // namespace

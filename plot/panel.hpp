@@ -41,6 +41,10 @@ struct Panel {
     std::vector<Point> spring_up, spring_down;  // at the outermost boom angles, +0.02 and -0.02 rad
     Point second_up, second_down;               // the second clamp turned with them
     double fr2 = 0.0, nlin1 = 0.0;
+    // fr^2 as the report prints it (three decimals: 0.003 for a 20 s
+    // suspension, and for a 22 s one), for a picture beside its report;
+    // otherwise to four significant digits (0.002500 and 0.002066).
+    bool fr2_as_report = false;
     double mass1 = 0.0, mass2 = 0.0;
     double rmin = 0.0, rlim = 0.0;
     double xfrc = 0.0, yfrc = 0.0, torq = 0.0;

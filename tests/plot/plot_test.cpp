@@ -23,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace quelvint {
@@ -35,12 +36,16 @@ struct Picture {
     std::string report;  // leaf.out of the same run
 };
 
-// The panel quelvint-plot draws of a processed line.
+// The panel quelvint-plot draws of a processed line, its figures as the
+// report prints them.
 plot::Panel panel_of(const LineReport& line) {
     const int number = static_cast<int>(line.index);
-    if (!line.search) return plot::make_panel(line.final, line.evaluation, number, line.iopt);
-    return plot::make_panel(line.final, line.evaluation, *line.search,
-                            line.iopt == 3 ? Shape::circular_arc : Shape::given, number, line.iopt);
+    plot::Panel p = line.search ? plot::make_panel(line.final, line.evaluation, *line.search,
+                                                   line.iopt == 3 ? Shape::circular_arc : Shape::given, number,
+                                                   line.iopt)
+                                : plot::make_panel(line.final, line.evaluation, number, line.iopt);
+    p.fr2_as_report = true;
+    return p;
 }
 
 Picture draw(const std::string& leaf_in) {
@@ -703,6 +708,26 @@ TEST(Drawing, PeriodHasFourDigitsOrSaysWhyThereIsNone) {
         const std::string svg = plot::standalone_svg(p);
         EXPECT_NE(svg.find(std::string(">") + text + "</text>"), std::string::npos) << fr2;
         EXPECT_EQ(svg.find("not positive"), std::string::npos) << fr2;
+    }
+}
+
+TEST(Drawing, TheLibrarysPictureTellsTwoPeriodsApartByItsFrSquared) {
+    // Three decimals print fr^2 = 0.002 for a 21 s and for a 22 s
+    // suspension: the picture beside the report keeps them (its figures are
+    // the report's), the library's picture (the explorer's) has four
+    // significant digits, and is otherwise the same.
+    for (const auto& [period, report, library] :
+         {std::tuple{21.0, "0.002", "0.002268"}, std::tuple{22.0, "0.002", "0.002066"}}) {
+        plot::Panel p = lines_panel({}, {}, {});
+        p.fr2 = 1.0 / (period * period);
+        const std::string ours = plot::standalone_svg(p);
+        p.fr2_as_report = true;
+        const std::string beside = plot::standalone_svg(p);
+        EXPECT_NE(ours.find(std::string(">fr^2 = ") + library + " 1/s^2<"), std::string::npos) << period;
+        EXPECT_NE(beside.find(std::string(">fr^2 = ") + report + " 1/s^2<"), std::string::npos) << period;
+        std::string same = ours;
+        same.replace(same.find(library), std::string(library).size(), report);
+        EXPECT_EQ(same, beside) << period;
     }
 }
 
