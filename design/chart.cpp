@@ -1,6 +1,7 @@
 #include "design/chart.hpp"
 
 #include "design/table.hpp"
+#include "drawing/layout.hpp"
 #include "drawing/svg.hpp"
 #include "drawing/ticks.hpp"
 
@@ -18,8 +19,10 @@ namespace {
 
 constexpr double width = 760.0;
 constexpr double plot_left = 100.0, plot_right = 30.0;
-// Text of 12 px is about 7 px a character: for room beside tick labels.
-constexpr double char_width = 7.0;
+// The charts' text is of 12 px: room beside tick labels goes by the width
+// the drawing library reckons for it.
+constexpr double font_size = 12.0;
+double chars_width(std::size_t n) { return drawing::text_width(n, font_size); }
 // A map shows at most this many values of an axis, a line this many markers:
 // beyond, the chart would outgrow what a browser draws, and the records hold
 // every point.
@@ -98,7 +101,7 @@ std::string frame(double x0, double y0, double w, double h, const Range& xr, con
              "\" stroke=\"#ddd\"/>\n";
     }
     s += text(x0 + w / 2, y0 + h + 34, xlabel, "middle");
-    const double lx = std::max(12.0, x0 - 14.0 - char_width * static_cast<double>(widest));
+    const double lx = std::max(12.0, x0 - 14.0 - chars_width(widest));
     s += text(lx, y0 + h / 2, ylabel, "middle",
               " transform=\"rotate(-90 " + num(lx) + " " + num(y0 + h / 2) + ")\"");
     return s;
@@ -331,13 +334,13 @@ std::string map_plot(double x0, double y0, double w, double h, const Axis& a, co
             return text(x0 - 6, y + 4, t, "end");
         });
     s += axis_labels(
-        va, x0 + cw / 2, x0 + w - cw / 2, w, [](std::size_t n) { return char_width * static_cast<double>(n) + 10.0; },
+        va, x0 + cw / 2, x0 + w - cw / 2, w, [](std::size_t n) { return chars_width(n) + 10.0; },
         [&](double x, const std::string& t) { return text(x, y0 + h + 16, t, "middle"); });
     std::string xname = axis_name(a.name), yname = axis_name(b.name);
     if (ia.size() < a.values.size()) xname += ", one value in " + std::to_string(ia[1] - ia[0]);
     if (ib.size() < b.values.size()) yname += ", one value in " + std::to_string(ib[1] - ib[0]);
     s += text(x0 + w / 2, y0 + h + 32, xname, "middle");
-    const double lx = std::max(12.0, x0 - 14.0 - char_width * static_cast<double>(widest_b));
+    const double lx = std::max(12.0, x0 - 14.0 - chars_width(widest_b));
     s += text(lx, y0 + h / 2, yname, "middle",
               (" transform=\"rotate(-90 " + num(lx) + " " + num(y0 + h / 2) + ")\"").c_str());
 
@@ -357,7 +360,7 @@ std::string map_plot(double x0, double y0, double w, double h, const Axis& a, co
     for (const auto& [v, label] : marks) {
         const double x = at(v);
         if (!std::isfinite(x)) continue;
-        if (x - last < char_width * static_cast<double>(label.size()) + 6.0) continue;  // no overlap
+        if (x - last < chars_width(label.size()) + 6.0) continue;  // no overlap
         last = x;
         s += "<line x1=\"" + num(x) + "\" y1=\"" + num(ly + 10) + "\" x2=\"" + num(x) + "\" y2=\"" + num(ly + 14) +
              "\" stroke=\"#444\"/>\n" + text(x, ly + 26, label, "middle");
@@ -414,7 +417,7 @@ std::string sweep_charts_svg(const std::vector<SweepChart>& charts) {
         }
     }
     return drawing::document_start(num(width), num(y)) +
-           " font-size=\"12\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n" + body + "</svg>\n";
+           " font-size=\"" + num(font_size) + "\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n" + body + "</svg>\n";
 }
 
 }  // namespace quelvint::designs

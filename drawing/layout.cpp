@@ -9,7 +9,8 @@
 
 namespace quelvint::drawing {
 
-double text_width(std::string_view s, double size) { return char_em * size * static_cast<double>(s.size()); }
+double text_width(std::string_view s, double size) { return text_width(s.size(), size); }
+double text_width(std::size_t characters, double size) { return char_em * size * static_cast<double>(characters); }
 
 bool overlap(const Box& a, const Box& b, double pad) {
     return a.x0 < b.x1 + pad && b.x0 < a.x1 + pad && a.y0 < b.y1 + pad && b.y0 < a.y1 + pad;

@@ -16,6 +16,7 @@ namespace quelvint::drawing {
 inline constexpr double char_em = 0.62, ascent_em = 0.8, descent_em = 0.26;
 
 double text_width(std::string_view s, double size);
+double text_width(std::size_t characters, double size);
 
 struct Box {
     double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;  // px, y down

@@ -32,6 +32,8 @@ public:
     // seek counts as a failed write.
     explicit Document(std::ostream& out, bool seek = true);
     ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
 
     void add(const Panel& p);  // writes the panel below the earlier ones
     // Writes the end of the document and its height; the stream's state
