@@ -1,6 +1,9 @@
 #include "design/chart.hpp"
 
 #include "design/table.hpp"
+#include "drawing/layout.hpp"
+#include "drawing/svg.hpp"
+#include "drawing/ticks.hpp"
 
 #include <algorithm>
 #include <array>
@@ -9,49 +12,31 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 
 namespace quelvint::designs {
 namespace {
 
 constexpr double width = 760.0;
 constexpr double plot_left = 100.0, plot_right = 30.0;
-// Text of 12 px is about 7 px a character: for room beside tick labels.
-constexpr double char_width = 7.0;
+// The charts' text is of 12 px: room beside tick labels goes by the width
+// the drawing library reckons for it.
+constexpr double font_size = 12.0;
+double chars_width(std::size_t n) { return drawing::text_width(n, font_size); }
 // A map shows at most this many values of an axis, a line this many markers:
 // beyond, the chart would outgrow what a browser draws, and the records hold
 // every point.
 constexpr std::size_t map_values = 100, line_markers = 400;
 
-std::string num(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.6g", v);
-    return buf;
-}
+// Positions to six digits: a hundredth of a pixel across the chart.
+std::string num(double v) { return drawing::number(v, 6); }
 
-std::string xml(std::string_view s) {
-    std::string out;
-    for (const char c : s) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out.push_back(c);
-        }
-    }
-    return out;
-}
+std::string xml(std::string_view s) { return drawing::escaped(s); }
 
-std::string text(double x, double y, std::string_view s, const char* anchor = "start", const char* extra = "") {
+// A text at a position; a position that is not finite has none, and
+// leaves the text out.
+std::string text(double x, double y, std::string_view s, const char* anchor = "start", const std::string& extra = "") {
+    if (!std::isfinite(x) || !std::isfinite(y)) return {};
     return "<text x=\"" + num(x) + "\" y=\"" + num(y) + "\" text-anchor=\"" + anchor + "\"" + extra + ">" + xml(s) +
            "</text>\n";
 }
@@ -67,59 +52,9 @@ std::optional<double> margin_of(const records::DesignRecord& r) {
     return std::isfinite(m) ? std::optional<double>(m) : std::nullopt;
 }
 
-struct Range {
-    double lo = std::numeric_limits<double>::infinity();
-    double hi = -std::numeric_limits<double>::infinity();
-    void add(double v) {
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
-    }
-    bool empty() const { return !(lo <= hi); }
-    // A range of some width, for an axis.
-    Range padded() const {
-        Range r = *this;
-        if (empty()) return {0.0, 1.0};
-        if (r.hi == r.lo) {
-            const double d = r.lo == 0.0 ? 1.0 : std::fabs(r.lo) * 0.05;
-            r.lo -= d;
-            r.hi += d;
-        }
-        return r;
-    }
-    // Padded, and a twentieth wider at each end: no point on the frame.
-    Range margined() const {
-        Range r = padded();
-        const double d = (r.hi - r.lo) / 20.0;
-        return {r.lo - d, r.hi + d};
-    }
-};
-
-// Tick values at a step of 1, 2 or 5 times a power of ten, from four to
-// about eight of them within [lo, hi], and the decimals that show the step.
-struct Ticks {
-    std::vector<double> values;
-    int decimals = 0;
-};
-Ticks ticks(double lo, double hi, double count = 5.0) {
-    Ticks t;
-    const double raw = (hi - lo) / std::max(1.0, count);
-    if (!(raw > 0.0) || !std::isfinite(raw)) return t;
-    const double p = std::pow(10.0, std::floor(std::log10(raw)));
-    const double f = raw / p;
-    const double step = (f < 1.5 ? 1.0 : f < 3.5 ? 2.0 : f < 7.5 ? 5.0 : 10.0) * p;
-    t.decimals = std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)));
-    for (double k = std::ceil(lo / step - 1e-9); k * step <= hi + step * 1e-9; k += 1.0)
-        t.values.push_back(k * step == 0.0 ? 0.0 : k * step);
-    return t;
-}
-std::string tick_text(double v, int decimals) {
-    char buf[64];
-    if (decimals > 9 || std::fabs(v) >= 1e9)
-        std::snprintf(buf, sizeof buf, "%.3g", v);
-    else
-        std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
+using drawing::Extent;
+using drawing::Range;
+using drawing::Tick;
 
 // The name of a swept value on an axis, with its unit.
 std::string axis_name(const std::string& name) {
@@ -133,7 +68,7 @@ std::string axis_name(const std::string& name) {
 std::string colour(double t) {
     static constexpr std::array<std::array<double, 3>, 5> stops = {
         {{68, 1, 84}, {59, 82, 139}, {33, 145, 140}, {94, 201, 98}, {253, 231, 37}}};
-    t = std::clamp(t, 0.0, 1.0) * (stops.size() - 1);
+    t = (t >= 0.0 ? std::min(t, 1.0) : 0.0) * (stops.size() - 1);  // NaN as 0
     const auto i = std::min<std::size_t>(static_cast<std::size_t>(t), stops.size() - 2);
     const double f = t - static_cast<double>(i);
     char buf[16];
@@ -150,26 +85,25 @@ std::string frame(double x0, double y0, double w, double h, const Range& xr, con
                   const std::string& ylabel) {
     std::string s = "<rect x=\"" + num(x0) + "\" y=\"" + num(y0) + "\" width=\"" + num(w) + "\" height=\"" + num(h) +
                     "\" fill=\"none\" stroke=\"#444\"/>\n";
-    const Ticks tx = ticks(xr.lo, xr.hi), ty = ticks(yr.lo, yr.hi);
-    for (const double v : tx.values) {
-        const double fx = x0 + w * (v - xr.lo) / (xr.hi - xr.lo);
-        s += text(fx, y0 + h + 16, tick_text(v, tx.decimals), "middle");
+    for (const Tick& t : drawing::ticks(xr)) {
+        const double fx = x0 + w * xr.fraction(t.value);
+        s += text(fx, y0 + h + 16, t.label, "middle");
         s += "<line x1=\"" + num(fx) + "\" y1=\"" + num(y0 + h) + "\" x2=\"" + num(fx) + "\" y2=\"" + num(y0 + h + 4) +
              "\" stroke=\"#444\"/>\n";
     }
     std::size_t widest = 0;
-    for (const double v : ty.values) {
-        const double fy = y0 + h - h * (v - yr.lo) / (yr.hi - yr.lo);
-        const std::string label = tick_text(v, ty.decimals);
+    for (const Tick& t : drawing::ticks(yr)) {
+        const double fy = y0 + h - h * yr.fraction(t.value);
+        const std::string& label = t.label;
         widest = std::max(widest, label.size());
         s += text(x0 - 6, fy + 4, label, "end");
         s += "<line x1=\"" + num(x0) + "\" y1=\"" + num(fy) + "\" x2=\"" + num(x0 + w) + "\" y2=\"" + num(fy) +
              "\" stroke=\"#ddd\"/>\n";
     }
     s += text(x0 + w / 2, y0 + h + 34, xlabel, "middle");
-    const double lx = std::max(12.0, x0 - 14.0 - char_width * static_cast<double>(widest));
+    const double lx = std::max(12.0, x0 - 14.0 - chars_width(widest));
     s += text(lx, y0 + h / 2, ylabel, "middle",
-              (" transform=\"rotate(-90 " + num(lx) + " " + num(y0 + h / 2) + ")\"").c_str());
+              " transform=\"rotate(-90 " + num(lx) + " " + num(y0 + h / 2) + ")\"");
     return s;
 }
 
@@ -178,15 +112,14 @@ std::string frame(double x0, double y0, double w, double h, const Range& xr, con
 std::string line_plot(double y0, const std::vector<double>& xs, const std::vector<std::optional<double>>& ys,
                       const std::string& xlabel, const std::string& ylabel, std::optional<double> limit) {
     const double x0 = plot_left, w = width - plot_left - plot_right, h = 200.0;
-    Range xr, yr;
-    for (const double x : xs) xr.add(x);
-    for (const auto& y : ys)
-        if (y) yr.add(*y);
-    if (limit) yr.add(*limit);
-    xr = xr.margined();
-    yr = yr.margined();
-    const auto px = [&](double x) { return x0 + w * (x - xr.lo) / (xr.hi - xr.lo); };
-    const auto py = [&](double y) { return y0 + h - h * (y - yr.lo) / (yr.hi - yr.lo); };
+    Extent xe, ye;
+    for (const double x : xs) xe.add(x);
+    for (std::size_t i = 0; i < ys.size(); ++i)
+        if (ys[i] && std::isfinite(xs[i])) ye.add(*ys[i]);
+    if (limit) ye.add(*limit);
+    const Range xr = drawing::margined(xe), yr = drawing::margined(ye, drawing::figure_span);
+    const auto px = [&](double x) { return x0 + w * xr.fraction(x); };
+    const auto py = [&](double y) { return y0 + h - h * yr.fraction(y); };
     std::string s = frame(x0, y0, w, h, xr, yr, xlabel, ylabel);
     if (limit)
         s += "<line x1=\"" + num(x0) + "\" y1=\"" + num(py(*limit)) + "\" x2=\"" + num(x0 + w) + "\" y2=\"" +
@@ -198,6 +131,10 @@ std::string line_plot(double y0, const std::vector<double>& xs, const std::vecto
     const bool markers = xs.size() <= line_markers;
     std::string path, missing;
     for (std::size_t i = 0; i < xs.size(); ++i) {
+        if (!std::isfinite(xs[i])) {  // a swept value that has no place on the axis
+            path += " ";
+            continue;
+        }
         if (!ys[i]) {
             path += " ";  // a gap: the next point starts a new piece
             if (markers)
@@ -236,8 +173,10 @@ std::string line_plot(double y0, const std::vector<double>& xs, const std::vecto
 std::string cell_labels(const std::vector<std::string>& texts, const std::vector<double>& centres, double room,
                         const std::function<std::string(double, const std::string&)>& label) {
     const std::size_t n = texts.size();
+    if (n == 0) return {};
     const double pitch = n > 1 ? std::fabs(centres[1] - centres[0]) : room;
-    const auto need = std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(room / pitch)));
+    const double steps = std::ceil(room / pitch);
+    const auto need = steps >= 1.0 && steps < static_cast<double>(n) ? static_cast<std::size_t>(steps) : std::size_t{1};
     std::size_t every = need;
     for (std::size_t k = need; n > 1 && k <= 2 * need && k < n; ++k)
         if ((n - 1) % k == 0) {
@@ -275,7 +214,7 @@ bool evenly_spaced(const std::vector<double>& v) {
         const double at = v.front() + span * static_cast<double>(i) / static_cast<double>(v.size() - 1);
         if (!(std::fabs(v[i] - at) <= 1e-9 * std::fabs(span))) return false;
     }
-    return span != 0.0;
+    return span != 0.0 && std::isfinite(span);
 }
 
 // The labels of a map's axis: each value's text at its cell where all fit;
@@ -291,18 +230,18 @@ std::string axis_labels(const std::vector<double>& values, double first, double 
     for (const auto& t : texts) widest = std::max(widest, t.size());
     const bool all_fit = static_cast<double>(values.size()) * room(widest) <= length;
     if (!all_fit && evenly_spaced(values)) {
-        const double lo = std::min(values.front(), values.back()), hi = std::max(values.front(), values.back());
+        const Range along{values.front(), values.back()};
+        const Range r{std::min(along.lo, along.hi), std::max(along.lo, along.hi)};
         for (double count = std::max(2.0, std::floor(length / room(1)));; count -= 1.0) {
-            const Ticks t = ticks(lo, hi, count);
+            const std::vector<Tick> t = drawing::ticks(r, count);
+            if (t.empty()) break;  // values closer than their ticks can tell apart: the cells' own
             std::size_t longest = 0;
-            for (const double v : t.values) longest = std::max(longest, tick_text(v, t.decimals).size());
-            const double pitch =
-                t.values.size() > 1 ? std::fabs(last - first) * (t.values[1] - t.values[0]) / (hi - lo) : length;
+            for (const Tick& k : t) longest = std::max(longest, k.label.size());
+            const double pitch = t.size() > 1 ? std::fabs(last - first) * std::fabs(r.fraction(t[1].value) - r.fraction(t[0].value))
+                                              : length;
             if (pitch < room(longest) && count > 2.0) continue;
             std::string s;
-            for (const double v : t.values)
-                s += label(first + (last - first) * (v - values.front()) / (values.back() - values.front()),
-                           tick_text(v, t.decimals));
+            for (const Tick& k : t) s += label(first + (last - first) * along.fraction(k.value), k.label);
             return s;
         }
     }
@@ -323,20 +262,19 @@ std::string map_plot(double x0, double y0, double w, double h, const Axis& a, co
                      const std::string& title, const std::string& unit, bool log_scale) {
     // Periods near the astatic point grow without bound: their colours go
     // by the logarithm, so that one long period does not flatten the rest.
-    const auto scaled = [&](double v) { return log_scale ? std::log(v) : v; };
+    // The scale's range is a figure axis's: one value a few percent either
+    // side of it, a figure that hardly changes over its least span.
     const std::vector<std::size_t> ia = shown_values(a.values.size()), ib = shown_values(b.values.size());
-    Range vr, shown;
+    if (ia.empty() || ib.empty()) return text(x0 + w / 2, y0 + h / 2, title + ": no points", "middle");
+    Extent seen;
     for (const std::size_t i : ia)
         for (const std::size_t j : ib)
-            if (const auto& v = values[i * b.values.size() + j]; v && (!log_scale || *v > 0.0))
-                vr.add(scaled(*v)), shown.add(*v);
-    if (shown.lo == shown.hi && !shown.empty()) {
-        // One value: a scale a few percent either side of it.
-        shown = shown.padded();
-        vr = {scaled(shown.lo), scaled(shown.hi)};
-    }
-    vr = vr.padded();
-    shown = shown.padded();
+            if (const auto& v = values[i * b.values.size() + j]; v && (!log_scale || *v > 0.0)) seen.add(*v);
+    const Range shown = drawing::spread(seen, drawing::figure_span);
+    // By the logarithm only where the scale is of positive values.
+    const bool log = log_scale && shown.lo > 0.0;
+    const auto scaled = [&](double v) { return log ? std::log(v) : v; };
+    const Range vr{scaled(shown.lo), scaled(shown.hi)};
     const double cw = w / static_cast<double>(ia.size()), ch = h / static_cast<double>(ib.size());
     // Cells edge to edge, without the seams of anti-aliasing between them.
     std::string s =
@@ -345,7 +283,7 @@ std::string map_plot(double x0, double y0, double w, double h, const Axis& a, co
         for (std::size_t cj = 0; cj < ib.size(); ++cj) {
             const std::size_t i = ia[ci], j = ib[cj], k = i * b.values.size() + j;
             const double cx = x0 + cw * static_cast<double>(ci), cy = y0 + h - ch * static_cast<double>(cj + 1);
-            const std::string fill = values[k] ? colour((scaled(*values[k]) - vr.lo) / (vr.hi - vr.lo)) : "#bbb";
+            const std::string fill = values[k] ? colour(vr.fraction(scaled(*values[k]))) : "#bbb";
             s += "<rect x=\"" + num(cx) + "\" y=\"" + num(cy) + "\" width=\"" + num(cw) + "\" height=\"" + num(ch) +
                  "\" fill=\"" + fill + "\"><title>" +
                  xml(a.name + " = " + num(a.values[i]) + ", " + b.name + " = " + num(b.values[j]) + ": " +
@@ -396,13 +334,13 @@ std::string map_plot(double x0, double y0, double w, double h, const Axis& a, co
             return text(x0 - 6, y + 4, t, "end");
         });
     s += axis_labels(
-        va, x0 + cw / 2, x0 + w - cw / 2, w, [](std::size_t n) { return char_width * static_cast<double>(n) + 10.0; },
+        va, x0 + cw / 2, x0 + w - cw / 2, w, [](std::size_t n) { return chars_width(n) + 10.0; },
         [&](double x, const std::string& t) { return text(x, y0 + h + 16, t, "middle"); });
     std::string xname = axis_name(a.name), yname = axis_name(b.name);
     if (ia.size() < a.values.size()) xname += ", one value in " + std::to_string(ia[1] - ia[0]);
     if (ib.size() < b.values.size()) yname += ", one value in " + std::to_string(ib[1] - ib[0]);
     s += text(x0 + w / 2, y0 + h + 32, xname, "middle");
-    const double lx = std::max(12.0, x0 - 14.0 - char_width * static_cast<double>(widest_b));
+    const double lx = std::max(12.0, x0 - 14.0 - chars_width(widest_b));
     s += text(lx, y0 + h / 2, yname, "middle",
               (" transform=\"rotate(-90 " + num(lx) + " " + num(y0 + h / 2) + ")\"").c_str());
 
@@ -411,28 +349,24 @@ std::string map_plot(double x0, double y0, double w, double h, const Axis& a, co
     for (int i = 0; i < 20; ++i)
         s += "<rect x=\"" + num(lx0 + lw * i / 20.0) + "\" y=\"" + num(ly) + "\" width=\"" + num(lw / 20.0 + 0.5) +
              "\" height=\"10\" fill=\"" + colour((i + 0.5) / 20.0) + "\"/>\n";
-    const auto at = [&](double v) { return lx0 + lw * (scaled(v) - vr.lo) / (vr.hi - vr.lo); };
-    std::vector<std::pair<double, std::string>> marks;
-    if (log_scale && shown.hi / shown.lo >= 5.0) {
-        // 1, 2 and 5 times the powers of ten within the range.
-        for (double p = std::pow(10.0, std::floor(std::log10(shown.lo))); p <= shown.hi; p *= 10.0)
-            for (const double m : {1.0, 2.0, 5.0})
-                if (m * p >= shown.lo && m * p <= shown.hi)
-                    marks.emplace_back(m * p,
-                                       tick_text(m * p, std::max(0, -static_cast<int>(std::floor(std::log10(m * p))))));
-    } else {
-        const Ticks t = ticks(shown.lo, shown.hi);
-        for (const double v : t.values) marks.emplace_back(v, tick_text(v, t.decimals));
-    }
+    const auto at = [&](double v) { return lx0 + lw * vr.fraction(scaled(v)); };
+    // On a logarithmic scale of more than a factor 5, 1, 2 and 5 times the
+    // powers of ten within the range.
+    // A map without values has a scale of none.
+    const std::vector<Tick> marks = !seen.seen                         ? std::vector<Tick>{}
+                                    : log && shown.hi / shown.lo >= 5.0 ? drawing::log_ticks(shown)
+                                                                        : drawing::ticks(shown);
     double last = -1e9;
     for (const auto& [v, label] : marks) {
         const double x = at(v);
-        if (x - last < char_width * static_cast<double>(label.size()) + 6.0) continue;  // no overlap
+        if (!std::isfinite(x)) continue;
+        if (x - last < chars_width(label.size()) + 6.0) continue;  // no overlap
         last = x;
         s += "<line x1=\"" + num(x) + "\" y1=\"" + num(ly + 10) + "\" x2=\"" + num(x) + "\" y2=\"" + num(ly + 14) +
              "\" stroke=\"#444\"/>\n" + text(x, ly + 26, label, "middle");
     }
-    s += text(lx0 + lw / 2, ly + 42, unit + (log_scale ? ", logarithmic scale" : ""), "middle");
+    s += text(lx0 + lw / 2, ly + 42, unit + (!seen.seen ? ": no point has one" : log ? ", logarithmic scale" : ""),
+              "middle");
     return s;
 }
 
@@ -443,6 +377,11 @@ std::string sweep_charts_svg(const std::vector<SweepChart>& charts) {
     double y = 20.0;
     for (const SweepChart& c : charts) {
         const Design& d = *c.design;
+        std::size_t expected = d.sweep.empty() || d.sweep.size() > 2 ? 0 : 1;
+        for (const Axis& a : d.sweep) expected *= a.values.size();
+        if (expected == 0 || c.points.size() != expected)
+            throw std::invalid_argument("the chart of design '" + d.name + "' needs one point for each value of its " +
+                                        "one or two swept parameters");
         std::string title = "design '" + d.name + "', task " + to_string(d.task) + ": sweep of " + d.sweep[0].name;
         if (d.sweep.size() > 1) title += " and " + d.sweep[1].name;
         body += text(20, y + 16, title, "start", " font-size=\"15\" font-weight=\"bold\"");
@@ -477,11 +416,8 @@ std::string sweep_charts_svg(const std::vector<SweepChart>& charts) {
             y += h + 150.0;
         }
     }
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" "
-           "width=\"" +
-           num(width) + "\" height=\"" + num(y) + "\" viewBox=\"0 0 " + num(width) + " " + num(y) +
-           "\" font-family=\"sans-serif\" font-size=\"12\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n" +
-           body + "</svg>\n";
+    return drawing::document_start(num(width), num(y)) +
+           " font-size=\"" + num(font_size) + "\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n" + body + "</svg>\n";
 }
 
 }  // namespace quelvint::designs

@@ -16,7 +16,10 @@ struct SweepChart {
     std::vector<const records::DesignRecord*> points;  // in the order of points_of()
 };
 
-// One chart below the other, in one document.
+// One chart below the other, in one document.  Every chart is drawn within
+// its frame whatever its values (none, one, alike, not finite, the largest
+// doubles); a chart whose points are not one for each value of its one or
+// two swept parameters is refused with std::invalid_argument.
 std::string sweep_charts_svg(const std::vector<SweepChart>& charts);
 
 }  // namespace quelvint::designs

@@ -43,20 +43,9 @@ Shape read_shape(Members& m) {
     throw BadRequest("\"shape\" must be \"given\" or \"circular_arc\", not \"" + shape + "\"", "shape");
 }
 
-// The picture quelvint-plot draws for a processed line: here the line is the
-// suspension of the request, evaluated as option 1 evaluates it.
-std::string picture(const Suspension& s, const Evaluation& e) {
-    LineReport line;
-    line.index = 1;
-    line.line_number = 1;
-    line.iopt = 1;
-    line.read = s;
-    line.final = s;
-    line.evaluation = e;
-    line.blf_line = e.blf_calls;
-    line.blf_total = e.blf_calls;
-    return plot::standalone_svg(plot::make_panel(line));
-}
+// The picture quelvint-plot draws of the suspension of the request,
+// evaluated as option 1 evaluates it.
+std::string picture(const Suspension& s, const Evaluation& e) { return plot::standalone_svg(plot::make_panel(s, e)); }
 
 json do_evaluate(Members& m, const Limits&) {
     const Suspension s = read_suspension(m.object("suspension"));

@@ -62,6 +62,19 @@ private:
     std::string line_;
 };
 
+// The panel of a processed line: the geometry of its final evaluation and,
+// for options 2 and 3, the search that led there (option 3 keeps the
+// spring a circular arc); its figures as the line's report prints them.
+quelvint::plot::Panel panel_of(const quelvint::LineReport& line) {
+    const int number = static_cast<int>(line.index);
+    const quelvint::Shape shape = line.iopt == 3 ? quelvint::Shape::circular_arc : quelvint::Shape::given;
+    quelvint::plot::Panel p =
+        line.search ? quelvint::plot::make_panel(line.final, line.evaluation, *line.search, shape, number, line.iopt)
+                    : quelvint::plot::make_panel(line.final, line.evaluation, number, line.iopt);
+    p.fr2_as_report = true;
+    return p;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,8 +128,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Each panel goes into the file as soon as its line is processed.
-    quelvint::plot::Document picture(svg.stream());
+    // Each panel goes into the file as soon as its line is processed.  A
+    // FIFO, a device or a descriptor is written straight on, without going
+    // back for the height.
+    quelvint::plot::Document picture(svg.stream(), !svg.direct());
     Discard discard;
     std::ostream report(&discard);
     Renamed renamed(std::cerr);
@@ -124,7 +139,7 @@ int main(int argc, char** argv) {
     const quelvint::RunResult result =
         quelvint::run(leaf_in, report, report, diag, quelvint::RunOptions{jobs}, [&](const quelvint::LineReport& line) {
             if (!svg.stream()) return;  // the file has failed: commit() says so
-            quelvint::plot::Panel panel = quelvint::plot::make_panel(line);
+            quelvint::plot::Panel panel = panel_of(line);
             for (const quelvint::BadDimension& d : quelvint::non_positive_dimensions(line.read))
                 panel.not_positive.push_back(d.what);
             picture.add(panel);

@@ -373,36 +373,76 @@ function el(name, attrs, text) {
 function clearChart(svg) {
   while (svg.firstChild) svg.removeChild(svg.firstChild);
 }
-// Ticks at 1, 2 or 5 times a power of ten, each labelled with the decimals
-// its step needs: ticks 2·10⁻⁵ apart about 15 s read 15.00010, 15.00012, …
-// (six significant digits would label two of them alike).
-function niceTicks(lo, hi, count) {
-  if (!(hi > lo)) { hi = lo + 1; lo = lo - 1; }
-  const raw = (hi - lo) / count;
-  const power = Math.floor(Math.log10(raw));
-  const p = Math.pow(10, power);
-  const step = [1, 2, 5, 10].map((m) => m * p).find((s) => s >= raw);
-  const decimals = Math.max(0, -Math.floor(Math.log10(step) + 1e-9));
-  const ticks = [];
-  for (let t = Math.ceil(lo / step) * step; t <= hi + step * 1e-9; t += step) {
-    const v = Math.abs(t) < step * 1e-9 ? 0 : t;
-    ticks.push({ v, label: v.toFixed(decimals) });
-  }
-  return ticks;
-}
-// The range an axis shows.  A value axis spans at least 10⁻⁵ of its values:
-// the solves scatter by some 10⁻¹⁰, and a period that does not depend on the
-// swept parameter would otherwise fill the chart with that scatter.
+// Axis ranges and ticks, by the rule the design tool's charts follow
+// (drawing/ticks.hpp, where it is set out; the same arithmetic here).  An
+// axis shows the finite values: none, 0 to 1; all alike, 5 % of them
+// either side (1 about 0); closer than the least span asked for (a figure
+// axis: 10⁻⁵ of its magnitude, for the solves scatter by some 10⁻¹⁰), that
+// span about their middle; at least 10⁻¹² of its magnitude; then a
+// twentieth more at each end.  Ticks at 1, 2 or 5 times a power of ten,
+// labelled with the decimals their step needs (ticks 2·10⁻⁵ apart about
+// 15 s read 15.00010, 15.00012, …); beyond nine decimals or from 10⁹ on,
+// in exponent form with the digits that tell them apart.
 const MIN_SPAN = 1e-5;
-function extent(values, minSpan = 0) {
+const LEAST_RESOLUTION = 1e-12;
+const MOST_TICKS = 1000;
+const LARGEST = Number.MAX_VALUE;
+const bounded = (v) => Math.min(Math.max(v, -LARGEST), LARGEST);
+const powerOfTen = (k) => Number("1e" + k);
+function decade(x) {
+  let k = Math.floor(Math.log10(x));
+  if (powerOfTen(k) > x) k -= 1;
+  if (powerOfTen(k + 1) <= x) k += 1;
+  return k;
+}
+function spread(values, leastSpan = 0) {
   let lo = Infinity, hi = -Infinity;
   for (const v of values) if (Number.isFinite(v)) { lo = Math.min(lo, v); hi = Math.max(hi, v); }
   if (!Number.isFinite(lo)) return [0, 1];
-  if (lo === hi) { const d = Math.abs(lo) * 0.05 || 1; return [lo - d, hi + d]; }
-  const least = minSpan * Math.max(Math.abs(lo), Math.abs(hi));
-  if (hi - lo < least) { const mid = (lo + hi) / 2; lo = mid - least / 2; hi = mid + least / 2; }
-  const pad = (hi - lo) * 0.06;
-  return [lo - pad, hi + pad];
+  if (lo === hi) { const d = lo === 0 ? 1 : Math.abs(lo) * 0.05; lo = bounded(lo - d); hi = bounded(hi + d); }
+  const need = Math.max(leastSpan, LEAST_RESOLUTION) * Math.max(Math.abs(lo), Math.abs(hi));
+  if (hi / 2 - lo / 2 < need / 2) { const mid = lo / 2 + hi / 2; lo = bounded(mid - need / 2); hi = bounded(mid + need / 2); }
+  return lo < hi ? [lo, hi] : [0, 1];
+}
+function extent(values, leastSpan = 0) {
+  const [lo, hi] = spread(values, leastSpan);
+  const d = (hi / 2 - lo / 2) / 10;
+  return [bounded(lo - d), bounded(hi + d)];
+}
+// Where v lies between lo (0) and hi (1), without overflow.
+function fraction(v, lo, hi) {
+  const s = hi - lo;
+  return Number.isFinite(s) ? (v - lo) / s : (v / 2 - lo / 2) / (hi / 2 - lo / 2);
+}
+function niceTicks(lo, hi, count) {
+  const ticks = [];
+  if (!(lo < hi) || !Number.isFinite(lo) || !Number.isFinite(hi)) return ticks;
+  const s = hi - lo;
+  const raw = (Number.isFinite(s) ? s : LARGEST) / Math.max(1, count);
+  if (!(raw > 0) || !Number.isFinite(raw)) return ticks;
+  let k = decade(raw);
+  const p = powerOfTen(k);
+  if (!(p > 0)) return ticks;
+  const f = raw / p;
+  let m = f < 1.5 ? 1 : f < 3.5 ? 2 : f < 7.5 ? 5 : 10;
+  let step = m * p;
+  if (!Number.isFinite(step)) { step = p; m = 1; }
+  if (m === 10) { k += 1; step = powerOfTen(k); m = 1; }
+  const first = Math.ceil(lo / step - 1e-9), last = Math.floor(hi / step + 1e-9);
+  if (!(Math.abs(first) < 2 ** 52 && Math.abs(last) < 2 ** 52) || last - first > MOST_TICKS) return ticks;
+  const decimals = Math.max(0, -k);
+  let biggest = 0;
+  for (let i = first; i <= last; i += 1) {
+    const v = i * step;
+    if (!Number.isFinite(v)) continue;
+    ticks.push({ v: v === 0 ? 0 : v });
+    biggest = Math.max(biggest, Math.abs(v));
+  }
+  const fixed = decimals <= 9 && biggest < 1e9;
+  const digits = Math.min(Math.max(biggest > 0 ? decade(biggest) - k + 1 : 1, 1), 17);
+  for (const t of ticks)
+    t.label = fixed ? t.v.toFixed(decimals) : t.v === 0 ? "0" : t.v.toExponential(digits - 1);
+  return ticks;
 }
 
 // plan: { xlabel, xs?: every x shown, marks?: [{x, cls}], left: {label, series, limit?}, right?: {...}, marker? }
@@ -425,14 +465,14 @@ function drawChart(svg, plan) {
   const room = (a) => (a ? 24 + 6.5 * Math.max(...a.ticks.map((t) => t.label.length)) : 12);
   const L = Math.max(52, room(axes[0])), R = axes[1] ? Math.max(48, room(axes[1])) : 12;
   const [x0, x1] = extent(xs);
-  const px = (x) => L + (x - x0) / (x1 - x0) * (W - L - R);
+  const px = (x) => L + fraction(x, x0, x1) * (W - L - R);
   for (const t of niceTicks(x0, x1, 6)) {
     svg.appendChild(el("line", { x1: px(t.v), x2: px(t.v), y1: T, y2: H - B, class: "grid" }));
     svg.appendChild(el("text", { x: px(t.v), y: H - B + 13, "text-anchor": "middle" }, t.label));
   }
   svg.appendChild(el("text", { x: (L + W - R) / 2, y: H - 4, "text-anchor": "middle" }, plan.xlabel));
   axes.forEach(({ axis, y0, y1, ticks }, side) => {
-    const py = (y) => H - B - (y - y0) / (y1 - y0) * (H - B - T);
+    const py = (y) => H - B - fraction(y, y0, y1) * (H - B - T);
     const xAxis = side === 0 ? L : W - R;
     svg.appendChild(el("line", { x1: xAxis, x2: xAxis, y1: T, y2: H - B, class: "axis" }));
     for (const t of ticks) {

@@ -4,9 +4,14 @@
 // points the sweep has.
 #include "design/chart.hpp"
 
+#include "support/svg_check.hpp"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <limits>
+#include <stdexcept>
 #include <set>
 #include <string>
 #include <vector>
@@ -124,6 +129,96 @@ TEST(Chart, OnePointSaysSo) {
     EXPECT_EQ(count(svg, "<circle"), 2u);
     EXPECT_EQ(count(svg, ">one point<"), 2u);
     EXPECT_NE(svg.find(">target mass (kp)<"), std::string::npos);
+}
+
+// The values a design file's range { from, to, steps } takes.
+std::vector<double> range(double from, double to, int steps) {
+    std::vector<double> v;
+    for (int i = 0; i <= steps; ++i) v.push_back(i == steps ? to : from + (to - from) * i / steps);
+    return v;
+}
+
+TEST(Chart, AnyRangeGivesAWellFormedChartAtOnce) {
+    // The all-unstable 2-D sweep (no point has a period) padded its empty
+    // range to 0..1, and the log scale's ticks started at
+    // 10^floor(log10(0)) = 0, multiplied by ten for ever: memory grew until
+    // std::bad_alloc.  A span that overflows (-1e308 to 1e308, spread into
+    // NaN and infinities) ended the same way.  Every chart comes back, well
+    // formed, with every coordinate a number.
+    constexpr double big = std::numeric_limits<double>::max(), inf = std::numeric_limits<double>::infinity();
+    const double nan = std::nan("");
+    struct Case {
+        const char* name;
+        std::vector<std::vector<double>> axes;
+        double period_from, period_to, margin;  // a period <= 0: the point has none (fr2 < 0)
+    };
+    const Case cases[] = {
+        {"all unstable", {range(-2.0, -1.98, 4), range(44.0, 45.0, 5)}, -1.0, -1.0, 0.55},
+        {"all unstable, one axis", {range(-2.0, -1.98, 4)}, -1.0, -1.0, 0.55},
+        {"span overflows", {range(-1e308, 1e308, 4), range(44.0, 45.0, 5)}, 15.0, 16.0, 0.7},
+        {"span overflows, one axis", {range(-1e308, 1e308, 4)}, 15.0, 16.0, 0.7},
+        {"largest alike", {{big, big, big}, {-big, big}}, 1e150, 1e150, 1e300},
+        {"subnormal", {{5e-324, 1e-323, 1.5e-323}, {0.0, -0.0}}, 1e-150, 2e-150, 1e-300},
+        {"not finite", {{nan, inf, -inf, 1.0}}, 15.0, 15.0, 0.7},
+        {"not finite, map", {{nan, inf, 1.0}, {-inf, 2.0}}, 15.0, 15.0, 0.7},
+        {"one value", {{3.0}, {2.0}}, 15.0, 15.0, 0.7},
+        {"periods past the largest", {range(0.0, 1.0, 3)}, 1e160, 1e300, 0.7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Design d;
+        d.name = c.name;
+        const char* names[] = {"xu", "ax"};
+        std::size_t n = 1;
+        for (std::size_t k = 0; k < c.axes.size(); ++k) {
+            d.sweep.push_back({names[k], c.axes[k]});
+            n *= c.axes[k].size();
+        }
+        std::vector<records::DesignRecord> rs;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double t = n > 1 ? static_cast<double>(i) / static_cast<double>(n - 1) : 0.0;
+            const double period = c.period_from + (c.period_to - c.period_from) * t;
+            rs.push_back(point(period, c.margin));
+            if (period <= 0.0) rs.back().evaluation.fr2 = -0.01;
+        }
+        SweepChart chart{&d, {}};
+        for (const auto& r : rs) chart.points.push_back(&r);
+        const auto start = std::chrono::steady_clock::now();
+        const std::string svg = sweep_charts_svg({chart});
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_EQ(support::svg_fault(svg), "");
+        EXPECT_LT(svg.size(), 200'000u);
+    }
+}
+
+TEST(Chart, APeriodThatHardlyChangesIsShownOverItsLeastSpan) {
+    // An em sweep at 15 s: the periods differ by the solves' scatter, 2e-7
+    // s, and the axis was labelled from 15.00014995 to 15.00015015.  It
+    // spans 1e-5 of the period now, with five decimals, as the page's.
+    Design d;
+    d.name = "em";
+    d.sweep = {{"em", range(2.0e6, 2.2e6, 20)}};
+    std::vector<records::DesignRecord> rs;
+    for (int i = 0; i <= 20; ++i) rs.push_back(point(15.00014995 + 2e-7 * i / 20.0, 0.68));
+    SweepChart c{&d, {}};
+    for (const auto& r : rs) c.points.push_back(&r);
+    std::size_t period_labels = 0;
+    for (const std::string& t : texts(sweep_charts_svg({c})))
+        if (t.rfind("15.", 0) == 0) {
+            ++period_labels;
+            EXPECT_EQ(t.size(), std::string("15.00010").size()) << t;
+        }
+    EXPECT_GE(period_labels, 4u);
+}
+
+TEST(Chart, PointsThatAreNotOneForEachValueAreRefused) {
+    Design d;
+    d.name = "short";
+    d.sweep = {{"xu", {1.0, 2.0, 3.0}}};
+    const records::DesignRecord r = point(15.0, 0.7);
+    EXPECT_THROW(sweep_charts_svg({SweepChart{&d, {&r}}}), std::invalid_argument);
+    d.sweep.clear();
+    EXPECT_THROW(sweep_charts_svg({SweepChart{&d, {&r}}}), std::invalid_argument);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // every kind of request it must refuse.
 #include "explore/api.hpp"
 
+#include "driver/run.hpp"
 #include "plot/svg.hpp"
 #include "support/example_spring.hpp"
 
@@ -125,7 +126,7 @@ TEST(ExploreEvaluate, PictureIsTheOneQuelvintPlotDrawsForTheSameLine) {
     std::ostringstream console, file, diag;
     std::string reference;
     run(in, console, file, diag,
-        [&](const LineReport& line) { reference = plot::standalone_svg(plot::make_panel(line)); });
+        [&](const LineReport& line) { reference = plot::standalone_svg(plot::make_panel(line.final, line.evaluation)); });
     ASSERT_FALSE(reference.empty());
     const json reply = call("/api/evaluate", {{"suspension", suspension_json(example_suspension())}});
     EXPECT_EQ(reply.at("svg").get<std::string>(), reference);

@@ -23,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace quelvint {
@@ -35,11 +36,23 @@ struct Picture {
     std::string report;  // leaf.out of the same run
 };
 
+// The panel quelvint-plot draws of a processed line, its figures as the
+// report prints them.
+plot::Panel panel_of(const LineReport& line) {
+    const int number = static_cast<int>(line.index);
+    plot::Panel p = line.search ? plot::make_panel(line.final, line.evaluation, *line.search,
+                                                   line.iopt == 3 ? Shape::circular_arc : Shape::given, number,
+                                                   line.iopt)
+                                : plot::make_panel(line.final, line.evaluation, number, line.iopt);
+    p.fr2_as_report = true;
+    return p;
+}
+
 Picture draw(const std::string& leaf_in) {
     std::istringstream in(leaf_in);
     std::ostringstream console, file, diag;
     std::vector<plot::Panel> panels;
-    run(in, console, file, diag, [&](const LineReport& line) { panels.push_back(plot::make_panel(line)); });
+    run(in, console, file, diag, [&](const LineReport& line) { panels.push_back(panel_of(line)); });
     return {plot::svg_document(panels), file.str()};
 }
 
@@ -412,13 +425,9 @@ TEST(Drawing, PathsOfNotFiniteGeometryHoldOnlyNumbers) {
 TEST(Drawing, MassSitsOnTheBoomWhereTheSuspensionHasIt) {
     // A suspension of the library may put the mass elsewhere than the legacy
     // line's 5 cm; the picture draws the boom through it.
-    LineReport line;
-    line.index = 1;
-    line.iopt = 1;
-    line.read = line.final = support::example_suspension();
-    line.final.mass_arm = 7.5;
-    line.evaluation = evaluate(line.final);
-    const std::string svg = plot::standalone_svg(plot::make_panel(line));
+    Suspension s = support::example_suspension();
+    s.mass_arm = 7.5;
+    const std::string svg = plot::standalone_svg(plot::make_panel(s, evaluate(s)));
     const std::vector<Point> boom = points_in(only(svg, "boom"));
     ASSERT_EQ(boom.size(), 3u);
     EXPECT_EQ(boom[1].x, 7.5);
@@ -702,18 +711,65 @@ TEST(Drawing, PeriodHasFourDigitsOrSaysWhyThereIsNone) {
     }
 }
 
-// A stream that cannot go back: the height cannot be written into the header.
+TEST(Drawing, TheLibrarysPictureTellsTwoPeriodsApartByItsFrSquared) {
+    // Three decimals print fr^2 = 0.002 for a 21 s and for a 22 s
+    // suspension: the picture beside the report keeps them (its figures are
+    // the report's), the library's picture (the explorer's) has four
+    // significant digits, and is otherwise the same.
+    for (const auto& [period, report, library] :
+         {std::tuple{21.0, "0.002", "0.002268"}, std::tuple{22.0, "0.002", "0.002066"}}) {
+        plot::Panel p = lines_panel({}, {}, {});
+        p.fr2 = 1.0 / (period * period);
+        const std::string ours = plot::standalone_svg(p);
+        p.fr2_as_report = true;
+        const std::string beside = plot::standalone_svg(p);
+        EXPECT_NE(ours.find(std::string(">fr^2 = ") + library + " 1/s^2<"), std::string::npos) << period;
+        EXPECT_NE(beside.find(std::string(">fr^2 = ") + report + " 1/s^2<"), std::string::npos) << period;
+        std::string same = ours;
+        same.replace(same.find(library), std::string(library).size(), report);
+        EXPECT_EQ(same, beside) << period;
+    }
+}
+
+// A stream that cannot go back, which keeps what it is given.
 class Forward : public std::streambuf {
+public:
+    std::string text;
+
 protected:
-    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+    int_type overflow(int_type c) override {
+        if (!traits_type::eq_int_type(c, traits_type::eof())) text += traits_type::to_char_type(c);
+        return traits_type::not_eof(c);
+    }
 };
 
-TEST(Picture, ADocumentOnAStreamWithoutPositionsFails) {
-    Forward forward;
-    std::ostream out(&forward);
-    plot::Document d(out);
-    d.finish();
-    EXPECT_FALSE(out);
+TEST(Picture, AStreamWithoutPositionsGetsTheSameDocument) {
+    // The height in the header is known only at the end: without going back
+    // the panels wait elsewhere, and the bytes come out the same.  Asked not
+    // to seek, a seekable stream gets them the same way.
+    std::vector<plot::Panel> panels;
+    {
+        std::istringstream in(four_lines);
+        std::ostringstream console, file, diag;
+        run(in, console, file, diag, [&](const LineReport& line) { panels.push_back(panel_of(line)); });
+    }
+    for (const std::size_t n : {std::size_t{0}, std::size_t{1}, panels.size()}) {
+        const std::vector<plot::Panel> some(panels.begin(), panels.begin() + static_cast<std::ptrdiff_t>(n));
+        const std::string expected = plot::svg_document(some);
+        Forward forward;
+        std::ostream out(&forward);
+        std::ostringstream seekable;
+        {
+            plot::Document d(out), e(seekable, false);
+            for (const plot::Panel& p : some) d.add(p), e.add(p);
+            d.finish();
+            e.finish();
+            EXPECT_EQ(d.panels(), n);
+        }
+        EXPECT_TRUE(out) << n;
+        EXPECT_EQ(forward.text, expected) << n;
+        EXPECT_EQ(seekable.str(), expected) << n;
+    }
 }
 
 // The program itself: leaf.svg appears whole, or an earlier one stays.
@@ -749,6 +805,25 @@ TEST_F(PlotFolder, WritesLeafSvgAndNoReport) {
     EXPECT_EQ(support::slurp((dir / "leaf.svg").string()), draw(four_lines).svg);
     EXPECT_FALSE(fs::exists(dir / "leaf.out"));
     EXPECT_EQ(support::count_named(dir, "leaf.svg."), 0);
+}
+
+TEST_F(PlotFolder, AFifoOrAPipeGetsThePictureDirectly) {
+    // leaf.svg a FIFO that has a reader, and a link to /dev/stdout on a
+    // pipe: the picture is written straight on, the same bytes as the file
+    // (they were "cannot write leaf.svg: Illegal seek" and nothing).
+    put("leaf.in", four_lines);
+    const std::string picture = draw(four_lines).svg;
+    ASSERT_EQ(mkfifo((dir / "leaf.svg").c_str(), 0600), 0);
+    auto e = support::run_script(dir, "cat leaf.svg >got.svg & " + exe + " >out.txt 2>err.txt; s=$?; wait; exit $s");
+    EXPECT_EQ(e.status, 0) << get("err.txt");
+    EXPECT_EQ(get("got.svg"), picture);
+    EXPECT_EQ(get("out.txt"), "quelvint-plot: leaf.svg holds 4 panels\n");
+    fs::remove(dir / "leaf.svg");
+    fs::create_symlink("/dev/stdout", dir / "leaf.svg");
+    e = support::run_script(dir, "{ " + exe + " 2>err.txt; echo $? >status.txt; } | cat >piped.svg");
+    EXPECT_EQ(get("status.txt"), "0\n") << get("err.txt");
+    EXPECT_EQ(get("piped.svg"), picture + "quelvint-plot: leaf.svg holds 4 panels\n");
+    EXPECT_EQ(partials(), 0);
 }
 
 TEST_F(PlotFolder, OptionsThatAskForNoPictureLeaveTheFolderAlone) {
