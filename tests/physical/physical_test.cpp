@@ -56,6 +56,8 @@ TEST(PhysicalElastica, AgreesWithAnIndependentShootingSolution) {
         EXPECT_LT(rel(r.mass, f.mass), 1e-9);
         EXPECT_LT(rel(r.mass_energy, f.mass), 1e-9);
         EXPECT_LT(rel(r.stiffness, f.stiffness), 1e-6);
+        // The reference's nlin1 is a second difference of the torque: good to some 1e-5.
+        EXPECT_LT(rel(r.nlin1, f.nlin1), 1e-4) << r.nlin1 << " vs " << f.nlin1;
         // The error estimates cover the gap to the reference.
         EXPECT_LT(std::fabs(r.fr2 - f.fr2), 1e-6 * f.fr2);
         EXPECT_LT(r.error.fr2, 1e-8 * std::fabs(r.fr2));

@@ -123,6 +123,7 @@ struct Figures {
     double stiffness = 0;  // kp*cm/rad
     double fr2 = 0;        // 1/s^2
     double period = 0;     // s
+    double nlin1 = 0;      // d fr2 / dz along z = -arm * angle, the weight held, 1/(s^2 cm)
 };
 
 // The suspension's small-amplitude figures with a point mass and, when
@@ -154,6 +155,10 @@ inline Figures figures(const quelvint::Suspension& s, double spring_weight = 0.0
     f.stiffness = -dtau - f.mass * s.mass_arm * std::sin(ax);
     f.fr2 = f.stiffness * g / (f.mass * s.mass_arm * s.mass_arm) / (4.0 * std::numbers::pi * std::numbers::pi);
     f.period = 1.0 / std::sqrt(f.fr2);
+    // V''' = -tau'' - W arm cos(ax).
+    const double d2tau = (-tp2 + 16.0 * tp1 - 30.0 * c.torque + 16.0 * tm1 - tm2) / (12.0 * h * h);
+    const double V3 = -d2tau - f.mass * s.mass_arm * std::cos(ax);
+    f.nlin1 = -V3 * g / (f.mass * s.mass_arm * s.mass_arm) / (4.0 * std::numbers::pi * std::numbers::pi) / s.mass_arm;
     return f;
 }
 
