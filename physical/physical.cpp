@@ -157,16 +157,15 @@ Thermal thermal(const Material& spring, const Material& frame) {
     return {spring.modulus_tc, spring.expansion, frame.expansion};
 }
 
-Result evaluate(const Suspension& s, const Instrument& in, const Options& o) {
+namespace {
+
+// One evaluation at the scheme of `o`, its error estimated at half the steps.
+Result evaluate_once(const Model& m, const Suspension& s, const Instrument& in, const Options& o, Vec start,
+                     double& integration_error) {
     Result r;
-    const Model m = detail::make_model(s, in);
     r.rlim = s.th / (2.0 * in.strain_limit);
-    if (!m.invalid.empty()) {
-        r.status = Status::invalid;
-        r.message = m.invalid;
-        return r;
-    }
-    const Local l = solve(m, 0.0, {m.start[0], m.start[1], m.start[2]}, o);
+    r.steps = o.steps;
+    const Local l = solve(m, 0.0, start, o);
     r.integrations = l.integrations;
     r.newton_iterations = l.iterations;
     r.residual = l.residual;
@@ -188,6 +187,7 @@ Result evaluate(const Suspension& s, const Instrument& in, const Options& o) {
     r.error.nlin1 = 1e-11 * std::fabs(l.tau[2]) * c / m.arm;
     r.error.mass = 1e-14 * std::fabs(r.mass);
     r.error.rmin = 1e-12 * r.rmin;
+    integration_error = 0.0;
     if (o.error_estimate && o.steps >= 2) {
         Options coarse = o;
         coarse.steps = o.steps / 2;
@@ -197,16 +197,48 @@ Result evaluate(const Suspension& s, const Instrument& in, const Options& o) {
             Result rc;
             figures(m, in, lc, rc);
             strain(m, lc.p, coarse, rc.rmin, rc.rmax);
+            // The scheme's error falls as steps^-(2 levels).
             const double ratio = std::ldexp(1.0, 2 * std::clamp(o.levels, 1, elastica::max_levels)) - 1.0;
             r.error.fr2 += std::fabs(rc.fr2 - r.fr2) / ratio;
             r.error.nlin1 += std::fabs(rc.nlin1 - r.nlin1) / ratio;
-            r.error.mass += std::fabs(rc.mass - r.mass) / ratio;
+            integration_error = std::fabs(rc.mass - r.mass) / ratio;
+            r.error.mass += integration_error;
             r.error.rmin += std::fabs(rc.rmin - r.rmin) / ratio;
         } else {
             r.error = {INFINITY, INFINITY, INFINITY, INFINITY};
+            integration_error = INFINITY;
         }
     }
     return r;
+}
+
+}  // namespace
+
+Result evaluate(const Suspension& s, const Instrument& in, const Options& o) {
+    const Model m = detail::make_model(s, in);
+    if (!m.invalid.empty()) {
+        Result r;
+        r.rlim = s.th / (2.0 * in.strain_limit);
+        r.status = Status::invalid;
+        r.message = m.invalid;
+        return r;
+    }
+    Options cur = o;
+    cur.steps = std::max(1, o.steps);
+    Vec start{m.start[0], m.start[1], m.start[2]};
+    int integrations = 0;
+    for (;;) {
+        double integration_error = 0.0;
+        Result r = evaluate_once(m, s, in, cur, start, integration_error);
+        integrations += r.integrations;
+        r.integrations = integrations;
+        const bool refine = r.converged() && o.error_estimate && cur.steps * 2 <= o.max_steps &&
+                            !(integration_error <= o.tolerance * std::fabs(r.mass));
+        if (!refine) return r;
+        cur.steps *= 2;
+        // The finer solve starts from this one's load.
+        start = {r.xfrc * m.L * m.L / m.EI, r.yfrc * m.L * m.L / m.EI, r.torq * m.L / m.EI};
+    }
 }
 
 std::vector<Point> bending_line(const Suspension& s, const Instrument& in, double boom_angle, int points,

@@ -139,6 +139,11 @@ struct Options {
     int steps = 8;
     int levels = 6;
     bool error_estimate = true;
+    // With the error estimate on, the steps are doubled (up to max_steps)
+    // while the integration's estimated error of the balanced weight, which
+    // no cancellation hides, exceeds `tolerance` of it.
+    double tolerance = 1e-12;
+    int max_steps = 128;
     int max_newton = 60;  // Newton iterations of one clamp-load solve
 };
 
@@ -207,6 +212,7 @@ struct Result {
     double residual = 0.0;  // end mismatch of the final solve (cm, rad)
     int newton_iterations = 0;
     int integrations = 0;  // bending-line integrations made (each with its derivatives)
+    int steps = 0;         // the integration steps the figures were made with
 
     bool converged() const { return status == Status::converged; }
     std::optional<double> period() const;  // 1/sqrt(fr2), s; none unless fr2 > 0

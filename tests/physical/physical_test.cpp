@@ -65,6 +65,26 @@ TEST(PhysicalElastica, AgreesWithAnIndependentShootingSolution) {
     }
 }
 
+// A scheme too coarse for the tolerance is refined until its error estimate
+// meets it, and then agrees with the reference to that estimate.
+TEST(PhysicalElastica, CoarseSchemeIsRefinedToTheTolerance) {
+    const reference::Figures f = reference::figures(example());
+    ph::Options o;
+    o.steps = 2;
+    o.levels = 3;
+    const ph::Result r = ph::evaluate(example(), {}, o);
+    ASSERT_TRUE(r.converged());
+    EXPECT_GE(r.steps, 8);
+    EXPECT_LE(r.error.mass, 2e-12 * r.mass);
+    EXPECT_NEAR(r.mass, f.mass, 10.0 * r.error.mass);
+    EXPECT_NEAR(r.fr2, f.fr2, 1e-6 * f.fr2);
+    // Without the estimate there is no refinement, and the error shows.
+    o.error_estimate = false;
+    const ph::Result c = ph::evaluate(example(), {}, o);
+    EXPECT_EQ(c.steps, 2);
+    EXPECT_GT(std::fabs(c.mass - f.mass), 1e-8 * f.mass);
+}
+
 TEST(PhysicalElastica, FifteenSecondLegacyDesignIsFourteenSeconds) {
     const Evaluation legacy = evaluate(design15());
     const ph::Result r = ph::evaluate(design15());
