@@ -234,7 +234,10 @@ Local solve_local(const Model& m, double angle, const Vec& start, const elastica
             const State<J2> z = integrate(m.line, sc, f[0], f[1], f[2]);
             ++r.integrations;
             const Vec c{tj.x[2] - z[X].a[2], tj.y[2] - z[Y].a[2], tj.w[2] - z[PHI].a[2]};
-            if (!solve3(cur.J, c, p2)) return r;
+            if (!solve3(cur.J, c, p2)) {
+                r.message = "the clamp-load Jacobian is singular";
+                return r;
+            }
         }
         r.p2 = p2;
         using J3 = ad::Jet<3>;
@@ -247,7 +250,10 @@ Local solve_local(const Model& m, double angle, const Vec& start, const elastica
         const State<J3> z = integrate(m.line, sc, f[0], f[1], f[2]);
         ++r.integrations;
         const Vec c{tj.x[3] - z[X].a[3], tj.y[3] - z[Y].a[3], tj.w[3] - z[PHI].a[3]};
-        if (!solve3(cur.J, c, p3)) return r;
+        if (!solve3(cur.J, c, p3)) {
+            r.message = "the clamp-load Jacobian is singular";
+            return r;
+        }
         const J3 ta = torque(z, m.line, r1x, r1y, f[0], f[1]);
         const J3 u = potential(z, m.line, r1x, r1y);
         // Coefficient k times k! is the k-th derivative.

@@ -182,6 +182,26 @@ TEST(PhysicalElastica, StripUnderAnEndMomentIsACircularArc) {
     }
 }
 
+// The drawn line runs from the first clamp to the second, turned with the boom.
+TEST(PhysicalElastica, BendingLineEndsInTheTurnedSecondClamp) {
+    const Suspension s = example();
+    for (const double a : {0.0, 0.02, -0.02}) {
+        const std::vector<Point> line = ph::bending_line(s, {}, a, 33);
+        ASSERT_EQ(line.size(), 33u);
+        EXPECT_NEAR(line.front().x, s.xu, 1e-15);
+        EXPECT_NEAR(line.front().y, s.yu, 1e-15);
+        const double ro = std::hypot(s.xo, s.yo), t = std::atan2(s.yo, s.xo) + a;
+        EXPECT_NEAR(line.back().x, ro * std::cos(t), 1e-12);
+        EXPECT_NEAR(line.back().y, ro * std::sin(t), 1e-12);
+        // Points evenly along the length: each chord a little under fl/32.
+        for (std::size_t i = 1; i < line.size(); ++i) {
+            const double chord = std::hypot(line[i].x - line[i - 1].x, line[i].y - line[i - 1].y);
+            EXPECT_LT(chord, s.fl / 32.0);
+            EXPECT_GT(chord, 0.99 * s.fl / 32.0);
+        }
+    }
+}
+
 TEST(PhysicalElastica, LinesThatCannotBeSolvedSayWhy) {
     Suspension s = example();
     s.th = 0.0;
