@@ -59,6 +59,32 @@ double inertia(const Model& m, const Instrument& in, double W) {
     return kg * m.arm * m.arm + own + m.fixed_inertia;
 }
 
+// The spring's own moment of inertia about the hinge as the boom turns, kg*cm^2:
+// its mass per length times the square of each point's speed per unit
+// angular speed of the boom, dr/dt = L (d rho/d p) p1 along the path, over
+// the length (Simpson's rule on 4*steps intervals).
+double spring_inertia(const Model& m, const Local& l, const Options& o) {
+    if (m.spring_mass == 0.0) return 0.0;
+    using namespace elastica;
+    using D1 = ad::Dual<1>;
+    D1 f[3];
+    for (int i = 0; i < 3; ++i) {
+        f[i].v = l.p[i];
+        f[i].d[0] = l.p1[i];
+    }
+    const int n = 4 * std::max(1, o.steps);
+    const int levels = std::clamp(o.levels, 1, max_levels);
+    const double H = 1.0 / n;
+    State<D1> z = start(m.line, f[2]);
+    auto speed2 = [](const State<D1>& y) { return y[X].d[0] * y[X].d[0] + y[Y].d[0] * y[Y].d[0]; };
+    double sum = speed2(z);
+    for (int i = 0; i < n; ++i) {
+        z = step(m.line, z, i * H, H, levels, f[0], f[1]);
+        sum += (i + 1 == n ? 1.0 : (i % 2 == 0 ? 4.0 : 2.0)) * speed2(z);
+    }
+    return m.spring_mass * m.L * m.L * sum * H / 3.0;
+}
+
 // The radii of curvature of the load bending: the bending moment's extremes
 // over the length, at the ends or where m' = 0, each located by Newton's
 // method on m' with the same integration.
@@ -106,7 +132,7 @@ void strain(const Model& m, const Vec& p, const Options& o, double& rmin, double
 }
 
 // The figures of one solved central position.
-void figures(const Model& m, const Instrument& in, const Local& l, Result& r) {
+void figures(const Model& m, const Instrument& in, const Options& o, const Local& l, Result& r) {
     const double W = balance(m, l.tau[0]);
     const Weights w = weights(m, W);
     r.mass = W;
@@ -118,7 +144,8 @@ void figures(const Model& m, const Instrument& in, const Local& l, Result& r) {
     r.stiffness_energy = (l.U[2] - w.G(0.0)) + m.hinge;
     const double V3 = -l.tau[2] - w.G1(0.0);
     const double V4 = -l.tau[3] + w.G(0.0);
-    r.inertia = inertia(m, in, W);
+    r.spring_inertia = spring_inertia(m, l, o);
+    r.inertia = inertia(m, in, W) + r.spring_inertia;
     const double c = standard_gravity / (r.inertia * two_pi2);
     r.fr2 = r.stiffness * c;
     r.nlin1 = -V3 * c / m.arm;
@@ -174,7 +201,7 @@ Result evaluate_once(const Model& m, const Suspension& s, const Instrument& in, 
         r.message = l.message;
         return r;
     }
-    figures(m, in, l, r);
+    figures(m, in, o, l, r);
     strain(m, l.p, o, r.rmin, r.rmax);
     r.masslim = r.mass * std::pow(r.rmin / r.rlim, 3);
 
@@ -195,7 +222,7 @@ Result evaluate_once(const Model& m, const Suspension& s, const Instrument& in, 
         r.integrations += lc.integrations;
         if (lc.ok) {
             Result rc;
-            figures(m, in, lc, rc);
+            figures(m, in, coarse, lc, rc);
             strain(m, lc.p, coarse, rc.rmin, rc.rmax);
             // The scheme's error falls as steps^-(2 levels).
             const double ratio = std::ldexp(1.0, 2 * std::clamp(o.levels, 1, elastica::max_levels)) - 1.0;
@@ -272,7 +299,7 @@ std::vector<AmplitudePoint> period_vs_amplitude(const Suspension& s, std::span<c
     const Local l0 = solve(m, 0.0, {m.start[0], m.start[1], m.start[2]}, o);
     if (!l0.ok) return out;
     Result r0;
-    figures(m, in, l0, r0);
+    figures(m, in, o, l0, r0);
     const Weights w = weights(m, r0.mass);
     const double Ih = r0.inertia / standard_gravity;  // kp*cm*s^2
     const double V2 = r0.stiffness, V3 = -l0.tau[2] - w.G1(0.0), V4 = -l0.tau[3] + w.G(0.0);
@@ -435,7 +462,7 @@ Design design_point(const Suspension& s, const Instrument& in, const Options& o)
     if (!m.invalid.empty()) return d;
     const Local l = solve(m, 0.0, {m.start[0], m.start[1], m.start[2]}, o, 1);
     if (!l.ok) return d;
-    figures(m, in, l, d.r);
+    figures(m, in, o, l, d.r);
     d.W = d.r.mass;
     d.p = l.p;
     d.ok = true;
@@ -453,10 +480,10 @@ Rest rest(const Suspension& s, const Instrument& in, const Options& o, const The
     Rest out;
     const Model m = detail::make_model(s, in, &t, dT);
     const Weights w = weights(m, W);
-    const double I = inertia(m, in, W);
     for (int it = 0; it < 30; ++it) {
         const Local l = solve(m, a, p, o, 1);
         if (!l.ok) return out;
+        const double I = inertia(m, in, W) + spring_inertia(m, l, o);
         const double V1 = -l.tau[0] + w.G1(a) + m.hinge * a;
         const double V2 = -l.tau[1] - w.G(a) + m.hinge;
         out.fr2 = V2 * standard_gravity / (I * two_pi2);
@@ -512,7 +539,8 @@ TemperatureWindow temperature_window(const Suspension& s, const Thermal& t, doub
             if (!l.ok) return false;
             const Weights w = weights(m, base.W);
             V1[k] = -l.tau[0] + w.G1(0.0);
-            fr2[k] = (-l.tau[1] - w.G(0.0) + m.hinge) * standard_gravity / (inertia(m, in, base.W) * two_pi2);
+            const double I = inertia(m, in, base.W) + spring_inertia(m, l, o);
+            fr2[k] = (-l.tau[1] - w.G(0.0) + m.hinge) * standard_gravity / (I * two_pi2);
         }
         const double dadT = -((V1[1] - V1[0]) / 2.0) / base.r.stiffness;
         drift = dadT * s.mass_arm;

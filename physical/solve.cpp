@@ -113,6 +113,7 @@ Model make_model(const Suspension& s, const Instrument& in, const Thermal* t, do
     m.arm = s.mass_arm * ff;
     const double kp_per_g = 1e-3 * in.gravity / standard_gravity;
     // The spring's mass is kept; its weight per length follows its length.
+    m.spring_mass = 1e-3 * in.spring_density * s.wi * s.th * s.fl;
     m.spring_weight = in.spring_density * s.wi * s.th * s.fl * kp_per_g;
     m.boom_weight = in.boom_mass * kp_per_g;
     m.cgx = in.boom_cg_x * ff;

@@ -24,6 +24,7 @@ struct Model {
     double ax = 0;             // rad
     double arm = 0;            // cm
     double spring_weight = 0;  // kp
+    double spring_mass = 0;    // kg
     double boom_weight = 0;    // kp
     double cgx = 0, cgy = 0;   // cm, boom frame
     double hinge = 0;          // kp*cm/rad

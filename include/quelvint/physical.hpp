@@ -105,9 +105,10 @@ struct Instrument {
     double boom_cg_y = 0.0;
     double boom_inertia = 0.0;
 
-    // The spring's own weight: its density, g/cm^3 (0: a massless spring).
-    // It is a load distributed along the bending line, along gravity as the
-    // mass's weight: down is -(sin ax, cos ax) in the suspension's frame.
+    // The spring's own mass: its density, g/cm^3 (0: a massless spring).
+    // Its weight is a load distributed along the bending line, along gravity
+    // as the mass's weight: down is -(sin ax, cos ax) in the suspension's
+    // frame; its points move with the boom, which adds to the inertia.
     double spring_density = 0.0;
 
     // The plate stiffness of a wide strip: E/(1 - nu^2) instead of E, for
@@ -194,7 +195,8 @@ struct Result {
     double gravity_stiffness = 0.0;
     double hinge_stiffness = 0.0;
     double stiffness_energy = 0.0;  // V'' from the energy's own Taylor coefficient (a check)
-    double inertia = 0.0;           // about the hinge, kg*cm^2: mass, its own, boom
+    double inertia = 0.0;           // about the hinge, kg*cm^2: mass, its own, boom, spring
+    double spring_inertia = 0.0;    // the spring's share: its points move with the boom, kg*cm^2
 
     // Load of the first clamp on the spring at the central position (the
     // legacy xfrc, yfrc, torq), kp and kp*cm.
@@ -242,8 +244,7 @@ struct AmplitudePoint {
 // The free oscillation of the boom with the weight fixed at its balanced
 // value: released from rest at each amplitude, the period of the swing in
 // the potential along the travel (the spring solved exactly at Chebyshev
-// nodes across it).  The spring's and the boom's kinetic energy besides the
-// rigid inertia are not included.
+// nodes across it), with the inertia of the central position.
 std::vector<AmplitudePoint> period_vs_amplitude(const Suspension& s, std::span<const double> amplitudes_cm,
                                                 const Instrument& in = {}, const Options& o = {});
 

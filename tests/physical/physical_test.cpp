@@ -49,8 +49,8 @@ TEST(PhysicalElastica, AgreesWithAnIndependentShootingSolution) {
         in.spring_density = c.density;
         const ph::Result r = ph::evaluate(c.s, in);
         ASSERT_TRUE(r.converged()) << r.message;
-        const double w = c.density * c.s.wi * c.s.th * c.s.fl * 1e-3 * 981.0 / 980.665;
-        const reference::Figures f = reference::figures(c.s, w);
+        const double kg = c.density * c.s.wi * c.s.th * c.s.fl * 1e-3;
+        const reference::Figures f = reference::figures(c.s, kg * 981.0 / 980.665, kg);
         EXPECT_LT(rel(r.fr2, f.fr2), 1e-6) << r.fr2 << " vs " << f.fr2;
         EXPECT_LT(rel(*r.period(), f.period), 1e-6);
         EXPECT_LT(rel(r.mass, f.mass), 1e-9);

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
+#include <vector>
 
 namespace reference {
 
@@ -51,6 +52,21 @@ inline State shoot(const Rod& r, double nx0, double ny0, double m0) {
     };
     integrate_adaptive(make_controlled<runge_kutta_fehlberg78<State>>(1e-15, 1e-15), f, z, 0.0, r.L, r.L / 64);
     return z;
+}
+
+// The line's points at n + 1 equal intervals of its length.
+inline std::vector<std::array<double, 2>> shape(const Rod& r, double nx0, double ny0, double m0, int n) {
+    using namespace boost::numeric::odeint;
+    State z{0, 0, r.theta0, nx0, ny0, m0, 0, 0, 0};
+    auto f = [&r](const State& s, State& d, double) {
+        const double c = std::cos(s[2]), sn = std::sin(s[2]);
+        d = {c, sn, r.kappa0 + s[5] / r.EI, -r.fx, -r.fy, -(c * s[4] - sn * s[3]), 0, 0, 0};
+    };
+    std::vector<std::array<double, 2>> out;
+    integrate_const(make_controlled<runge_kutta_fehlberg78<State>>(1e-15, 1e-15), f, z, 0.0, r.L * (1 + 1e-14),
+                    r.L / n, [&](const State& s, double) { out.push_back({s[0], s[1]}); });
+    out.resize(n + 1);
+    return out;
 }
 
 struct Solution {
@@ -127,8 +143,10 @@ struct Figures {
 };
 
 // The suspension's small-amplitude figures with a point mass and, when
-// spring_weight (kp) is given, the spring's own weight along -(sin ax, cos ax).
-inline Figures figures(const quelvint::Suspension& s, double spring_weight = 0.0, double g = 981.0) {
+// spring_weight (kp) and spring_mass (kg) are given, the spring's own weight
+// along -(sin ax, cos ax) and its kinetic energy as it moves with the boom.
+inline Figures figures(const quelvint::Suspension& s, double spring_weight = 0.0, double spring_mass = 0.0,
+                       double g = 981.0) {
     Rod r;
     r.L = s.fl;
     r.EI = s.em * s.wi * s.th * s.th * s.th / 12.0;
@@ -148,17 +166,38 @@ inline Figures figures(const quelvint::Suspension& s, double spring_weight = 0.0
     const Solution c = at(0.0);
     u = {c.nx0, c.ny0, c.m0};
     const double h = 2e-3;
-    const double tp1 = at(h).torque, tm1 = at(-h).torque, tp2 = at(2 * h).torque, tm2 = at(-2 * h).torque;
+    const Solution sp1 = at(h), sm1 = at(-h), sp2 = at(2 * h), sm2 = at(-2 * h);
+    const double tp1 = sp1.torque, tm1 = sm1.torque, tp2 = sp2.torque, tm2 = sm2.torque;
+    // The spring's inertia: the speed of each point per unit angular speed,
+    // a five-point difference of the lines, its square over the length by Simpson.
+    double spring_inertia = 0.0;
+    if (spring_mass > 0.0) {
+        const int n = 64;
+        auto line = [&](const Solution& q) { return shape(r, q.nx0, q.ny0, q.m0, n); };
+        const auto a1 = line(sp1), b1 = line(sm1), a2 = line(sp2), b2 = line(sm2);
+        double sum = 0.0;
+        for (int i = 0; i <= n; ++i) {
+            double v2 = 0.0;
+            for (int k = 0; k < 2; ++k) {
+                const double v = (8.0 * (a1[i][k] - b1[i][k]) - (a2[i][k] - b2[i][k])) / (12.0 * h);
+                v2 += v * v;
+            }
+            sum += (i == 0 || i == n ? 1.0 : (i % 2 ? 4.0 : 2.0)) * v2;
+        }
+        spring_inertia = spring_mass / s.fl * sum * (s.fl / n) / 3.0;
+    }
     const double dtau = (8.0 * (tp1 - tm1) - (tp2 - tm2)) / (12.0 * h);
     Figures f;
     f.mass = c.torque / (s.mass_arm * std::cos(ax));
     f.stiffness = -dtau - f.mass * s.mass_arm * std::sin(ax);
-    f.fr2 = f.stiffness * g / (f.mass * s.mass_arm * s.mass_arm) / (4.0 * std::numbers::pi * std::numbers::pi);
+    // Inertia in kp*cm*s^2: the mass's W arm^2 / g, the spring's kg*cm^2 over standard gravity.
+    const double I = f.mass * s.mass_arm * s.mass_arm / g + spring_inertia / 980.665;
+    f.fr2 = f.stiffness / I / (4.0 * std::numbers::pi * std::numbers::pi);
     f.period = 1.0 / std::sqrt(f.fr2);
     // V''' = -tau'' - W arm cos(ax).
     const double d2tau = (-tp2 + 16.0 * tp1 - 30.0 * c.torque + 16.0 * tm1 - tm2) / (12.0 * h * h);
     const double V3 = -d2tau - f.mass * s.mass_arm * std::cos(ax);
-    f.nlin1 = -V3 * g / (f.mass * s.mass_arm * s.mass_arm) / (4.0 * std::numbers::pi * std::numbers::pi) / s.mass_arm;
+    f.nlin1 = -V3 / I / (4.0 * std::numbers::pi * std::numbers::pi) / s.mass_arm;
     return f;
 }
 
