@@ -155,6 +155,15 @@ void figures(const Model& m, const Instrument& in, const Options& o, const Local
     r.torq = l.p[2] * m.EI / m.L;
     r.spring_weight = m.spring_weight;
     r.boom_weight = m.boom_weight;
+    const double up = W + m.boom_weight + m.spring_weight;
+    r.hinge_x = up * std::sin(m.ax) - r.xfrc;
+    r.hinge_y = up * std::cos(m.ax) - r.yfrc;
+    if (in.flexure) {
+        const CrossedFlexure& f = *in.flexure;
+        const double e = in.plate ? f.modulus / (1.0 - f.poisson * f.poisson) : f.modulus;
+        const double ei = e * f.width * f.thickness * f.thickness * f.thickness / 12.0;
+        r.flexure_load = std::hypot(r.hinge_x, r.hinge_y) / f.strips * f.length * f.length / ei;
+    }
 }
 
 }  // namespace

@@ -209,6 +209,13 @@ struct Result {
 
     double spring_weight = 0.0;  // kp
     double boom_weight = 0.0;    // kp
+    // The force of the hinge on the boom at the central position, kp: what
+    // the hinge carries, (mass + boom + spring) weight up less the first
+    // clamp's force.  flexure_load = |hinge force| / strips * L^2 / (E I) of
+    // the flexure's strips: the unloaded flexure stiffness holds while it is
+    // small against 1 (0 without a flexure).
+    double hinge_x = 0.0, hinge_y = 0.0;
+    double flexure_load = 0.0;
 
     Errors error;
     double residual = 0.0;  // end mismatch of the final solve (cm, rad)

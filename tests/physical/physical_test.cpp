@@ -56,6 +56,8 @@ TEST(PhysicalElastica, AgreesWithAnIndependentShootingSolution) {
         EXPECT_LT(rel(r.mass, f.mass), 1e-9);
         EXPECT_LT(rel(r.mass_energy, f.mass), 1e-9);
         EXPECT_LT(rel(r.stiffness, f.stiffness), 1e-6);
+        EXPECT_NEAR(r.hinge_x, f.hinge_x, 1e-9 * r.mass);
+        EXPECT_NEAR(r.hinge_y, f.hinge_y, 1e-9 * r.mass);
         // The reference's nlin1 is a second difference of the torque: good to some 1e-5.
         EXPECT_LT(rel(r.nlin1, f.nlin1), 1e-4) << r.nlin1 << " vs " << f.nlin1;
         // The error estimates cover the gap to the reference.

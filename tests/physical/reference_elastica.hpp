@@ -140,6 +140,7 @@ struct Figures {
     double fr2 = 0;        // 1/s^2
     double period = 0;     // s
     double nlin1 = 0;      // d fr2 / dz along z = -arm * angle, the weight held, 1/(s^2 cm)
+    double hinge_x = 0, hinge_y = 0;  // force of the hinge on the boom, kp
 };
 
 // The suspension's small-amplitude figures with a point mass and, when
@@ -198,6 +199,9 @@ inline Figures figures(const quelvint::Suspension& s, double spring_weight = 0.0
     const double d2tau = (-tp2 + 16.0 * tp1 - 30.0 * c.torque + 16.0 * tm1 - tm2) / (12.0 * h * h);
     const double V3 = -d2tau - f.mass * s.mass_arm * std::cos(ax);
     f.nlin1 = -V3 / I / (4.0 * std::numbers::pi * std::numbers::pi) / s.mass_arm;
+    // The boom is pulled by the spring (-n(L)) and the weight: the hinge holds the rest.
+    f.hinge_x = f.mass * std::sin(ax) + c.end[3];
+    f.hinge_y = f.mass * std::cos(ax) + c.end[4];
     return f;
 }
 
