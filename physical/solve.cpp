@@ -82,6 +82,11 @@ Model make_model(const Suspension& s, const Instrument& in, const Thermal* t, do
         m.invalid = "the length, width, thickness, modulus and mass arm must be positive and finite";
         return m;
     }
+    for (const double v : {s.xu, s.yu, s.wu, s.xo, s.yo, s.wo, s.ax, s.fk, s.xki, s.yki, s.di})
+        if (!std::isfinite(v)) {
+            m.invalid = "every clamp position and angle, the axis, the unloaded turning and the load estimate must be finite";
+            return m;
+        }
     if (!positive(in.gravity)) {
         m.invalid = "the acceleration of gravity must be positive and finite";
         return m;

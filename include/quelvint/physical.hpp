@@ -154,7 +154,7 @@ struct Options {
 enum class Status {
     converged,
     solve_failed,  // the clamp-load solve found no bending line ending in the second clamp
-    invalid,       // a length, width, thickness, modulus or arm that is not positive and finite
+    invalid,       // a length, width, thickness, modulus or arm that is not positive, a value not finite
 };
 const char* to_string(Status);
 
@@ -277,7 +277,9 @@ struct TemperatureWindow {
     // position leaves +-travel at the mass or the period leaves +-10 %:
     double linear_low = 0.0, linear_high = 0.0;  // from the linear figures
     double low = 0.0, high = 0.0;                // re-evaluated (the nonlinear window)
-    std::string low_limit, high_limit;           // "travel" or "period" or "" (beyond max_kelvin)
+    // What ends each side: "travel", "period", "tips" (no rest position, or
+    // no solve, there), or "" (the window reaches max_kelvin).
+    std::string low_limit, high_limit;
 };
 
 // The drift from re-evaluating at T +- dT (dT = 1 K) with the modulus and the

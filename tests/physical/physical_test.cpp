@@ -209,6 +209,9 @@ TEST(PhysicalElastica, LinesThatCannotBeSolvedSayWhy) {
     s.th = 0.0;
     EXPECT_EQ(ph::evaluate(s).status, ph::Status::invalid);
     s = example();
+    s.xu = NAN;
+    EXPECT_EQ(ph::evaluate(s).status, ph::Status::invalid);
+    s = example();
     s.xo = 40.0;  // farther than the spring reaches
     const ph::Result r = ph::evaluate(s);
     EXPECT_EQ(r.status, ph::Status::solve_failed);
