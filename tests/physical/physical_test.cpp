@@ -376,4 +376,20 @@ TEST(PhysicalTemperature, ModulusAloneDriftsAsTheWeightsPull) {
     EXPECT_GT(w.high, 0.0);
 }
 
+// A spring that expands with its frame is the same suspension scaled by
+// 1 + alpha dT: its stiffness E I / L grows as the cube of the scale, the
+// weight's torque as the arm, so the held weight would grow by 2 alpha per
+// kelvin, as a modulus coefficient of 2 alpha would make it.
+TEST(PhysicalTemperature, UniformExpansionActsAsTwiceItsCoefficientOnTheModulus) {
+    const Suspension s = design15();
+    const ph::Material& alloy = ph::material("constant_modulus_alloy");
+    const ph::TemperatureWindow both = ph::temperature_window(s, ph::thermal(alloy, alloy), 0.1);
+    const ph::TemperatureWindow modulus =
+        ph::temperature_window(s, ph::Thermal{alloy.modulus_tc + 2.0 * alloy.expansion, 0.0, 0.0}, 0.1);
+    ASSERT_EQ(both.status, ph::Status::converged);
+    EXPECT_NEAR(both.drift_per_kelvin, modulus.drift_per_kelvin, 1e-6 * std::fabs(modulus.drift_per_kelvin));
+    EXPECT_NEAR(both.drift_per_kelvin / both.modulus_drift_per_kelvin,
+                (alloy.modulus_tc + 2.0 * alloy.expansion) / alloy.modulus_tc, 1e-6);
+}
+
 }  // namespace
