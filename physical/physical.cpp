@@ -461,6 +461,7 @@ namespace {
 // The central balance at the design temperature: the weight and the loads.
 struct Design {
     bool ok = false;
+    Status status = Status::solve_failed;
     double W = 0.0;
     Result r;
     Vec p{};
@@ -468,13 +469,17 @@ struct Design {
 Design design_point(const Suspension& s, const Instrument& in, const Options& o) {
     Design d;
     const Model m = detail::make_model(s, in);
-    if (!m.invalid.empty()) return d;
+    if (!m.invalid.empty()) {
+        d.status = Status::invalid;
+        return d;
+    }
     const Local l = solve(m, 0.0, {m.start[0], m.start[1], m.start[2]}, o, 1);
     if (!l.ok) return d;
     figures(m, in, o, l, d.r);
     d.W = d.r.mass;
     d.p = l.p;
     d.ok = true;
+    d.status = Status::converged;
     return d;
 }
 
@@ -518,7 +523,7 @@ Displaced at_temperature(const Suspension& s, const Thermal& t, double dT, const
     Displaced d;
     const Design base = design_point(s, in, o);
     if (!base.ok) {
-        d.status = Status::solve_failed;
+        d.status = base.status;
         return d;
     }
     const Rest r = rest(s, in, o, t, dT, base.W, base.p, 0.0);
@@ -533,7 +538,7 @@ TemperatureWindow temperature_window(const Suspension& s, const Thermal& t, doub
     TemperatureWindow win;
     const Design base = design_point(s, in, o);
     if (!base.ok || !(base.r.fr2 > 0.0)) {
-        win.status = Status::solve_failed;
+        win.status = base.ok ? Status::solve_failed : base.status;
         return win;
     }
     const double fr2_0 = base.r.fr2;

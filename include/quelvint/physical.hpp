@@ -188,8 +188,8 @@ struct Result {
     double mass_energy = 0.0;
 
     // The net stiffness V'' about the hinge, kp*cm/rad, and its parts: the
-    // spring's (elastic and its own weight), the weights' (mass and boom,
-    // -V of their gravity), and the hinge's.
+    // spring's (elastic, and its own weight), the weights' (the second
+    // derivative of the mass's and the boom's gravity potential), the hinge's.
     double stiffness = 0.0;
     double spring_stiffness = 0.0;
     double gravity_stiffness = 0.0;
@@ -283,7 +283,9 @@ struct TemperatureWindow {
 };
 
 // The drift from re-evaluating at T +- dT (dT = 1 K) with the modulus and the
-// expansions of `t`, and the window within +-max_kelvin.
+// expansions of `t`, and the window within +-max_kelvin.  status invalid for
+// an invalid suspension, solve_failed when the design temperature has no
+// solve or no period (fr2 <= 0).
 TemperatureWindow temperature_window(const Suspension& s, const Thermal& t, double travel_cm,
                                      const Instrument& in = {}, const Options& o = {},
                                      double max_kelvin = 10.0);
