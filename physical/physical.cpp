@@ -277,6 +277,34 @@ Result evaluate(const Suspension& s, const Instrument& in, const Options& o) {
     }
 }
 
+Evaluation to_evaluation(const Suspension& s, const Result& r) {
+    Evaluation e;
+    e.xo = s.xo;
+    e.yo = s.yo;
+    e.wo = s.wo;
+    e.ax = s.ax;
+    e.rlim = r.rlim;
+    e.blf_calls = r.integrations;
+    if (!r.converged()) {
+        e.status = EvalStatus::solve_failed;
+        e.failed_index = 2;
+        e.failed_angle = boom_angles[2];
+        return e;
+    }
+    e.fr2 = r.fr2;
+    e.nlin1 = r.nlin1;
+    e.nlin2 = r.nlin2;
+    e.xfrc = r.xfrc;
+    e.yfrc = r.yfrc;
+    e.torq = r.torq;
+    e.rmax = r.rmax;
+    e.rmin = r.rmin;
+    e.mass = r.mass;
+    e.mass_energy = r.mass_energy;
+    e.masslim = r.masslim;
+    return e;
+}
+
 std::vector<Point> bending_line(const Suspension& s, const Instrument& in, double boom_angle, int points,
                                 const Options& o) {
     std::vector<Point> out;

@@ -234,6 +234,14 @@ struct Result {
 // beyond rounding: the solve runs to machine precision.
 Result evaluate(const Suspension& s, const Instrument& in = {}, const Options& o = {});
 
+// The result in the legacy Evaluation's form, for whatever consumes one
+// (period_mismatch, the design steps): fr2, nlin1, nlin2, the clamp load,
+// the radii, the masses, the second clamp and ax of `s`; blf_calls counts
+// the integrations.  A result that is not converged becomes solve_failed at
+// the central angle with every figure zero but rlim, as a failed legacy
+// evaluation.  `loads` stay zero: draw the line with physical::bending_line.
+Evaluation to_evaluation(const Suspension& s, const Result& r);
+
 // The spring's bending line at boom angle `boom_angle` (rad): `points`
 // points evenly along it, cm from the hinge.  Empty when the solve fails.
 std::vector<Point> bending_line(const Suspension& s, const Instrument& in = {}, double boom_angle = 0.0,

@@ -218,6 +218,28 @@ TEST(PhysicalElastica, LinesThatCannotBeSolvedSayWhy) {
     EXPECT_FALSE(r.message.empty());
 }
 
+// In the legacy form a failed result is a failed evaluation with only rlim,
+// so that what tests a legacy evaluation refuses it the same way.
+TEST(PhysicalElastica, LegacyFormKeepsTheFiguresAndTheFailure) {
+    const ph::Result r = ph::evaluate(design15());
+    const Evaluation e = ph::to_evaluation(design15(), r);
+    EXPECT_TRUE(e.converged());
+    EXPECT_EQ(e.period(), r.period());
+    EXPECT_EQ(e.mass, r.mass);
+    EXPECT_EQ(e.strain_margin(), r.strain_margin());
+    // The legacy 15 s design is flat in the legacy model only: physically
+    // fr2 rises by some 45 % per cm along the path, far from the period test.
+    EXPECT_FALSE(period_mismatch(e, *r.period()).holds());
+    EXPECT_GT(r.nlin1 / r.fr2, 0.4);
+    Suspension far = example();
+    far.xo = 40.0;
+    const Evaluation f = ph::to_evaluation(far, ph::evaluate(far));
+    EXPECT_EQ(f.status, EvalStatus::solve_failed);
+    EXPECT_EQ(f.mass, 0.0);
+    EXPECT_DOUBLE_EQ(f.rlim, far.th * 280.0 / 2.0);
+    EXPECT_FALSE(period_mismatch(f, 15.0).weight_held);
+}
+
 // ---------------------------------------------------------------------------
 // The parts.
 
