@@ -178,32 +178,61 @@ Local solve_local(const Model& m, double angle, const Vec& start, const elastica
         return o;
     };
 
-    // Newton's method, each step halved until the mismatch decreases; once
+    // Damped least squares on the exact Jacobian: the step solves
+    // (J'J + lam I) dq = -J'R with lam = |R|^2 * fak, fak growing 32-fold
+    // on each step that does not reduce the mismatch.  Far from the
+    // solution the damping keeps the steps short, so the solve stays on the
+    // branch of bending lines its start lies on, as the legacy fit does (it
+    // is measured as the legacy fit measures it: the loads over E*I*rad and
+    // 5*E*I*rad, the mismatch in cm and ten degrees); near it lam vanishes
+    // with |R|^2 and the steps are Newton's, converging quadratically.  Once
     // the mismatch is at rounding level the steps go on while they still
     // reduce it, so that the load is the solution to the last bit the
     // integration resolves.
     constexpr double tight = 1e-12;
+    const double rad = std::numbers::pi / 180.0;
+    const double sp[3] = {1.0 / (m.L * m.L * rad), 1.0 / (m.L * m.L * rad), 1.0 / (5.0 * m.L * rad)};
+    const double sr[3] = {m.L, m.L, 1.0 / (10.0 * rad)};
+    auto mismatch2 = [&](const Run& o) {
+        double q = 0.0;
+        for (int i = 0; i < 3; ++i) q += (sr[i] * o.res[i]) * (sr[i] * o.res[i]);
+        return std::isfinite(q) ? q : INFINITY;
+    };
     Vec p = start;
     Run cur = run(p);
+    double fak = 1.0;
     int polish = 0;
     for (r.iterations = 0; r.iterations < max_newton; ++r.iterations) {
         if (cur.norm <= tight && polish >= 2) break;
-        Vec dp{};
-        const Vec minus{-cur.res[0], -cur.res[1], -cur.res[2]};
-        if (!solve3(cur.J, minus, dp)) break;
-        double lam = 1.0;
+        Mat A{};
+        Vec g{};
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                double a = 0.0;
+                for (int k = 0; k < 3; ++k) a += (sr[k] * cur.J[k][i] / sp[i]) * (sr[k] * cur.J[k][j] / sp[j]);
+                A[i][j] = a;
+            }
+            double b = 0.0;
+            for (int k = 0; k < 3; ++k) b -= (sr[k] * cur.J[k][i] / sp[i]) * (sr[k] * cur.res[k]);
+            g[i] = b;
+        }
+        const double e2 = mismatch2(cur);
         bool accepted = false;
-        for (int h = 0; h < 40; ++h) {
-            const Vec q{p[0] + lam * dp[0], p[1] + lam * dp[1], p[2] + lam * dp[2]};
+        for (int h = 0; h < 30; ++h) {
+            Mat D = A;
+            for (int i = 0; i < 3; ++i) D[i][i] += e2 * fak;
+            Vec dq{};
+            if (!solve3(D, g, dq)) break;
+            const Vec q{p[0] + dq[0] / sp[0], p[1] + dq[1] / sp[1], p[2] + dq[2] / sp[2]};
             Run next = run(q);
-            if (next.norm < cur.norm) {
+            if (mismatch2(next) < e2) {
                 p = q;
                 cur = next;
                 accepted = true;
                 break;
             }
             if (cur.norm <= tight) break;  // at rounding level: no step reduces it further
-            lam *= 0.5;
+            fak *= 32.0;
         }
         if (cur.norm <= tight) ++polish;
         if (!accepted) break;

@@ -145,7 +145,7 @@ struct Options {
     // no cancellation hides, exceeds `tolerance` of it.
     double tolerance = 1e-12;
     int max_steps = 128;
-    int max_newton = 60;  // Newton iterations of one clamp-load solve
+    int max_newton = 150;  // accepted steps of one clamp-load solve
 };
 
 // ---------------------------------------------------------------------------

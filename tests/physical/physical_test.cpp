@@ -123,6 +123,27 @@ TEST(PhysicalElastica, NoFigureDependsOnTheLoadEstimate) {
     }
 }
 
+// Between the same clamps a strongly bent spring can take more than one
+// bending line (an arch, or an S of higher energy).  The solve stays on the
+// branch its start lies on, as the legacy fit does: started from the
+// example's estimate, these find the legacy arch, not an S that holds
+// several times the weight.
+TEST(PhysicalElastica, SolveStaysOnTheLegacyBranch) {
+    const double cases[][6] = {{-2.229, 0.034, 39.72, -33.27, 102.00, 11.89},
+                               {-1.123, -0.935, 48.98, -44.51, 89.84, 11.12},
+                               {-1.718, -0.177, 44.10, -47.21, 89.93, 11.89}};
+    for (const auto& c : cases) {
+        Suspension s = example();
+        s.xu = c[0], s.yu = c[1], s.wu = c[2], s.wo = c[3], s.fk = c[4], s.fl = c[5];
+        const Evaluation e = evaluate(s);
+        ASSERT_TRUE(e.converged());
+        const ph::Result r = ph::evaluate(s);
+        ASSERT_TRUE(r.converged()) << r.message;
+        EXPECT_NEAR(r.mass, e.mass, 0.01 * e.mass) << c[0];
+        EXPECT_NEAR(r.rmin, e.rmin, 0.01 * e.rmin) << c[0];
+    }
+}
+
 // A cantilever along x under a tip force P downward: with lambda^2 =
 // P/EI, k^2 = (1 + sin b)/2 for the tip angle -b and sin phi1 = 1/(k
 // sqrt 2), lambda L = K(k) - F(k, phi1), the tip at x = sqrt(2 sin b) /
