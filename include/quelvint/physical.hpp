@@ -81,6 +81,7 @@ struct CrossedFlexure {
     double thickness = 0.0;  // cm
     int strips = 2;
     double stiffness(bool plate) const;  // kp*cm/rad
+    bool operator==(const CrossedFlexure&) const = default;
 };
 
 struct Instrument {

@@ -277,6 +277,7 @@ TEST(PhysicalParts, HingeAddsItsStiffness) {
     x.flexure = ph::CrossedFlexure{2.1e6, 0.3, 1.0, 0.5, 0.005, 2};
     const double k = 2.0 * 2.1e6 * (1.0 * 0.005 * 0.005 * 0.005 / 12.0) / 0.5;
     EXPECT_NEAR(ph::evaluate(design15(), x).stiffness, bare.stiffness + k, 1e-12);
+    EXPECT_FALSE(x == ph::Instrument{});
 }
 
 TEST(PhysicalParts, MassInertiaAddsTheTextbookValue) {
