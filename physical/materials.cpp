@@ -45,7 +45,8 @@ constexpr std::array<Material, 9> table = {{
     // nu 0.34, 8.80 g/cm^3, 18.0e-6/K (handbook entry for C52100); modulus
     // coefficient about -4e-4/K; strain limit 1/230 (about 500 MPa).
     {"phosphor_bronze", 115.0 * gpa, 0.34, 8.80, -4.0e-4, 18.0e-6, 1.0 / 230.0},
-    // Frame materials (no strain limit: not springs here).
+    // Frame materials (no strain limit: not springs here).  Only their
+    // expansion enters a frame; their modulus coefficients are rough values.
     // Aluminium alloy EN AW-6082 T6: E 70 GPa, nu 0.33, 2.70 g/cm^3, 23.4e-6/K (EN 755-2 data annex).
     {"aluminium", 70.0 * gpa, 0.33, 2.70, -5.0e-4, 23.4e-6, 0.0},
     // Brass CuZn39Pb3 (CW614N): E 97 GPa, nu 0.34, 8.47 g/cm^3, 20.9e-6/K (copper-alloy handbook entry).
