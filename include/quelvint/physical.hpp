@@ -1,0 +1,313 @@
+// quelvint physical model: the suspension of quelvint.hpp solved as the
+// continuous elastica to machine precision, with the instrument's own parts.
+//
+// The legacy evaluation (evaluate() in quelvint.hpp) integrates the bending
+// line in 64 segments, fits the clamp load to 1e-10 and takes the stiffness
+// as a +-0.01 rad difference quotient of the spring energy.  Near the
+// astatic point the net stiffness is a small difference of two large terms,
+// so each of these approximations moves fr2 by tens of per cent.  This
+// model integrates the continuous bending line with a high-order
+// extrapolation scheme, solves the clamp load by Newton's method on the
+// exact Jacobian of that integration (forward-mode derivatives), and takes
+// the stiffness and its derivatives along the boom's path from Taylor
+// coefficients of the solution, not from differences.  Every figure
+// carries an error estimate.  docs/physical-model.md has the methods.
+//
+// With every part of Instrument left at its default the model is the legacy
+// suspension itself in its continuum limit: a point mass at mass_arm, no
+// hinge stiffness, a massless spring of modulus em, g = 981 cm/s^2.
+//
+// Units are quelvint.hpp's: lengths cm, angles degrees in a Suspension and
+// radians for boom angles, forces kp, moments kp*cm, modulus kp/cm^2, fr2
+// in 1/s^2.  One kp is the weight of 1 kg under standard gravity,
+// 980.665 cm/s^2 (9.80665 N); a body of m kg weighs m*g/980.665 kp at the
+// local gravity g.  Masses of bodies are given in g, moments of inertia in
+// kg*cm^2, densities in g/cm^3.
+//
+// Every function is pure: no state between calls, safe on many threads.
+#pragma once
+
+#include <quelvint/quelvint.hpp>
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quelvint::physical {
+
+// Standard gravity, the definition of the kilopond: cm/s^2.
+inline constexpr double standard_gravity = 980.665;
+
+// ---------------------------------------------------------------------------
+// Materials.
+
+struct Material {
+    std::string_view name;
+    double modulus = 0.0;       // Young's modulus E at 20 C, kp/cm^2
+    double poisson = 0.0;       // Poisson ratio
+    double density = 0.0;       // g/cm^3
+    double modulus_tc = 0.0;    // temperature coefficient of E, (1/E) dE/dT, 1/K
+    double expansion = 0.0;     // linear thermal expansion, 1/K
+    double strain_limit = 0.0;  // permitted bending strain; 0: not a spring material
+};
+
+// The table (values and their sources in physical/materials.cpp): spring
+// steel, stainless spring steel, constant-modulus alloy, beryllium copper,
+// phosphor bronze, and the frame materials aluminium, brass, steel, invar.
+std::span<const Material> materials();
+// The material of that name; throws std::invalid_argument naming the known ones.
+const Material& material(std::string_view name);
+
+// ---------------------------------------------------------------------------
+// The instrument's parts.  Each default leaves the part out.
+
+enum class MassShape {
+    point,     // no inertia about its own centre (besides mass_inertia)
+    cylinder,  // a cylinder whose axis is parallel to the hinge axis: m*D^2/8
+    sphere,    // m*D^2/10; D from mass_density when mass_diameter is 0
+};
+
+// A crossed-flexure hinge: `strips` equal strips crossing at their middles.
+// Unloaded stiffness strips * E*I/L with I = width*thickness^3/12, E of the
+// strip (E/(1-nu^2) when Instrument::plate is set: the strips are wide).
+// The load the strips carry is not modelled (see docs/physical-model.md).
+struct CrossedFlexure {
+    double modulus = 0.0;    // kp/cm^2
+    double poisson = 0.0;    // used when Instrument::plate is set
+    double width = 0.0;      // cm, of each strip
+    double length = 0.0;     // free length of each strip, cm
+    double thickness = 0.0;  // cm
+    int strips = 2;
+    double stiffness(bool plate) const;  // kp*cm/rad
+    bool operator==(const CrossedFlexure&) const = default;
+};
+
+struct Instrument {
+    // The hinge: a rotational stiffness about the hinge axis, kp*cm/rad, with
+    // no torque at the central boom position; a crossed flexure adds its own.
+    double hinge_stiffness = 0.0;
+    std::optional<CrossedFlexure> flexure;
+
+    // The mass's moment of inertia about its own centre, kg*cm^2, added to
+    // that of its shape.
+    double mass_inertia = 0.0;
+    MassShape mass_shape = MassShape::point;
+    double mass_diameter = 0.0;  // cm (cylinder, sphere)
+    double mass_density = 0.0;   // g/cm^3 (sphere without a diameter)
+
+    // The boom: its own weight, g; its centre of gravity in the boom's frame,
+    // cm (x from the hinge through the mass, y 90 degrees counter-clockwise
+    // from it; at the central position the boom's frame is the suspension's);
+    // its moment of inertia about that centre, kg*cm^2.
+    double boom_mass = 0.0;
+    double boom_cg_x = 0.0;
+    double boom_cg_y = 0.0;
+    double boom_inertia = 0.0;
+
+    // The spring's own mass: its density, g/cm^3 (0: a massless spring).
+    // Its weight is a load distributed along the bending line, along gravity
+    // as the mass's weight: down is -(sin ax, cos ax) in the suspension's
+    // frame; its points move with the boom, which adds to the inertia.
+    double spring_density = 0.0;
+
+    // The plate stiffness of a wide strip: E/(1 - nu^2) instead of E, for
+    // the spring (and the flexure strips) when `plate` is set.
+    bool plate = false;
+    double poisson = 0.3;  // of the spring
+
+    // The permitted bending strain of the spring (the legacy 1/280).
+    double strain_limit = 1.0 / strain_reciprocal;
+
+    // Local acceleration of gravity, cm/s^2 (the legacy model's 981).
+    double gravity = quelvint::gravity;
+
+    bool operator==(const Instrument&) const = default;
+};
+
+// The spring made of `m`: the modulus into s.em, and its Poisson ratio and
+// strain limit into the instrument; with weigh_spring its density too.
+void use_material(const Material& m, Suspension& s, Instrument& in, bool weigh_spring = false);
+
+// ---------------------------------------------------------------------------
+// Numeric options.
+
+struct Options {
+    // The bending line is integrated in `steps` equal steps, each by the
+    // modified midpoint rule at 2, 4, ..., 2*levels substeps extrapolated to
+    // zero step (order 2*levels).  The error estimate compares with the same
+    // scheme at steps/2.
+    int steps = 8;
+    int levels = 6;
+    bool error_estimate = true;
+    // With the error estimate on, the steps are doubled (up to max_steps)
+    // while the integration's estimated error of the balanced weight, which
+    // no cancellation hides, exceeds `tolerance` of it.
+    double tolerance = 1e-12;
+    int max_steps = 128;
+    int max_newton = 150;  // accepted steps of one clamp-load solve
+};
+
+// ---------------------------------------------------------------------------
+// The evaluation.
+
+enum class Status {
+    converged,
+    solve_failed,  // the clamp-load solve found no bending line ending in the second clamp
+    invalid,       // a length, width, thickness, modulus or arm that is not positive, a value not finite
+};
+const char* to_string(Status);
+
+// Estimated absolute errors of the figures: the integration's (the change
+// from the scheme at half the steps, scaled by its order) plus the rounding
+// of the stiffness's cancellation.
+struct Errors {
+    double fr2 = 0.0;    // 1/s^2
+    double nlin1 = 0.0;  // 1/(s^2 cm)
+    double mass = 0.0;   // kp
+    double rmin = 0.0;   // cm
+};
+
+struct Result {
+    Status status = Status::converged;
+    std::string message;  // what failed, when not converged
+
+    // The small-amplitude figures at the central boom position, meant as the
+    // legacy Evaluation's: fr2 = stiffness / inertia / (2 pi)^2, 1/s^2
+    // (negative: unstable); nlin1 = d fr2/dz and nlin2 = d^2 fr2/dz^2 along
+    // the mass's path z = -mass_arm * boom angle (the legacy sign), with the
+    // weight held fixed; in 1/(s^2 cm) and 1/(s^2 cm^2).
+    double fr2 = 0.0;
+    double nlin1 = 0.0;
+    double nlin2 = 0.0;
+
+    // The weight at mass_arm that holds the boom at the central position,
+    // kp: from the torque of the clamp load, and from the derivative of the
+    // potential (the two agree to the integration's accuracy).
+    double mass = 0.0;
+    double mass_energy = 0.0;
+
+    // The net stiffness V'' about the hinge, kp*cm/rad, and its parts: the
+    // spring's (elastic, and its own weight), the weights' (the second
+    // derivative of the mass's and the boom's gravity potential), the hinge's.
+    double stiffness = 0.0;
+    double spring_stiffness = 0.0;
+    double gravity_stiffness = 0.0;
+    double hinge_stiffness = 0.0;
+    double stiffness_energy = 0.0;  // V'' from the energy's own Taylor coefficient (a check)
+    double inertia = 0.0;           // about the hinge, kg*cm^2: mass, its own, boom, spring
+    double spring_inertia = 0.0;    // the spring's share: its points move with the boom, kg*cm^2
+
+    // Load of the first clamp on the spring at the central position (the
+    // legacy xfrc, yfrc, torq), kp and kp*cm.
+    double xfrc = 0.0, yfrc = 0.0, torq = 0.0;
+
+    // Radii of curvature of the load bending, cm (rmax infinite when the
+    // bending moment passes through zero), and the strain limit's radius.
+    double rmax = 0.0, rmin = 0.0, rlim = 0.0;
+    double masslim = 0.0;  // mass * (rmin/rlim)^3, kp (exact for a massless spring)
+
+    double spring_weight = 0.0;  // kp
+    double boom_weight = 0.0;    // kp
+    // The force of the hinge on the boom at the central position, kp: what
+    // the hinge carries, (mass + boom + spring) weight up less the first
+    // clamp's force.  flexure_load = |hinge force| / strips * L^2 / (E I) of
+    // the flexure's strips: the unloaded flexure stiffness holds while it is
+    // small against 1 (0 without a flexure).
+    double hinge_x = 0.0, hinge_y = 0.0;
+    double flexure_load = 0.0;
+
+    Errors error;
+    double residual = 0.0;  // end mismatch of the final solve (cm, rad)
+    int newton_iterations = 0;
+    int integrations = 0;  // bending-line integrations made (each with its derivatives)
+    int steps = 0;         // the integration steps the figures were made with
+
+    bool converged() const { return status == Status::converged; }
+    std::optional<double> period() const;  // 1/sqrt(fr2), s; none unless fr2 > 0
+    double strain_margin() const { return rmin / rlim; }
+    bool overstrained() const { return converged() && rmin < rlim; }
+};
+
+// The physical evaluation: a pure function of its arguments.  The solves
+// start from the load estimate (xki, yki, di), but no figure depends on it
+// beyond rounding: the solve runs to machine precision.
+Result evaluate(const Suspension& s, const Instrument& in = {}, const Options& o = {});
+
+// The result in the legacy Evaluation's form, for whatever consumes one
+// (period_mismatch, the design steps): fr2, nlin1, nlin2, the clamp load,
+// the radii, the masses, the second clamp and ax of `s`; blf_calls counts
+// the integrations.  A result that is not converged becomes solve_failed at
+// the central angle with every figure zero but rlim, as a failed legacy
+// evaluation.  `loads` stay zero: draw the line with physical::bending_line.
+Evaluation to_evaluation(const Suspension& s, const Result& r);
+
+// The spring's bending line at boom angle `boom_angle` (rad): `points`
+// points evenly along it, cm from the hinge.  Empty when the solve fails.
+std::vector<Point> bending_line(const Suspension& s, const Instrument& in = {}, double boom_angle = 0.0,
+                                int points = 65, const Options& o = {});
+
+// ---------------------------------------------------------------------------
+// Period against amplitude.
+
+struct AmplitudePoint {
+    double amplitude = 0.0;  // release displacement of the mass along its path, cm (positive: up)
+    double other_turn = 0.0; // where the swing turns on the other side, cm
+    double period = 0.0;     // s; NaN when the potential has no well there
+};
+
+// The free oscillation of the boom with the weight fixed at its balanced
+// value: released from rest at each amplitude, the period of the swing in
+// the potential along the travel (the spring solved exactly at Chebyshev
+// nodes across it), with the inertia of the central position.
+std::vector<AmplitudePoint> period_vs_amplitude(const Suspension& s, std::span<const double> amplitudes_cm,
+                                                const Instrument& in = {}, const Options& o = {});
+
+// ---------------------------------------------------------------------------
+// Temperature.
+
+struct Thermal {
+    double modulus_tc = 0.0;        // (1/E) dE/dT of the spring, 1/K
+    double spring_expansion = 0.0;  // 1/K: length, width, thickness of the spring
+    double frame_expansion = 0.0;   // 1/K: the clamps' positions and the boom
+};
+// From the spring's material and the frame's.
+Thermal thermal(const Material& spring, const Material& frame);
+
+struct TemperatureWindow {
+    Status status = Status::converged;
+    // Linear figures at the design temperature, the weight fixed.
+    double drift_per_kelvin = 0.0;       // displacement of the mass along its path, cm/K (positive up)
+    double modulus_drift_per_kelvin = 0.0;  // the same with the modulus alone
+    double fr2_per_kelvin = 0.0;         // d fr2/dT at the displaced rest position, 1/(s^2 K)
+    double period_per_kelvin = 0.0;      // s/K
+    // How far the temperature may go, K, each way, before the boom's rest
+    // position leaves +-travel at the mass or the period leaves +-10 %:
+    double linear_low = 0.0, linear_high = 0.0;  // from the linear figures
+    double low = 0.0, high = 0.0;                // re-evaluated (the nonlinear window)
+    // What ends each side: "travel", "period", "tips" (no rest position, or
+    // no solve, there), or "" (the window reaches max_kelvin).
+    std::string low_limit, high_limit;
+};
+
+// The drift from re-evaluating at T +- dT (dT = 1 K) with the modulus and the
+// expansions of `t`, and the window within +-max_kelvin.  status invalid for
+// an invalid suspension, solve_failed when the design temperature has no
+// solve or no period (fr2 <= 0).
+TemperatureWindow temperature_window(const Suspension& s, const Thermal& t, double travel_cm,
+                                     const Instrument& in = {}, const Options& o = {},
+                                     double max_kelvin = 10.0);
+
+// The boom's rest position and small-amplitude period at temperature offset
+// dT with the weight of the design temperature held: the mass's displacement
+// along its path, cm, and fr2 there.
+struct Displaced {
+    Status status = Status::converged;
+    double displacement = 0.0;  // cm, positive up
+    double fr2 = 0.0;
+};
+Displaced at_temperature(const Suspension& s, const Thermal& t, double dT, const Instrument& in = {},
+                         const Options& o = {});
+
+}  // namespace quelvint::physical

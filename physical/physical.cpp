@@ -1,0 +1,684 @@
+#include "physical/solve.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+namespace quelvint::physical {
+namespace {
+
+using detail::Local;
+using detail::Model;
+using Vec = std::array<double, 3>;
+constexpr double two_pi2 = 4.0 * std::numbers::pi * std::numbers::pi;
+
+elastica::Scheme scheme(const Options& o) {
+    return {std::max(1, o.steps), std::clamp(o.levels, 1, elastica::max_levels)};
+}
+
+// The clamp-load solve at boom angle a, from `start` and, should that fail,
+// from the pure moment that bends the unloaded spring to the second
+// clamp's angle.
+Local solve(const Model& m, double a, const Vec& start, const Options& o, int order = 3) {
+    const elastica::Scheme sc = scheme(o);
+    Local l = detail::solve_local(m, a, start, sc, o.max_newton, order);
+    if (l.ok) return l;
+    const Vec moment{0.0, 0.0, -((m.wo + a) - m.line.phi0 - m.line.k0)};
+    Local k = detail::solve_local(m, a, moment, sc, o.max_newton, order);
+    k.integrations += l.integrations;
+    k.iterations += l.iterations;
+    if (!k.ok) k.message = l.message;
+    return k;
+}
+
+// The weights' potential about the hinge, A sin(a + ax) + B cos(a + ax),
+// with the weight at the arm held.
+struct Weights {
+    double A = 0, B = 0, ax = 0;
+    double G(double a) const { return A * std::sin(a + ax) + B * std::cos(a + ax); }
+    double G1(double a) const { return A * std::cos(a + ax) - B * std::sin(a + ax); }
+};
+Weights weights(const Model& m, double W) { return {W * m.arm + m.boom_weight * m.cgx, m.boom_weight * m.cgy, m.ax}; }
+
+// The weight at the arm whose torque with the boom's balances `tau`.
+double balance(const Model& m, double tau) {
+    const double boom = m.boom_weight * (m.cgx * std::cos(m.ax) - m.cgy * std::sin(m.ax));
+    return (tau - boom) / (m.arm * std::cos(m.ax));
+}
+
+// Moment of inertia about the hinge, kg*cm^2, for the weight W at the arm.
+double inertia(const Model& m, const Instrument& in, double W) {
+    const double kg = W * standard_gravity / in.gravity;
+    double own = 0.0;
+    double d = in.mass_diameter;
+    if (in.mass_shape == MassShape::sphere && d <= 0.0 && in.mass_density > 0.0)
+        d = std::cbrt(6.0 * (1e3 * std::fabs(kg) / in.mass_density) / std::numbers::pi);
+    if (in.mass_shape == MassShape::cylinder) own = kg * d * d / 8.0;
+    if (in.mass_shape == MassShape::sphere) own = kg * d * d / 10.0;
+    return kg * m.arm * m.arm + own + m.fixed_inertia;
+}
+
+// The spring's own moment of inertia about the hinge as the boom turns, kg*cm^2:
+// its mass per length times the square of each point's speed per unit
+// angular speed of the boom, dr/dt = L (d rho/d p) p1 along the path, over
+// the length (Simpson's rule on 4*steps intervals).
+double spring_inertia(const Model& m, const Local& l, const Options& o) {
+    if (m.spring_mass == 0.0) return 0.0;
+    using namespace elastica;
+    using D1 = ad::Dual<1>;
+    D1 f[3];
+    for (int i = 0; i < 3; ++i) {
+        f[i].v = l.p[i];
+        f[i].d[0] = l.p1[i];
+    }
+    const int n = 4 * std::max(1, o.steps);
+    const int levels = std::clamp(o.levels, 1, max_levels);
+    const double H = 1.0 / n;
+    State<D1> z = start(m.line, f[2]);
+    auto speed2 = [](const State<D1>& y) { return y[X].d[0] * y[X].d[0] + y[Y].d[0] * y[Y].d[0]; };
+    double sum = speed2(z);
+    for (int i = 0; i < n; ++i) {
+        z = step(m.line, z, i * H, H, levels, f[0], f[1]);
+        sum += (i + 1 == n ? 1.0 : (i % 2 == 0 ? 4.0 : 2.0)) * speed2(z);
+    }
+    return m.spring_mass * m.L * m.L * sum * H / 3.0;
+}
+
+// The radii of curvature of the load bending: the bending moment's extremes
+// over the length, at the ends or where m' = 0, each located by Newton's
+// method on m' with the same integration.
+void strain(const Model& m, const Vec& p, const Options& o, double& rmin, double& rmax) {
+    using namespace elastica;
+    const Line& l = m.line;
+    const int n = 4 * std::max(1, o.steps);
+    const int levels = std::clamp(o.levels, 1, max_levels);
+    const double H = 1.0 / n;
+    auto dm = [&](double sig, const State<double>& z, double& second) {
+        const double s = std::sin(z[PHI]), c = std::cos(z[PHI]);
+        const double gx = p[0] + l.wx * sig, gy = p[1] + l.wy * sig;
+        second = (z[M] + l.k0) * (-s * gy - c * gx) + (c * l.wy - s * l.wx);
+        return c * gy - s * gx;
+    };
+    std::vector<State<double>> z(n + 1);
+    z[0] = start(l, p[2]);
+    for (int i = 0; i < n; ++i) z[i + 1] = step(l, z[i], i * H, H, levels, p[0], p[1]);
+    double big = 0.0, small = INFINITY;
+    bool crosses = false;
+    auto see = [&](double v) {
+        big = std::max(big, std::fabs(v));
+        small = std::min(small, std::fabs(v));
+    };
+    see(z[0][M]);
+    see(z[n][M]);
+    for (int i = 0; i < n; ++i) {
+        if ((z[i][M] < 0.0) != (z[i + 1][M] < 0.0)) crosses = true;
+        double s0, s1;
+        const double d0 = dm(i * H, z[i], s0), d1 = dm((i + 1) * H, z[i + 1], s1);
+        if ((d0 < 0.0) == (d1 < 0.0)) continue;
+        double t = H * d0 / (d0 - d1);  // from the node, by the secant
+        for (int it = 0; it < 8; ++it) {
+            const State<double> y = step(l, z[i], i * H, t, levels, p[0], p[1]);
+            double sec;
+            const double d = dm(i * H + t, y, sec);
+            const double nt = std::clamp(t - d / sec, 0.0, H);
+            if (!std::isfinite(nt) || std::fabs(nt - t) < 1e-15) break;
+            t = nt;
+        }
+        see(step(l, z[i], i * H, t, levels, p[0], p[1])[M]);
+    }
+    rmin = m.L / big;
+    rmax = crosses ? INFINITY : m.L / small;
+}
+
+// The figures of one solved central position.
+void figures(const Model& m, const Instrument& in, const Options& o, const Local& l, Result& r) {
+    const double W = balance(m, l.tau[0]);
+    const Weights w = weights(m, W);
+    r.mass = W;
+    r.mass_energy = balance(m, -l.U[1]);
+    r.spring_stiffness = -l.tau[1];
+    r.gravity_stiffness = -w.G(0.0);
+    r.hinge_stiffness = m.hinge;
+    r.stiffness = (r.spring_stiffness + r.gravity_stiffness) + m.hinge;
+    r.stiffness_energy = (l.U[2] - w.G(0.0)) + m.hinge;
+    const double V3 = -l.tau[2] - w.G1(0.0);
+    const double V4 = -l.tau[3] + w.G(0.0);
+    r.spring_inertia = spring_inertia(m, l, o);
+    r.inertia = inertia(m, in, W) + r.spring_inertia;
+    const double c = standard_gravity / (r.inertia * two_pi2);
+    r.fr2 = r.stiffness * c;
+    r.nlin1 = -V3 * c / m.arm;
+    r.nlin2 = V4 * c / (m.arm * m.arm);
+    r.xfrc = l.p[0] * m.EI / (m.L * m.L);
+    r.yfrc = l.p[1] * m.EI / (m.L * m.L);
+    r.torq = l.p[2] * m.EI / m.L;
+    r.spring_weight = m.spring_weight;
+    r.boom_weight = m.boom_weight;
+    const double up = W + m.boom_weight + m.spring_weight;
+    r.hinge_x = up * std::sin(m.ax) - r.xfrc;
+    r.hinge_y = up * std::cos(m.ax) - r.yfrc;
+    if (in.flexure) {
+        const CrossedFlexure& f = *in.flexure;
+        const double e = in.plate ? f.modulus / (1.0 - f.poisson * f.poisson) : f.modulus;
+        const double ei = e * f.width * f.thickness * f.thickness * f.thickness / 12.0;
+        r.flexure_load = std::hypot(r.hinge_x, r.hinge_y) / f.strips * f.length * f.length / ei;
+    }
+}
+
+}  // namespace
+
+const char* to_string(Status s) {
+    switch (s) {
+        case Status::converged: return "converged";
+        case Status::solve_failed: return "solve_failed";
+        case Status::invalid: return "invalid";
+    }
+    return "?";
+}
+
+std::optional<double> Result::period() const {
+    if (fr2 > 0.0) return 1.0 / std::sqrt(fr2);
+    return std::nullopt;
+}
+
+void use_material(const Material& mat, Suspension& s, Instrument& in, bool weigh_spring) {
+    s.em = mat.modulus;
+    in.poisson = mat.poisson;
+    if (mat.strain_limit > 0.0) in.strain_limit = mat.strain_limit;
+    if (weigh_spring) in.spring_density = mat.density;
+}
+
+Thermal thermal(const Material& spring, const Material& frame) {
+    return {spring.modulus_tc, spring.expansion, frame.expansion};
+}
+
+namespace {
+
+// One evaluation at the scheme of `o`, its error estimated at half the steps.
+Result evaluate_once(const Model& m, const Suspension& s, const Instrument& in, const Options& o, Vec start,
+                     double& integration_error) {
+    Result r;
+    r.rlim = s.th / (2.0 * in.strain_limit);
+    r.steps = o.steps;
+    const Local l = solve(m, 0.0, start, o);
+    r.integrations = l.integrations;
+    r.newton_iterations = l.iterations;
+    r.residual = l.residual;
+    if (!l.ok) {
+        r.status = Status::solve_failed;
+        r.message = l.message;
+        return r;
+    }
+    figures(m, in, o, l, r);
+    strain(m, l.p, o, r.rmin, r.rmax);
+    r.masslim = r.mass * std::pow(r.rmin / r.rlim, 3);
+
+    // Rounding: the stiffness is a difference of terms much larger than
+    // itself, each good to some 1e-13 after the solve.
+    const double c = standard_gravity / (r.inertia * two_pi2);
+    const double rounding =
+        1e-13 * (std::fabs(r.spring_stiffness) + std::fabs(r.gravity_stiffness) + std::fabs(r.hinge_stiffness)) * c;
+    r.error.fr2 = rounding;
+    r.error.nlin1 = 1e-11 * std::fabs(l.tau[2]) * c / m.arm;
+    r.error.mass = 1e-14 * std::fabs(r.mass);
+    r.error.rmin = 1e-12 * r.rmin;
+    integration_error = 0.0;
+    if (o.error_estimate && o.steps >= 2) {
+        Options coarse = o;
+        coarse.steps = o.steps / 2;
+        const Local lc = solve(m, 0.0, l.p, coarse);
+        r.integrations += lc.integrations;
+        if (lc.ok) {
+            Result rc;
+            figures(m, in, coarse, lc, rc);
+            strain(m, lc.p, coarse, rc.rmin, rc.rmax);
+            // The scheme's error falls as steps^-(2 levels).
+            const double ratio = std::ldexp(1.0, 2 * std::clamp(o.levels, 1, elastica::max_levels)) - 1.0;
+            r.error.fr2 += std::fabs(rc.fr2 - r.fr2) / ratio;
+            r.error.nlin1 += std::fabs(rc.nlin1 - r.nlin1) / ratio;
+            integration_error = std::fabs(rc.mass - r.mass) / ratio;
+            r.error.mass += integration_error;
+            r.error.rmin += std::fabs(rc.rmin - r.rmin) / ratio;
+        } else {
+            r.error = {INFINITY, INFINITY, INFINITY, INFINITY};
+            integration_error = INFINITY;
+        }
+    }
+    return r;
+}
+
+}  // namespace
+
+Result evaluate(const Suspension& s, const Instrument& in, const Options& o) {
+    const Model m = detail::make_model(s, in);
+    if (!m.invalid.empty()) {
+        Result r;
+        r.rlim = s.th / (2.0 * in.strain_limit);
+        r.status = Status::invalid;
+        r.message = m.invalid;
+        return r;
+    }
+    Options cur = o;
+    cur.steps = std::max(1, o.steps);
+    Vec start{m.start[0], m.start[1], m.start[2]};
+    int integrations = 0;
+    for (;;) {
+        double integration_error = 0.0;
+        Result r = evaluate_once(m, s, in, cur, start, integration_error);
+        integrations += r.integrations;
+        r.integrations = integrations;
+        const bool refine = r.converged() && o.error_estimate && cur.steps * 2 <= o.max_steps &&
+                            !(integration_error <= o.tolerance * std::fabs(r.mass));
+        if (!refine) return r;
+        cur.steps *= 2;
+        // The finer solve starts from this one's load.
+        start = {r.xfrc * m.L * m.L / m.EI, r.yfrc * m.L * m.L / m.EI, r.torq * m.L / m.EI};
+    }
+}
+
+Evaluation to_evaluation(const Suspension& s, const Result& r) {
+    Evaluation e;
+    e.xo = s.xo;
+    e.yo = s.yo;
+    e.wo = s.wo;
+    e.ax = s.ax;
+    e.rlim = r.rlim;
+    e.blf_calls = r.integrations;
+    if (!r.converged()) {
+        e.status = EvalStatus::solve_failed;
+        e.failed_index = 2;
+        e.failed_angle = boom_angles[2];
+        return e;
+    }
+    e.fr2 = r.fr2;
+    e.nlin1 = r.nlin1;
+    e.nlin2 = r.nlin2;
+    e.xfrc = r.xfrc;
+    e.yfrc = r.yfrc;
+    e.torq = r.torq;
+    e.rmax = r.rmax;
+    e.rmin = r.rmin;
+    e.mass = r.mass;
+    e.mass_energy = r.mass_energy;
+    e.masslim = r.masslim;
+    return e;
+}
+
+std::vector<Point> bending_line(const Suspension& s, const Instrument& in, double boom_angle, int points,
+                                const Options& o) {
+    std::vector<Point> out;
+    const Model m = detail::make_model(s, in);
+    if (!m.invalid.empty() || points < 2) return out;
+    const Local l = solve(m, boom_angle, {m.start[0], m.start[1], m.start[2]}, o, 1);
+    if (!l.ok) return out;
+    using namespace elastica;
+    const int levels = std::clamp(o.levels, 1, max_levels);
+    const double H = 1.0 / (points - 1);
+    State<double> z = start(m.line, l.p[2]);
+    out.push_back({m.xu, m.yu});
+    for (int i = 0; i + 1 < points; ++i) {
+        // Each interval in as many substeps as the evaluation's scheme uses per unit length.
+        const int sub = std::max(1, (o.steps + points - 2) / (points - 1));
+        for (int k = 0; k < sub; ++k) z = step(m.line, z, (i + k / double(sub)) * H, H / sub, levels, l.p[0], l.p[1]);
+        out.push_back({m.xu + m.L * z[X], m.yu + m.L * z[Y]});
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+
+std::vector<AmplitudePoint> period_vs_amplitude(const Suspension& s, std::span<const double> amplitudes,
+                                                const Instrument& in, const Options& o) {
+    std::vector<AmplitudePoint> out;
+    const Model m = detail::make_model(s, in);
+    if (!m.invalid.empty()) return out;
+    const Local l0 = solve(m, 0.0, {m.start[0], m.start[1], m.start[2]}, o);
+    if (!l0.ok) return out;
+    Result r0;
+    figures(m, in, o, l0, r0);
+    const Weights w = weights(m, r0.mass);
+    const double Ih = r0.inertia / standard_gravity;  // kp*cm*s^2
+    const double V2 = r0.stiffness, V3 = -l0.tau[2] - w.G1(0.0), V4 = -l0.tau[3] + w.G(0.0);
+    auto taylor = [&](double a) { return a * a * (V2 / 2 + a * (V3 / 6 + a * V4 / 24)); };
+    // The restoring torque V'(a) = -tau(a) + G'(a) + k a from the exact
+    // torque of the solved spring (it cancels far less than the energy).
+    auto force = [&](const Local& l, double a) { return (-l.tau[0] + w.G1(a)) + m.hinge * a; };
+
+    // Gauss-Legendre nodes for the period integral.
+    constexpr int gl = 48;
+    double gx[gl], gw[gl];
+    for (int i = 0; i < gl; ++i) {
+        double x = std::cos(std::numbers::pi * (i + 0.75) / (gl + 0.5));
+        double dp = 1.0;
+        for (int it = 0; it < 100; ++it) {
+            double p0 = 1.0, p1 = x;
+            for (int k = 2; k <= gl; ++k) {
+                const double p2 = ((2 * k - 1) * x * p1 - (k - 1) * p0) / k;
+                p0 = p1;
+                p1 = p2;
+            }
+            dp = gl * (x * p1 - p0) / (x * x - 1.0);
+            const double dx = p1 / dp;
+            x -= dx;
+            if (std::fabs(dx) < 1e-16) break;
+        }
+        gx[i] = x;
+        gw[i] = 2.0 / ((1.0 - x * x) * dp * dp);
+    }
+
+    for (const double amp : amplitudes) {
+        AmplitudePoint pt;
+        pt.amplitude = amp;
+        pt.other_turn = NAN;
+        pt.period = NAN;
+        const double a0 = amp / m.arm;
+        if (a0 == 0.0 || !std::isfinite(a0)) {
+            if (a0 == 0.0 && r0.fr2 > 0.0) pt.period = 1.0 / std::sqrt(r0.fr2), pt.other_turn = 0.0;
+            out.push_back(pt);
+            continue;
+        }
+        // The other turn of the quartic potential gives the span to sample.
+        double b = -a0;
+        for (int it = 0; it < 40; ++it) {
+            const double f = taylor(b) - taylor(a0);
+            const double df = b * (V2 + b * (V3 / 2 + b * V4 / 6));
+            const double nb = df != 0.0 ? b - f / df : b;
+            if (!std::isfinite(nb) || (nb < 0) != (b < 0)) break;
+            b = nb;
+        }
+        const double lo0 = std::min(a0, b), hi0 = std::max(a0, b), span = hi0 - lo0;
+        const double lo = lo0 - 0.15 * span, hi = hi0 + 0.15 * span;
+        const double mid = (lo + hi) / 2, half = (hi - lo) / 2;
+
+        // V' at Chebyshev points of the first kind, each solve continued
+        // along the path from its neighbour towards the central position.
+        constexpr int nodes = 17;
+        double ang[nodes], F[nodes];
+        for (int k = 0; k < nodes; ++k) ang[k] = mid - half * std::cos(std::numbers::pi * (k + 0.5) / nodes);
+        int centre = 0;
+        for (int k = 1; k < nodes; ++k)
+            if (std::fabs(ang[k]) < std::fabs(ang[centre])) centre = k;
+        bool ok = true;
+        for (int dir : {-1, 1}) {
+            Local prev = l0;
+            double pa = 0.0;
+            for (int k = centre + (dir > 0 ? 0 : -1); ok && k >= 0 && k < nodes; k += dir) {
+                const double da = ang[k] - pa;
+                Vec guess;
+                for (int i = 0; i < 3; ++i) guess[i] = prev.p[i] + da * (prev.p1[i] + da * prev.p2[i]);
+                const Local l = solve(m, ang[k], guess, o);
+                if (!l.ok) ok = false;
+                else F[k] = force(l, ang[k]);
+                prev = l;
+                pa = ang[k];
+            }
+        }
+        if (!ok) {
+            out.push_back(pt);
+            continue;
+        }
+        // Chebyshev coefficients of V' in x = (a - mid)/half, and of its
+        // antiderivative (times half: d a = half d x).
+        double c[nodes + 1] = {}, C[nodes + 2] = {};
+        for (int j = 0; j < nodes; ++j) {
+            double sum = 0.0;
+            for (int k = 0; k < nodes; ++k)
+                sum += F[k] * std::cos(j * std::numbers::pi * (nodes - 1 - k + 0.5) / nodes);
+            c[j] = 2.0 * sum / nodes;
+        }
+        c[0] /= 2.0;
+        // int T0 = T1, int T1 = T2/4 (+ const), int Tn = T(n+1)/(2(n+1)) - T(n-1)/(2(n-1)).
+        for (int n = 0; n < nodes; ++n) {
+            if (n == 0) C[1] += c[0];
+            else if (n == 1) C[2] += c[1] / 4.0;
+            else {
+                C[n + 1] += c[n] / (2.0 * (n + 1));
+                C[n - 1] -= c[n] / (2.0 * (n - 1));
+            }
+        }
+        auto V = [&](double a) {
+            const double x = (a - mid) / half;
+            double b1 = 0.0, b2 = 0.0;
+            for (int j = nodes; j >= 1; --j) {
+                const double t = 2.0 * x * b1 - b2 + C[j];
+                b2 = b1;
+                b1 = t;
+            }
+            return half * (x * b1 - b2 + C[0]);
+        };
+        const double E = V(a0), V0 = V(0.0);
+        // The other turn: bisection from the bottom outward.
+        double inner = 0.0, outer = a0 > 0 ? lo : hi;
+        if (!(V(outer) >= E) || !(E > V0)) {
+            out.push_back(pt);
+            continue;
+        }
+        for (int it = 0; it < 200; ++it) {
+            const double cc = 0.5 * (inner + outer);
+            (V(cc) < E ? inner : outer) = cc;
+        }
+        b = 0.5 * (inner + outer);
+        const double top = std::max(a0, b), bot = std::min(a0, b);
+        const double cc = 0.5 * (top + bot), hh = 0.5 * (top - bot);
+        double T = 0.0;
+        bool well = true;
+        for (int i = 0; i < gl; ++i) {
+            const double th = gx[i] * std::numbers::pi / 2;
+            const double a = cc + hh * std::sin(th);
+            const double dV = E - V(a);
+            if (!(dV > 0.0)) {
+                well = false;
+                break;
+            }
+            T += gw[i] * (std::numbers::pi / 2) * hh * std::cos(th) * std::sqrt(Ih / (2.0 * dV));
+        }
+        if (well) {
+            pt.period = 2.0 * T;
+            pt.other_turn = b * m.arm;
+        }
+        out.push_back(pt);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The central balance at the design temperature: the weight and the loads.
+struct Design {
+    bool ok = false;
+    Status status = Status::solve_failed;
+    double W = 0.0;
+    Result r;
+    Vec p{};
+};
+Design design_point(const Suspension& s, const Instrument& in, const Options& o) {
+    Design d;
+    const Model m = detail::make_model(s, in);
+    if (!m.invalid.empty()) {
+        d.status = Status::invalid;
+        return d;
+    }
+    const Local l = solve(m, 0.0, {m.start[0], m.start[1], m.start[2]}, o, 1);
+    if (!l.ok) return d;
+    figures(m, in, o, l, d.r);
+    d.W = d.r.mass;
+    d.p = l.p;
+    d.ok = true;
+    d.status = Status::converged;
+    return d;
+}
+
+// At temperature offset dT with the weight W: V'(a) and V''(a) and the rest position.
+struct Rest {
+    bool ok = false;
+    double angle = 0.0, fr2 = 0.0;
+    Vec p{};
+};
+Rest rest(const Suspension& s, const Instrument& in, const Options& o, const Thermal& t, double dT, double W,
+          Vec p, double a) {
+    Rest out;
+    const Model m = detail::make_model(s, in, &t, dT);
+    const Weights w = weights(m, W);
+    for (int it = 0; it < 30; ++it) {
+        const Local l = solve(m, a, p, o, 1);
+        if (!l.ok) return out;
+        const double I = inertia(m, in, W) + spring_inertia(m, l, o);
+        const double V1 = -l.tau[0] + w.G1(a) + m.hinge * a;
+        const double V2 = -l.tau[1] - w.G(a) + m.hinge;
+        out.fr2 = V2 * standard_gravity / (I * two_pi2);
+        out.p = l.p;
+        out.angle = a;
+        if (!(V2 > 0.0)) return out;  // no rest position: the boom tips
+        const double da = -V1 / V2;
+        for (int i = 0; i < 3; ++i) p[i] = l.p[i] + da * l.p1[i];
+        a += da;
+        // The torque is good to some 1e-15 of itself, the angle to about
+        // that over the stiffness: 1e-11 rad is well above that floor.
+        if (std::fabs(da) < 1e-11 + 1e-9 * std::fabs(a)) {
+            out.ok = true;
+            return out;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+Displaced at_temperature(const Suspension& s, const Thermal& t, double dT, const Instrument& in, const Options& o) {
+    Displaced d;
+    const Design base = design_point(s, in, o);
+    if (!base.ok) {
+        d.status = base.status;
+        return d;
+    }
+    const Rest r = rest(s, in, o, t, dT, base.W, base.p, 0.0);
+    if (!r.ok) d.status = Status::solve_failed;
+    d.displacement = r.angle * s.mass_arm * (1.0 + t.frame_expansion * dT);
+    d.fr2 = r.fr2;
+    return d;
+}
+
+TemperatureWindow temperature_window(const Suspension& s, const Thermal& t, double travel, const Instrument& in,
+                                     const Options& o, double max_kelvin) {
+    TemperatureWindow win;
+    const Design base = design_point(s, in, o);
+    if (!base.ok || !(base.r.fr2 > 0.0)) {
+        win.status = base.ok ? Status::solve_failed : base.status;
+        return win;
+    }
+    const double fr2_0 = base.r.fr2;
+    // The linear figures: the torque and the stiffness at the central angle
+    // re-evaluated at +-1 K.
+    auto linear = [&](const Thermal& th, double& drift, double& dfr2) {
+        double V1[2], fr2[2];
+        for (int k = 0; k < 2; ++k) {
+            const double dT = k ? 1.0 : -1.0;
+            const Model m = detail::make_model(s, in, &th, dT);
+            const Local l = solve(m, 0.0, base.p, o, 1);
+            if (!l.ok) return false;
+            const Weights w = weights(m, base.W);
+            V1[k] = -l.tau[0] + w.G1(0.0);
+            const double I = inertia(m, in, base.W) + spring_inertia(m, l, o);
+            fr2[k] = (-l.tau[1] - w.G(0.0) + m.hinge) * standard_gravity / (I * two_pi2);
+        }
+        const double dadT = -((V1[1] - V1[0]) / 2.0) / base.r.stiffness;
+        drift = dadT * s.mass_arm;
+        dfr2 = (fr2[1] - fr2[0]) / 2.0;
+        return true;
+    };
+    double dfr2 = 0.0, unused = 0.0;
+    Options lo = o;
+    lo.error_estimate = false;
+    const Result full = evaluate(s, in, lo);
+    if (!linear(t, win.drift_per_kelvin, dfr2) ||
+        !linear(Thermal{t.modulus_tc, 0.0, 0.0}, win.modulus_drift_per_kelvin, unused) || !full.converged()) {
+        win.status = Status::solve_failed;
+        return win;
+    }
+    // The rest position moves by drift per kelvin along the path; fr2 there
+    // changes by nlin1 times the change of z = -drift (z counts down).
+    win.fr2_per_kelvin = dfr2 - full.nlin1 * win.drift_per_kelvin;
+    win.period_per_kelvin = -0.5 * win.fr2_per_kelvin / std::pow(fr2_0, 1.5);
+    // Linear window: the first of the two limits on each side.
+    const double up = fr2_0 * (1.0 / 0.81 - 1.0), down = fr2_0 * (1.0 / 1.21 - 1.0);
+    auto side = [&](double sign) {
+        double k = win.drift_per_kelvin != 0.0 ? travel / std::fabs(win.drift_per_kelvin) : INFINITY;
+        const double rate = win.fr2_per_kelvin * sign;
+        if (rate > 0) k = std::min(k, up / rate);
+        if (rate < 0) k = std::min(k, down / rate);
+        return sign * k;
+    };
+    win.linear_low = side(-1.0);
+    win.linear_high = side(1.0);
+
+    // The nonlinear window: the rest position re-solved, marching out and
+    // bisecting on the first temperature that breaks a limit.
+    auto breaks = [&](const Rest& r, double dT, std::string& why) {
+        if (!r.ok) return why = "tips", true;
+        const double z = r.angle * s.mass_arm * (1.0 + t.frame_expansion * dT);
+        if (std::fabs(z) > travel) return why = "travel", true;
+        if (!(r.fr2 > fr2_0 / 1.21) || r.fr2 > fr2_0 / 0.81) return why = "period", true;
+        return false;
+    };
+    for (double sign : {-1.0, 1.0}) {
+        const double lin = std::fabs(sign < 0 ? win.linear_low : win.linear_high);
+        const double reach = std::min(max_kelvin, std::isfinite(lin) ? 2.0 * lin : max_kelvin);
+        const int n = 16;
+        double good = 0.0, a = 0.0;
+        Vec p = base.p;
+        std::string why;
+        double bad = NAN;
+        for (int k = 1; k <= n; ++k) {
+            const double dT = sign * reach * k / n;
+            const Rest r = rest(s, in, o, t, dT, base.W, p, a);
+            if (breaks(r, dT, why)) {
+                bad = dT;
+                break;
+            }
+            good = dT;
+            a = r.angle;
+            p = r.p;
+        }
+        if (std::isnan(bad) && reach < max_kelvin) {
+            // Beyond twice the linear estimate: march on to max_kelvin.
+            for (int k = 1; k <= n; ++k) {
+                const double dT = sign * (reach + (max_kelvin - reach) * k / n);
+                const Rest r = rest(s, in, o, t, dT, base.W, p, a);
+                if (breaks(r, dT, why)) {
+                    bad = dT;
+                    break;
+                }
+                good = dT;
+                a = r.angle;
+                p = r.p;
+            }
+        }
+        std::string limit;
+        double edge = sign * max_kelvin;
+        if (!std::isnan(bad)) {
+            for (int it = 0; it < 40; ++it) {
+                const double c = 0.5 * (good + bad);
+                std::string w;
+                const Rest r = rest(s, in, o, t, c, base.W, p, a);
+                if (breaks(r, c, w)) {
+                    bad = c;
+                    why = w;
+                } else {
+                    good = c;
+                    a = r.angle;
+                    p = r.p;
+                }
+            }
+            edge = good;
+            limit = why;
+        }
+        (sign < 0 ? win.low : win.high) = edge;
+        (sign < 0 ? win.low_limit : win.high_limit) = limit;
+    }
+    return win;
+}
+
+}  // namespace quelvint::physical

@@ -1,0 +1,316 @@
+#include "physical/solve.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace quelvint::physical::detail {
+namespace {
+
+constexpr double deg = std::numbers::pi / 180.0;
+
+using Vec = std::array<double, 3>;
+using Mat = std::array<std::array<double, 3>, 3>;  // [row][column]
+
+// Gaussian elimination with partial pivoting; false when singular.
+bool solve3(Mat a, Vec b, Vec& x) {
+    for (int k = 0; k < 3; ++k) {
+        int p = k;
+        for (int i = k + 1; i < 3; ++i)
+            if (std::fabs(a[i][k]) > std::fabs(a[p][k])) p = i;
+        if (!(std::fabs(a[p][k]) > 0.0)) return false;
+        std::swap(a[k], a[p]);
+        std::swap(b[k], b[p]);
+        for (int i = k + 1; i < 3; ++i) {
+            const double f = a[i][k] / a[k][k];
+            for (int j = k; j < 3; ++j) a[i][j] -= f * a[k][j];
+            b[i] -= f * b[k];
+        }
+    }
+    for (int k = 2; k >= 0; --k) {
+        double s = b[k];
+        for (int j = k + 1; j < 3; ++j) s -= a[k][j] * x[j];
+        x[k] = s / a[k][k];
+    }
+    return std::isfinite(x[0]) && std::isfinite(x[1]) && std::isfinite(x[2]);
+}
+
+// The scaled torque of the spring on the boom about the hinge,
+// (rho1 + rho(1)) x (f + w) - m(1), and its potential, the elastic energy
+// less the work of the distributed load, e(1) - w . (rho1 + a(1)).
+template <class T>
+T torque(const elastica::State<T>& z, const elastica::Line& l, double r1x, double r1y, const T& fx, const T& fy) {
+    using namespace elastica;
+    return ((z[X] + r1x) * (fy + l.wy) - (z[Y] + r1y) * (fx + l.wx)) - z[M];
+}
+template <class T>
+T potential(const elastica::State<T>& z, const elastica::Line& l, double r1x, double r1y) {
+    using namespace elastica;
+    return z[E] - (l.wx * (z[AX] + r1x) + l.wy * (z[AY] + r1y));
+}
+
+// The second clamp's target at boom angle a + t, scaled, as Taylor
+// coefficients in t: x, y over L and the angle.
+struct TargetJet {
+    double x[4], y[4], w[4];
+};
+TargetJet target(const Model& m, double a) {
+    const double ro = std::hypot(m.xo, m.yo);
+    const double th = std::atan2(m.yo, m.xo) + a;
+    TargetJet t{};
+    double fact = 1.0;
+    for (int k = 0; k < 4; ++k) {
+        if (k > 0) fact *= k;
+        const double ang = th + k * (std::numbers::pi / 2.0);
+        t.x[k] = (ro / m.L) * std::cos(ang) / fact;
+        t.y[k] = (ro / m.L) * std::sin(ang) / fact;
+        t.w[k] = 0.0;
+    }
+    t.x[0] -= m.xu / m.L;
+    t.y[0] -= m.yu / m.L;
+    t.w[0] = m.wo + a;
+    t.w[1] = 1.0;
+    return t;
+}
+
+}  // namespace
+
+Model make_model(const Suspension& s, const Instrument& in, const Thermal* t, double dT) {
+    Model m;
+    auto positive = [](double v) { return std::isfinite(v) && v > 0.0; };
+    if (!positive(s.fl) || !positive(s.wi) || !positive(s.th) || !positive(s.em) || !positive(s.mass_arm)) {
+        m.invalid = "the length, width, thickness, modulus and mass arm must be positive and finite";
+        return m;
+    }
+    for (const double v : {s.xu, s.yu, s.wu, s.xo, s.yo, s.wo, s.ax, s.fk, s.xki, s.yki, s.di})
+        if (!std::isfinite(v)) {
+            m.invalid = "every clamp position and angle, the axis, the unloaded turning and the load estimate must be finite";
+            return m;
+        }
+    if (!positive(in.gravity)) {
+        m.invalid = "the acceleration of gravity must be positive and finite";
+        return m;
+    }
+    if (in.plate && !(in.poisson >= 0.0 && in.poisson < 0.5)) {
+        m.invalid = "the spring's Poisson ratio must lie in [0, 0.5)";
+        return m;
+    }
+    if (in.flexure && (!positive(in.flexure->modulus) || !positive(in.flexure->width) ||
+                       !positive(in.flexure->length) || !positive(in.flexure->thickness) ||
+                       in.flexure->strips < 1)) {
+        m.invalid = "the crossed flexure's modulus, width, length, thickness and strips must be positive";
+        return m;
+    }
+    const double fe = t ? 1.0 + t->modulus_tc * dT : 1.0;
+    const double fs = t ? 1.0 + t->spring_expansion * dT : 1.0;
+    const double ff = t ? 1.0 + t->frame_expansion * dT : 1.0;
+    const double e = (in.plate ? s.em / (1.0 - in.poisson * in.poisson) : s.em) * fe;
+    const double wi = s.wi * fs, th = s.th * fs;
+    m.L = s.fl * fs;
+    m.th = th;
+    m.EI = e * wi * th * th * th / 12.0;
+    m.xu = s.xu * ff;
+    m.yu = s.yu * ff;
+    m.xo = s.xo * ff;
+    m.yo = s.yo * ff;
+    m.wo = s.wo * deg;
+    m.ax = s.ax * deg;
+    m.arm = s.mass_arm * ff;
+    const double kp_per_g = 1e-3 * in.gravity / standard_gravity;
+    // The spring's mass is kept; its weight per length follows its length.
+    m.spring_mass = 1e-3 * in.spring_density * s.wi * s.th * s.fl;
+    m.spring_weight = in.spring_density * s.wi * s.th * s.fl * kp_per_g;
+    m.boom_weight = in.boom_mass * kp_per_g;
+    m.cgx = in.boom_cg_x * ff;
+    m.cgy = in.boom_cg_y * ff;
+    m.hinge = in.hinge_stiffness + (in.flexure ? in.flexure->stiffness(in.plate) : 0.0);
+    m.fixed_inertia = in.mass_inertia + in.boom_inertia + 1e-3 * in.boom_mass * (m.cgx * m.cgx + m.cgy * m.cgy);
+    m.line.phi0 = s.wu * deg;
+    m.line.k0 = s.fk * deg;
+    // Down is -(sin ax, cos ax).
+    const double q = m.spring_weight / m.L;
+    const double scale = m.L * m.L * m.L / m.EI;
+    m.line.wx = -q * std::sin(m.ax) * scale;
+    m.line.wy = -q * std::cos(m.ax) * scale;
+    m.start[0] = s.xki * m.L * m.L / m.EI;
+    m.start[1] = s.yki * m.L * m.L / m.EI;
+    m.start[2] = s.di * m.L / m.EI;
+    return m;
+}
+
+Local solve_local(const Model& m, double angle, const Vec& start, const elastica::Scheme& sc, int max_newton,
+                  int order) {
+    using D3 = ad::Dual<3>;
+    using namespace elastica;
+    Local r;
+    const double r1x = m.xu / m.L, r1y = m.yu / m.L;
+    const TargetJet tj = target(m, angle);
+
+    struct Run {
+        Vec res{};
+        Mat J{};
+        Vec dtau{}, dU{};
+        double tau = 0, U = 0;
+        double norm = 0;
+    };
+    auto run = [&](const Vec& p) {
+        D3 fx(p[0]), fy(p[1]), d(p[2]);
+        fx.d[0] = 1.0;
+        fy.d[1] = 1.0;
+        d.d[2] = 1.0;
+        const State<D3> z = integrate(m.line, sc, fx, fy, d);
+        ++r.integrations;
+        Run o;
+        const D3 e[3] = {z[X], z[Y], z[PHI]};
+        const double t0[3] = {tj.x[0], tj.y[0], tj.w[0]};
+        for (int i = 0; i < 3; ++i) {
+            o.res[i] = e[i].v - t0[i];
+            for (int j = 0; j < 3; ++j) o.J[i][j] = e[i].d[j];
+        }
+        const D3 ta = torque(z, m.line, r1x, r1y, fx, fy);
+        const D3 u = potential(z, m.line, r1x, r1y);
+        o.tau = ta.v;
+        o.U = u.v;
+        o.dtau = ta.d;
+        o.dU = u.d;
+        o.norm = std::max({std::fabs(o.res[0]), std::fabs(o.res[1]), std::fabs(o.res[2])});
+        if (!std::isfinite(o.norm)) o.norm = INFINITY;
+        return o;
+    };
+
+    // Damped least squares on the exact Jacobian: the step solves
+    // (J'J + lam I) dq = -J'R with lam = |R|^2 * fak, fak growing 32-fold
+    // on each step that does not reduce the mismatch.  Far from the
+    // solution the damping keeps the steps short, so the solve stays on the
+    // branch of bending lines its start lies on, as the legacy fit does (it
+    // is measured as the legacy fit measures it: the loads over E*I*rad and
+    // 5*E*I*rad, the mismatch in cm and ten degrees); near it lam vanishes
+    // with |R|^2 and the steps are Newton's, converging quadratically.  Once
+    // the mismatch is at rounding level the steps go on while they still
+    // reduce it, so that the load is the solution to the last bit the
+    // integration resolves.
+    constexpr double tight = 1e-12;
+    const double rad = std::numbers::pi / 180.0;
+    const double sp[3] = {1.0 / (m.L * m.L * rad), 1.0 / (m.L * m.L * rad), 1.0 / (5.0 * m.L * rad)};
+    const double sr[3] = {m.L, m.L, 1.0 / (10.0 * rad)};
+    auto mismatch2 = [&](const Run& o) {
+        double q = 0.0;
+        for (int i = 0; i < 3; ++i) q += (sr[i] * o.res[i]) * (sr[i] * o.res[i]);
+        return std::isfinite(q) ? q : INFINITY;
+    };
+    Vec p = start;
+    Run cur = run(p);
+    double fak = 1.0;
+    int polish = 0;
+    for (r.iterations = 0; r.iterations < max_newton; ++r.iterations) {
+        if (cur.norm <= tight && polish >= 2) break;
+        Mat A{};
+        Vec g{};
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                double a = 0.0;
+                for (int k = 0; k < 3; ++k) a += (sr[k] * cur.J[k][i] / sp[i]) * (sr[k] * cur.J[k][j] / sp[j]);
+                A[i][j] = a;
+            }
+            double b = 0.0;
+            for (int k = 0; k < 3; ++k) b -= (sr[k] * cur.J[k][i] / sp[i]) * (sr[k] * cur.res[k]);
+            g[i] = b;
+        }
+        const double e2 = mismatch2(cur);
+        bool accepted = false;
+        for (int h = 0; h < 30; ++h) {
+            Mat D = A;
+            for (int i = 0; i < 3; ++i) D[i][i] += e2 * fak;
+            Vec dq{};
+            if (!solve3(D, g, dq)) break;
+            const Vec q{p[0] + dq[0] / sp[0], p[1] + dq[1] / sp[1], p[2] + dq[2] / sp[2]};
+            Run next = run(q);
+            if (mismatch2(next) < e2) {
+                p = q;
+                cur = next;
+                accepted = true;
+                break;
+            }
+            if (cur.norm <= tight) break;  // at rounding level: no step reduces it further
+            fak *= 32.0;
+        }
+        if (cur.norm <= tight) ++polish;
+        if (!accepted) break;
+    }
+    r.residual = cur.norm;
+    if (!(cur.norm <= 1e-10)) {
+        r.message = "the clamp-load solve found no bending line that ends in the second clamp (mismatch " +
+                    std::to_string(cur.norm) + ")";
+        return r;
+    }
+    r.p = p;
+
+    // The path: J p_k = t_k - (what the lower coefficients give at order k).
+    Vec p1{}, p2{}, p3{};
+    if (!solve3(cur.J, Vec{tj.x[1], tj.y[1], tj.w[1]}, p1)) {
+        r.message = "the clamp-load Jacobian is singular";
+        return r;
+    }
+    r.p1 = p1;
+    const double scale = m.EI / m.L;
+    auto dot = [](const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    r.tau[0] = cur.tau * scale;
+    r.U[0] = cur.U * scale;
+    r.tau[1] = dot(cur.dtau, p1) * scale;
+    r.U[1] = dot(cur.dU, p1) * scale;
+    if (order >= 3) {
+        using J2 = ad::Jet<2>;
+        {
+            J2 f[3];
+            for (int i = 0; i < 3; ++i) {
+                f[i].a[0] = p[i];
+                f[i].a[1] = p1[i];
+            }
+            const State<J2> z = integrate(m.line, sc, f[0], f[1], f[2]);
+            ++r.integrations;
+            const Vec c{tj.x[2] - z[X].a[2], tj.y[2] - z[Y].a[2], tj.w[2] - z[PHI].a[2]};
+            if (!solve3(cur.J, c, p2)) {
+                r.message = "the clamp-load Jacobian is singular";
+                return r;
+            }
+        }
+        r.p2 = p2;
+        using J3 = ad::Jet<3>;
+        J3 f[3];
+        for (int i = 0; i < 3; ++i) {
+            f[i].a[0] = p[i];
+            f[i].a[1] = p1[i];
+            f[i].a[2] = p2[i];
+        }
+        const State<J3> z = integrate(m.line, sc, f[0], f[1], f[2]);
+        ++r.integrations;
+        const Vec c{tj.x[3] - z[X].a[3], tj.y[3] - z[Y].a[3], tj.w[3] - z[PHI].a[3]};
+        if (!solve3(cur.J, c, p3)) {
+            r.message = "the clamp-load Jacobian is singular";
+            return r;
+        }
+        const J3 ta = torque(z, m.line, r1x, r1y, f[0], f[1]);
+        const J3 u = potential(z, m.line, r1x, r1y);
+        // Coefficient k times k! is the k-th derivative.
+        r.tau[1] = ta.a[1] * scale;
+        r.U[1] = u.a[1] * scale;
+        r.tau[2] = 2.0 * ta.a[2] * scale;
+        r.U[2] = 2.0 * u.a[2] * scale;
+        r.tau[3] = 6.0 * (ta.a[3] + dot(cur.dtau, p3)) * scale;
+        r.U[3] = 6.0 * (u.a[3] + dot(cur.dU, p3)) * scale;
+    }
+    r.ok = true;
+    return r;
+}
+
+}  // namespace quelvint::physical::detail
+
+namespace quelvint::physical {
+
+double CrossedFlexure::stiffness(bool plate) const {
+    const double e = plate ? modulus / (1.0 - poisson * poisson) : modulus;
+    const double i = width * thickness * thickness * thickness / 12.0;
+    return strips * e * i / length;
+}
+
+}  // namespace quelvint::physical

@@ -1,0 +1,58 @@
+// The suspension of one evaluation in the physical model's terms, the
+// clamp-load solve at a boom angle, and the Taylor coefficients of the
+// spring's torque and potential along the boom angle.
+#pragma once
+
+#include "physical/elastica.hpp"
+
+#include <quelvint/physical.hpp>
+
+#include <array>
+#include <string>
+
+namespace quelvint::physical::detail {
+
+// Everything dimensional the evaluation needs, after the instrument's parts
+// and a temperature offset are applied.
+struct Model {
+    double xu = 0, yu = 0;     // first clamp, cm
+    double xo = 0, yo = 0;     // second clamp at the central position, cm
+    double wo = 0;             // its angle, rad
+    double L = 0;              // spring length, cm
+    double EI = 0;             // kp*cm^2
+    double th = 0;             // cm
+    double ax = 0;             // rad
+    double arm = 0;            // cm
+    double spring_weight = 0;  // kp
+    double spring_mass = 0;    // kg
+    double boom_weight = 0;    // kp
+    double cgx = 0, cgy = 0;   // cm, boom frame
+    double hinge = 0;          // kp*cm/rad
+    double fixed_inertia = 0;  // kg*cm^2: the boom's about the hinge and the mass's given own
+    elastica::Line line;
+    double start[3] = {0, 0, 0};  // the scaled load estimate
+    std::string invalid;          // why the model is not a spring, or empty
+};
+
+Model make_model(const Suspension& s, const Instrument& in, const Thermal* t = nullptr, double dT = 0.0);
+
+// The solved spring at one boom angle: the scaled load, its Jacobian, and
+// the spring's torque on the boom and its potential (elastic energy and own
+// weight) with their derivatives along the boom angle, dimensional.
+struct Local {
+    bool ok = false;
+    std::string message;
+    std::array<double, 3> p{};    // scaled load
+    std::array<double, 3> p1{};   // d p / d angle
+    std::array<double, 3> p2{};   // second Taylor coefficient
+    double tau[4] = {0, 0, 0, 0}; // torque of the spring on the boom and its derivatives, kp*cm/rad^k
+    double U[4] = {0, 0, 0, 0};   // potential of the spring and its derivatives
+    double residual = 0;
+    int iterations = 0;
+    int integrations = 0;
+};
+
+Local solve_local(const Model& m, double angle, const std::array<double, 3>& start, const elastica::Scheme& sc,
+                  int max_newton, int order = 3);
+
+}  // namespace quelvint::physical::detail

@@ -1,0 +1,439 @@
+// The physical model against an independent shooting solution of the
+// continuous elastica (reference_elastica.hpp), against the closed-form
+// elastica of a cantilever and of a strip under an end moment, and each
+// instrument part against its closed form.
+#include "physical/reference_elastica.hpp"
+
+#include <quelvint/physical.hpp>
+
+#include <boost/math/special_functions/ellint_1.hpp>
+#include <boost/math/special_functions/ellint_2.hpp>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+
+namespace {
+
+using namespace quelvint;
+namespace ph = quelvint::physical;
+constexpr double deg = std::numbers::pi / 180.0;
+
+// The line of examples/leaf.in, and the 15 s design the legacy model makes
+// of it for 3 kp (design(example, 3.0, 15.0)).
+Suspension example() {
+    return {.xu = -1.8, .yu = -0.6, .wu = 30, .xo = 7.625, .yo = -0.71, .wo = -30, .fl = 10, .ax = 45, .fk = 64,
+            .wi = 2.5, .th = 0.05, .em = 2.1e6, .xki = -0.01, .yki = 0, .di = 11.84};
+}
+Suspension design15() {
+    Suspension s = example();
+    s.xu = -1.9238388255856012;
+    s.yu = -0.7087937571372089;
+    s.th = 0.04820435456610021;
+    return s;
+}
+
+double rel(double a, double b) { return std::fabs(a - b) / std::fabs(b); }
+
+TEST(PhysicalElastica, AgreesWithAnIndependentShootingSolution) {
+    struct Case {
+        const char* name;
+        Suspension s;
+        double density;  // g/cm^3: the spring's own weight
+    };
+    for (const Case& c : {Case{"example", example(), 0.0}, Case{"15 s design", design15(), 0.0},
+                          Case{"15 s design with the spring's weight", design15(), 7.85}}) {
+        SCOPED_TRACE(c.name);
+        ph::Instrument in;
+        in.spring_density = c.density;
+        const ph::Result r = ph::evaluate(c.s, in);
+        ASSERT_TRUE(r.converged()) << r.message;
+        const double kg = c.density * c.s.wi * c.s.th * c.s.fl * 1e-3;
+        const reference::Figures f = reference::figures(c.s, kg * 981.0 / 980.665, kg);
+        EXPECT_LT(rel(r.fr2, f.fr2), 1e-6) << r.fr2 << " vs " << f.fr2;
+        EXPECT_LT(rel(*r.period(), f.period), 1e-6);
+        EXPECT_LT(rel(r.mass, f.mass), 1e-9);
+        EXPECT_LT(rel(r.mass_energy, f.mass), 1e-9);
+        EXPECT_LT(rel(r.stiffness, f.stiffness), 1e-6);
+        EXPECT_NEAR(r.hinge_x, f.hinge_x, 1e-9 * r.mass);
+        EXPECT_NEAR(r.hinge_y, f.hinge_y, 1e-9 * r.mass);
+        // The reference's nlin1 is a second difference of the torque: good to some 1e-5.
+        EXPECT_LT(rel(r.nlin1, f.nlin1), 1e-4) << r.nlin1 << " vs " << f.nlin1;
+        // The error estimates cover the gap to the reference.
+        EXPECT_LT(std::fabs(r.fr2 - f.fr2), 1e-6 * f.fr2);
+        EXPECT_LT(r.error.fr2, 1e-8 * std::fabs(r.fr2));
+        EXPECT_LT(r.error.mass, 1e-10 * r.mass);
+    }
+}
+
+// A scheme too coarse for the tolerance is refined until its error estimate
+// meets it, and then agrees with the reference to that estimate.
+TEST(PhysicalElastica, CoarseSchemeIsRefinedToTheTolerance) {
+    const reference::Figures f = reference::figures(example());
+    ph::Options o;
+    o.steps = 2;
+    o.levels = 3;
+    const ph::Result r = ph::evaluate(example(), {}, o);
+    ASSERT_TRUE(r.converged());
+    EXPECT_GE(r.steps, 8);
+    EXPECT_LE(r.error.mass, 2e-12 * r.mass);
+    EXPECT_NEAR(r.mass, f.mass, 10.0 * r.error.mass);
+    EXPECT_NEAR(r.fr2, f.fr2, 1e-6 * f.fr2);
+    // Without the estimate there is no refinement, and the error shows.
+    o.error_estimate = false;
+    const ph::Result c = ph::evaluate(example(), {}, o);
+    EXPECT_EQ(c.steps, 2);
+    EXPECT_GT(std::fabs(c.mass - f.mass), 1e-8 * f.mass);
+}
+
+TEST(PhysicalElastica, FifteenSecondLegacyDesignIsFourteenSeconds) {
+    const Evaluation legacy = evaluate(design15());
+    const ph::Result r = ph::evaluate(design15());
+    ASSERT_TRUE(r.converged());
+    EXPECT_NEAR(*legacy.period(), 15.0, 0.01);
+    EXPECT_NEAR(*r.period(), 14.012, 0.001);
+    // The balanced weights agree far better: the weight is no difference.
+    EXPECT_LT(rel(r.mass, legacy.mass), 2e-4);
+}
+
+TEST(PhysicalElastica, NoFigureDependsOnTheLoadEstimate) {
+    // The 15 s design at twice the size: a 20 cm spring, where the legacy
+    // figures scatter with the estimate.
+    Suspension s = design15();
+    for (double* v : {&s.xu, &s.yu, &s.xo, &s.yo, &s.fl, &s.mass_arm}) *v *= 2.0;
+    s.xki /= 4.0, s.yki /= 4.0, s.di /= 2.0;
+    const ph::Result base = ph::evaluate(s);
+    ASSERT_TRUE(base.converged());
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> f(0.8, 1.2);
+    for (int i = 0; i < 20; ++i) {
+        Suspension t = s;
+        t.xki = base.xfrc * f(rng);
+        t.yki = base.yfrc * f(rng);
+        t.di = base.torq * f(rng);
+        const ph::Result r = ph::evaluate(t);
+        ASSERT_TRUE(r.converged());
+        // Within the rounding the error estimate allows (some 1e-10 of fr2
+        // here: the net stiffness is some 2000 times smaller than its parts).
+        EXPECT_NEAR(r.fr2, base.fr2, r.error.fr2 + base.error.fr2);
+        EXPECT_LT(base.error.fr2, 1e-9 * base.fr2);
+        EXPECT_NEAR(r.nlin1, base.nlin1, 1e-8 * std::fabs(base.nlin1) + 1e-9);
+        EXPECT_NEAR(r.mass, base.mass, 1e-13 * std::fabs(base.mass));
+    }
+}
+
+// Between the same clamps a strongly bent spring can take more than one
+// bending line (an arch, or an S of higher energy).  The solve stays on the
+// branch its start lies on, as the legacy fit does: started from the
+// example's estimate, these find the legacy arch, not an S that holds
+// several times the weight.
+TEST(PhysicalElastica, SolveStaysOnTheLegacyBranch) {
+    const double cases[][6] = {{-2.229, 0.034, 39.72, -33.27, 102.00, 11.89},
+                               {-1.123, -0.935, 48.98, -44.51, 89.84, 11.12},
+                               {-1.718, -0.177, 44.10, -47.21, 89.93, 11.89}};
+    for (const auto& c : cases) {
+        Suspension s = example();
+        s.xu = c[0], s.yu = c[1], s.wu = c[2], s.wo = c[3], s.fk = c[4], s.fl = c[5];
+        const Evaluation e = evaluate(s);
+        ASSERT_TRUE(e.converged());
+        const ph::Result r = ph::evaluate(s);
+        ASSERT_TRUE(r.converged()) << r.message;
+        EXPECT_NEAR(r.mass, e.mass, 0.01 * e.mass) << c[0];
+        EXPECT_NEAR(r.rmin, e.rmin, 0.01 * e.rmin) << c[0];
+    }
+}
+
+// A cantilever along x under a tip force P downward: with lambda^2 =
+// P/EI, k^2 = (1 + sin b)/2 for the tip angle -b and sin phi1 = 1/(k
+// sqrt 2), lambda L = K(k) - F(k, phi1), the tip at x = sqrt(2 sin b) /
+// lambda and y = -(L - 2 (E(k) - E(k, phi1)) / lambda).
+TEST(PhysicalElastica, CantileverUnderAnEndLoadIsTheEllipticElastica) {
+    for (const double b_deg : {10.0, 40.0, 75.0}) {
+        SCOPED_TRACE(b_deg);
+        const double b = b_deg * deg;
+        const double k = std::sqrt((1.0 + std::sin(b)) / 2.0), phi1 = std::asin(1.0 / (std::sqrt(2.0) * k));
+        using boost::math::ellint_1;
+        using boost::math::ellint_2;
+        const double lL = ellint_1(k) - ellint_1(k, phi1);
+        Suspension s;
+        s.fl = 10.0, s.wi = 2.5, s.th = 0.05, s.em = 2.1e6, s.mass_arm = 5.0;
+        const double EI = s.em * s.wi * s.th * s.th * s.th / 12.0;
+        const double lambda = lL / s.fl, P = lambda * lambda * EI;
+        const double xt = std::sqrt(2.0 * std::sin(b)) / lambda;
+        const double yt = -(s.fl - 2.0 * (ellint_2(k) - ellint_2(k, phi1)) / lambda);
+        s.xu = -3.0, s.yu = 1.0, s.wu = 0.0, s.fk = 0.0, s.ax = 0.0;
+        s.xo = s.xu + xt, s.yo = s.yu + yt, s.wo = -b_deg;
+        s.xki = 0.0, s.yki = 0.8 * P, s.di = 0.8 * P * xt;
+        const ph::Result r = ph::evaluate(s);
+        ASSERT_TRUE(r.converged()) << r.message;
+        // The first clamp holds the tip load and its moment.  (The force
+        // along a nearly straight strip moves its end very little: the
+        // axial force of the 10 degree case is resolved to some 1e-10.)
+        EXPECT_NEAR(r.xfrc, 0.0, 1e-9 * P);
+        EXPECT_NEAR(r.yfrc, P, 1e-10 * P);
+        EXPECT_NEAR(r.torq, P * xt, 1e-11 * P * xt);
+        // The bending moment is largest at the clamp: P x_t.
+        EXPECT_NEAR(r.rmin, EI / (P * xt), 1e-10 * r.rmin);
+    }
+}
+
+// A strip under a pure end moment M bends into a circular arc of curvature
+// kappa0 + M/EI; the clamp holds no force.
+TEST(PhysicalElastica, StripUnderAnEndMomentIsACircularArc) {
+    for (const double fk : {0.0, 64.0}) {
+        for (const double turn_deg : {20.0, 150.0, 300.0}) {
+            SCOPED_TRACE(turn_deg);
+            Suspension s;
+            s.fl = 10.0, s.wi = 2.5, s.th = 0.05, s.em = 2.1e6, s.fk = fk;
+            s.xu = -1.0, s.yu = -0.5, s.wu = 30.0;
+            const double EI = s.em * s.wi * s.th * s.th * s.th / 12.0;
+            const double kappa = turn_deg * deg / s.fl, p0 = s.wu * deg;
+            s.xo = s.xu + (std::sin(p0 + kappa * s.fl) - std::sin(p0)) / kappa;
+            s.yo = s.yu - (std::cos(p0 + kappa * s.fl) - std::cos(p0)) / kappa;
+            s.wo = s.wu + turn_deg;
+            const double M = (kappa - fk * deg / s.fl) * EI;
+            s.di = -0.9 * M;
+            const ph::Result r = ph::evaluate(s);
+            ASSERT_TRUE(r.converged()) << r.message;
+            EXPECT_NEAR(r.xfrc, 0.0, 1e-10 * std::fabs(M) / s.fl);
+            EXPECT_NEAR(r.yfrc, 0.0, 1e-10 * std::fabs(M) / s.fl);
+            EXPECT_NEAR(r.torq, -M, 1e-11 * std::fabs(M));
+            EXPECT_NEAR(r.rmin, EI / std::fabs(M), 1e-10 * r.rmin);
+            EXPECT_NEAR(r.rmax, EI / std::fabs(M), 1e-10 * r.rmax);
+        }
+    }
+}
+
+// The drawn line runs from the first clamp to the second, turned with the boom.
+TEST(PhysicalElastica, BendingLineEndsInTheTurnedSecondClamp) {
+    const Suspension s = example();
+    for (const double a : {0.0, 0.02, -0.02}) {
+        const std::vector<Point> line = ph::bending_line(s, {}, a, 33);
+        ASSERT_EQ(line.size(), 33u);
+        EXPECT_NEAR(line.front().x, s.xu, 1e-15);
+        EXPECT_NEAR(line.front().y, s.yu, 1e-15);
+        const double ro = std::hypot(s.xo, s.yo), t = std::atan2(s.yo, s.xo) + a;
+        EXPECT_NEAR(line.back().x, ro * std::cos(t), 1e-12);
+        EXPECT_NEAR(line.back().y, ro * std::sin(t), 1e-12);
+        // Points evenly along the length: each chord a little under fl/32.
+        for (std::size_t i = 1; i < line.size(); ++i) {
+            const double chord = std::hypot(line[i].x - line[i - 1].x, line[i].y - line[i - 1].y);
+            EXPECT_LT(chord, s.fl / 32.0);
+            EXPECT_GT(chord, 0.99 * s.fl / 32.0);
+        }
+    }
+}
+
+TEST(PhysicalElastica, LinesThatCannotBeSolvedSayWhy) {
+    Suspension s = example();
+    s.th = 0.0;
+    EXPECT_EQ(ph::evaluate(s).status, ph::Status::invalid);
+    s = example();
+    s.xu = NAN;
+    EXPECT_EQ(ph::evaluate(s).status, ph::Status::invalid);
+    s = example();
+    s.xo = 40.0;  // farther than the spring reaches
+    const ph::Result r = ph::evaluate(s);
+    EXPECT_EQ(r.status, ph::Status::solve_failed);
+    EXPECT_FALSE(r.message.empty());
+}
+
+// In the legacy form a failed result is a failed evaluation with only rlim,
+// so that what tests a legacy evaluation refuses it the same way.
+TEST(PhysicalElastica, LegacyFormKeepsTheFiguresAndTheFailure) {
+    const ph::Result r = ph::evaluate(design15());
+    const Evaluation e = ph::to_evaluation(design15(), r);
+    EXPECT_TRUE(e.converged());
+    EXPECT_EQ(e.period(), r.period());
+    EXPECT_EQ(e.mass, r.mass);
+    EXPECT_EQ(e.strain_margin(), r.strain_margin());
+    // The legacy 15 s design is flat in the legacy model only: physically
+    // fr2 rises by some 45 % per cm along the path, far from the period test.
+    EXPECT_FALSE(period_mismatch(e, *r.period()).holds());
+    EXPECT_GT(r.nlin1 / r.fr2, 0.4);
+    Suspension far = example();
+    far.xo = 40.0;
+    const Evaluation f = ph::to_evaluation(far, ph::evaluate(far));
+    EXPECT_EQ(f.status, EvalStatus::solve_failed);
+    EXPECT_EQ(f.mass, 0.0);
+    EXPECT_DOUBLE_EQ(f.rlim, far.th * 280.0 / 2.0);
+    EXPECT_FALSE(period_mismatch(f, 15.0).weight_held);
+}
+
+// ---------------------------------------------------------------------------
+// The parts.
+
+TEST(PhysicalParts, HingeAddsItsStiffness) {
+    const ph::Result bare = ph::evaluate(design15());
+    ph::Instrument in;
+    in.hinge_stiffness = 0.05;
+    const ph::Result r = ph::evaluate(design15(), in);
+    EXPECT_NEAR(r.stiffness, bare.stiffness + 0.05, 1e-12);
+    EXPECT_NEAR(r.fr2 / bare.fr2, r.stiffness / bare.stiffness, 1e-12);
+    EXPECT_DOUBLE_EQ(r.mass, bare.mass);
+    // A crossed flexure: two strips of E I / L each, unloaded.
+    ph::Instrument x;
+    x.flexure = ph::CrossedFlexure{2.1e6, 0.3, 1.0, 0.5, 0.005, 2};
+    const double k = 2.0 * 2.1e6 * (1.0 * 0.005 * 0.005 * 0.005 / 12.0) / 0.5;
+    EXPECT_NEAR(ph::evaluate(design15(), x).stiffness, bare.stiffness + k, 1e-12);
+    EXPECT_FALSE(x == ph::Instrument{});
+}
+
+TEST(PhysicalParts, MassInertiaAddsTheTextbookValue) {
+    const Suspension s = design15();
+    const ph::Result bare = ph::evaluate(s);
+    const double kg = bare.mass * ph::standard_gravity / 981.0;
+    EXPECT_NEAR(bare.inertia, kg * 25.0, 1e-12 * bare.inertia);
+    ph::Instrument cyl;
+    cyl.mass_shape = ph::MassShape::cylinder;
+    cyl.mass_diameter = 6.0;
+    EXPECT_NEAR(ph::evaluate(s, cyl).inertia, kg * (25.0 + 36.0 / 8.0), 1e-12 * bare.inertia);
+    // A brass sphere of that weight: D = cbrt(6 m / (pi rho)).
+    ph::Instrument sph;
+    sph.mass_shape = ph::MassShape::sphere;
+    sph.mass_density = 8.5;
+    const double D = std::cbrt(6.0 * kg * 1e3 / (std::numbers::pi * 8.5));
+    const ph::Result r = ph::evaluate(s, sph);
+    EXPECT_NEAR(r.inertia, kg * (25.0 + D * D / 10.0), 1e-12 * bare.inertia);
+    EXPECT_NEAR(*r.period() / *bare.period(), std::sqrt(1.0 + D * D / 250.0), 1e-12);
+    ph::Instrument given;
+    given.mass_inertia = 10.0;
+    EXPECT_NEAR(ph::evaluate(s, given).inertia, kg * 25.0 + 10.0, 1e-12 * bare.inertia);
+}
+
+TEST(PhysicalParts, BoomWeightAddsItsTorqueAndGravityStiffness) {
+    const Suspension s = design15();
+    const ph::Result bare = ph::evaluate(s);
+    ph::Instrument in;
+    in.boom_mass = 100.0, in.boom_cg_x = 3.8, in.boom_cg_y = -0.35, in.boom_inertia = 20.0;
+    const ph::Result r = ph::evaluate(s, in);
+    const double ax = 45.0 * deg, wb = 0.1 * 981.0 / ph::standard_gravity;
+    EXPECT_NEAR(r.boom_weight, wb, 1e-15);
+    // The spring holds the boom's torque too: less is left for the mass.
+    EXPECT_NEAR(r.mass, bare.mass - wb * (3.8 * std::cos(ax) + 0.35 * std::sin(ax)) / (5.0 * std::cos(ax)), 1e-12);
+    // Gravity stiffness of both weights, -(W r + wb cx) sin ax - wb cy cos ax.
+    EXPECT_NEAR(r.gravity_stiffness, -(r.mass * 5.0 + wb * 3.8) * std::sin(ax) + wb * 0.35 * std::cos(ax), 1e-12);
+    EXPECT_NEAR(r.spring_stiffness, bare.spring_stiffness, 1e-12);
+    const double kg = r.mass * ph::standard_gravity / 981.0;
+    EXPECT_NEAR(r.inertia, kg * 25.0 + 20.0 + 0.1 * (3.8 * 3.8 + 0.35 * 0.35), 1e-10);
+}
+
+TEST(PhysicalParts, PlateStiffnessScalesTheWeightAndLeavesTheMasslessPeriod) {
+    const ph::Result bare = ph::evaluate(design15());
+    ph::Instrument in;
+    in.plate = true;
+    in.poisson = 0.29;
+    const ph::Result r = ph::evaluate(design15(), in);
+    EXPECT_NEAR(r.mass, bare.mass / (1.0 - 0.29 * 0.29), 1e-12 * r.mass);
+    EXPECT_NEAR(r.fr2, bare.fr2, 1e-9 * bare.fr2);
+}
+
+TEST(PhysicalParts, GravityEntersThePointMassPeriodAsTheLegacyModelHasIt) {
+    const ph::Result bare = ph::evaluate(example());
+    ph::Instrument in;
+    in.gravity = 978.0;
+    const ph::Result r = ph::evaluate(example(), in);
+    EXPECT_DOUBLE_EQ(r.mass, bare.mass);
+    EXPECT_NEAR(r.fr2 / bare.fr2, 978.0 / 981.0, 1e-12);
+}
+
+// The spring's own weight is checked against the reference solver above;
+// here its overall balance: the clamps together carry the mass, the boom
+// and the spring.
+TEST(PhysicalParts, SpringWeightIsCarriedByTheClamps) {
+    ph::Instrument in;
+    in.spring_density = 7.85;
+    const ph::Result r = ph::evaluate(design15(), in);
+    ASSERT_TRUE(r.converged());
+    const double w = 7.85 * 2.5 * design15().th * 10.0 * 1e-3 * 981.0 / ph::standard_gravity;
+    EXPECT_NEAR(r.spring_weight, w, 1e-15);
+    const ph::Result bare = ph::evaluate(design15());
+    // About 1/2 of the spring's weight hangs on the boom: the mass it holds
+    // falls by a share of it of the order of one.
+    EXPECT_LT(r.mass, bare.mass);
+    EXPECT_GT(r.mass, bare.mass - w * 2.0);
+}
+
+TEST(PhysicalMaterials, TableAndLookup) {
+    for (const ph::Material& m : ph::materials()) {
+        EXPECT_GT(m.modulus, 0.0) << m.name;
+        EXPECT_GT(m.density, 0.0) << m.name;
+        EXPECT_GT(m.expansion, 0.0) << m.name;
+    }
+    EXPECT_NEAR(ph::material("spring_steel").modulus, 2.1e6, 0.01e6);
+    EXPECT_THROW(ph::material("unobtainium"), std::invalid_argument);
+    Suspension s = example();
+    ph::Instrument in;
+    ph::use_material(ph::material("beryllium_copper"), s, in, true);
+    EXPECT_EQ(s.em, ph::material("beryllium_copper").modulus);
+    EXPECT_EQ(in.strain_limit, 1.0 / 180.0);
+    EXPECT_EQ(in.spring_density, 8.26);
+    EXPECT_NEAR(ph::evaluate(s, in).rlim, s.th * 180.0 / 2.0, 1e-12);
+}
+
+// ---------------------------------------------------------------------------
+
+// For V = K a^2/2 + V3 a^3/6 + V4 a^4/24 and inertia I, the frequency at
+// amplitude A is w0 (1 + (V4/(16 K) - 5 V3^2/(48 K^2)) A^2) to second order.
+TEST(PhysicalAmplitude, SmallSwingsFollowTheAnharmonicExpansion) {
+    const Suspension s = design15();
+    const ph::Result r = ph::evaluate(s);
+    // Near the astatic point the period moves with the amplitude already at
+    // a micrometre (by 2e-5 here); at 0.1 um it is the small-amplitude one.
+    const double amps[] = {1e-5, 1e-3, 0.01, -0.01, 0.03};
+    const auto pts = ph::period_vs_amplitude(s, amps);
+    ASSERT_EQ(pts.size(), 5u);
+    EXPECT_NEAR(pts[0].period, *r.period(), 1e-6 * *r.period());
+    // Taylor coefficients from the result: nlin1, nlin2 are along z = -arm*angle.
+    const double c = r.inertia * 4.0 * std::numbers::pi * std::numbers::pi / ph::standard_gravity;
+    const double K = r.stiffness, V3 = -r.nlin1 * 5.0 * c, V4 = r.nlin2 * 25.0 * c;
+    for (int i = 1; i < 5; ++i) {
+        const double A = amps[i] / 5.0;
+        const double w = 1.0 + (V4 / (16.0 * K) - 5.0 * V3 * V3 / (48.0 * K * K)) * A * A;
+        // The expansion's next terms are of the order of the square of its first.
+        const double tol = 1e-7 + 2.0 * (1.0 - w) * (1.0 - w);
+        EXPECT_NEAR(pts[i].period / (*r.period() / w), 1.0, tol) << amps[i];
+        EXPECT_LT(pts[i].other_turn * amps[i], 0.0);
+    }
+}
+
+TEST(PhysicalTemperature, ModulusAloneDriftsAsTheWeightsPull) {
+    const Suspension s = design15();
+    const ph::Result r = ph::evaluate(s);
+    const ph::Thermal t{-2.4e-4, 0.0, 0.0};
+    const ph::TemperatureWindow w = ph::temperature_window(s, t, 0.1);
+    ASSERT_EQ(w.status, ph::Status::converged);
+    // alpha g cos(ax) / ((2 pi)^2 fr2), the familiar alpha g / w^2 along a tilted path.
+    const double expect = -2.4e-4 * 981.0 * std::cos(45 * deg) / (4.0 * std::numbers::pi * std::numbers::pi * r.fr2);
+    EXPECT_NEAR(w.drift_per_kelvin, expect, 1e-6 * std::fabs(expect));
+    EXPECT_NEAR(w.modulus_drift_per_kelvin, w.drift_per_kelvin, 1e-9 * std::fabs(expect));
+    // The window's edges: the rest position there is at the travel, or the period at +-10 %.
+    for (const double edge : {w.low, w.high}) {
+        const ph::Displaced d = ph::at_temperature(s, t, edge);
+        const double T = 1.0 / std::sqrt(d.fr2), T0 = *r.period();
+        const bool at_travel = std::fabs(std::fabs(d.displacement) - 0.1) < 1e-6;
+        const bool at_period = std::fabs(T / T0 - 1.1) < 1e-6 || std::fabs(T / T0 - 0.9) < 1e-6;
+        EXPECT_TRUE(at_travel || at_period) << edge << " " << d.displacement << " " << T / T0;
+    }
+    EXPECT_LT(w.low, 0.0);
+    EXPECT_GT(w.high, 0.0);
+}
+
+// A spring that expands with its frame is the same suspension scaled by
+// 1 + alpha dT: its stiffness E I / L grows as the cube of the scale, the
+// weight's torque as the arm, so the held weight would grow by 2 alpha per
+// kelvin, as a modulus coefficient of 2 alpha would make it.
+TEST(PhysicalTemperature, UniformExpansionActsAsTwiceItsCoefficientOnTheModulus) {
+    const Suspension s = design15();
+    const ph::Material& alloy = ph::material("constant_modulus_alloy");
+    const ph::TemperatureWindow both = ph::temperature_window(s, ph::thermal(alloy, alloy), 0.1);
+    const ph::TemperatureWindow modulus =
+        ph::temperature_window(s, ph::Thermal{alloy.modulus_tc + 2.0 * alloy.expansion, 0.0, 0.0}, 0.1);
+    ASSERT_EQ(both.status, ph::Status::converged);
+    EXPECT_NEAR(both.drift_per_kelvin, modulus.drift_per_kelvin, 1e-6 * std::fabs(modulus.drift_per_kelvin));
+    EXPECT_NEAR(both.drift_per_kelvin / both.modulus_drift_per_kelvin,
+                (alloy.modulus_tc + 2.0 * alloy.expansion) / alloy.modulus_tc, 1e-6);
+}
+
+}  // namespace
