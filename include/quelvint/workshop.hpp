@@ -380,4 +380,40 @@ Candidate assess(const Suspension& s, const OptimizeRequest& request, const Mode
 // bounded fields, each scaled to its range.
 OptimizeResult optimize(const Suspension& start, const OptimizeRequest& request, const Model& model = legacy_model());
 
+// ---------------------------------------------------------------------------
+// The build sheet.
+
+struct SheetOptions {
+    double screw_pitch_mm = 0.5;    // the clamps' adjusting screws (M3)
+    double tilt_lever_mm = 100.0;   // the frame's levelling screw from the line it tilts about
+    Material material = {};
+    std::string title = "leaf-spring suspension";
+};
+
+// One adjusting screw: what a turn of it does.
+struct ScrewTurn {
+    std::string_view knob;  // xu yu xo yo ax
+    double per_turn = 0.0;  // the knob's change per turn, cm or degrees
+    double period_per_turn = 0.0;  // s, from d T / d p
+    double retrim_g_per_turn = 0.0;
+    double turns_per_tolerance = 0.0;  // the building tolerance in turns
+};
+
+struct BuildSheet {
+    std::string svg;         // one A4 page, in mm: printed at 100 % the drawing is to its scale
+    int scale = 1;           // the drawing at 1:scale (1 where it fits the page)
+    double arc_radius = 0.0; // cm: the unloaded spring formed to a circular arc of this radius ...
+    double arc_chord = 0.0;  // cm: ... whose ends lie this far apart
+    Readouts readouts;
+    std::vector<ScrewTurn> screws;
+};
+
+// A printable page for a finished design: the suspension drawn (1:1 where
+// it fits an A4 page, else at the least whole reduction that does) with its
+// clamp positions and angles, the spring blank (length, width, thickness)
+// and the unloaded curvature as an arc radius with a template curve at 1:1,
+// the mass and its arm, the tolerances, each screw's effect per turn, the
+// drift.  Empty svg when the design does not evaluate.
+BuildSheet build_sheet(const Suspension& s, const SheetOptions& options = {}, const Model& model = legacy_model());
+
 }  // namespace quelvint::workshop
