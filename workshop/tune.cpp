@@ -1,6 +1,7 @@
 // Tuning a built suspension with one knob, and the reverse question.
 #include "workshop/calls.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -44,7 +45,10 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double max_rest_angle = 0.3;
 // A root in fr2 is taken as found within this of it, relative: some 100
 // times the scatter of the solves at 20 s, well inside period_tolerance.
+// The bound never below a tenth of fr2_floor (the solves' scatter), which
+// keeps the long periods resolvable.
 constexpr double fr2_rtol = 1e-7;
+bool close(double fr2, double want) { return std::fabs(fr2 - want) <= std::max(fr2_rtol * std::fabs(want), fr2_floor / 10.0); }
 
 Suspension with(const Suspension& s, Knob k, double delta) {
     Suspension t = s;
@@ -167,7 +171,7 @@ Root secant(G g, double x0, double g0, double x1, double fr2_want) {
             continue;
         }
         const double g1 = r1.fr2;
-        if (std::fabs(g1 / fr2_want - 1.0) <= fr2_rtol) return {true, x1, r1};
+        if (close(g1, fr2_want)) return {true, x1, r1};
         const double x2 = x1 - (g1 - fr2_want) * (x1 - x0) / (g1 - g0);
         if (!std::isfinite(x2)) break;
         x0 = x1;
@@ -201,7 +205,7 @@ Root trim_angle(detail::Calls& c, const Suspension& s, const Evaluation& base, d
     guess = guess > 0.0 ? side * std::sqrt(guess) / s.mass_arm : side * 1e-3;
     const Reading r0 = g(from_angle);
     if (!r0.found) return {};
-    if (std::fabs(r0.fr2 / fr2_want - 1.0) <= fr2_rtol) return {true, from_angle, r0};
+    if (close(r0.fr2, fr2_want)) return {true, from_angle, r0};
     return secant(g, from_angle, r0.fr2, guess == from_angle ? guess * 1.1 + 1e-6 : guess, fr2_want);
 }
 
@@ -210,7 +214,7 @@ Explained explain(detail::Calls& c, const Suspension& built, const Evaluation& b
     Explained x;
     if (k == Knob::trim) {
         if (centred) {
-            if (std::fabs(fr2_m / base.fr2 - 1.0) <= fr2_rtol) return {true, 0.0, 0.0, centred_reading(c, built), ""};
+            if (close(base.fr2, fr2_m)) return {true, 0.0, 0.0, centred_reading(c, built), ""};
             x.message = "a boom trimmed to its centre reads the period of its geometry, " + num(*base.period()) +
                         " s: no trim weight explains another";
             return x;
@@ -236,6 +240,8 @@ Explained explain(detail::Calls& c, const Suspension& built, const Evaluation& b
     x.message = std::string("no as-built error of ") + to_string(k) + " near " + num((fr2_m - base.fr2) / dfr2) +
                 " makes the suspension read " + num(1.0 / std::sqrt(fr2_m)) + " s" +
                 (r.at.message.empty() ? "" : " (" + r.at.message + ")");
+    if (!centred && fr2_m < base.fr2)
+        x.message += "; a boom off its centre reads less than it would centred: centre it and measure again";
     return x;
 }
 
@@ -295,6 +301,9 @@ Tuning tune(const Suspension& built, const TuneRequest& req, const Model& model)
     if (!positive(req.measured_period)) return finish(TuneOutcome::bad_request, "the measured period must be positive");
     if (req.target_period && !positive(*req.target_period))
         return finish(TuneOutcome::bad_request, "the target period must be positive");
+    if (req.measured_period > longest_period || req.target_period.value_or(0.0) > longest_period)
+        return finish(TuneOutcome::bad_request, "a period beyond " + num(longest_period) +
+                                                    " s cannot be told from its neighbours by the evaluation");
     const Evaluation base = c.evaluate(built);
     if (!base.converged() || !base.period())
         return finish(TuneOutcome::bad_request, "the built suspension has no period to tune");
