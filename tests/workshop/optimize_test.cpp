@@ -67,6 +67,30 @@ TEST(Optimize, NoWorseThanABruteForceGrid) {
     EXPECT_TRUE(saw_fl);
 }
 
+TEST(Optimize, MakesTheWalkthroughBuildable) {
+    // The README's 15 s design is overstrained and passes 1.16 mm from the
+    // hinge; with the section solved for the margin (the width up to 12
+    // cm) and the clamps, length and curvature free, it can be built.
+    OptimizeRequest r;
+    r.mass_kp = 3.0;
+    r.period_s = 15.0;
+    r.unknown = Unknown::section;
+    r.bounds = {{"wi", {1.0, 12.0}}, {"wo", {-40.0, -20.0}}, {"wu", {20.0, 40.0}}, {"yo", {-1.5, 0.0}},
+                {"fk", {40.0, 90.0}},  {"fl", {9.8, 12.0}},   {"xo", {7.0, 8.5}}};
+    const OptimizeResult o = optimize(testing::walkthrough().design, r);
+    ASSERT_TRUE(o.succeeded()) << o.message;
+    const Evaluation e = evaluate(o.suspension);
+    EXPECT_TRUE(period_mismatch(e, 15.0).holds());
+    EXPECT_NEAR(e.mass, 3.0, 1e-8);
+    EXPECT_GE(e.rmin / (o.suspension.th * 140.0), 1.0);
+    EXPECT_GE(hinge_clearance(o.suspension, e).distance, default_min_clearance);
+    EXPECT_LE(o.suspension.wi, 12.0);
+    // Wider tolerances and a longer travel than the start's.
+    EXPECT_GT(o.best.least_tolerance, o.start.least_tolerance);
+    EXPECT_GT(o.best.travel_mm, o.start.travel_mm);
+    EXPECT_LT(o.start.clearance, default_min_clearance);
+}
+
 TEST(Optimize, SlacksAreTheCandidatesFigures) {
     OptimizeRequest r = small_case();
     r.bounds["yu"] = {-0.8, -0.6};  // a constraint on the searched clamp
