@@ -1,0 +1,419 @@
+// quelvint workshop: the figures and the answers an instrument builder
+// needs between a design and a working suspension.  A design whose spring
+// holds its strain limit (the width or the thickness solved for it), the
+// correction of one adjustment screw after the built instrument has been
+// measured, an optimiser of the whole suspension under the builder's
+// constraints, and the readouts in workshop units: the hinge clearance,
+// the travel in mm, the tolerances in um and millidegrees, the drift in
+// mm/K.
+//
+// Units as in quelvint.hpp (cm, degrees, kp, s) unless a name says
+// otherwise (_mm, _um, _mdeg).  Every function is a pure function of its
+// arguments.
+//
+// Every evaluation and search these functions make goes through one Model:
+// a small table of the model's calls.  legacy_model() is today's frequency
+// evaluation; a physical model is put in by giving another table, and
+// nothing else here changes.
+#pragma once
+
+#include <quelvint/quelvint.hpp>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quelvint::workshop {
+
+// ---------------------------------------------------------------------------
+// The model's calls.
+
+struct Model {
+    // The frequency evaluation at the central boom position.
+    std::function<Evaluation(const Suspension&)> evaluate;
+    // The boom at rest turned by `angle` rad from its central position
+    // (positive raises the mass), with the weight that holds it there.
+    // `evaluations` receives the frequency evaluations it made.
+    std::function<TravelPoint(const Suspension&, double angle, int& evaluations)> evaluate_turned;
+    // The search of the first clamp (xu, yu) for a finite period.
+    std::function<SearchResult(const Suspension&, double period_s, int budget)> period_search;
+    // The thickness that holds a weight at the same geometry.
+    std::function<ThicknessResult(const Suspension&, double mass_kp)> thickness_search;
+    // The central differences of the balanced suspension (the tolerances).
+    std::function<Sensitivities(const Suspension&)> sensitivities;
+    // The bending line at boom_angles[angle_index] from the load an
+    // evaluation solved (no evaluation of its own).
+    std::function<std::vector<Point>(const Suspension&, const Evaluation&, int angle_index)> bending_line;
+    // The boom angles whose bending lines the evaluation solves, as indices
+    // of boom_angles: the hinge clearance is taken over these.
+    std::vector<int> travel_lines;
+};
+
+// Today's frequency evaluation (quelvint.hpp).
+const Model& legacy_model();
+
+// The strain limit and the temperature coefficient of a spring material.
+// Today's evaluation knows one material only; its figures are the defaults.
+struct Material {
+    double strain_reciprocal = quelvint::strain_reciprocal;  // permitted bending strain 1/this
+    double alpha = steel_alpha;                              // modulus per kelvin, 1/K
+};
+
+// rmin / rlim with the material's strain limit: rlim = th * strain_reciprocal / 2.
+double strain_margin(const Evaluation& e, double th, const Material& m = {});
+
+// ---------------------------------------------------------------------------
+// Readouts.
+
+// The least distance between the hinge (the origin) and the spring's
+// bending lines at the boom angles of the evaluation (its travel lines),
+// taken over the segments between their points, cm.
+struct HingeClearance {
+    bool found = false;       // false: no line (the evaluation failed)
+    double distance = 0.0;    // cm
+    Point nearest;            // the point of the bending line nearest the hinge
+    double boom_angle = 0.0;  // rad, of that line
+};
+// The least hinge clearance a suspension is built with by default, cm: the
+// hinge is a pair of crossed flexures or a pivot some millimetres across.
+inline constexpr double default_min_clearance = 0.2;
+HingeClearance hinge_clearance(const Suspension& s, const Evaluation& e, const Model& model = legacy_model());
+
+// The travel of the mass within which the period stays within +-band of its
+// central value, from the evaluation's own expansion of fr2 along the mass
+// position x (cm at the mass):  fr2(x) = fr2 + nlin1 x + nlin2 x^2 / 2,
+// fitted over +-0.02 rad of the boom.  The band in the period is
+// 1/(1+band)^2 ... 1/(1-band)^2 in fr2/fr2(0).  Each side is the least
+// |x| at which fr2(x) leaves that range; infinite when it does not (a
+// linear or flat side).  NaN sides unless fr2 > 0.
+struct TravelBand {
+    double low_mm = 0.0;   // towards lower mass positions (negative boom angles), mm, <= 0
+    double high_mm = 0.0;  // mm, >= 0
+    double width_mm() const { return high_mm - low_mm; }
+};
+inline constexpr double default_period_band = 0.1;
+TravelBand travel_band(const Evaluation& e, double band = default_period_band);
+
+// A building tolerance in workshop units: lengths in um, angles in
+// millidegrees, the modulus relative (per unit).
+struct Tolerance {
+    std::string_view name;
+    std::string_view unit;  // "um", "mdeg" or "1"
+    double value = 0.0;     // +- this keeps the period within 10 %; infinite when not resolved
+    double per_unit = 0.0;  // d period / d p, s per unit of `unit`
+    double dmass_g = 0.0;   // the re-trim per unit of `unit`, g
+};
+// The unit and the factor from the parameter's own unit (cm, degrees) to it.
+struct WorkshopUnit {
+    std::string_view unit;
+    double factor = 1.0;
+};
+WorkshopUnit workshop_unit(std::string_view parameter);
+
+struct Readouts {
+    Evaluation evaluation;
+    double strain_margin = 0.0;
+    HingeClearance clearance;
+    TravelBand travel;
+    std::vector<Tolerance> tolerances;  // in the order of Sensitivities
+    double drift_mm_per_K = 0.0;        // of the mass along its path, with the material's alpha
+    double mass_trim_g_per_K = 0.0;     // the re-trim that holds the boom, g/K
+    int evaluations = 0;
+    const Tolerance* find(std::string_view name) const;
+};
+Readouts readouts(const Suspension& s, const Material& material = {}, const Model& model = legacy_model());
+
+// ---------------------------------------------------------------------------
+// Strain-aware design.
+
+// The unknown of the spring's section.
+enum class Unknown {
+    thickness,  // the width is given: solve the thickness for the weight
+    width,      // the thickness is given (a stock strip gauge): solve the width
+    section,    // both: the thickest spring the margin permits, the width that then holds the weight
+};
+const char* to_string(Unknown);
+
+struct DesignRequest {
+    double mass_kp = 0.0;
+    double period_s = 0.0;
+    double min_strain_margin = 1.0;
+    Unknown unknown = Unknown::thickness;
+    Material material = {};
+    int budget = search_budget;  // passes of each period search
+    // When the spring is overstrained: search the spring length that
+    // would hold the margin (a design at each trial length).
+    bool mend_length = true;
+};
+
+// What would mend an overstrained design at the same period and weight.
+// At a fixed geometry the margin goes as 1/th and the weight as wi*th^3:
+// the thickness that holds the margin is th*margin/min_margin, and the
+// width that then holds the weight wi*(min_margin/margin)^3 (for a margin
+// of 1: wi*mass/masslim).  The length moves the geometry: each trial is a
+// new design (period search and the section solve).
+struct Mend {
+    double thickness = 0.0;  // cm: the thickest spring that holds the margin ...
+    double width = 0.0;      // cm: ... and the width at which it holds the weight
+    std::optional<double> length;  // cm: a length that holds the margin with the unknown solved as asked
+    Suspension at_length;          // the design at that length
+    std::string length_note;       // what the length search found when no length did
+    int evaluations = 0;
+};
+
+enum class DesignOutcome {
+    converged,           // period, weight and margin all hold
+    overstrained,        // period and weight hold, the margin does not: see mend
+    period_unreachable,  // the period search did not reach the period
+    mass_unreachable,    // the section solve could not hold the weight
+    bad_request,         // a requirement is not a positive finite number
+};
+const char* to_string(DesignOutcome);
+
+struct StrainDesign {
+    DesignOutcome outcome = DesignOutcome::converged;
+    Suspension suspension;  // the design (where it stopped when it failed)
+    Evaluation evaluation;
+    double strain_margin = 0.0;  // with the material's strain limit
+    std::optional<Mend> mend;    // when overstrained
+    std::string message;         // for a failure: the requirement not met, by how much, the remedy
+    long long evaluations = 0;
+    bool succeeded() const { return outcome == DesignOutcome::converged; }
+};
+StrainDesign design(const Suspension& start, const DesignRequest& request, const Model& model = legacy_model());
+
+// ---------------------------------------------------------------------------
+// Tuning a built suspension.
+
+// The one adjustment the builder makes.
+enum class Knob {
+    ax,        // the frame's tilt: the axis of sensitivity, degrees
+    xu, yu,    // the first clamp, one coordinate, cm
+    xo, yo,    // the second clamp, one coordinate, cm
+    mass_arm,  // the mass moved along the boom, its weight kept, cm
+    trim,      // a trim weight added at the mass, kp: the boom moves to rest elsewhere
+};
+const char* to_string(Knob);
+std::optional<Knob> knob_from(std::string_view name);
+inline constexpr std::array<Knob, 7> knobs = {Knob::ax, Knob::xu, Knob::yu, Knob::xo, Knob::yo, Knob::mass_arm, Knob::trim};
+
+// What the builder would read for an as-built error of one knob: the
+// suspension `built` with that knob off by `error`.  centred: the weight
+// trimmed so that the boom sits at its central position (the period read
+// there); otherwise the weight kept as `built` holds it at the centre and
+// the boom at rest wherever that puts it.  For Knob::trim the error is a
+// weight off the balanced one (the boom never centred by it).
+struct Reading {
+    bool found = false;             // false: no rest position, or a solve gave up
+    std::optional<double> period;   // s
+    double fr2 = 0.0;
+    double offset_mm = 0.0;         // the boom's rest position, mm at the mass (0 when centred)
+    double weight_kp = 0.0;         // the weight on the boom
+    int evaluations = 0;
+    std::string message;
+};
+Reading reading(const Suspension& built, Knob knob, double error, bool centred, const Model& model = legacy_model());
+
+struct TuneRequest {
+    double measured_period = 0.0;        // s
+    std::optional<double> target_period = std::nullopt;  // s; default: the period of `built`
+    Knob knob = Knob::ax;
+    bool centred = true;  // the measured period was read with the boom trimmed to its centre
+};
+
+enum class TuneOutcome {
+    tuned,        // the check by re-evaluation reads the target
+    unexplained,  // no error of this knob explains the measured period
+    unreachable,  // this knob cannot bring the instrument to the target
+    bad_request,
+};
+const char* to_string(TuneOutcome);
+
+struct Tuning {
+    TuneOutcome outcome = TuneOutcome::tuned;
+    Knob knob = Knob::ax;
+    double target_period = 0.0;
+    // The instrument as the measurement explains it: `built` with the
+    // knob's field off by `error` (for trim: the weight off by it).
+    double error = 0.0;
+    Suspension as_built;
+    // The correction: the change of the knob that brings the as-built
+    // instrument to the target (cm, degrees, or kp for trim), found on fr2:
+    // first (fr2_target - fr2_measured) / (d fr2 / dp) at the balanced
+    // suspension, then refined by re-evaluation (secant on fr2).
+    double linear_correction = 0.0;
+    double correction = 0.0;
+    double dfr2 = 0.0;  // d fr2 / d knob at `built` (1/s^2 per unit)
+    Suspension suspension;  // tuned: as_built with the knob's field changed by the correction
+    // The weight to add after the turn so that the boom sits at its centre
+    // again, kp (0 for trim: the trim is the weight), and, when the builder
+    // does not, where the boom then rests and what it reads there.
+    double retrim = 0.0;
+    Reading untrimmed;
+    Reading check;  // the tuned suspension read as the target assumes (re-trimmed; for trim: at rest)
+    int evaluations = 0;
+    std::string message;
+    bool succeeded() const { return outcome == TuneOutcome::tuned; }
+};
+Tuning tune(const Suspension& built, const TuneRequest& request, const Model& model = legacy_model());
+
+// The reverse question for every knob: the as-built error of each that the
+// measured period would mean (the error alone, all else as built).
+struct AsBuiltError {
+    Knob knob = Knob::ax;
+    bool found = false;
+    double error = 0.0;
+    Reading check;  // reading(built, knob, error, centred)
+    std::string message;
+};
+std::vector<AsBuiltError> as_built_errors(const Suspension& built, double measured_period, bool centred,
+                                          const Model& model = legacy_model());
+
+// ---------------------------------------------------------------------------
+// The design optimiser.
+
+struct Range {
+    double lo = 0.0;
+    double hi = 0.0;
+};
+
+// What the optimiser maximises.
+enum class Objective {
+    tolerance,   // the least building tolerance, in um and mdeg (xu yu xo yo fl, wu wo ax)
+    travel,      // the travel within +-period_band of the period, mm
+    both,        // their product (sum of logarithms)
+    custom,      // OptimizeRequest::custom
+};
+const char* to_string(Objective);
+
+// One candidate suspension as the optimiser assesses it.
+struct Candidate {
+    Suspension suspension;  // with the first clamp searched and the section solved
+    Evaluation evaluation;
+    bool period_held = false;
+    double strain_margin = 0.0;
+    double clearance = 0.0;        // cm
+    double least_tolerance = 0.0;  // in um or mdeg (which: least_tolerance_of)
+    std::string_view least_tolerance_of;
+    double travel_mm = 0.0;  // the travel band's width
+    double objective = 0.0;  // the value maximised
+    int evaluations = 0;
+    std::string message;  // why the period or the section did not hold
+};
+
+struct OptimizeProgress {
+    int candidates = 0;
+    long long evaluations = 0;
+    double seconds = 0.0;
+    double best_objective = 0.0;  // of the best candidate that meets every constraint (NaN: none yet)
+    const Candidate* last = nullptr;
+};
+
+struct OptimizeRequest {
+    double mass_kp = 0.0;
+    double period_s = 0.0;
+    double min_strain_margin = 1.0;
+    double min_clearance = default_min_clearance;  // cm
+    Material material = {};
+    Unknown unknown = Unknown::thickness;  // the section's unknown (section: the margin is then met by the width)
+    // The free fields and their ranges: any of wu xo yo wo fl fk ax mass_arm
+    // (and wi, th where the unknown leaves them free).  xu and yu are set
+    // by the period search at every candidate; a range given for them, or
+    // for the solved wi or th, is a constraint on the result.
+    std::map<std::string, Range, std::less<>> bounds;
+    Objective objective = Objective::both;
+    std::function<double(const Candidate&)> custom;  // maximised, for Objective::custom
+    double period_band = default_period_band;
+    int max_candidates = 400;
+    double max_seconds = 120.0;
+    double xtol = 1e-4;  // relative to each range
+    // Called after each candidate; returning false stops the run (the best so far is kept).
+    std::function<bool(const OptimizeProgress&)> progress;
+    int budget = search_budget;
+};
+
+struct Slack {
+    std::string name;     // strain_margin, clearance, or a field's range
+    double value = 0.0;   // at the optimum
+    double bound = 0.0;
+    double slack = 0.0;   // positive: held with that much to spare (in the value's unit)
+    bool holds() const { return slack >= 0.0; }
+};
+
+struct Move {
+    std::string name;
+    double from = 0.0, to = 0.0;
+};
+
+enum class OptimizeOutcome {
+    optimised,    // a candidate meeting every constraint was found
+    infeasible,   // none was: the slacks of the best candidate say which constraint and by how much
+    bad_request,  // an unknown field, an empty range, a start outside a range
+};
+const char* to_string(OptimizeOutcome);
+
+struct OptimizeResult {
+    OptimizeOutcome outcome = OptimizeOutcome::optimised;
+    Suspension suspension;  // the best candidate's
+    Candidate best;
+    Candidate start;        // the start assessed the same way
+    std::vector<Slack> slacks;
+    std::vector<Move> moved;  // the free fields, xu yu and the solved section: start -> result
+    int candidates = 0;
+    long long evaluations = 0;
+    double seconds = 0.0;
+    std::string stop;     // why the optimiser stopped
+    std::string message;  // for infeasible and bad_request
+    bool succeeded() const { return outcome == OptimizeOutcome::optimised; }
+};
+
+// Assesses one candidate as the optimiser does: the period search from the
+// suspension's first clamp, the section solved by the laws of the section
+// (weight as wi*th^3, margin as 1/th) from that evaluation, the clearance,
+// the tolerances and the travel band.
+Candidate assess(const Suspension& s, const OptimizeRequest& request, const Model& model = legacy_model());
+
+// Constrained derivative-free optimisation (COBYLA of NLopt) over the
+// bounded fields, each scaled to its range.
+OptimizeResult optimize(const Suspension& start, const OptimizeRequest& request, const Model& model = legacy_model());
+
+// ---------------------------------------------------------------------------
+// The build sheet.
+
+struct SheetOptions {
+    double screw_pitch_mm = 0.5;    // the clamps' adjusting screws (M3)
+    double tilt_lever_mm = 100.0;   // the frame's levelling screw from the line it tilts about
+    Material material = {};
+    std::string title = "leaf-spring suspension";
+};
+
+// One adjusting screw: what a turn of it does.
+struct ScrewTurn {
+    std::string_view knob;  // xu yu xo yo ax
+    double per_turn = 0.0;  // the knob's change per turn, cm or degrees
+    double period_per_turn = 0.0;  // s, from d T / d p
+    double retrim_g_per_turn = 0.0;
+    double turns_per_tolerance = 0.0;  // the building tolerance in turns
+};
+
+struct BuildSheet {
+    std::string svg;         // one A4 page, in mm: printed at 100 % the drawing is to its scale
+    int scale = 1;           // the drawing at 1:scale (1 where it fits the page)
+    double arc_radius = 0.0; // cm: the unloaded spring formed to a circular arc of this radius ...
+    double arc_chord = 0.0;  // cm: ... whose ends lie this far apart
+    Readouts readouts;
+    std::vector<ScrewTurn> screws;
+};
+
+// A printable page for a finished design: the suspension drawn (1:1 where
+// it fits an A4 page, else at the least whole reduction that does) with its
+// clamp positions and angles, the spring blank (length, width, thickness)
+// and the unloaded curvature as an arc radius with a template curve at 1:1,
+// the mass and its arm, the tolerances, each screw's effect per turn, the
+// drift.  Empty svg when the design does not evaluate.
+BuildSheet build_sheet(const Suspension& s, const SheetOptions& options = {}, const Model& model = legacy_model());
+
+}  // namespace quelvint::workshop

@@ -1,0 +1,146 @@
+// Strain-aware design: the section laws (the weight as wi*th^3, the margin
+// as 1/th) checked between designs of different unknowns, the remedies of an
+// overstrained spring checked by designing them, and the refusals.
+#include "quelvint/workshop.hpp"
+
+#include "designs.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace quelvint::workshop {
+namespace {
+
+using support::example_suspension;
+using testing::vertical_start;
+
+void expect_period(const Evaluation& e, double period) {
+    ASSERT_TRUE(e.converged());
+    EXPECT_TRUE(period_mismatch(e, period).holds()) << "period " << e.period().value_or(0);
+}
+
+TEST(StrainDesign, TheUnknownsObeyTheSectionLaws) {
+    const Suspension start = vertical_start();
+    const StrainDesign t = design(start, {.mass_kp = 1.0, .period_s = 20.0, .unknown = Unknown::thickness});
+    const StrainDesign w = design(start, {.mass_kp = 1.0, .period_s = 20.0, .unknown = Unknown::width});
+    const StrainDesign s = design(start, {.mass_kp = 1.0, .period_s = 20.0, .unknown = Unknown::section});
+    for (const StrainDesign* d : {&t, &w, &s}) {
+        expect_period(d->evaluation, 20.0);
+        EXPECT_NEAR(d->evaluation.mass, 1.0, 1e-9);
+    }
+    // The period search is the same for all three: one geometry.
+    EXPECT_EQ(t.suspension.xu, w.suspension.xu);
+    EXPECT_EQ(t.suspension.xu, s.suspension.xu);
+    // thickness: the width given; width: the thickness given.
+    EXPECT_EQ(t.suspension.wi, start.wi);
+    EXPECT_EQ(w.suspension.th, start.th);
+    // The same weight: wi * th^3 alike (the cube law); the margin as 1/th.
+    auto section = [](const Suspension& x) { return x.wi * x.th * x.th * x.th; };
+    EXPECT_NEAR(section(w.suspension) / section(t.suspension), 1.0, 1e-8);
+    EXPECT_NEAR(section(s.suspension) / section(t.suspension), 1.0, 1e-8);
+    EXPECT_NEAR(w.strain_margin / t.strain_margin, t.suspension.th / w.suspension.th, 1e-8);
+    // The 20 s vertical spring is overstrained at either given dimension;
+    // the section solve makes it just hold, as wi * mass / masslim says.
+    EXPECT_EQ(t.outcome, DesignOutcome::overstrained);
+    EXPECT_EQ(w.outcome, DesignOutcome::overstrained);
+    ASSERT_EQ(s.outcome, DesignOutcome::converged) << s.message;
+    EXPECT_GE(s.strain_margin, 1.0);
+    EXPECT_LT(s.strain_margin, 1.0 + 1e-6);
+    EXPECT_NEAR(s.suspension.wi / (start.wi * 1.0 / t.evaluation.masslim), 1.0, 1e-4);
+    // A required margin other than 1, and another material's strain limit.
+    const StrainDesign half = design(start, {.mass_kp = 1.0, .period_s = 20.0, .min_strain_margin = 0.5,
+                                             .unknown = Unknown::section, .material = {.strain_reciprocal = 200.0}});
+    ASSERT_TRUE(half.succeeded());
+    EXPECT_NEAR(half.strain_margin, 0.5, 1e-6);
+    EXPECT_NEAR(half.suspension.th / s.suspension.th, 2.0 * 280.0 / 200.0, 1e-6);
+}
+
+TEST(StrainDesign, TheWalkthroughIsOverstrainedAndTheMendHolds) {
+    const Suspension start = example_suspension();
+    const StrainDesign d = design(start, {.mass_kp = 3.0, .period_s = 15.0, .mend_length = false});
+    ASSERT_EQ(d.outcome, DesignOutcome::overstrained) << d.message;
+    EXPECT_NEAR(d.strain_margin, 0.684, 0.001);
+    // The library's own design: the same clamp and thickness.
+    EXPECT_EQ(d.suspension.xu, testing::walkthrough().design.xu);
+    EXPECT_EQ(d.suspension.yu, testing::walkthrough().design.yu);
+    EXPECT_NEAR(d.suspension.th, testing::walkthrough().design.th, 1e-15);
+    ASSERT_TRUE(d.mend);
+    // The width that holds the margin of 1: wi * mass / masslim.
+    EXPECT_NEAR(d.mend->width / (start.wi * 3.0 / d.evaluation.masslim), 1.0, 1e-4);
+    EXPECT_NE(d.message.find("short of the 1 asked by 0.3156"), std::string::npos) << d.message;
+    EXPECT_NE(d.message.find("width of 7.79"), std::string::npos) << d.message;
+    // Designed at that width, the spring holds its margin with the thickness the mend names.
+    Suspension wider = start;
+    wider.wi = d.mend->width;
+    const StrainDesign m = design(wider, {.mass_kp = 3.0, .period_s = 15.0});
+    ASSERT_TRUE(m.succeeded()) << m.message;
+    EXPECT_NEAR(m.suspension.th, d.mend->thickness, 1e-9);
+    EXPECT_NEAR(m.strain_margin, 1.0, 1e-8);
+}
+
+TEST(StrainDesign, TheLengthThatMendsIt) {
+    // Between 13 and 15 cm the walk-through spring's margin passes 0.7.
+    const StrainDesign d =
+        design(example_suspension(), {.mass_kp = 3.0, .period_s = 15.0, .min_strain_margin = 0.7});
+    ASSERT_EQ(d.outcome, DesignOutcome::overstrained);
+    ASSERT_TRUE(d.mend && d.mend->length) << d.message;
+    EXPECT_GT(*d.mend->length, 12.0);
+    EXPECT_LT(*d.mend->length, 15.0);
+    EXPECT_GT(d.mend->evaluations, 0);
+    // The design at that length, evaluated here: period, weight and margin hold.
+    const Suspension& at = d.mend->at_length;
+    EXPECT_EQ(at.fl, *d.mend->length);
+    const Evaluation e = evaluate(at);
+    expect_period(e, 15.0);
+    EXPECT_NEAR(e.mass, 3.0, 1e-8);
+    EXPECT_GE(e.rmin / (at.th * 280.0 / 2.0), 0.7);
+    EXPECT_LT(e.rmin / (at.th * 280.0 / 2.0), 0.7 * 1.001);
+    // A margin no length gives: the note says over which lengths it looked.
+    const StrainDesign none = design(example_suspension(), {.mass_kp = 3.0, .period_s = 15.0});
+    ASSERT_TRUE(none.mend);
+    EXPECT_FALSE(none.mend->length);
+    EXPECT_NE(none.mend->length_note.find("no length from"), std::string::npos) << none.mend->length_note;
+}
+
+TEST(StrainDesign, Refusals) {
+    const Suspension start = example_suspension();
+    struct Case {
+        const char* what;
+        DesignRequest r;
+        Suspension s;
+        DesignOutcome outcome;
+        const char* says;
+    };
+    Suspension no_width = start;
+    no_width.wi = 0.0;
+    const Case cases[] = {
+        {"no weight", {.mass_kp = 0.0, .period_s = 15.0}, start, DesignOutcome::bad_request, "weight 0 kp"},
+        {"no period", {.mass_kp = 3.0, .period_s = NAN}, start, DesignOutcome::bad_request, "period nan s"},
+        {"margin", {.mass_kp = 3.0, .period_s = 15.0, .min_strain_margin = -1.0}, start, DesignOutcome::bad_request, "margin -1"},
+        {"width", {.mass_kp = 3.0, .period_s = 15.0}, no_width, DesignOutcome::bad_request, "width must be positive"},
+        // The docs' unreachable period for the example.
+        {"0.1 s", {.mass_kp = 3.0, .period_s = 0.1}, start, DesignOutcome::period_unreachable, "against the 0.1 s asked"},
+        {"20000 s", {.mass_kp = 3.0, .period_s = 2e4}, start, DesignOutcome::period_unreachable, "period search stopped (unreachable)"},
+    };
+    for (const Case& c : cases) {
+        const StrainDesign d = design(c.s, c.r);
+        EXPECT_EQ(d.outcome, c.outcome) << c.what;
+        EXPECT_FALSE(d.succeeded());
+        EXPECT_NE(d.message.find(c.says), std::string::npos) << c.what << ": " << d.message;
+    }
+    // A model whose spring holds no weight: no thickness and no width will.
+    Model weightless = legacy_model();
+    weightless.thickness_search = [](const Suspension& s, double) {
+        ThicknessResult r;
+        r.stop = ThicknessStop::no_weight;
+        r.s = s;
+        return r;
+    };
+    const StrainDesign d = design(start, {.mass_kp = 3.0, .period_s = 15.0}, weightless);
+    EXPECT_EQ(d.outcome, DesignOutcome::mass_unreachable);
+    EXPECT_NE(d.message.find("no thickness holds 3 kp"), std::string::npos) << d.message;
+}
+
+}  // namespace
+}  // namespace quelvint::workshop

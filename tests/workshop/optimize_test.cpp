@@ -1,0 +1,194 @@
+// The design optimiser: its result against a brute-force grid of the same
+// assessment, its slacks against the figures of its candidate, the
+// refusals, the progress callback and a custom objective.
+#include "quelvint/workshop.hpp"
+
+#include "designs.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace quelvint::workshop {
+namespace {
+
+using support::example_suspension;
+
+// The walk-through's period and weight with two free fields over small
+// ranges, the section solved for the margin.
+OptimizeRequest small_case() {
+    OptimizeRequest r;
+    r.mass_kp = 3.0;
+    r.period_s = 15.0;
+    r.unknown = Unknown::section;
+    r.min_clearance = 0.1;
+    r.bounds = {{"wo", {-32.0, -28.0}}, {"fl", {9.9, 10.3}}};
+    return r;
+}
+
+TEST(Optimize, NoWorseThanABruteForceGrid) {
+    const OptimizeRequest r = small_case();
+    const Suspension start = testing::walkthrough().design;
+    const OptimizeResult o = optimize(start, r);
+    ASSERT_TRUE(o.succeeded()) << o.message;
+    // The grid: 9 x 9 candidates, each from the start's clamp, as the
+    // optimiser assesses them.
+    double grid_best = -INFINITY;
+    Suspension s = start;
+    for (int i = 0; i <= 8; ++i)
+        for (int j = 0; j <= 8; ++j) {
+            s.wo = -32.0 + 0.5 * i;
+            s.fl = 9.9 + 0.05 * j;
+            const Candidate k = assess(s, r);
+            if (k.period_held && k.strain_margin >= r.min_strain_margin && k.clearance >= r.min_clearance &&
+                k.objective > grid_best)
+                grid_best = k.objective;
+        }
+    ASSERT_TRUE(std::isfinite(grid_best));
+    EXPECT_GE(o.best.objective, grid_best - 0.01) << "grid " << grid_best;
+    EXPECT_GT(o.best.objective, o.start.objective);
+    // Its own figures, evaluated here.
+    const Evaluation e = evaluate(o.suspension);
+    EXPECT_TRUE(period_mismatch(e, 15.0).holds());
+    EXPECT_NEAR(e.mass, 3.0, 1e-8);
+    EXPECT_GE(e.rmin / (o.suspension.th * 140.0), 1.0);
+    EXPECT_GE(hinge_clearance(o.suspension, e).distance, 0.1);
+    for (const Slack& sl : o.slacks) EXPECT_TRUE(sl.holds()) << sl.name << " " << sl.slack;
+    EXPECT_GT(o.candidates, 1);
+    EXPECT_GT(o.evaluations, o.candidates);
+    // Moved: the free fields, the searched clamp and the section, from the start.
+    bool saw_fl = false;
+    for (const Move& m : o.moved)
+        if (m.name == "fl") {
+            saw_fl = true;
+            EXPECT_EQ(m.from, start.fl);
+            EXPECT_EQ(m.to, o.suspension.fl);
+        }
+    EXPECT_TRUE(saw_fl);
+}
+
+TEST(Optimize, MakesTheWalkthroughBuildable) {
+    // The README's 15 s design is overstrained and passes 1.16 mm from the
+    // hinge; with the section solved for the margin (the width up to 12
+    // cm) and the clamps, length and curvature free, it can be built.
+    OptimizeRequest r;
+    r.mass_kp = 3.0;
+    r.period_s = 15.0;
+    r.unknown = Unknown::section;
+    r.bounds = {{"wi", {1.0, 12.0}}, {"wo", {-40.0, -20.0}}, {"wu", {20.0, 40.0}}, {"yo", {-1.5, 0.0}},
+                {"fk", {40.0, 90.0}},  {"fl", {9.8, 12.0}},   {"xo", {7.0, 8.5}}};
+    const OptimizeResult o = optimize(testing::walkthrough().design, r);
+    ASSERT_TRUE(o.succeeded()) << o.message;
+    const Evaluation e = evaluate(o.suspension);
+    EXPECT_TRUE(period_mismatch(e, 15.0).holds());
+    EXPECT_NEAR(e.mass, 3.0, 1e-8);
+    EXPECT_GE(e.rmin / (o.suspension.th * 140.0), 1.0);
+    EXPECT_GE(hinge_clearance(o.suspension, e).distance, default_min_clearance);
+    EXPECT_LE(o.suspension.wi, 12.0);
+    // Wider tolerances and a longer travel than the start's.
+    EXPECT_GT(o.best.least_tolerance, o.start.least_tolerance);
+    EXPECT_GT(o.best.travel_mm, o.start.travel_mm);
+    EXPECT_LT(o.start.clearance, default_min_clearance);
+}
+
+TEST(Optimize, SlacksAreTheCandidatesFigures) {
+    OptimizeRequest r = small_case();
+    r.bounds["yu"] = {-0.8, -0.6};  // a constraint on the searched clamp
+    const OptimizeResult o = optimize(testing::walkthrough().design, r);
+    ASSERT_TRUE(o.succeeded()) << o.message;
+    for (const Slack& s : o.slacks) {
+        if (s.name == "strain_margin") {
+            EXPECT_DOUBLE_EQ(s.slack, o.best.strain_margin - 1.0);
+        }
+        if (s.name == "clearance") {
+            EXPECT_DOUBLE_EQ(s.slack, o.best.clearance - 0.1);
+        }
+        if (s.name == "yu") {
+            EXPECT_DOUBLE_EQ(s.slack, std::min(o.suspension.yu + 0.8, -0.6 - o.suspension.yu));
+        }
+    }
+}
+
+TEST(Optimize, UnreachableRequirementsSayWhichAndByHowMuch) {
+    OptimizeRequest r = small_case();
+    r.min_clearance = 5.0;  // the spring passes within 1.3 mm of the hinge
+    r.max_candidates = 30;
+    const OptimizeResult o = optimize(testing::walkthrough().design, r);
+    EXPECT_EQ(o.outcome, OptimizeOutcome::infeasible);
+    EXPECT_NE(o.message.find("clearance"), std::string::npos) << o.message;
+    EXPECT_NE(o.message.find("short by"), std::string::npos) << o.message;
+    bool saw = false;
+    for (const Slack& s : o.slacks)
+        if (s.name == "clearance") {
+            saw = true;
+            EXPECT_LT(s.slack, -4.0);
+        }
+    EXPECT_TRUE(saw);
+    // A period no candidate holds.
+    r = small_case();
+    r.period_s = 2e4;  // beyond longest_period
+    r.max_candidates = 5;
+    const OptimizeResult p = optimize(testing::walkthrough().design, r);
+    EXPECT_EQ(p.outcome, OptimizeOutcome::infeasible);
+    EXPECT_NE(p.message.find("no candidate held the period of 20000 s"), std::string::npos) << p.message;
+}
+
+TEST(Optimize, BadRequests) {
+    const Suspension start = testing::walkthrough().design;
+    struct Case {
+        const char* what;
+        std::map<std::string, Range, std::less<>> bounds;
+        Unknown unknown;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"unknown field", {{"zz", {0.0, 1.0}}}, Unknown::section, "no range can be given for \"zz\""},
+        {"stock gauge outside", {{"th", {0.1, 0.2}}}, Unknown::width, "start's th 0.0482044 lies outside"},
+        {"outside", {{"fl", {11.0, 12.0}}}, Unknown::section, "start's fl 10 lies outside its range [11, 12]"},
+        {"empty", {{"fl", {12.0, 11.0}}}, Unknown::section, "range of fl [12, 11] is empty"},
+        {"em", {{"em", {1e6, 3e6}}}, Unknown::section, "no range can be given for \"em\""},
+    };
+    for (const Case& c : cases) {
+        OptimizeRequest r = small_case();
+        r.bounds = c.bounds;
+        r.unknown = c.unknown;
+        const OptimizeResult o = optimize(start, r);
+        EXPECT_EQ(o.outcome, OptimizeOutcome::bad_request) << c.what;
+        EXPECT_NE(o.message.find(c.says), std::string::npos) << c.what << ": " << o.message;
+        EXPECT_EQ(o.evaluations, 0);
+    }
+    OptimizeRequest r = small_case();
+    r.objective = Objective::custom;
+    EXPECT_EQ(optimize(start, r).outcome, OptimizeOutcome::bad_request);
+}
+
+TEST(Optimize, ProgressAndACustomObjective) {
+    OptimizeRequest r = small_case();
+    int calls = 0;
+    long long last_evaluations = 0;
+    r.progress = [&](const OptimizeProgress& p) {
+        ++calls;
+        EXPECT_EQ(p.candidates, calls);
+        EXPECT_GT(p.evaluations, last_evaluations);
+        last_evaluations = p.evaluations;
+        EXPECT_NE(p.last, nullptr);
+        return calls < 3;  // stop at the third candidate
+    };
+    const OptimizeResult o = optimize(testing::walkthrough().design, r);
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(o.candidates, 3);
+    EXPECT_EQ(o.stop, "stopped by the progress callback");
+    EXPECT_EQ(o.evaluations, last_evaluations);
+
+    // The widest clearance instead.
+    r = small_case();
+    r.objective = Objective::custom;
+    r.custom = [](const Candidate& k) { return k.clearance; };
+    const OptimizeResult c = optimize(testing::walkthrough().design, r);
+    ASSERT_TRUE(c.succeeded()) << c.message;
+    EXPECT_GT(c.best.clearance, c.start.clearance);
+    EXPECT_EQ(c.best.objective, c.best.clearance);
+}
+
+}  // namespace
+}  // namespace quelvint::workshop

@@ -1,0 +1,94 @@
+// The build sheet: a well-formed page whose drawing is to its scale (the
+// clamp and the mass where the suspension puts them, measured on the
+// page), the forming template of the unloaded curvature, and the screws'
+// effect per turn from the sensitivities.
+#include "quelvint/workshop.hpp"
+
+#include "designs.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+namespace quelvint::workshop {
+namespace {
+
+using testing::walkthrough;
+
+// The numbers of an attribute of the element with the given id.
+double attribute(const std::string& svg, const std::string& id, const std::string& name) {
+    const std::regex element("<[a-z]+ [^>]*id=\"" + id + "\"[^>]*>");
+    std::smatch m;
+    if (!std::regex_search(svg, m, element)) return NAN;
+    const std::string tag = m.str();
+    const std::regex attr(" " + name + "=\"([-0-9.]+)\"");
+    if (!std::regex_search(tag, m, attr)) return NAN;
+    return std::stod(m[1].str());
+}
+
+TEST(BuildSheet, TheDrawingIsToScale) {
+    const Suspension& s = walkthrough().design;
+    const BuildSheet b = build_sheet(s);
+    ASSERT_FALSE(b.svg.empty());
+    EXPECT_NE(b.svg.find("width=\"210mm\" height=\"297mm\" viewBox=\"0 0 210 297\""), std::string::npos);
+    EXPECT_EQ(b.scale, 1);  // the example spring fits the page at 1:1
+    EXPECT_NE(b.svg.find("drawing 1:1"), std::string::npos);
+    // On the page (mm), the first clamp and the mass stand from the hinge
+    // as they do in the suspension (cm), ten to one, to the 0.001 mm the
+    // page is written in; y is down on the page.
+    const double hx = attribute(b.svg, "hinge", "cx"), hy = attribute(b.svg, "hinge", "cy");
+    EXPECT_NEAR(attribute(b.svg, "first-clamp", "cx") - hx, s.xu * 10.0, 2e-3);
+    EXPECT_NEAR(attribute(b.svg, "first-clamp", "cy") - hy, -s.yu * 10.0, 2e-3);
+    EXPECT_NEAR(attribute(b.svg, "mass", "cx") - hx, s.mass_arm * 10.0, 2e-3);
+    // The unloaded curvature: an arc of fl through fk degrees.
+    const double radius = s.fl / (s.fk * std::acos(-1.0) / 180.0);
+    EXPECT_NEAR(b.arc_radius, radius, 1e-12);
+    EXPECT_NEAR(b.arc_chord, 2.0 * radius * std::sin(s.fk * std::acos(-1.0) / 360.0), 1e-12);
+    const std::regex arc("id=\"template\" d=\"M [-0-9.]+ [-0-9.]+ A ([0-9.]+) ");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(b.svg, m, arc));
+    EXPECT_NEAR(std::stod(m[1].str()), radius * 10.0, 1e-3);
+    if (std::system("xmllint --version >/dev/null 2>&1") == 0) {
+        const std::filesystem::path file = std::filesystem::temp_directory_path() / "quelvint_build_sheet.svg";
+        std::ofstream(file) << b.svg;
+        EXPECT_EQ(std::system(("xmllint --noout '" + file.string() + "'").c_str()), 0);
+        std::filesystem::remove(file);
+    }
+}
+
+TEST(BuildSheet, ScrewsPerTurnAndALargeSuspension) {
+    const Suspension& s = walkthrough().design;
+    const BuildSheet b = build_sheet(s, {.screw_pitch_mm = 0.35, .tilt_lever_mm = 200.0});
+    const Sensitivities sens = sensitivities(s);
+    ASSERT_EQ(b.screws.size(), 5u);
+    for (const ScrewTurn& t : b.screws) {
+        const Sensitivity& q = *sens.find(t.knob);
+        const double per_turn = t.knob == "ax" ? std::atan(0.35 / 200.0) * 180.0 / std::acos(-1.0) : 0.035;
+        EXPECT_NEAR(t.per_turn, per_turn, 1e-15) << t.knob;
+        EXPECT_NEAR(t.period_per_turn, q.dperiod * per_turn, 1e-9 * std::fabs(q.dperiod * per_turn)) << t.knob;
+        EXPECT_NEAR(t.retrim_g_per_turn, q.dmass * 1e3 * per_turn, 1e-9 * std::fabs(q.dmass * 1e3 * per_turn)) << t.knob;
+        EXPECT_NEAR(t.turns_per_tolerance, q.tolerance / per_turn, 1e-9 * q.tolerance / per_turn) << t.knob;
+    }
+    // A suspension three times the size no longer fits at 1:1.
+    Suspension big = s;
+    // (A similar spring: the loads as E*I over the length squared, the moment over the length.)
+    for (double* v : {&big.xu, &big.yu, &big.xo, &big.yo, &big.fl, &big.mass_arm}) *v *= 3.0;
+    big.xki /= 9.0;
+    big.yki /= 9.0;
+    big.di /= 3.0;
+    const BuildSheet g = build_sheet(big);
+    ASSERT_FALSE(g.svg.empty());
+    EXPECT_EQ(g.scale, 2);
+    EXPECT_NE(g.svg.find("drawing 1:2 "), std::string::npos);
+    // A spring that does not evaluate has no sheet.
+    Suspension broken = s;
+    broken.fl = 1.0;
+    EXPECT_TRUE(build_sheet(broken).svg.empty());
+}
+
+}  // namespace
+}  // namespace quelvint::workshop

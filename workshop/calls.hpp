@@ -1,0 +1,60 @@
+// The one place where the workshop functions call the model: every
+// evaluation and search goes through Calls, which also counts the
+// frequency evaluations they make.
+#pragma once
+
+#include "quelvint/workshop.hpp"
+
+namespace quelvint::workshop::detail {
+
+class Calls {
+public:
+    explicit Calls(const Model& model) : model_(model) {}
+
+    Evaluation evaluate(const Suspension& s) {
+        ++evaluations;
+        return model_.evaluate(s);
+    }
+    TravelPoint turned(const Suspension& s, double angle) {
+        int n = 0;
+        TravelPoint p = model_.evaluate_turned(s, angle, n);
+        evaluations += n;
+        return p;
+    }
+    SearchResult period_search(const Suspension& s, double period_s, int budget) {
+        SearchResult r = model_.period_search(s, period_s, budget);
+        evaluations += r.evaluations;
+        return r;
+    }
+    ThicknessResult thickness(const Suspension& s, double mass_kp) {
+        ThicknessResult r = model_.thickness_search(s, mass_kp);
+        evaluations += r.evaluations;
+        return r;
+    }
+    Sensitivities sensitivities(const Suspension& s) {
+        Sensitivities r = model_.sensitivities(s);
+        evaluations += r.evaluations;
+        return r;
+    }
+    std::vector<Point> line(const Suspension& s, const Evaluation& e, int angle_index) {
+        return model_.bending_line(s, e, angle_index);
+    }
+    const Model& model() const { return model_; }
+
+    long long evaluations = 0;
+
+private:
+    const Model& model_;
+};
+
+// The section solved by its laws at a fixed geometry from one evaluation e
+// of s: the weight goes as wi*th^3 (the clamp loads with it), the margin as
+// 1/th.  Returns s with the section and the load estimates scaled; false
+// when e holds no positive weight.
+bool solve_section(Suspension& s, const Evaluation& e, double mass_kp, Unknown unknown, double min_margin,
+                   const Material& material);
+
+// A short decimal for messages.
+std::string num(double v, int digits = 6);
+
+}  // namespace quelvint::workshop::detail

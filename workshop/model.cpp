@@ -1,0 +1,87 @@
+// Today's frequency evaluation as the workshop's model, and the section laws.
+#include "workshop/calls.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+namespace quelvint::workshop {
+
+namespace {
+
+// The boom turned as travel() turns it: its points at -a and +a, and the
+// one asked for.  (travel() is the one home of the turned boom; it also
+// evaluates the centre and the other side, three evaluations in all.)
+TravelPoint turned_by_travel(const Suspension& s, double angle, int& evaluations) {
+    if (angle == 0.0) {
+        const std::vector<TravelPoint> p = travel(s, 0.0, 1);
+        evaluations = 1;
+        return p.front();
+    }
+    const std::vector<TravelPoint> p = travel(s, std::fabs(angle), 2);
+    evaluations = 3;
+    TravelPoint q = angle > 0.0 ? p[1] : p[0];
+    q.angle = angle;
+    return q;
+}
+
+Model make_legacy() {
+    Model m;
+    m.evaluate = [](const Suspension& s) { return quelvint::evaluate(s); };
+    m.evaluate_turned = turned_by_travel;
+    m.period_search = [](const Suspension& s, double period_s, int budget) {
+        return quelvint::period_search(s, period_s, budget);
+    };
+    m.thickness_search = [](const Suspension& s, double mass_kp) { return quelvint::thickness_search(s, mass_kp); };
+    m.sensitivities = [](const Suspension& s) { return quelvint::sensitivities(s); };
+    m.bending_line = [](const Suspension& s, const Evaluation& e, int i) { return quelvint::bending_line(s, e, i); };
+    // The frequency evaluation solves the bending lines at +0.02, 0 and -0.02 rad.
+    m.travel_lines = {0, 2, 4};
+    return m;
+}
+
+}  // namespace
+
+const Model& legacy_model() {
+    static const Model m = make_legacy();
+    return m;
+}
+
+double strain_margin(const Evaluation& e, double th, const Material& m) {
+    return e.rmin / (th * m.strain_reciprocal / 2.0);
+}
+
+namespace detail {
+
+bool solve_section(Suspension& s, const Evaluation& e, double mass_kp, Unknown unknown, double min_margin,
+                   const Material& material) {
+    if (!e.converged() || !(e.mass > 0.0) || !std::isfinite(e.mass)) return false;
+    const double ratio = mass_kp / e.mass;  // of E*I, and so of every clamp load
+    switch (unknown) {
+        case Unknown::thickness: s.th *= std::cbrt(ratio); break;
+        case Unknown::width: s.wi *= ratio; break;
+        case Unknown::section: {
+            // The thickness at which the margin is min_margin, a hair inside
+            // it so that the scatter of rmin does not put it just outside.
+            const double th = e.rmin / (min_margin * material.strain_reciprocal / 2.0) * (1.0 - 1e-8);
+            if (!(th > 0.0) || !std::isfinite(th)) return false;
+            const double t = s.th / th;
+            s.wi *= ratio * ((t * t) * t);
+            s.th = th;
+            break;
+        }
+    }
+    s.xki = e.xfrc * ratio;
+    s.yki = e.yfrc * ratio;
+    s.di = e.torq * ratio;
+    return std::isfinite(s.th) && std::isfinite(s.wi);
+}
+
+std::string num(double v, int digits) {
+    char b[64];
+    std::snprintf(b, sizeof b, "%.*g", digits, v);
+    return b;
+}
+
+}  // namespace detail
+
+}  // namespace quelvint::workshop

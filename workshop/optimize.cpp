@@ -1,0 +1,336 @@
+// The design optimiser: COBYLA of NLopt over the bounded fields.
+#include "workshop/calls.hpp"
+
+#include <nlopt.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+namespace quelvint::workshop {
+
+using detail::num;
+
+const char* to_string(Objective o) {
+    switch (o) {
+        case Objective::tolerance: return "tolerance";
+        case Objective::travel: return "travel";
+        case Objective::both: return "both";
+        case Objective::custom: return "custom";
+    }
+    return "?";
+}
+
+const char* to_string(OptimizeOutcome o) {
+    switch (o) {
+        case OptimizeOutcome::optimised: return "optimised";
+        case OptimizeOutcome::infeasible: return "infeasible";
+        case OptimizeOutcome::bad_request: return "bad_request";
+    }
+    return "?";
+}
+
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+// The tolerances the objective takes the least of: the clamps, the length
+// and the angles a builder sets.
+constexpr std::array<std::string_view, 8> built_parameters = {"xu", "yu", "xo", "yo", "fl", "wu", "wo", "ax"};
+
+bool is_free(std::string_view f, Unknown u) {
+    for (const std::string_view g : {"wu", "xo", "yo", "wo", "fl", "fk", "ax", "mass_arm"})
+        if (f == g) return true;
+    return (f == "wi" && u == Unknown::thickness) || (f == "th" && u == Unknown::width);
+}
+
+bool is_result(std::string_view f, Unknown u) {
+    return f == "xu" || f == "yu" || (f == "th" && u != Unknown::width) || (f == "wi" && u != Unknown::thickness);
+}
+
+double value_of(const Suspension& s, std::string_view name) { return *field(s, name); }
+
+double objective_of(const Candidate& k, const OptimizeRequest& r) {
+    switch (r.objective) {
+        case Objective::tolerance: return std::log(k.least_tolerance);
+        case Objective::travel: return std::log(k.travel_mm);
+        case Objective::both: return std::log(k.least_tolerance) + std::log(k.travel_mm);
+        case Objective::custom: return r.custom ? r.custom(k) : nan;
+    }
+    return nan;
+}
+
+Candidate assess_with(detail::Calls& c, const Suspension& s, const OptimizeRequest& r) {
+    const long long before = c.evaluations;
+    Candidate k;
+    k.suspension = s;
+    k.objective = nan;
+    auto done = [&](std::string message) {
+        k.message = std::move(message);
+        k.evaluations = static_cast<int>(c.evaluations - before);
+        return k;
+    };
+    const SearchResult p = c.period_search(s, r.period_s, r.budget);
+    k.suspension = p.end;
+    k.evaluation = p.final;
+    if (!p.succeeded())
+        return done(std::string("the period search stopped (") + to_string(p.stop) + ") at xu " + num(p.end.xu, 9) +
+                    ", yu " + num(p.end.yu, 9) + " cm");
+    k.period_held = true;
+    Suspension sec = p.end;
+    if (!detail::solve_section(sec, p.final, r.mass_kp, r.unknown, r.min_strain_margin, r.material)) {
+        k.period_held = false;
+        return done("the spring holds no weight at this geometry");
+    }
+    // The section does not move the period, the lines or the tolerances;
+    // the evaluation at the solved section is the one reported.
+    k.suspension = sec;
+    k.evaluation = c.evaluate(sec);
+    if (!k.evaluation.converged()) {
+        k.period_held = false;
+        return done("the evaluation at the solved section failed");
+    }
+    k.strain_margin = strain_margin(k.evaluation, sec.th, r.material);
+    const HingeClearance h = hinge_clearance(sec, k.evaluation, c.model());
+    k.clearance = h.found ? h.distance : 0.0;
+    const Sensitivities sens = c.sensitivities(sec);
+    k.least_tolerance = inf;
+    for (const std::string_view name : built_parameters) {
+        const Sensitivity* q = sens.find(name);
+        if (!q || !q->resolved) continue;
+        const double t = q->tolerance * workshop_unit(name).factor;
+        if (!(t >= k.least_tolerance)) {
+            k.least_tolerance = t;
+            k.least_tolerance_of = q->name;
+        }
+    }
+    k.travel_mm = travel_band(k.evaluation, r.period_band).width_mm();
+    k.objective = objective_of(k, r);
+    return done("");
+}
+
+// The constraints a candidate must meet, as slacks (positive: held).
+std::vector<Slack> slacks_of(const Candidate& k, const OptimizeRequest& r) {
+    std::vector<Slack> out;
+    out.push_back({"strain_margin", k.strain_margin, r.min_strain_margin, k.strain_margin - r.min_strain_margin});
+    out.push_back({"clearance", k.clearance, r.min_clearance, k.clearance - r.min_clearance});
+    for (const auto& [name, range] : r.bounds) {
+        const double v = value_of(k.suspension, name);
+        const double s = std::min(v - range.lo, range.hi - v);
+        out.push_back({name, v, v - range.lo < range.hi - v ? range.lo : range.hi, s});
+    }
+    if (!k.period_held)
+        for (Slack& s : out) s.slack = -inf;
+    return out;
+}
+
+bool feasible(const std::vector<Slack>& s) {
+    return std::all_of(s.begin(), s.end(), [](const Slack& x) { return x.holds(); });
+}
+
+// How far a candidate is from meeting its constraints, each relative to its bound or range.
+double violation(const Candidate& k, const OptimizeRequest& r) {
+    if (!k.period_held) return inf;
+    double v = 0.0;
+    for (const Slack& s : slacks_of(k, r)) {
+        if (s.holds()) continue;
+        const auto b = r.bounds.find(s.name);
+        const double scale = b != r.bounds.end() ? std::max(b->second.hi - b->second.lo, 1e-12) : std::fabs(s.bound);
+        v += -s.slack / scale;
+    }
+    return v;
+}
+
+struct Run {
+    const OptimizeRequest& r;
+    detail::Calls& calls;
+    std::vector<std::string> free;  // the fields NLopt moves, each scaled to [0, 1] of its range
+    Suspension base;                // the last suspension whose period held: the next search starts there
+    std::vector<double> last_x;
+    Candidate last;
+    std::optional<Candidate> best;       // meeting every constraint
+    std::optional<Candidate> least_bad;  // otherwise
+    int candidates = 0;
+    std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
+    bool stopped = false;
+
+    const Candidate& at(const double* x, unsigned n) {
+        if (last_x.size() == n && std::equal(last_x.begin(), last_x.end(), x)) return last;
+        last_x.assign(x, x + n);
+        Suspension s = base;
+        for (unsigned i = 0; i < n; ++i) {
+            const Range& g = r.bounds.find(free[i])->second;
+            *field(s, free[i]) = g.lo + x[i] * (g.hi - g.lo);
+        }
+        last = assess_with(calls, s, r);
+        ++candidates;
+        if (last.period_held) {
+            Suspension next = last.suspension;
+            base.xu = next.xu;
+            base.yu = next.yu;
+            base.xki = next.xki;
+            base.yki = next.yki;
+            base.di = next.di;
+        }
+        keep(last);
+        if (r.progress) {
+            OptimizeProgress p;
+            p.candidates = candidates;
+            p.evaluations = calls.evaluations;
+            p.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            p.best_objective = best ? best->objective : nan;
+            p.last = &last;
+            if (!r.progress(p)) stopped = true;
+        }
+        return last;
+    }
+
+    void keep(const Candidate& k) {
+        if (!k.period_held || !std::isfinite(k.objective)) {
+            if (!least_bad) least_bad = k;
+            return;
+        }
+        if (feasible(slacks_of(k, r))) {
+            if (!best || k.objective > best->objective) best = k;
+        } else if (!least_bad || violation(k, r) < violation(*least_bad, r)) {
+            least_bad = k;
+        }
+    }
+};
+
+// A value far worse than any candidate's, for NLopt where a candidate fails.
+constexpr double failed_objective = -1e3;
+constexpr double failed_constraint = 1e3;
+
+double nlopt_objective(unsigned n, const double* x, double* grad, void* data) {
+    (void)grad;
+    Run& run = *static_cast<Run*>(data);
+    const Candidate& k = run.at(x, n);
+    if (run.stopped) throw nlopt::forced_stop();
+    return k.period_held && std::isfinite(k.objective) ? k.objective : failed_objective;
+}
+
+void nlopt_constraints(unsigned m, double* result, unsigned n, const double* x, double* grad, void* data) {
+    (void)grad;
+    Run& run = *static_cast<Run*>(data);
+    const Candidate& k = run.at(x, n);
+    if (run.stopped) throw nlopt::forced_stop();
+    const std::vector<Slack> s = slacks_of(k, run.r);
+    for (unsigned i = 0; i < m; ++i) {
+        if (!k.period_held) {
+            result[i] = failed_constraint;
+            continue;
+        }
+        const auto b = run.r.bounds.find(s[i].name);
+        const double scale = b != run.r.bounds.end() ? std::max(b->second.hi - b->second.lo, 1e-12) : std::fabs(s[i].bound);
+        result[i] = -s[i].slack / scale;
+    }
+}
+
+std::string check_request(const Suspension& start, const OptimizeRequest& r, std::vector<std::string>& free) {
+    auto positive = [](double v) { return v > 0.0 && std::isfinite(v); };
+    if (!positive(r.mass_kp)) return "the weight " + num(r.mass_kp) + " kp is not a positive finite weight";
+    if (!positive(r.period_s)) return "the period " + num(r.period_s) + " s is not a positive finite period";
+    if (!positive(r.min_strain_margin)) return "the least strain margin must be positive";
+    if (!(r.min_clearance >= 0.0) || !std::isfinite(r.min_clearance)) return "the least clearance must be 0 or more";
+    if (!positive(r.material.strain_reciprocal)) return "the material's strain reciprocal must be positive";
+    if (r.objective == Objective::custom && !r.custom) return "Objective::custom needs a custom objective";
+    if (!(r.period_band > 0.0 && r.period_band < 1.0)) return "the period band must lie between 0 and 1";
+    if (r.max_candidates < 1) return "max_candidates must be at least 1";
+    for (const auto& [name, g] : r.bounds) {
+        if (!is_free(name, r.unknown) && !is_result(name, r.unknown))
+            return "no range can be given for \"" + name + "\" (free: wu xo yo wo fl fk ax mass_arm, wi or th as the unknown leaves them; constraints on the result: xu yu and the solved section)";
+        if (!std::isfinite(g.lo) || !std::isfinite(g.hi) || !(g.lo <= g.hi))
+            return "the range of " + name + " [" + num(g.lo) + ", " + num(g.hi) + "] is empty or not finite";
+        if (is_free(name, r.unknown)) {
+            const double v = value_of(start, name);
+            if (v < g.lo || v > g.hi)
+                return "the start's " + name + " " + num(v) + " lies outside its range [" + num(g.lo) + ", " + num(g.hi) + "]";
+            if (g.hi > g.lo) free.push_back(name);
+        }
+    }
+    return "";
+}
+
+}  // namespace
+
+Candidate assess(const Suspension& s, const OptimizeRequest& request, const Model& model) {
+    detail::Calls c(model);
+    return assess_with(c, s, request);
+}
+
+OptimizeResult optimize(const Suspension& start, const OptimizeRequest& r, const Model& model) {
+    OptimizeResult out;
+    out.suspension = start;
+    std::vector<std::string> free;
+    if (const std::string bad = check_request(start, r, free); !bad.empty()) {
+        out.outcome = OptimizeOutcome::bad_request;
+        out.message = "optimize: " + bad;
+        return out;
+    }
+    detail::Calls calls(model);
+    Run run{r, calls, free, start, {}, {}, {}, {}, 0, std::chrono::steady_clock::now(), false};
+
+    const unsigned n = static_cast<unsigned>(free.size());
+    std::vector<double> x(n);
+    for (unsigned i = 0; i < n; ++i) {
+        const Range& g = r.bounds.find(free[i])->second;
+        x[i] = (value_of(start, free[i]) - g.lo) / (g.hi - g.lo);
+    }
+    out.start = run.at(x.data(), n);
+    if (n > 0 && !run.stopped) {
+        nlopt::opt opt(nlopt::LN_COBYLA, n);
+        opt.set_lower_bounds(std::vector<double>(n, 0.0));
+        opt.set_upper_bounds(std::vector<double>(n, 1.0));
+        opt.set_max_objective(nlopt_objective, &run);
+        const std::size_t m = slacks_of(out.start, r).size();
+        opt.add_inequality_mconstraint(nlopt_constraints, &run, std::vector<double>(m, 1e-9));
+        opt.set_xtol_abs(r.xtol);
+        opt.set_maxeval(std::max(1, r.max_candidates - 1));
+        opt.set_maxtime(r.max_seconds);
+        opt.set_initial_step(std::vector<double>(n, 0.1));
+        double f = 0.0;
+        try {
+            switch (opt.optimize(x, f)) {
+                case nlopt::XTOL_REACHED: out.stop = "the step fell below xtol"; break;
+                case nlopt::FTOL_REACHED: out.stop = "the objective settled"; break;
+                case nlopt::MAXEVAL_REACHED: out.stop = "max_candidates assessed"; break;
+                case nlopt::MAXTIME_REACHED: out.stop = "max_seconds spent"; break;
+                default: out.stop = "the optimiser stopped"; break;
+            }
+        } catch (const nlopt::forced_stop&) {
+            out.stop = "stopped by the progress callback";
+        } catch (const std::exception& e) {
+            out.stop = std::string("the optimiser gave up: ") + e.what();
+        }
+    } else {
+        out.stop = run.stopped ? "stopped by the progress callback" : "no field is free: the start assessed only";
+    }
+    out.candidates = run.candidates;
+    out.evaluations = calls.evaluations;
+    out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - run.t0).count();
+
+    out.best = run.best ? *run.best : run.least_bad ? *run.least_bad : out.start;
+    out.suspension = out.best.suspension;
+    out.slacks = slacks_of(out.best, r);
+    out.outcome = run.best ? OptimizeOutcome::optimised : OptimizeOutcome::infeasible;
+    std::vector<std::string> moved = free;
+    for (const std::string_view f : {"xu", "yu", "th", "wi"})
+        if (std::find(moved.begin(), moved.end(), f) == moved.end()) moved.emplace_back(f);
+    for (const std::string& f : moved)
+        out.moved.push_back({f, value_of(start, f), value_of(out.best.suspension, f)});
+    if (!run.best) {
+        if (!out.best.period_held) {
+            out.message = "optimize: no candidate held the period of " + num(r.period_s) + " s (" + out.best.message + ")";
+        } else {
+            out.message = "optimize: no candidate met every constraint; the nearest misses";
+            for (const Slack& s : out.slacks)
+                if (!s.holds()) out.message += " " + s.name + " (" + num(s.value) + " against " + num(s.bound) + ", short by " + num(-s.slack) + ")";
+        }
+    }
+    return out;
+}
+
+}  // namespace quelvint::workshop

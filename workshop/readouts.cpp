@@ -1,0 +1,104 @@
+// The readouts in workshop units: hinge clearance, travel band, tolerances, drift.
+#include "workshop/calls.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace quelvint::workshop {
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+bool finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// The roots of (b/2) x^2 + a x + c = 0, by the form that loses no digits.
+std::vector<double> roots(double half_b, double a, double c) {
+    std::vector<double> r;
+    if (half_b == 0.0) {
+        if (a != 0.0) r.push_back(-c / a);
+        return r;
+    }
+    const double disc = a * a - 4.0 * half_b * c;
+    if (disc < 0.0) return r;
+    const double q = -0.5 * (a + std::copysign(std::sqrt(disc), a));
+    r.push_back(q / half_b);
+    if (q != 0.0) r.push_back(c / q);
+    return r;
+}
+
+}  // namespace
+
+HingeClearance hinge_clearance(const Suspension& s, const Evaluation& e, const Model& model) {
+    HingeClearance c;
+    if (!e.converged()) return c;
+    detail::Calls calls(model);
+    for (const int index : model.travel_lines) {
+        const std::vector<Point> line = calls.line(s, e, index);
+        for (std::size_t i = 1; i < line.size(); ++i) {
+            const Point a = line[i - 1], b = line[i];
+            if (!finite(a) || !finite(b)) continue;
+            // The point of the segment a-b nearest the hinge: a + t (b - a).
+            const double dx = b.x - a.x, dy = b.y - a.y, dd = dx * dx + dy * dy;
+            const double t = dd > 0.0 ? std::clamp(-(a.x * dx + a.y * dy) / dd, 0.0, 1.0) : 0.0;
+            const Point q{a.x + t * dx, a.y + t * dy};
+            const double d = std::hypot(q.x, q.y);
+            if (!std::isfinite(d)) continue;
+            if (!c.found || d < c.distance) c = {true, d, q, boom_angles[static_cast<std::size_t>(index)]};
+        }
+    }
+    return c;
+}
+
+TravelBand travel_band(const Evaluation& e, double band) {
+    if (!e.converged() || !(e.fr2 > 0.0) || !(band > 0.0 && band < 1.0)) return {nan, nan};
+    TravelBand t{-inf, inf};
+    // fr2 leaves [fr2/(1+band)^2, fr2/(1-band)^2]: both edges, each side.
+    for (const double edge : {1.0 / ((1.0 + band) * (1.0 + band)), 1.0 / ((1.0 - band) * (1.0 - band))})
+        for (const double x : roots(e.nlin2 / 2.0, e.nlin1, e.fr2 - edge * e.fr2)) {
+            if (x > 0.0) t.high_mm = std::min(t.high_mm, x * 10.0);
+            if (x < 0.0) t.low_mm = std::max(t.low_mm, x * 10.0);
+        }
+    return t;
+}
+
+WorkshopUnit workshop_unit(std::string_view p) {
+    if (p == "wu" || p == "wo" || p == "ax" || p == "fk") return {"mdeg", 1e3};
+    if (p == "em") return {"kp/cm^2", 1.0};
+    return {"um", 1e4};  // xu yu xo yo fl th wi mass_arm, cm
+}
+
+const Tolerance* Readouts::find(std::string_view name) const {
+    for (const Tolerance& t : tolerances)
+        if (t.name == name) return &t;
+    return nullptr;
+}
+
+Readouts readouts(const Suspension& s, const Material& material, const Model& model) {
+    detail::Calls calls(model);
+    Readouts r;
+    const Sensitivities sens = calls.sensitivities(s);
+    r.evaluation = sens.base;
+    const Evaluation& e = r.evaluation;
+    r.strain_margin = strain_margin(e, s.th, material);
+    r.clearance = hinge_clearance(s, e, model);
+    r.travel = travel_band(e);
+    for (const Sensitivity& p : sens.parameters) {
+        const WorkshopUnit u = workshop_unit(p.name);
+        Tolerance t;
+        t.name = p.name;
+        t.unit = u.unit;
+        t.value = p.resolved ? p.tolerance * u.factor : inf;
+        t.per_unit = p.dperiod / u.factor;
+        t.dmass_g = p.dmass * 1e3 / u.factor;
+        r.tolerances.push_back(t);
+    }
+    r.drift_mm_per_K = e.drift_per_kelvin(material.alpha) * 10.0;
+    r.mass_trim_g_per_K = e.mass_trim_per_kelvin(material.alpha) * 1e3;
+    r.evaluations = static_cast<int>(calls.evaluations);
+    return r;
+}
+
+}  // namespace quelvint::workshop
