@@ -129,8 +129,7 @@ def test_arrow_key_steps_the_last_digit(page):
 
 def test_period_search_fills_in_a_15_s_suspension(page, explorer):
     status, reply = explorer.post("/api/period", {"suspension": library_fields(page), "period": 15.0})
-    if status == 501:
-        pytest.skip(reply["error"])
+    assert status == 200, reply
     replace_text(page.find_element(By.ID, "target_period"), "15")
     page.find_element(By.ID, "find_period").click()
     WebDriverWait(page, 60).until(lambda d: d.find_element(By.ID, "search_result").text.startswith("search for"))
@@ -152,8 +151,6 @@ def test_period_search_fills_in_a_15_s_suspension(page, explorer):
 def test_a_failed_search_keeps_the_fields_and_offers_its_end(page, explorer):
     before = fields_of(page)
     status, reply = explorer.post("/api/period", {"suspension": library_fields(page), "period": 0.01})
-    if status == 501:
-        pytest.skip(reply["error"])
     assert status == 200 and not reply["succeeded"]  # no spring of this geometry swings that fast
     target = page.find_element(By.ID, "target_period")
     replace_text(target, "0.01")
@@ -287,8 +284,7 @@ def test_enter_solves_for_the_mass_and_the_focus_and_step_stay(page, explorer):
     time.sleep(0.3)
     settle(page)
     status, reply = explorer.post("/api/mass", {"suspension": library_fields(page), "mass": 3.0})
-    if status == 501:
-        pytest.skip(reply["error"])
+    assert status == 200, reply
     target = page.find_element(By.ID, "target_mass")
     replace_text(target, "3")
     target.send_keys(Keys.ENTER)
@@ -420,8 +416,7 @@ def test_nothing_went_wrong_in_the_page(page):
 
 def test_export_warns_of_values_five_columns_cannot_hold(page, explorer):
     status, reply = explorer.post("/api/leaf/write", {"suspension": library_fields(page)})
-    if status == 501:
-        pytest.skip(reply["error"])
+    assert status == 200, reply
     page.find_element(By.ID, "export_line").click()
     out = page.find_element(By.ID, "export_out")
     WebDriverWait(page, 20).until(lambda d: out.text != "")
