@@ -74,6 +74,26 @@ public:
         if (closed != nullptr) *closed = eof;
         return got;
     }
+    // One reply, its head and its body (as far as it came within `ms`).
+    std::string one_reply(int ms) {
+        std::string got;
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            const std::size_t head = got.find("\r\n\r\n");
+            if (head != std::string::npos) {
+                const std::size_t at = got.find("Content-Length: ");
+                if (at != std::string::npos && got.size() >= head + 4 + std::stoul(got.substr(at + 16))) break;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+            pollfd p{fd_, POLLIN, 0};
+            if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0) break;
+            char buf[65536];
+            const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            got.append(buf, static_cast<std::size_t>(n));
+        }
+        return got;
+    }
     // The first reply's status, read until its header ends (0: none came).
     int status(int ms) {
         std::string got;
@@ -244,6 +264,65 @@ TEST(WireStop, AStopEndsATricklingConnectionAtOnce) {
     done = true;
     std::printf("stopped beside a trickling client in %.1f ms\n", ms);
     EXPECT_LT(ms, 1000.0);
+}
+
+}  // namespace
+}  // namespace quelvint::explore
+
+namespace quelvint::explore {
+namespace {
+
+// Long requests wait in a bounded queue of their own: one past it is
+// refused at once, and an evaluation meanwhile is answered at once.  The
+// deadline counts from a request's arrival: a sweep that waited for its
+// thread is given up that much sooner.
+TEST(WireQueue, LongRequestsWaitBoundedAndNeverDelayAnEvaluation) {
+    Limits limits;
+    limits.sweep_jobs = 1;
+    limits.max_sweep_points = 20000;  // some five seconds of work
+    limits.deadline = std::chrono::milliseconds(1000);
+    ServerLimits bounds;
+    bounds.search_workers = 1;
+    bounds.queue = 1;
+    Server server(limits, bounds);
+    ASSERT_EQ(server.bind("127.0.0.1", 0), BindOutcome::bound);
+    server.start();
+    json sweep = json::parse(evaluate_body());
+    sweep.erase("svg");
+    sweep["field"] = "xu";
+    sweep["from"] = -1.9;
+    sweep["to"] = -1.7;
+    sweep["points"] = 20000;
+    const std::string request = post("/api/sweep", sweep.dump());
+
+    Raw running(server.port()), waiting(server.port()), refused(server.port()), quick(server.port());
+    const auto t0 = Clock::now();
+    running.send(request);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    waiting.send(request);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    refused.send(request);
+    const std::string busy = refused.read_all(500);
+    const double busy_ms = ms_since(t0);
+    quick.send(post("/api/evaluate", evaluate_body()));
+    EXPECT_EQ(quick.status(500), 200);
+    const double quick_ms = ms_since(t0);
+    const std::string first = running.one_reply(5000);
+    const std::string second = waiting.one_reply(5000);
+    const double second_ms = ms_since(t0);
+
+    EXPECT_EQ(busy.rfind("HTTP/1.1 503", 0), 0u) << busy;
+    EXPECT_NE(busy.find("Retry-After: 1"), std::string::npos) << busy;
+    EXPECT_NE(busy.find("requests of this kind wait already"), std::string::npos) << busy;
+    EXPECT_LT(busy_ms, 600.0);
+    EXPECT_LT(quick_ms, 800.0);  // while the first sweep runs
+    for (const std::string* r : {&first, &second}) {
+        EXPECT_EQ(r->rfind("HTTP/1.1 503", 0), 0u) << r->substr(0, 300);
+        EXPECT_NE(r->find("given up"), std::string::npos) << r->substr(0, 300);
+    }
+    // Arrived at 150 ms, began near 1000 ms: given up near 1150 ms, not 2000.
+    EXPECT_LT(second_ms, 1600.0);
+    std::printf("the queued sweep was given up %.0f ms after the first arrived\n", second_ms);
 }
 
 }  // namespace

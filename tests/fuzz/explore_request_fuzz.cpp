@@ -48,6 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!j.is_object()) fail("the reply is not a JSON object", path, r);
     if (r.status != 200 && !(j.contains("error") && j["error"].is_string() && !j["error"].get<std::string>().empty()))
         fail("a refusal without a message", path, r);
-    if (r.status != 200 && r.body.size() > 4096) fail("a refusal's message is longer than any needs to be", path, r);
+    // A message quotes at most a part of the request (escaped, up to six
+    // bytes for one), never a value written out again and again.
+    if (r.status != 200 && r.body.size() > 1024 + 6 * size) fail("a refusal out of all proportion", path, r);
     return 0;
 }
