@@ -468,7 +468,13 @@ Server::Server(Limits limits, ServerLimits bounds) : state_(std::make_unique<Sta
         res.set_header("X-Content-Type-Options", "nosniff");
         res.set_header("Cache-Control", "no-cache");
     });
-    http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+    http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& req, httplib::Response& res) {
+        // The library reads a form's body for its fields, up to 8 KiB.
+        if (res.status == 413 && req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0) {
+            send(res, error_reply(400, "a body sent as a form (application/x-www-form-urlencoded) is taken up to 8192 "
+                                       "bytes only: send it as application/json"));
+            return httplib::Server::HandlerResponse::Handled;
+        }
         if (res.body.empty()) {
             send(res, error_reply(res.status, "HTTP " + std::to_string(res.status) + ": the request could not be read"));
             return httplib::Server::HandlerResponse::Handled;

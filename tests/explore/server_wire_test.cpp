@@ -128,7 +128,8 @@ std::string evaluate_body() {
 }
 
 std::string post(const std::string& path, const std::string& body, const std::string& extra = {}) {
-    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\n" + extra +
+    const std::string type = extra.find("Content-Type") == std::string::npos ? "Content-Type: text/plain\r\n" : "";
+    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + type + extra +
            "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
@@ -213,6 +214,14 @@ TEST_F(WireTest, BodiesAndHeadersAreBoundedAsTheyAreRead) {
         EXPECT_EQ(raw.status(3000), c.status);
         EXPECT_LT(ms_since(t), 2000.0);
     }
+    // The library reads a form's body up to 8 KiB only: the message says so,
+    // not that the body is over the API's limit.
+    Raw form(server.port());
+    form.send(post("/api/evaluate", evaluate_body() + std::string(10000, ' '),
+                   "Content-Type: application/x-www-form-urlencoded\r\n"));
+    const std::string form_reply = form.one_reply(3000);
+    EXPECT_EQ(form_reply.rfind("HTTP/1.1 400", 0), 0u) << form_reply;
+    EXPECT_NE(form_reply.find("send it as application/json"), std::string::npos) << form_reply;
     // Two hundred thousand header lines (2.6 MB): answered before they end.
     Raw flood(server.port());
     flood.send(start);
