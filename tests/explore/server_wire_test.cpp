@@ -188,6 +188,22 @@ TEST_F(WireTest, ARefusedRequestEndsItsConnection) {
     }
 }
 
+// Requests sent one behind the other on a connection are each answered, in
+// order: the framing that stops a smuggled request keeps honest ones in step.
+TEST_F(WireTest, RequestsSentBackToBackAreAnsweredInOrder) {
+    Raw raw(server.port());
+    const std::string page = "GET /app.js HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    raw.send(post("/api/evaluate", evaluate_body()) + page + post("/api/evaluate", "{}"));
+    const std::string got = raw.read_all(1500);
+    ASSERT_EQ(count_replies(got), 3) << got.substr(0, 400);
+    const std::size_t second = got.find("HTTP/1.1 ", 1), third = got.find("HTTP/1.1 ", second + 1);
+    EXPECT_EQ(got.rfind("HTTP/1.1 200", 0), 0u);
+    EXPECT_EQ(got.compare(second, 12, "HTTP/1.1 200"), 0);
+    EXPECT_NE(got.find("javascript", second), std::string::npos);
+    EXPECT_EQ(got.compare(third, 12, "HTTP/1.1 400"), 0);
+    EXPECT_NE(got.find("is missing", third), std::string::npos);
+}
+
 // Chunked, compressed and unmeasured bodies are refused on their headers,
 // before a byte of them is kept; headers past their bound are refused before
 // they end.
