@@ -306,12 +306,19 @@ constexpr Endpoint endpoints[] = {
     {"/api/toml/read", do_toml_read}, {"/api/toml/write", do_toml_write},
 };
 
+// No request nests deeper than a few levels; deeper JSON is refused as it
+// is read, before the value exists to be walked (or written out) recursively.
+constexpr int max_nesting = 64;
+
 // The request's JSON.  A member given twice is refused: the parser would
 // keep the last silently, and a script that sends "xu" twice has lost track
 // of which it meant.
 json parse_request(std::string_view body) {
     std::vector<std::set<std::string>> keys;  // the members seen, per object open at the moment
-    return json::parse(body, [&keys](int, json::parse_event_t event, json& parsed) {
+    return json::parse(body, [&keys](int depth, json::parse_event_t event, json& parsed) {
+        if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+            depth >= max_nesting)
+            throw BadRequest("the JSON is nested more than " + std::to_string(max_nesting) + " deep");
         if (event == json::parse_event_t::object_start) {
             keys.emplace_back();
         } else if (event == json::parse_event_t::object_end) {
@@ -366,9 +373,6 @@ Reply handle(std::string_view path, std::string_view body, const Limits& limits)
         return error_reply(400, e.what());
     } catch (const std::invalid_argument& e) {
         return error_reply(400, e.what());
-    } catch (const std::logic_error& e) {
-        // The library's placeholders for what this build does not have yet.
-        return error_reply(501, e.what());
     }
 }
 

@@ -29,7 +29,7 @@ struct Limits {
 
 struct Reply {
     int status = 200;  // 200; 400 bad request; 404 no such endpoint; 422 the library could not do it;
-                       // 501 a function this build does not have yet; 503 given up under load
+                       // 503 given up under load
     std::string body;  // JSON
     std::vector<std::pair<std::string, std::string>> headers;  // beside the body's (e.g. Retry-After)
 };

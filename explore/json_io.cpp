@@ -4,6 +4,22 @@
 #include <cmath>
 
 namespace quelvint::explore {
+namespace {
+
+// What a value is, for a message; the value itself is never written out
+// (it may be megabytes, or nested thousands deep).
+std::string kind_of(const json& v) {
+    switch (v.type()) {
+    case json::value_t::null: return "null";
+    case json::value_t::object: return "an object";
+    case json::value_t::array: return "an array";
+    case json::value_t::string: return "a string";
+    case json::value_t::boolean: return v.get<bool>() ? "true" : "false";
+    default: return "a number";
+    }
+}
+
+}  // namespace
 
 Members::Members(const json& object, std::string where) : object_(object), where_(std::move(where)) {
     if (!object_.is_object()) throw BadRequest(where_ + " must be a JSON object");
@@ -27,7 +43,8 @@ std::optional<double> Members::optional_number(std::string_view key) {
     // JSON has no NaN or infinity; a number too large for a double reads as
     // infinite, and a string is not a number however it reads.
     if (!v.is_number())
-        throw BadRequest(where_ + ": \"" + std::string(key) + "\" must be a number, not " + v.dump(), std::string(key));
+        throw BadRequest(where_ + ": \"" + std::string(key) + "\" must be a number, not " + kind_of(v),
+                         std::string(key));
     const double d = v.get<double>();
     if (!std::isfinite(d))
         throw BadRequest(where_ + ": \"" + std::string(key) + "\" is too large to be a double", std::string(key));

@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <atomic>
 #include <csignal>
 #include <iostream>
 #include <pthread.h>
@@ -86,18 +87,21 @@ int main(int argc, char** argv) {
     std::cout << "quelvint-explore: serving " << url << " (Ctrl-C stops)" << std::endl;
     if (open) open_in_browser(url);
 
+    // serve() also returns when listening fails: the waiter then sees
+    // `served` within its tick and ends, without a signal sent to wake it
+    // (one sent as it ends, its own having come, would end the process).
+    std::atomic<bool> served{false};
     std::jthread waiter([&] {
-        int sig = 0;
-        sigwait(&stop_signals, &sig);
-        server.stop();
+        const timespec tick{0, 100'000'000};
+        while (!served)
+            if (sigtimedwait(&stop_signals, nullptr, &tick) > 0) {
+                server.stop();
+                return;
+            }
     });
     const bool stopped = server.serve();
-    // serve() also returns when listening fails; the waiter must not
-    // outlive it then.
-    if (waiter.joinable()) {
-        pthread_kill(waiter.native_handle(), SIGTERM);
-        waiter.join();
-    }
+    served = true;
+    waiter.join();
     if (!stopped) {
         std::cerr << "quelvint-explore: the listening socket failed; the server has stopped\n";
         return 1;

@@ -313,6 +313,54 @@ TEST(ExploreRefuses, NothingBeyondTheEndpoints) {
     EXPECT_EQ(handle("/api/", "{}").status, 404);
 }
 
+// A member of the wrong type is named by its type, never copied into the
+// message: an array nested thousands deep would be written out again,
+// recursively, and overflow the stack.  Such nesting is refused on reading.
+TEST(ExploreRefuses, WrongTypesAreNamedNotCopied) {
+    const std::string good = suspension_json(example_suspension()).dump();
+    const auto with_xu = [&](const std::string& value) {
+        std::string s = good;
+        const std::size_t at = s.find("-1.8");
+        return "{\"suspension\": " + s.replace(at, 4, value) + "}";
+    };
+    const std::string deep = std::string(5000, '[') + std::string(5000, ']');
+    struct Case {
+        const char* name;
+        std::string body;
+        const char* message;
+        const char* field;
+    };
+    const Case cases[] = {
+        {"array", with_xu("[1, 2, 3]"), "\"xu\" must be a number, not an array", "xu"},
+        {"object", with_xu("{\"v\": -1.8}"), "\"xu\" must be a number, not an object", "xu"},
+        {"string", with_xu("\"-1.8\""), "\"xu\" must be a number, not a string", "xu"},
+        {"null", with_xu("null"), "\"xu\" must be a number, not null", "xu"},
+        {"nested 5000 deep in a number", with_xu(deep), "nested more than 64 deep", ""},
+        {"nested 5000 deep", deep, "nested more than 64 deep", ""},
+        {"objects nested 5000 deep", [] {
+             std::string s;
+             for (int i = 0; i < 5000; ++i) s += "{\"a\":";
+             return s + "1" + std::string(5000, '}');
+         }(), "nested more than 64 deep", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reply r = handle("/api/evaluate", c.body);
+        EXPECT_EQ(r.status, 400) << r.body;
+        EXPECT_LT(r.body.size(), 200u) << r.body.substr(0, 300);
+        const json j = json::parse(r.body);
+        EXPECT_NE(j.at("error").get<std::string>().find(c.message), std::string::npos) << r.body;
+        EXPECT_EQ(j.value("field", ""), c.field) << r.body;
+        EXPECT_EQ(j.at("error").get<std::string>().find("-1.8"), std::string::npos) << r.body;
+    }
+    // The page's deepest request is a suspension in a request: far within.
+    std::string nested = "1";
+    for (int i = 0; i < 60; ++i) nested = "[" + nested + "]";
+    EXPECT_NE(json::parse(handle("/api/evaluate", with_xu(nested)).body).at("error").get<std::string>().find(
+                  "not an array"),
+              std::string::npos);
+}
+
 TEST(ExploreLimits, ABodyOfExactlyTheLimitIsRead) {
     std::string body = json{{"suspension", suspension_json(example_suspension())}, {"svg", false}}.dump();
     body.append(64 * 1024 - body.size(), ' ');
@@ -351,15 +399,9 @@ TEST(ExploreDesignFile, ReadsTheSuspensionOfAQuelvintDesignFile) {
     EXPECT_EQ(back.at("ignored"), json({"name", "sweep", "task"}));  // in the order of the keys
 }
 
-// What the library of this build does not have yet is answered 501, and a
-// test of it is skipped with the reason.
-#define SKIP_IF_NOT_BUILT(reply) \
-    if (reply.status == 501) GTEST_SKIP() << json::parse(reply.body).at("error").get<std::string>()
-
 TEST(ExploreDesign, PeriodSearchReplyIsTheLibrarySearch) {
     const json request = {{"suspension", suspension_json(example_suspension())}, {"period", 15.0}};
     const Reply r = handle("/api/period", request.dump());
-    SKIP_IF_NOT_BUILT(r);
     ASSERT_EQ(r.status, 200) << r.body;
     const json reply = json::parse(r.body);
     const SearchResult lib = period_search(example_suspension(), 15.0);
@@ -373,7 +415,6 @@ TEST(ExploreDesign, PeriodSearchReplyIsTheLibrarySearch) {
 TEST(ExploreDesign, MassReplyIsTheLibraryThickness) {
     const json request = {{"suspension", suspension_json(example_suspension())}, {"mass", 2.5}};
     const Reply r = handle("/api/mass", request.dump());
-    SKIP_IF_NOT_BUILT(r);
     ASSERT_EQ(r.status, 200) << r.body;
     const json reply = json::parse(r.body);
     const Suspension lib = thickness_for_mass(example_suspension(), 2.5);
@@ -384,7 +425,6 @@ TEST(ExploreDesign, MassReplyIsTheLibraryThickness) {
 TEST(ExploreDesign, SensitivitiesAndTravelAreTheLibrarys) {
     const json request = {{"suspension", suspension_json(example_suspension())}};
     const Reply r = handle("/api/sensitivities", request.dump());
-    SKIP_IF_NOT_BUILT(r);
     ASSERT_EQ(r.status, 200) << r.body;
     const json reply = json::parse(r.body);
     const Sensitivities lib = sensitivities(example_suspension());
@@ -407,7 +447,6 @@ TEST(ExploreDesign, SensitivitiesAndTravelAreTheLibrarys) {
 TEST(ExploreLeafLine, ReadAndWriteAreTheLibrarys) {
     const std::string line = "1 -1.80-0.6030.007.625-0.71-30.010.0045.0064.002.5000.0502.1E6-0.010.00011.84";
     const Reply r = handle("/api/leaf/read", json{{"text", line + "\n0\n"}}.dump());
-    SKIP_IF_NOT_BUILT(r);
     ASSERT_EQ(r.status, 200) << r.body;
     const json lines = json::parse(r.body).at("lines");
     ASSERT_EQ(lines.size(), 1u);  // the stop line ends the reading

@@ -58,3 +58,39 @@ def test_unknown_option_is_refused():
         assert done.returncode == 2, args
         assert "usage: quelvint-explore" in done.stderr, args
     assert "--prot" in subprocess.run([EXPLORE, "--prot", "80"], capture_output=True, text=True, timeout=20).stderr
+
+
+def test_a_stop_is_not_held_up_by_a_client_still_sending():
+    import signal
+    import threading
+    import time
+
+    for sig in (signal.SIGINT, signal.SIGTERM):
+        server = Explorer()
+        port = int(server.url.rsplit(":", 1)[1].strip("/"))
+        done = threading.Event()
+
+        def trickle():
+            # A request one byte at a time, never finished.
+            with socket.create_connection(("127.0.0.1", port), timeout=5) as s:
+                for byte in b"POST /api/sweep HTTP/1.1\r\nHost: 127.0.0.1\r\n" * 100:
+                    if done.is_set():
+                        return
+                    try:
+                        s.send(bytes([byte]))
+                    except OSError:
+                        return
+                    time.sleep(0.05)
+
+        sender = threading.Thread(target=trickle)
+        sender.start()
+        time.sleep(0.5)
+        start = time.monotonic()
+        server.proc.send_signal(sig)
+        out, err = server.proc.communicate(timeout=20)
+        took = time.monotonic() - start
+        done.set()
+        sender.join()
+        assert server.proc.returncode == 0, err
+        assert "stopped" in out
+        assert took < 1.0, (sig, took)

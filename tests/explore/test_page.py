@@ -1,7 +1,9 @@
 """The explorer's page in a real browser (headless Chromium through
 Selenium): typing re-evaluates with the library's numbers, the period search
 fills in a suspension of the target period, a field that is not a number is
-marked and changes nothing else.  The last test saves the screenshot."""
+marked and changes nothing else, and a page of another origin cannot make
+the browser run work on the server.  The screenshot is saved once the page
+has been used."""
 
 import os
 import shutil
@@ -129,8 +131,7 @@ def test_arrow_key_steps_the_last_digit(page):
 
 def test_period_search_fills_in_a_15_s_suspension(page, explorer):
     status, reply = explorer.post("/api/period", {"suspension": library_fields(page), "period": 15.0})
-    if status == 501:
-        pytest.skip(reply["error"])
+    assert status == 200, reply
     replace_text(page.find_element(By.ID, "target_period"), "15")
     page.find_element(By.ID, "find_period").click()
     WebDriverWait(page, 60).until(lambda d: d.find_element(By.ID, "search_result").text.startswith("search for"))
@@ -152,8 +153,6 @@ def test_period_search_fills_in_a_15_s_suspension(page, explorer):
 def test_a_failed_search_keeps_the_fields_and_offers_its_end(page, explorer):
     before = fields_of(page)
     status, reply = explorer.post("/api/period", {"suspension": library_fields(page), "period": 0.01})
-    if status == 501:
-        pytest.skip(reply["error"])
     assert status == 200 and not reply["succeeded"]  # no spring of this geometry swings that fast
     target = page.find_element(By.ID, "target_period")
     replace_text(target, "0.01")
@@ -287,8 +286,7 @@ def test_enter_solves_for_the_mass_and_the_focus_and_step_stay(page, explorer):
     time.sleep(0.3)
     settle(page)
     status, reply = explorer.post("/api/mass", {"suspension": library_fields(page), "mass": 3.0})
-    if status == 501:
-        pytest.skip(reply["error"])
+    assert status == 200, reply
     target = page.find_element(By.ID, "target_mass")
     replace_text(target, "3")
     target.send_keys(Keys.ENTER)
@@ -420,8 +418,7 @@ def test_nothing_went_wrong_in_the_page(page):
 
 def test_export_warns_of_values_five_columns_cannot_hold(page, explorer):
     status, reply = explorer.post("/api/leaf/write", {"suspension": library_fields(page)})
-    if status == 501:
-        pytest.skip(reply["error"])
+    assert status == 200, reply
     page.find_element(By.ID, "export_line").click()
     out = page.find_element(By.ID, "export_out")
     WebDriverWait(page, 20).until(lambda d: out.text != "")
@@ -466,3 +463,54 @@ def test_screenshot(page):
 
 def library_fields(driver):
     return {name: float(text) for name, text in fields_of(driver).items()}
+
+
+EXAMPLE_SUSPENSION = {"xu": -1.8, "yu": -0.6, "wu": 30.0, "xo": 7.625, "yo": -0.71, "wo": -30.0, "fl": 10.0,
+                      "ax": 45.0, "fk": 64.0, "wi": 2.5, "th": 0.05, "em": 2.1e6, "xki": -0.01, "yki": 0.0,
+                      "di": 11.84}
+
+
+def cpu_seconds(pid):
+    """User and system time the process has used so far."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def test_a_page_of_another_origin_cannot_slip_a_request_past_a_refusal(browser, explorer):
+    # What a page anywhere may send without a preflight: text/plain, no-cors.
+    # The server refuses it for its Origin; its body holds a second request,
+    # which must never be read as one (it would run a sweep of 2001 points).
+    import functools
+    import http.server
+    import json
+    import threading
+
+    sweep = json.dumps({"suspension": EXAMPLE_SUSPENSION,
+                        "field": "xu", "from": -1.9, "to": -1.7, "points": 2001})
+    inner = (f"POST /api/sweep HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+             f"Content-Length: {len(sweep)}\r\n\r\n{sweep}")
+    target = explorer.url + "api/evaluate"
+    script = (f"const body = {json.dumps(' ' * 4000 + inner)};\n"
+              f"Promise.all(Array.from({{length: 20}}, () => fetch({json.dumps(target)}, "
+              "{method: 'POST', mode: 'no-cors', body}).catch(() => null)))"
+              ".then(() => { document.title = 'sent'; });\n")
+    folder = tempfile.mkdtemp(prefix="quelvint-explore-elsewhere-")
+    with open(os.path.join(folder, "index.html"), "w") as f:
+        f.write("<!doctype html><title>elsewhere</title><script src='send.js'></script>")
+    with open(os.path.join(folder, "send.js"), "w") as f:
+        f.write(script)
+    handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=folder)
+    elsewhere = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=elsewhere.serve_forever, daemon=True).start()
+    try:
+        before = cpu_seconds(explorer.proc.pid)
+        browser.get(f"http://127.0.0.1:{elsewhere.server_address[1]}/")
+        WebDriverWait(browser, 30).until(lambda d: d.title == "sent")
+        time.sleep(2.0)  # time for sweeps to run, were any slipped through
+        used = cpu_seconds(explorer.proc.pid) - before
+    finally:
+        elsewhere.shutdown()
+        shutil.rmtree(folder, ignore_errors=True)
+    # Twenty refusals cost milliseconds; twenty sweeps of 2001 points, seconds.
+    assert used < 0.5, f"the server worked {used:.2f} s for a page of another origin"
