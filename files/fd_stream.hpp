@@ -82,7 +82,7 @@ public:
 
     bool opened() const { return fd_ >= 0; }
     int open_error() const { return open_error_; }  // errno of the failed open
-    bool busy() const { return busy_; }              // refused: another process holds the file
+    bool busy() const { return busy_; }             // refused: another process holds the file
     // Why the file could not be opened, in words to follow "<program>: ",
     // naming it as `name`.
     std::string open_fault(const std::string& name) const;

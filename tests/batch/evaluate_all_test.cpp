@@ -101,7 +101,8 @@ TEST(EvaluateAll, CancelledOnTheWayReturnsTheEvaluationsDoneSoFar) {
         }
         // Cancelled before it began: nothing is evaluated.
         bool progressed = false;
-        EXPECT_TRUE(evaluate_all(all, jobs, [&](std::size_t, std::size_t) { progressed = true; }, [] { return true; })
+        EXPECT_TRUE(evaluate_all(
+                        all, jobs, [&](std::size_t, std::size_t) { progressed = true; }, [] { return true; })
                         .empty());
         EXPECT_FALSE(progressed);
         // Never cancelled: the whole batch; what the hook throws leaves evaluate_all.

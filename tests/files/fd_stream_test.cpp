@@ -95,8 +95,7 @@ TEST(OutputFile, ASecondWriterOfTheSameFileIsRefusedAndChangesNothing) {
             OutputFile second(name.c_str());
             EXPECT_FALSE(second.opened()) << name;
             EXPECT_TRUE(second.busy()) << name;
-            EXPECT_NE(second.open_fault("leaf.out").find("leaf.out is being written by another run"),
-                      std::string::npos)
+            EXPECT_NE(second.open_fault("leaf.out").find("leaf.out is being written by another run"), std::string::npos)
                 << second.open_fault("leaf.out");
         }
         first.stream() << "end";
