@@ -12,7 +12,8 @@ and --no-isolation):
 The CMake build is kept under build/wheel-<interpreter>/ in the source tree,
 so that a second build only recompiles what changed.  config_settings (pip's
 --config-settings, build's -C) may give build-dir (a folder of its own) and
-jobs (parallel compile jobs; default: every processor).
+jobs (parallel compile jobs; default: CMAKE_BUILD_PARALLEL_LEVEL when set,
+else every processor).
 
 The version is the one CMakeLists.txt gives the project, written nowhere
 else; the name, description and dependencies are pyproject.toml's [project].
@@ -87,12 +88,13 @@ def _build_module(config_settings):
     settings = config_settings or {}
     default = SOURCE / "build" / f"wheel-{sys.implementation.cache_tag}"
     build = Path(settings.get("build-dir", default)).resolve()
-    jobs = str(settings.get("jobs", os.cpu_count() or 1))
+    # CMake's own CMAKE_BUILD_PARALLEL_LEVEL, when set, rules unless jobs is given.
+    jobs = settings.get("jobs") or (None if os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL") else os.cpu_count() or 1)
     suffix = sysconfig.get_config_var("EXT_SUFFIX")
     run = lambda *args: subprocess.run(args, check=True, stdout=sys.stderr)  # pip shows stderr with -v
     run("cmake", "-S", str(SOURCE), "-B", str(build), "-DCMAKE_BUILD_TYPE=Release", "-DQUELVINT_PYTHON=ON",
         "-DQUELVINT_TESTS=OFF", f"-DPython_EXECUTABLE={sys.executable}")
-    run("cmake", "--build", str(build), "--target", "quelvint_python", "-j", jobs)
+    run("cmake", "--build", str(build), "--target", "quelvint_python", *(["-j", str(jobs)] if jobs else []))
     module = build / "python" / f"quelvint{suffix}"
     if not module.is_file():
         raise RuntimeError(f"the build made no {module}")
