@@ -83,7 +83,7 @@ got=$("$tmp/root/usr/bin/quelvint" --version) || fail "quelvint --version"
 reference=$source/tests/data/reference/astatic_opt2
 mkdir "$tmp/run"
 cp "$tmp/root/usr/share/doc/quelvint/examples/astatic/leaf.in" "$tmp/run/"
-(cd "$tmp/run" && "$tmp/root/usr/bin/quelvint" >stdout.txt) || fail "the packaged quelvint on the astatic example"
+(cd "$tmp/run" && "$tmp/root/usr/bin/quelvint" >stdout.txt 2>stderr.txt) || fail "the packaged quelvint on the astatic example"
 cmp -s "$tmp/run/stdout.txt" "$reference/stdout.txt" || fail "the packaged quelvint's console text is not the reference"
 cmp -s "$tmp/run/leaf.out" "$reference/leaf.out" || fail "the packaged quelvint's leaf.out is not the reference"
 
