@@ -1,4 +1,6 @@
-#include "design/design_file.hpp"
+#include "designfile/design_file.hpp"
+
+#include "designfile/bounds.hpp"
 
 #include "files/errors.hpp"
 #include "records/names.hpp"
@@ -12,10 +14,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <numbers>
-#include <sstream>
 #include <unordered_map>
 
 namespace quelvint::designs {
@@ -89,8 +89,6 @@ const std::vector<std::string_view> range_keys = {"from", "to", "steps"};
 const std::vector<std::string_view> sweep_keys = {"xu", "yu", "wu", "xo",  "yo",  "wo", "fl",       "ax",     "fk",
                                                   "wi", "th", "em", "xki", "yki", "di", "mass_arm", "period", "mass"};
 
-constexpr std::size_t max_points = 1'000'000;
-
 std::string shown_number(double v) {
     if (std::isnan(v)) return "nan";
     if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
@@ -102,9 +100,7 @@ public:
     explicit Reader(std::string source) : source_(std::move(source)) {}
 
     [[noreturn]] void fail(const toml::source_region& at, const std::string& message) const {
-        std::ostringstream s;
-        s << source_ << ":" << at.begin.line << ":" << at.begin.column << ": " << message;
-        throw InputError(s.str());
+        throw InputError(source_, at.begin.line, at.begin.column, message);
     }
 
     void check_keys(const toml::table& t, const std::vector<std::string_view>& known) const {
@@ -227,8 +223,16 @@ public:
                                          shown_number(to) + ": every point would be the same; for one value write " +
                                          name + " = [" + shown_number(from) + "]");
                 // steps equal steps from `from` to `to`: steps + 1 values, both ends exact.
-                for (int i = 0; i <= steps; ++i)
+                for (int i = 0; i <= steps; ++i) {
                     axis.values.push_back(i == steps ? to : from + (to - from) * i / steps);
+                    // A span wider than the largest double overflows on the way.
+                    if (!std::isfinite(axis.values.back()))
+                        fail(v.source(), "the sweep of " + name + " from " + shown_number(from) + " to " +
+                                             shown_number(to) + " in " + std::to_string(steps) +
+                                             " steps has no finite value at step " + std::to_string(i) +
+                                             ": the span is beyond the range of a double; narrow it");
+                    if (i > 0 && i < steps) check_physical(v.source(), name, axis.values.back());
+                }
             } else {
                 fail(v.source(), "the sweep of " + name + " must be a list of values or { from, to, steps }");
             }
@@ -246,9 +250,9 @@ public:
             count *= axis.values.size();
             out.push_back(std::move(axis));
         }
-        if (count > max_points)
+        if (count > max_sweep_points)
             fail(n.source(), "the sweep has " + std::to_string(count) + " points; at most " +
-                                 std::to_string(max_points) + " are taken");
+                                 std::to_string(max_sweep_points) + " are taken");
         return out;
     }
 
@@ -256,6 +260,7 @@ public:
         check_keys(t, design_keys);
         Design d;
         d.line = t.source().begin.line;
+        for (auto&& [k, v] : t) d.keys.emplace_back(k.str());
         d.name = "design " + std::to_string(index + 1);
         if (const toml::node* n = t.get("name")) {
             d.name = text(*n, "name");
@@ -333,7 +338,10 @@ public:
             fail(t.source(), "design '" + d.name + "': task 'mass' needs mass (the target mass, kp)");
 
         const toml::node* sweep_node = t.get("sweep");
-        if (!sweep_node) sweep_node = file_sweep;
+        if (!sweep_node && file_sweep) {
+            sweep_node = file_sweep;
+            d.file_sweep = true;
+        }
         if (sweep_node) d.sweep = sweep(*sweep_node, d);
 
         for (const FieldInfo& f : fields) {
@@ -351,12 +359,25 @@ public:
     }
 
     DesignFile file(std::string_view text) const {
+        if (const std::optional<BoundFault> f = beyond_bounds(text))
+            throw InputError(source_, f->line, f->column, f->message);
         toml::table root;
         try {
             root = toml::parse(text, source_);
         } catch (const toml::parse_error& e) {
             fail(e.source(), std::string(e.description()));
         }
+        // In the order of the file, as check_keys reports.
+        const toml::key* loose = nullptr;
+        for (auto&& [k, v] : root)
+            if (k.str() != "sweep" && std::find(design_keys.begin(), design_keys.end(), k.str()) != design_keys.end() &&
+                (!loose || std::pair(k.source().begin.line, k.source().begin.column) <
+                               std::pair(loose->source().begin.line, loose->source().begin.column)))
+                loose = &k;
+        if (loose)
+            fail(loose->source(), "'" + std::string(loose->str()) +
+                                      "' belongs in a [[design]] table: write [[design]] on a line of its own above "
+                                      "the design's keys");
         check_keys(root, top_keys);
         const toml::node* designs = root.get("design");
         if (!designs)
@@ -400,9 +421,15 @@ DesignFile read_design_file(const std::string& path) {
     errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) throw InputError(path + ": cannot be read: " + files::reason(errno));
-    errno = 0;
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) throw InputError(path + ": cannot be read: " + files::reason(errno));
+    // One byte beyond the bound tells a file that passes it.
+    std::string text;
+    char chunk[1 << 16];
+    while (in && text.size() <= max_file_bytes) {
+        errno = 0;
+        in.read(chunk, sizeof chunk);
+        if (in.bad()) throw InputError(path + ": cannot be read: " + files::reason(errno));
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    }
     return parse_design_file(text, path);
 }
 
@@ -445,6 +472,12 @@ void set_parameter(Design& d, std::string_view name, double value) {
         *f = value;
     else
         throw std::logic_error("set_parameter: unknown parameter " + std::string(name));
+}
+
+std::size_t point_count(const Design& d) {
+    std::size_t n = 1;
+    for (const Axis& a : d.sweep) n *= a.values.size();
+    return n;
 }
 
 std::vector<DesignPoint> points_of(const Design& d) {
