@@ -43,7 +43,8 @@ public:
                                      " parts: a design file's deepest is design.sweep.xu.from, of 4");
                 advance();
             } else if (key_character(c)) {
-                if (!in_run_) start_run();
+                // A run starts at its first character that is not a blank.
+                if (!in_run_ && c != ' ' && c != '\t') start_run();
                 advance();
             } else {
                 end_run();
