@@ -205,6 +205,12 @@ public:
                 for (const toml::node& e : a) {
                     axis.values.push_back(number(e, name));
                     check_physical(e.source(), name, axis.values.back());
+                    // The astatic target is a design of its own: a sweep's
+                    // values lie on the chart's axis.
+                    if (!std::isfinite(axis.values.back()))
+                        fail(e.source(), name + " = " + shown_number(axis.values.back()) +
+                                             ": a swept value must be finite; for the astatic position give a "
+                                             "design of its own with " + name + " = inf");
                 }
             } else if (v.is_table()) {
                 const toml::table& r = *v.as_table();

@@ -100,6 +100,7 @@ TEST(DesignFileSweep, EverySweptValueIsFinite) {
         const char* name;
         std::string sweep;
         std::string message;
+        std::string extra = "";  // lines of the design
     } cases[] = {
         // It swept -nan, inf, inf, inf, 1e+308, and --found wrote xu = nan.
         {"span beyond a double", "xu = { from = -1e308, to = 1e308, steps = 4 }",
@@ -109,9 +110,11 @@ TEST(DesignFileSweep, EverySweptValueIsFinite) {
          "d.toml:19:6: the sweep of xu from -8e+307 to 8e+307 in 4 steps has no finite value at step 2"},
         {"an end not finite", "xu = { from = -2.0, to = inf, steps = 4 }", "d.toml:19:26: xu = inf: must be a finite number"},
         {"a listed value", "ax = [40.0, nan]", "d.toml:19:13: ax = nan: must be a finite number"},
+        {"the astatic target", "period = [15.0, inf]", "d.toml:21:17: period = inf: a swept value must be finite",
+         "task = \"period\"\nperiod = 15.0\n"},
     };
     for (const auto& c : cases) {
-        const std::string why = refusal(example_design() + "[sweep]\n" + c.sweep + "\n");
+        const std::string why = refusal(example_design(c.extra) + "[sweep]\n" + c.sweep + "\n");
         EXPECT_NE(why.find(c.message), std::string::npos) << c.name << ": " << why;
     }
     // A span that fits keeps every value, rising from one exact end to the other.
