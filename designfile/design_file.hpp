@@ -130,7 +130,7 @@ struct DesignNotes {
     std::string task;    // after the task, which is then written even where the targets imply it
     std::string shape;   // after shape = "circular_arc"
     std::string before;  // a line before the fields
-    bool mass_arm = true;  // false: mass_arm is left out when it is the 5 cm of leaf.in
+    bool mass_arm = true;  // false: mass_arm is left out at its default, the 5 cm of leaf.in
 };
 
 // One [[design]] table (with the blank line before it) that the reader

@@ -43,51 +43,22 @@ namespace {
 constexpr Task all_tasks[] = {Task::evaluate, Task::mass,          Task::period,
                               Task::astatic,  Task::sensitivities, Task::travel};
 
-// What each value of a suspension is, for the message that says it is
-// missing or out of range.
-struct FieldInfo {
-    std::string_view name;
-    std::string_view what;
-    bool positive;  // must be > 0
-};
-constexpr FieldInfo fields[] = {
-    {"xu", "the first clamp, x, cm", false},
-    {"yu", "the first clamp, y, cm", false},
-    {"wu", "the angle of the spring at the first clamp, degrees", false},
-    {"xo", "the second clamp, x, cm", false},
-    {"yo", "the second clamp, y, cm", false},
-    {"wo", "the angle of the spring at the second clamp, degrees", false},
-    {"fl", "the length of the spring, cm", true},
-    {"ax", "the axis of sensitivity against the vertical, degrees", false},
-    {"fk", "the unloaded curvature, degrees", false},
-    {"wi", "the width of the spring, cm", true},
-    {"th", "the thickness of the spring, cm", true},
-    {"em", "the elastic modulus, kp/cm^2", true},
-    {"xki", "the estimated clamp force, x, kp", false},
-    {"yki", "the estimated clamp force, y, kp", false},
-    {"di", "the estimated clamp moment, kp*cm", false},
-    {"mass_arm", "the distance of the mass from the hinge, cm", true},
-};
-
-const FieldInfo* field_info(std::string_view name) {
-    for (const FieldInfo& f : fields)
-        if (f.name == name) return &f;
-    return nullptr;
-}
-
 // The values a circular arc computes for itself.
 bool arc_computes(std::string_view name) {
     return name == "xo" || name == "yo" || name == "wo" || name == "xki" || name == "yki" || name == "di";
 }
 
-const std::vector<std::string_view> design_keys = {
-    "name",  "task", "period", "mass", "alpha", "budget", "shape", "max_angle", "points",
-    "sweep", "xu",   "yu",     "wu",   "xo",    "yo",     "wo",    "fl",        "ax",
-    "fk",    "wi",   "th",     "em",   "xki",   "yki",    "di",    "mass_arm"};
+// The keys of a design: its settings and targets, then the parameters of
+// its suspension; a sweep takes the parameters and the targets.
+std::vector<std::string_view> with_parameters(std::vector<std::string_view> keys) {
+    keys.insert(keys.end(), parameter_names.begin(), parameter_names.end());
+    return keys;
+}
+const std::vector<std::string_view> design_keys = with_parameters(
+    {"name", "task", "period", "mass", "alpha", "budget", "shape", "max_angle", "points", "sweep"});
 const std::vector<std::string_view> top_keys = {"design", "sweep"};
 const std::vector<std::string_view> range_keys = {"from", "to", "steps"};
-const std::vector<std::string_view> sweep_keys = {"xu", "yu", "wu", "xo",  "yo",  "wo", "fl",       "ax",     "fk",
-                                                  "wi", "th", "em", "xki", "yki", "di", "mass_arm", "period", "mass"};
+const std::vector<std::string_view> sweep_keys = with_parameters({"period", "mass"});
 
 std::string shown_number(double v) {
     if (std::isnan(v)) return "nan";
@@ -350,16 +321,16 @@ public:
         }
         if (sweep_node) d.sweep = sweep(*sweep_node, d);
 
-        for (const FieldInfo& f : fields) {
-            const toml::node* n = t.get(f.name);
-            if (n) {
-                *field(d.s, f.name) = physical(*n, f.name);
+        for (const SuspensionParameter& p : suspension_parameters) {
+            if (const toml::node* n = t.get(p.name)) {
+                p.ref(d.s) = physical(*n, p.name);
                 continue;
             }
             const bool swept =
-                std::any_of(d.sweep.begin(), d.sweep.end(), [&](const Axis& a) { return a.name == f.name; });
-            if (f.name == "mass_arm" || swept || (d.shape == Shape::circular_arc && arc_computes(f.name))) continue;
-            fail(t.source(), "design '" + d.name + "' lacks " + std::string(f.name) + " (" + std::string(f.what) + ")");
+                std::any_of(d.sweep.begin(), d.sweep.end(), [&](const Axis& a) { return a.name == p.name; });
+            if (!p.required() || swept || (d.shape == Shape::circular_arc && arc_computes(p.name))) continue;
+            fail(t.source(), "design '" + d.name + "' lacks " + std::string(p.name) + " (" + p.noun() + ", " +
+                                 std::string(p.unit) + ")");
         }
         return d;
     }
@@ -453,20 +424,14 @@ std::string physical_fault(std::string_view name, double v) {
     }
     if (!std::isfinite(v)) return shown + ": must be a finite number";
     if (name == "mass" && !(v > 0.0)) return shown + ": the target mass must be greater than 0 kp";
-    if (const FieldInfo* f = field_info(name); f && f->positive && !(v > 0.0)) {
-        const std::string what(f->what);
-        const std::size_t comma = what.rfind(", ");
-        return shown + ": " + what.substr(0, comma) + " must be greater than 0" +
-               (comma == std::string::npos ? "" : " " + what.substr(comma + 2));
-    }
+    if (const SuspensionParameter* p = find_parameter(name); p && !p->admits(v))
+        return shown + ": " + p->noun() + " must be greater than 0 " + std::string(p->unit);
     return {};
 }
 
 std::string_view field_unit(std::string_view name) {
-    const FieldInfo* f = field_info(name);
-    if (!f) return {};
-    const std::size_t comma = f->what.rfind(", ");
-    return comma == std::string_view::npos ? std::string_view{} : f->what.substr(comma + 2);
+    const SuspensionParameter* p = find_parameter(name);
+    return p ? p->unit : std::string_view{};
 }
 
 void set_parameter(Design& d, std::string_view name, double value) {

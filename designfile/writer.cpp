@@ -66,9 +66,8 @@ std::string design_table(const Design& d, const DesignNotes& notes) {
     if (!d.sweep.empty()) throw std::logic_error("design_table: a design with a sweep is written as its points");
     // What the reader would refuse is not written.
     const bool arc = d.shape == Shape::circular_arc;
-    for (const std::string_view name : field_names)
-        if (!(arc && arc_computes(name))) refuse_fault(physical_fault(name, *field(d.s, name)));
-    refuse_fault(physical_fault("mass_arm", d.s.mass_arm));
+    for (const SuspensionParameter& p : suspension_parameters)
+        if (!(arc && arc_computes(p.name))) refuse_fault(physical_fault(p.name, p.ref(d.s)));
     refuse_fault(physical_fault("alpha", d.alpha));
     const bool takes_period = d.task == Task::period || d.task == Task::mass;
     if (d.period) refuse_fault(physical_fault("period", *d.period));
@@ -95,12 +94,14 @@ std::string design_table(const Design& d, const DesignNotes& notes) {
     if (d.mass) out += "mass = " + toml_number(*d.mass) + "\n";
     if (d.alpha != steel_alpha) out += "alpha = " + toml_number(d.alpha) + "\n";
     if (!notes.before.empty()) out += "# " + comment_text(notes.before) + "\n";
-    for (const std::string_view name : field_names) {
-        std::string key(name);
-        key.resize(8, ' ');
-        out += key + " = " + toml_number(*field(d.s, name)) + "\n";
+    // The fields in columns; a parameter with a default (the mass arm) is
+    // left out at it only when the notes say so.
+    for (const SuspensionParameter& p : suspension_parameters) {
+        if (!p.required() && !notes.mass_arm && p.ref(d.s) == *p.fallback) continue;
+        std::string key(p.name);
+        if (p.required()) key.resize(8, ' ');
+        out += key + " = " + toml_number(p.ref(d.s)) + "\n";
     }
-    if (notes.mass_arm || d.s.mass_arm != 5.0) out += "mass_arm = " + toml_number(d.s.mass_arm) + "\n";
     return out;
 }
 

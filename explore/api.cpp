@@ -291,10 +291,10 @@ json do_toml_read(Members& m, const Limits&) {
     const auto given = [&](std::string_view key) {
         return std::find(d.keys.begin(), d.keys.end(), key) != d.keys.end();
     };
-    for (std::string_view name : field_names)
-        if (!given(name))
+    for (const SuspensionParameter& p : suspension_parameters)
+        if (p.required() && !given(p.name))
             throw BadRequest("TOML line " + std::to_string(d.line) + ": design '" + d.name + "' gives no " +
-                                 std::string(name) +
+                                 std::string(p.name) +
                                  (d.shape == Shape::circular_arc ? " (its circular arc computes it)"
                                                                  : " (its sweep sets it)") +
                                  ": the page takes a design with every field of its suspension given",
