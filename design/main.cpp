@@ -314,7 +314,16 @@ int main(int argc, char** argv) {
         }
         chart.file->stream() << (qd::sweep_charts_svg(charts));
     }
-    if (found.wanted()) found.file->stream() << (qd::design_file_of_results(results));
+    if (found.wanted()) {
+        const std::string text = qd::design_file_of_results(results);
+        found.file->stream() << text;
+        // Written whole all the same: it is the run's result.
+        if (text.size() > qd::max_file_bytes)
+            say(opt.found + " holds " + std::to_string(results.size()) +
+                " designs, more than the " + std::to_string(qd::max_file_bytes >> 20) +
+                " MiB a design file may be: quelvint-design will not read it whole; sweep fewer points to carry "
+                "them on");
+    }
 
     int status = 0;
     for (Output* out : {&json, &csv, &chart, &found}) {

@@ -438,5 +438,18 @@ TEST_F(Tool, AFullConsoleIsSaidWithTheReason) {
     }
 }
 
+// The suspensions found by a large sweep are written whole, and a warning
+// says the file is beyond what the reader takes.
+TEST_F(Tool, FoundFileBeyondTheReadersBoundIsWrittenAndSaidSo) {
+    put("d.toml", sweep_toml.substr(0, sweep_toml.find("[design.sweep]")) +
+                      "[design.sweep]\nxu = { from = -1.926, to = -1.922, steps = 199 }\n"
+                      "ax = { from = 44.0, to = 45.0, steps = 199 }\n");
+    ASSERT_EQ(design("--no-svg --found found.toml d.toml"), 0) << err();
+    EXPECT_GT(get("found.toml").size(), std::size_t{16} << 20);
+    EXPECT_NE(err().find("quelvint-design: found.toml holds 40000 designs, more than the 16 MiB a design file may be"),
+              std::string::npos)
+        << err();
+}
+
 }  // namespace
 }  // namespace quelvint
