@@ -57,14 +57,16 @@ struct BlfLine {
 
     // At each midpoint the line turns by the load increment t, the bending
     // moment there in units of eir times c, and by the unloaded turn fk.
-    // A q that is not a number changes neither extreme.
+    // A q that is not a number changes neither extreme.  The extremes are
+    // chosen, not branched to: beside other lines in one loop a branch on
+    // the data is mispredicted and stalls them all.
     void turn(double c, double fk) {
         const double t = ((yk * x - xk * y) - m5) * c;
         phi = (phi + t) + fk;
         const double q = t * t;
         s = s + q;
-        if (q <= qmin) qmin = q;
-        if (q >= qmax) qmax = q;
+        qmin = q <= qmin ? q : qmin;
+        qmax = q >= qmax ? q : qmax;
     }
     // A whole segment to the next midpoint.
     void advance(double ds) {
