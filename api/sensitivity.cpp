@@ -2,7 +2,13 @@
 // building tolerances that follow from them.
 #include "quelvint/quelvint.hpp"
 
+#include "batch/pipeline.hpp"
+
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <exception>
+#include <iterator>
 #include <limits>
 
 namespace quelvint {
@@ -45,24 +51,68 @@ const Sensitivity* Sensitivities::find(std::string_view name) const {
 
 Sensitivities sensitivities(const Suspension& s) { return sensitivities(s, 1.0); }
 
-Sensitivities sensitivities(const Suspension& s, double step_scale) {
+Sensitivities sensitivities(const Suspension& s, double step_scale, unsigned jobs) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr std::size_t count = std::size(parameters);
+
+    // The evaluations: the base, then each parameter stepped up and down.
+    // They are independent of one another.  One after another, the steps
+    // are evaluated only when the base converged; on several threads all
+    // of them start at once and those of a failed base are dropped, so the
+    // results, and a fault (the first in that order), are the same.
+    std::array<Suspension, 1 + 2 * count> points;
+    std::array<double, count> steps{};
+    points.fill(s);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Parameter& p = parameters[i];
+        const double value = *field(s, p.name);
+        steps[i] = step_of(p.kind, value) * step_scale;
+        *field(points[1 + 2 * i], p.name) = value + steps[i];
+        *field(points[2 + 2 * i], p.name) = value - steps[i];
+    }
+    std::array<Evaluation, points.size()> results;
+    std::array<std::exception_ptr, points.size()> faults;
+    const unsigned workers = std::min<unsigned>(batch::workers_for(jobs), points.size());
+    if (workers <= 1) {
+        results[0] = evaluate(s);
+        if (results[0].converged())
+            for (std::size_t i = 1; i < points.size(); ++i) results[i] = evaluate(points[i]);
+    } else {
+        std::size_t next = 0;
+        batch::run_ordered<std::size_t>(
+            {workers, points.size()},
+            [&](std::size_t& job) {
+                if (next == points.size()) return false;
+                job = next++;
+                return true;
+            },
+            [&](const std::size_t& job) {
+                try {
+                    results[job] = evaluate(points[job]);
+                } catch (...) {
+                    faults[job] = std::current_exception();
+                }
+            },
+            [](const std::size_t&) {});
+        if (faults[0]) std::rethrow_exception(faults[0]);
+        if (results[0].converged())
+            for (const std::exception_ptr& f : faults)
+                if (f) std::rethrow_exception(f);
+    }
+
     Sensitivities r;
-    r.base = evaluate(s);
-    r.evaluations = 1;
+    r.base = results[0];
+    r.evaluations = r.base.converged() ? static_cast<int>(points.size()) : 1;
     const double fr2 = r.base.fr2;
     const bool stable = r.base.converged() && fr2 > 0.0;
-    for (const Parameter& p : parameters) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const Parameter& p = parameters[i];
         Sensitivity q;
         q.name = p.name;
         const double value = *field(s, p.name);
-        q.step = step_of(p.kind, value) * step_scale;
-        Suspension up = s, down = s;
-        *field(up, p.name) = value + q.step;
-        *field(down, p.name) = value - q.step;
-        const Evaluation a = r.base.converged() ? evaluate(up) : Evaluation{};
-        const Evaluation b = r.base.converged() ? evaluate(down) : Evaluation{};
-        if (r.base.converged()) r.evaluations += 2;
+        q.step = steps[i];
+        const Evaluation& a = results[1 + 2 * i];
+        const Evaluation& b = results[2 + 2 * i];
         if (!r.base.converged() || !a.converged() || !b.converged()) {
             q.status = EvalStatus::solve_failed;
             q.dfr2 = q.dperiod = q.dmass = q.tolerance = nan;
