@@ -72,7 +72,12 @@ Sensitivities sensitivities(const Suspension& s, double step_scale, unsigned job
     }
     std::array<Evaluation, points.size()> results;
     std::array<std::exception_ptr, points.size()> faults;
-    const unsigned workers = std::min<unsigned>(batch::workers_for(jobs), points.size());
+    // No more threads than the rounds of evaluations on `jobs` threads
+    // need (13 make the two rounds of 15): a thread started for nothing
+    // still costs its start.
+    const std::size_t most = batch::workers_for(jobs);
+    const std::size_t rounds = (points.size() + most - 1) / most;
+    const auto workers = static_cast<unsigned>((points.size() + rounds - 1) / rounds);
     if (workers <= 1) {
         results[0] = evaluate(s);
         if (results[0].converged())
