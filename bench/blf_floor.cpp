@@ -8,10 +8,11 @@
 //   blf_floor [ROUNDS]   (40)
 //
 // One line costs the chain of its 65 pairs plus a few multiplies and adds
-// a segment: about 1.15 times the floor.  Near 1.4 it stalls (see the head
-// of spring/blf.cpp).  Lines integrated together overlap their chains, and
-// each costs about 0.65 of the floor.  Run it after touching spring/, with
-// bench/blf_check.sh, which also reads the disassembly.
+// a segment: about 1.22 times the floor where this was written; 1.4 with
+// the stall described at the head of spring/blf.cpp.  Lines integrated
+// together overlap their chains: each cost 0.65 of the floor there on a
+// quiet machine, up to 0.8 beside other work.  Run it after touching
+// spring/, with bench/blf_check.sh, which also reads the disassembly.
 #include "example.hpp"
 #include "spring/spring.hpp"
 
