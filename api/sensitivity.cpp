@@ -2,7 +2,13 @@
 // building tolerances that follow from them.
 #include "quelvint/quelvint.hpp"
 
+#include "batch/pipeline.hpp"
+
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <exception>
+#include <iterator>
 #include <limits>
 
 namespace quelvint {
@@ -32,24 +38,73 @@ const Sensitivity* Sensitivities::find(std::string_view name) const {
 
 Sensitivities sensitivities(const Suspension& s) { return sensitivities(s, 1.0); }
 
-Sensitivities sensitivities(const Suspension& s, double step_scale) {
+Sensitivities sensitivities(const Suspension& s, double step_scale, unsigned jobs) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr std::size_t count = sensitivity_parameters.size();
+
+    // The evaluations: the base, then each parameter stepped up and down.
+    // They are independent of one another.  One after another, the steps
+    // are evaluated only when the base converged; on several threads all
+    // of them start at once and those of a failed base are dropped, so the
+    // results, and a fault (the first in that order), are the same.
+    std::array<Suspension, 1 + 2 * count> points;
+    std::array<double, count> steps{};
+    points.fill(s);
+    for (std::size_t i = 0; i < count; ++i) {
+        const SuspensionParameter& p = *sensitivity_parameters[i];
+        const double value = p.ref(s);
+        steps[i] = step_of(p.step, value) * step_scale;
+        p.ref(points[1 + 2 * i]) = value + steps[i];
+        p.ref(points[2 + 2 * i]) = value - steps[i];
+    }
+    std::array<Evaluation, points.size()> results;
+    std::array<std::exception_ptr, points.size()> faults;
+    // No more threads than the rounds of evaluations on `jobs` threads
+    // need (13 make the two rounds of 15): a thread started for nothing
+    // still costs its start.
+    const std::size_t most = batch::workers_for(jobs);
+    const std::size_t rounds = (points.size() + most - 1) / most;
+    const auto workers = static_cast<unsigned>((points.size() + rounds - 1) / rounds);
+    if (workers <= 1) {
+        results[0] = evaluate(s);
+        if (results[0].converged())
+            for (std::size_t i = 1; i < points.size(); ++i) results[i] = evaluate(points[i]);
+    } else {
+        std::size_t next = 0;
+        batch::run_ordered<std::size_t>(
+            {workers, points.size()},
+            [&](std::size_t& job) {
+                if (next == points.size()) return false;
+                job = next++;
+                return true;
+            },
+            [&](const std::size_t& job) {
+                try {
+                    results[job] = evaluate(points[job]);
+                } catch (...) {
+                    faults[job] = std::current_exception();
+                }
+            },
+            [](const std::size_t&) {});
+        if (faults[0]) std::rethrow_exception(faults[0]);
+        if (results[0].converged())
+            for (const std::exception_ptr& f : faults)
+                if (f) std::rethrow_exception(f);
+    }
+
     Sensitivities r;
-    r.base = evaluate(s);
-    r.evaluations = 1;
+    r.base = results[0];
+    r.evaluations = r.base.converged() ? static_cast<int>(points.size()) : 1;
     const double fr2 = r.base.fr2;
     const bool stable = r.base.converged() && fr2 > 0.0;
-    for (const SuspensionParameter* p : sensitivity_parameters) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const SuspensionParameter& p = *sensitivity_parameters[i];
         Sensitivity q;
-        q.name = p->name;
-        const double value = p->ref(s);
-        q.step = step_of(p->step, value) * step_scale;
-        Suspension up = s, down = s;
-        p->ref(up) = value + q.step;
-        p->ref(down) = value - q.step;
-        const Evaluation a = r.base.converged() ? evaluate(up) : Evaluation{};
-        const Evaluation b = r.base.converged() ? evaluate(down) : Evaluation{};
-        if (r.base.converged()) r.evaluations += 2;
+        q.name = p.name;
+        const double value = p.ref(s);
+        q.step = steps[i];
+        const Evaluation& a = results[1 + 2 * i];
+        const Evaluation& b = results[2 + 2 * i];
         if (!r.base.converged() || !a.converged() || !b.converged()) {
             q.status = EvalStatus::solve_failed;
             q.dfr2 = q.dperiod = q.dmass = q.tolerance = nan;

@@ -1,6 +1,9 @@
 // The period across the travel of the boom.
 #include "api/detail.hpp"
 
+#include "batch/pipeline.hpp"
+
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -38,7 +41,7 @@ TravelPoint point_of(double angle, const Evaluation& e) {
 
 }  // namespace
 
-std::vector<TravelPoint> travel(const Suspension& s, double max_angle, int points) {
+std::vector<TravelPoint> travel(const Suspension& s, double max_angle, int points, unsigned jobs) {
     if (!std::isfinite(max_angle)) throw std::invalid_argument("travel: max_angle must be finite");
     std::vector<TravelPoint> out;
     if (points < 1) return out;
@@ -76,10 +79,34 @@ std::vector<TravelPoint> travel(const Suspension& s, double max_angle, int point
             }
         }
     };
+    // The two directions share nothing but the centre: with more than one
+    // job they walk at once.  With an odd count the centre is the first
+    // point of both; the upward walk writes it, and the downward one starts
+    // beyond it, as warm from the centre as it would be after passing it.
     const int mid_low = n1 / 2;
     const int mid_high = points / 2;
-    walk(mid_high, points, 1);
-    walk(mid_low, -1, -1);
+    const int down_from = mid_low == mid_high ? mid_low - 1 : mid_low;
+    const unsigned workers = std::min(batch::workers_for(jobs), 2u);
+    if (workers <= 1) {
+        walk(mid_high, points, 1);
+        walk(down_from, -1, -1);
+        return out;
+    }
+    int next = 0;
+    batch::run_ordered<int>(
+        {workers, 2},
+        [&](int& job) {
+            if (next == 2) return false;
+            job = next++;
+            return true;
+        },
+        [&](const int& job) {
+            if (job == 0)
+                walk(mid_high, points, 1);
+            else
+                walk(down_from, -1, -1);
+        },
+        [](const int&) {});
     return out;
 }
 

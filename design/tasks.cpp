@@ -55,13 +55,13 @@ records::DesignRecord carry_out(const DesignPoint& point) {
                 break;
             case Task::sensitivities:
                 r.final = working(d);
-                r.sensitivities = sensitivities(r.final);
+                r.sensitivities = sensitivities(r.final, 1.0, 1);  // the points already run on every thread
                 r.evaluation = r.sensitivities->base;
                 break;
             case Task::travel:
                 r.final = working(d);
                 r.evaluation = evaluate(r.final);
-                r.travel = travel(r.final, d.max_angle, d.points);
+                r.travel = travel(r.final, d.max_angle, d.points, 1);
                 break;
         }
         if (r.search) {

@@ -32,31 +32,49 @@ KfitOutcome KFIT(const Spring& sp, KfitContext& ctx, double wus, Vec3& load, con
     double xk0 = 0.0, yk0 = 0.0, d0 = 0.0;  // the base point of the current step
     Vec3 e0{};                              // and its end point
 
-    auto blf = [&](double x, double y, double m) {
-        ++ctx.calls;
-        ++ctx.total;
-        return BLF(sp, wus, x, y, m);
+    auto count = [&](int lines) {
+        ctx.calls += lines;
+        ctx.total += lines;
     };
     auto compare = [&] {
         v = {xt - ctx.xe, yt - ctx.ye, wt - ctx.we};
         abneu = mismatch(v);
     };
-    auto evaluate = [&] {
-        last = blf(xk, yk, d);
+    auto take = [&](const BlfEnd& e) {
+        last = e;
         ctx.xe = last.xe;
         ctx.ye = last.ye;
         ctx.we = last.we;
         compare();
     };
-    auto jacobian = [&] {
-        const BlfEnd a = blf(xk + h, yk, d);
-        const BlfEnd b = blf(xk, yk + h, d);
-        const BlfEnd c = blf(xk, yk, d + h);
+    auto evaluate = [&] {
+        count(1);
+        take(BLF(sp, wus, xk, yk, d));
+    };
+    // The Jacobian's three lines, one per element of the load stepped by
+    // h, use none of each other's results: they are integrated together.
+    const auto stepped = [&] {
+        return std::array<Vec3, 3>{{{xk + h, yk, d}, {xk, yk + h, d}, {xk, yk, d + h}}};
+    };
+    auto differences = [&](const BlfEnd& a, const BlfEnd& b, const BlfEnd& c) {
         J = {a.xe, a.ye, a.we, b.xe, b.ye, b.we, c.xe, c.ye, c.we};
         const double e[3] = {ctx.xe, ctx.ye, ctx.we};
         for (int j = 0; j < 3; ++j)
             for (int i = 0; i < 3; ++i)
                 J[static_cast<std::size_t>(i + 3 * j)] = (J[static_cast<std::size_t>(i + 3 * j)] - e[i]) / h;
+    };
+    auto jacobian = [&] {
+        const std::array<BlfEnd, 3> r = BLF_together(sp, wus, stepped());
+        count(3);
+        differences(r[0], r[1], r[2]);
+    };
+    // A cold base point: its own line and the Jacobian's, all four at once.
+    auto evaluate_and_jacobian = [&] {
+        const std::array<Vec3, 3> j = stepped();
+        const std::array<BlfEnd, 4> r = BLF_together(sp, wus, std::array<Vec3, 4>{Vec3{xk, yk, d}, j[0], j[1], j[2]});
+        count(4);
+        take(r[0]);
+        differences(r[1], r[2], r[3]);
     };
 
     // Base point: evaluated when cold; a warm start takes the kept end point
@@ -65,8 +83,7 @@ KfitOutcome KFIT(const Spring& sp, KfitContext& ctx, double wus, Vec3& load, con
     for (;;) {
         if (base_needed) {
             if (!warm) {
-                evaluate();
-                jacobian();
+                evaluate_and_jacobian();
             } else {
                 compare();
             }

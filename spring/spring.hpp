@@ -5,6 +5,8 @@
 #include "spring/blf.hpp"
 #include "spring/model.hpp"
 
+#include <array>
+
 namespace quelvint {
 
 namespace fmt {
@@ -20,6 +22,15 @@ class Printer;
 // rmax = ds/|t|min, rmin = ds/|t|max.  Allocates nothing and checks nothing:
 // infinities and NaN run through.
 BlfEnd BLF(const Spring& sp, double wus, double xk, double yk, double d);
+
+// BLF_together: the bending lines of `sp` leaving at wus for each of the
+// loads (xk, yk, d), advanced together in one loop, each by exactly the
+// steps of BLF: ends[i] is BLF(sp, wus, loads[i]...) bit for bit, NaN and
+// infinities included.  A line is a chain of dependent sine-cosine pairs;
+// the chains of several lines do not wait for one another, so they cost
+// little more than one.
+std::array<BlfEnd, 3> BLF_together(const Spring& sp, double wus, const std::array<Vec3, 3>& loads);
+std::array<BlfEnd, 4> BLF_together(const Spring& sp, double wus, const std::array<Vec3, 4>& loads);
 
 // A clamp position: cm from the hinge, and the angle in ten degrees.
 struct Clamp {

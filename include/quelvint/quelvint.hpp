@@ -428,7 +428,7 @@ struct Sensitivities {
 Sensitivities sensitivities(const Suspension& s);
 // The same with every step multiplied by step_scale, to check that a
 // derivative does not depend on its step.
-Sensitivities sensitivities(const Suspension& s, double step_scale);
+Sensitivities sensitivities(const Suspension& s, double step_scale, unsigned jobs = 0);
 
 // One boom position of the travel.
 struct TravelPoint {
@@ -453,7 +453,7 @@ struct TravelPoint {
 // itself; the others start their solves from the load of their neighbour
 // towards the centre.  Empty for points < 1; throws std::invalid_argument
 // unless max_angle is finite.
-std::vector<TravelPoint> travel(const Suspension& s, double max_angle, int points);
+std::vector<TravelPoint> travel(const Suspension& s, double max_angle, int points, unsigned jobs = 0);
 
 // ---------------------------------------------------------------------------
 // Many suspensions at once.
