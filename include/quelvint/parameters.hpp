@@ -204,11 +204,21 @@ inline const double* field(const Suspension& s, std::string_view name) {
 namespace detail {
 // The table is whole: one row for each leaf.in field, one for each place of
 // the sensitivities, each differentiated parameter with a step.
+// (Counted on the rows, not by comparing their addresses with nullptr, which
+// a compiler that keeps null checks does not fold into a constant.)
 constexpr bool table_is_whole() {
-    for (int k = 0; k < leaf_fields; ++k)
-        if (leaf_parameter(k) == nullptr) return false;
-    for (const SuspensionParameter* p : sensitivity_parameters)
-        if (p == nullptr || p->step == StepKind::none) return false;
+    for (int k = 0; k < leaf_fields; ++k) {
+        int rows = 0;
+        for (const SuspensionParameter& p : suspension_parameters) rows += p.leaf_field == k ? 1 : 0;
+        if (rows != 1) return false;
+    }
+    for (std::size_t i = 0; i < sensitivity_count; ++i) {
+        int rows = 0;
+        for (const SuspensionParameter& p : suspension_parameters)
+            if (p.sensitivity >= 0 && static_cast<std::size_t>(p.sensitivity) == i)
+                rows += p.step == StepKind::none ? 2 : 1;
+        if (rows != 1) return false;
+    }
     return true;
 }
 static_assert(table_is_whole());
