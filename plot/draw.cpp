@@ -439,6 +439,10 @@ private:
                 y += figure_step;
             }
         }
+        for (std::size_t i = 0; i < cols.size(); ++i)
+            if (cols[i].hinge_inset)
+                draw_hinge_inset(w_, p_, g_.strips, g_.clear,
+                                 {placed.at[i].x, placed.at[i].y + static_cast<double>(cols[i].lines.size()) * figure_step});
         if (p_.search)
             draw_inset(w_, *p_.search,
                        {placed.at.back().x, placed.at.back().y + static_cast<double>(cols.back().lines.size()) * figure_step});

@@ -169,6 +169,11 @@ std::vector<Column> figure_columns(const Panel& p, const Clearance& clear) {
     std::vector<Column> cols = {motion, strength};
     if (p.instrument) {
         Column parts = instrument_column(*p.instrument, body_diameter(p));
+        if (p.solved && !flexure_strips(p).empty()) {
+            parts.drawing_w = hinge_inset_w;
+            parts.drawing_h = hinge_inset_h + inset_bar_h;
+            parts.hinge_inset = true;
+        }
         if (!parts.lines.empty()) cols.push_back(std::move(parts));
     }
     if (!p.physical_figures.empty()) {

@@ -97,6 +97,7 @@ struct Column {
     };
     std::vector<Line> lines;
     double drawing_w = 0.0, drawing_h = 0.0;  // px below the lines
+    bool hinge_inset = false;                 // the drawing is the hinge magnified (else the search's)
     void add(std::string text, std::string style = "") { lines.push_back({std::move(text), std::move(style)}); }
 };
 
@@ -117,6 +118,12 @@ Flow flow(const std::vector<Column>& cols, double top);
 // The search path drawn large, with its scale bar below it, at `corner`.
 inline constexpr double inset_w = 270.0, inset_h = 120.0, inset_bar_h = 22.0;
 void draw_inset(Elements& w, const SearchTrace& t, Point corner);
+
+// The crossed flexure drawn large with the bending lines that pass it, the
+// boom and the clearance, and its scale bar below it, at `corner`.
+inline constexpr double hinge_inset_w = 240.0, hinge_inset_h = 170.0;
+void draw_hinge_inset(Elements& w, const Panel& p, const std::vector<Segment>& strips, const Clearance& clear,
+                      Point corner);
 
 // One panel at `top` px; returns its height in whole px.
 unsigned long long draw_panel(Elements& w, const Panel& p, double top);

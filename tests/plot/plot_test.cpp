@@ -856,6 +856,44 @@ TEST(Instrument, FlexureStripsCrossOnTheAxisAtTheirFreeLength) {
     }
 }
 
+TEST(Instrument, TheHingeMagnifiedHoldsItsLinesWithinItsFrame) {
+    for (const double length : {0.5, 0.1, 2.0}) {
+        const std::string what = std::to_string(length);
+        const std::string svg = checked_svg(instrument_panel(with_flexure(length, 0.005)), what);
+        const std::string frame = only(svg, "hinge-inset");
+        const double x0 = number(frame, "x"), y0 = number(frame, "y");
+        const double x1 = x0 + number(frame, "width"), y1 = y0 + number(frame, "height");
+        std::vector<std::string> drawn = tags_with(svg, "class=\"hinge-inset-");
+        ASSERT_FALSE(drawn.empty()) << what;
+        for (const std::string& tag : drawn)
+            for (const Point q : points_in(tag)) {
+                EXPECT_TRUE(q.x >= x0 && q.x <= x1 && q.y >= y0 && q.y <= y1) << what << ": " << tag;
+            }
+        // The strips magnified: of one length, crossing at right angles in
+        // the middle of the frame.
+        const auto strips = tags_with(svg, "class=\"hinge-inset-strip\"");
+        ASSERT_EQ(strips.size(), 2u) << what;
+        const std::vector<Point> a = points_in(strips[0]), b = points_in(strips[1]);
+        ASSERT_EQ(a.size(), 2u);
+        ASSERT_EQ(b.size(), 2u);
+        const double da = std::hypot(a[1].x - a[0].x, a[1].y - a[0].y), db = std::hypot(b[1].x - b[0].x, b[1].y - b[0].y);
+        EXPECT_NEAR(da, db, 1e-6) << what;
+        // Drawn large: the box reaches at most three strip lengths from the axis.
+        EXPECT_GE(da, (y1 - y0) / 6.0 - 1e-6) << what;
+        EXPECT_NEAR(((a[1].x - a[0].x) * (b[1].x - b[0].x) + (a[1].y - a[0].y) * (b[1].y - b[0].y)) / (da * db), 0.0,
+                    1e-8)
+            << what;
+        EXPECT_NEAR((a[0].x + a[1].x) / 2.0, (x0 + x1) / 2.0, 1e-6) << what;
+        EXPECT_NEAR((a[0].y + a[1].y) / 2.0, (y0 + y1) / 2.0, 1e-6) << what;
+        // The bending line passes through it, cut at its edges.
+        EXPECT_FALSE(tags_with(svg, "class=\"hinge-inset-spring\"").empty()) << what;
+    }
+    // Nothing to magnify without a flexure.
+    ph::Instrument cylinder;
+    cylinder.mass_shape = ph::MassShape::cylinder, cylinder.mass_diameter = 6.0;
+    EXPECT_EQ(plot::standalone_svg(instrument_panel(cylinder)).find("hinge-inset"), std::string::npos);
+}
+
 TEST(Instrument, HingeStiffnessAndTheBoomsCentreAreMarkedWithTheirValues) {
     ph::Instrument in;
     in.hinge_stiffness = 0.05;
