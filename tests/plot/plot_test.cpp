@@ -974,6 +974,25 @@ TEST(Instrument, LabelsOfEveryPartStayApart) {
     }
 }
 
+TEST(Instrument, PartsThatAreNotFiniteAreLeftOutAndTheRestDrawn) {
+    for (const double bad : {double{INFINITY}, -double{INFINITY}, double{NAN}, 1e308}) {
+        ph::Instrument in = with_flexure(bad, bad);
+        in.hinge_stiffness = bad;
+        in.mass_shape = ph::MassShape::sphere, in.mass_diameter = bad, in.mass_density = bad;
+        in.boom_mass = bad, in.boom_cg_x = bad, in.boom_cg_y = 1.0;
+        char what[32];
+        std::snprintf(what, sizeof what, "%g", bad);
+        const std::string svg = checked_svg(instrument_panel(in), what);
+        EXPECT_EQ(bad_numbers(svg), std::vector<std::string>{}) << what;
+        // The suspension itself is still drawn; fitted as before when the
+        // parts cannot be drawn (a finite part of 1e308 cm is, to scale).
+        EXPECT_EQ(tags_with(svg, "class=\"spring\"").size(), 1u) << what;
+        if (!std::isfinite(bad)) {
+            EXPECT_EQ(cm_scale(svg).s, cm_scale(plot::standalone_svg(instrument_panel({}))).s) << what;
+        }
+    }
+}
+
 // The least distance between the drawn bending lines and the drawn strips,
 // each segment of a line walked in `line_steps` steps, each strip in
 // `strip_steps`: at most half of both steps more than the true distance.
