@@ -21,7 +21,7 @@ bool inside(const Box& a, const Box& outer) {
 }
 
 // Liang-Barsky clipping.
-bool crosses(XY a, XY b, const Box& r) {
+bool clip(XY& a, XY& b, const Box& r) {
     double t0 = 0.0, t1 = 1.0;
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double p[4] = {-dx, dx, -dy, dy};
@@ -38,8 +38,12 @@ bool crosses(XY a, XY b, const Box& r) {
             t1 = std::min(t1, t);
         if (t0 > t1) return false;
     }
+    const XY from{a.x + t0 * dx, a.y + t0 * dy}, to{a.x + t1 * dx, a.y + t1 * dy};
+    a = from, b = to;
     return true;
 }
+
+bool crosses(XY a, XY b, const Box& r) { return clip(a, b, r); }
 
 void Labels::avoid(XY a, XY b, double half_width, double weight) {
     if (!finite(a) || !finite(b)) return;

@@ -27,6 +27,9 @@ bool overlap(const Box& a, const Box& b, double pad);
 bool inside(const Box& a, const Box& outer);
 // Whether the segment a-b meets the box.
 bool crosses(XY a, XY b, const Box& r);
+// The part of segment a-b inside the box: a and b moved to its ends; false,
+// and both left alone, when no part of it is.  In any units, either way up.
+bool clip(XY& a, XY& b, const Box& r);
 
 // Where the labels of a drawing go.  Each is tried at places around its
 // anchor, nearest first, and put at the one that stays inside the drawing,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <optional>
 #include <string>
 
 namespace quelvint::plot {
@@ -32,7 +33,10 @@ struct Geometry {
           // angle phi goes as sin(phi + ax), as in the frequency evaluation.
           down{-std::sin(p.ax_degrees * std::numbers::pi / 180.0), -std::cos(p.ax_degrees * std::numbers::pi / 180.0)},
           normal{-std::sin(p.boom), std::cos(p.boom)},
-          clear(p.solved ? hinge_clearance(p) : Clearance{}) {}
+          clear(p.solved ? hinge_clearance(p) : Clearance{}),
+          strips(flexure_strips(p)),
+          body_r(body_diameter(p) / 2.0),
+          cg(boom_cg(p)) {}
 
     static constexpr double turn = boom_angles[0];  // the outermost boom angles, +-
     const Point hinge{0.0, 0.0};
@@ -41,6 +45,18 @@ struct Geometry {
     const Point down;    // unit, y up
     const Point normal;  // the mass's motion: the axis of sensitivity
     const Clearance clear;
+    // The instrument's parts: none without one.
+    const std::vector<Segment> strips;  // the flexure's, cm
+    const double body_r;                // the mass's body, cm; 0: a point
+    const std::optional<Point> cg;      // the boom's centre of gravity, with a boom weight
+
+private:
+    static std::optional<Point> boom_cg(const Panel& p) {
+        if (!p.instrument || p.instrument->boom_mass == 0.0) return std::nullopt;
+        const double c = std::cos(p.boom), s = std::sin(p.boom);
+        const double x = p.instrument->boom_cg_x, y = p.instrument->boom_cg_y;
+        return Point{c * x - s * y, s * x + c * y};
+    }
 };
 
 // What the drawing must hold.
@@ -63,6 +79,21 @@ std::vector<Mark> marks_of(const Panel& p, const Geometry& g) {
     }
     for (const auto* line : {&p.spring, &p.spring_up, &p.spring_down})
         for (Point q : *line) marks.push_back({q});
+    if (g.body_r > 0.0)
+        for (const Point d : {Point{1, 0}, Point{-1, 0}, Point{0, 1}, Point{0, -1}})
+            marks.push_back({{g.mass.x + g.body_r * d.x, g.mass.y + g.body_r * d.y}});
+    for (const Segment& s : g.strips) {
+        marks.push_back({s.a});
+        marks.push_back({s.b});
+    }
+    if (g.cg) {
+        marks.push_back({*g.cg, -cg_r, -cg_r});
+        marks.push_back({*g.cg, cg_r, cg_r});
+    }
+    if (p.instrument && p.instrument->hinge_stiffness != 0.0) {
+        marks.push_back({g.hinge, -spiral_r, -spiral_r});
+        marks.push_back({g.hinge, spiral_r, spiral_r});
+    }
     if (p.search) {
         for (Point q : p.search->passes) marks.push_back({q});
         if (p.search->arc)
@@ -93,8 +124,11 @@ public:
         const Flow placed = flow(cols, figures_top);
         title();
         axes();
+        mass_body();
         boom_and_spring();
+        flexure();
         mass_and_hinge();
+        hinge_stiffness_and_boom_cg();
         clamps();
         gravity_and_sensitivity();
         clearance();
@@ -168,6 +202,67 @@ private:
         }
     }
 
+    // The mass's body behind everything, a circle of its diameter about the
+    // mass (a cylinder seen end-on, a sphere), in cm.
+    void mass_body() {
+        if (!(g_.body_r > 0.0)) return;
+        open_cm();
+        w_.circle("", g_.mass.x, g_.mass.y, g_.body_r,
+                  "class=\"mass-body\" fill=\"#d8ccaa\" fill-opacity=\"0.55\" stroke=\"#7a6a40\" stroke-width=\"" +
+                      w_.num(1.5 / v_.scale) + "\"");
+        w_.raw("</g>\n");
+        // Labels may sit inside the body, not on its outline.
+        constexpr int sides = 48;
+        for (int i = 0; i < sides; ++i) {
+            const double a0 = 2.0 * std::numbers::pi * i / sides, a1 = 2.0 * std::numbers::pi * (i + 1) / sides;
+            labels_.avoid(v_.at({g_.mass.x + g_.body_r * std::cos(a0), g_.mass.y + g_.body_r * std::sin(a0)}),
+                          v_.at({g_.mass.x + g_.body_r * std::cos(a1), g_.mass.y + g_.body_r * std::sin(a1)}), 1.5, 1.0);
+        }
+    }
+
+    // The crossed flexure's strips over the boom, in cm: their free length
+    // to scale, their thickness too when it is at least least_strip px.
+    void flexure() {
+        if (g_.strips.empty()) return;
+        const double t = p_.instrument->flexure->thickness;
+        const double stroke = std::isfinite(t) && t * v_.scale > least_strip ? t : least_strip / v_.scale;
+        open_cm();
+        for (const Segment& s : g_.strips)
+            w_.polyline(std::vector<Point>{s.a, s.b}, stroke,
+                        "stroke=\"#6b3fa0\" stroke-linecap=\"butt\" class=\"flexure-strip\"");
+        w_.raw("</g>\n");
+        for (const Segment& s : g_.strips) labels_.avoid(v_.at(s.a), v_.at(s.b), 2.0, 3.0);
+    }
+
+    // A spiral about the axis for a hinge stiffness, and the boom's centre
+    // of gravity, px: symbols, not sizes.
+    void hinge_stiffness_and_boom_cg() {
+        if (p_.instrument && p_.instrument->hinge_stiffness != 0.0) {
+            std::vector<Point> spiral;
+            constexpr int n = 64;
+            constexpr double turns = 1.75, r0 = hinge_r + 2.0;
+            for (int i = 0; i <= n; ++i) {
+                const double f = static_cast<double>(i) / n, a = 2.0 * std::numbers::pi * turns * f;
+                const double r = r0 + (spiral_r - r0) * f;
+                spiral.push_back({hinge_px_.x + r * std::cos(a), hinge_px_.y - r * std::sin(a)});
+            }
+            w_.polyline(spiral, 1.5, "stroke=\"#6b3fa0\" class=\"hinge-stiffness\"");
+            labels_.avoid_disc(hinge_px_, spiral_r, 3.0);
+        }
+        if (g_.cg) {
+            cg_px_ = v_.at(*g_.cg);
+            const Point c = cg_px_;
+            // The centre-of-gravity sign: a disc with two opposite quarters filled.
+            w_.circle("", c.x, c.y, cg_r, "class=\"boom-cg\" fill=\"#ffffff\" stroke=\"#000000\" stroke-width=\"1.5\"");
+            if (w_.drawable({c.x, c.y}))
+                for (const double sx : {1.0, -1.0})
+                    w_.raw("<path d=\"M " + w_.num(c.x) + " " + w_.num(c.y) + " L " + w_.num(c.x + sx * cg_r) + " " +
+                           w_.num(c.y) + " A " + w_.num(cg_r) + " " + w_.num(cg_r) + " 0 0 0 " + w_.num(c.x) + " " +
+                           w_.num(c.y - sx * cg_r) + " Z\" fill=\"#000000\"/>\n");
+            labels_.avoid_disc(c, cg_r + 1.0, 3.0);
+        }
+    }
+
     void mass_and_hinge() {
         mass_px_ = v_.at(g_.mass);
         hinge_px_ = v_.at(g_.hinge);
@@ -229,9 +324,9 @@ private:
     const char* clear_colour() const { return g_.clear.too_close() ? "#d00000" : "#555555"; }
     void clearance() {
         if (!g_.clear.found) return;
-        line_cm(w_, v_, g_.hinge, g_.clear.nearest,
+        line_cm(w_, v_, g_.clear.part, g_.clear.nearest,
                 std::string("class=\"clearance\" stroke=\"") + clear_colour() + "\" stroke-width=\"1.5\"");
-        labels_.avoid(hinge_px_, v_.at(g_.clear.nearest), 1.0, 2.0);
+        labels_.avoid(v_.at(g_.clear.part), v_.at(g_.clear.nearest), 1.0, 2.0);
     }
 
     // The labels of the clamps before all others: they say what the figures
@@ -290,8 +385,13 @@ private:
 
     // The other labels, the most needed first.
     void other_labels() {
-        labels_.place(w_, hinge_px_, hinge_r + 4.0, "hinge", 12.0, grey);
-        labels_.place(w_, mass_px_, mass_r + 3.0, "mass", 12.0, grey);
+        labels_.place(w_, hinge_px_, hinge_r + 4.0, hinge_text(), 12.0, grey);
+        labels_.place(w_, mass_px_, std::max(mass_r, g_.body_r * v_.scale) + 3.0, mass_text(), 12.0, grey);
+        if (g_.cg) {
+            char b[64];
+            std::snprintf(b, sizeof b, "boom's centre of gravity, %g g", p_.instrument->boom_mass);
+            labels_.place(w_, cg_px_, cg_r + 3.0, b, 12.0, grey);
+        }
         std::string gravity = "gravity";
         if (show_angle_) {
             char a[48];
@@ -309,6 +409,26 @@ private:
         if (y_axis_) labels_.place(w_, {v_.px(0), area_.y0 + 4.0}, 3.0, "y", 12.0, "fill=\"#888888\"");
     }
 
+    std::string hinge_text() const {
+        if (!p_.instrument) return "hinge";
+        std::string t = p_.instrument->flexure ? "crossed flexure" : "hinge";
+        if (p_.instrument->hinge_stiffness != 0.0) {
+            char k[64];
+            std::snprintf(k, sizeof k, "%s %g kp cm/rad", p_.instrument->flexure ? " +" : ",",
+                          p_.instrument->hinge_stiffness);
+            t += k;
+        }
+        return t;
+    }
+    std::string mass_text() const {
+        if (!(g_.body_r > 0.0)) return "mass";
+        char m[64];
+        std::snprintf(m, sizeof m, "mass, %s %.4g mm across",
+                      p_.instrument->mass_shape == physical::MassShape::cylinder ? "cylinder" : "sphere",
+                      g_.body_r * 20.0);
+        return m;
+    }
+
     // The figures, as the report prints them; returns the panel's bottom.
     double figures(const std::vector<Column>& cols, const Flow& placed, double figures_top) {
         for (std::size_t i = 0; i < cols.size(); ++i) {
@@ -319,6 +439,10 @@ private:
                 y += figure_step;
             }
         }
+        for (std::size_t i = 0; i < cols.size(); ++i)
+            if (cols[i].hinge_inset)
+                draw_hinge_inset(w_, p_, g_.strips, g_.clear,
+                                 {placed.at[i].x, placed.at[i].y + static_cast<double>(cols[i].lines.size()) * figure_step});
         if (p_.search)
             draw_inset(w_, *p_.search,
                        {placed.at.back().x, placed.at.back().y + static_cast<double>(cols.back().lines.size()) * figure_step});
@@ -341,10 +465,22 @@ private:
     const Box area_;
     Labels labels_;
     bool x_axis_ = false, y_axis_ = false, show_angle_ = false;
-    Point mass_px_, hinge_px_, g_tip_, s_top_;
+    Point mass_px_, hinge_px_, g_tip_, s_top_, cg_px_;
 };
 
 }  // namespace
+
+double body_diameter(const Panel& p) {
+    if (!p.instrument || p.instrument->mass_shape == physical::MassShape::point) return 0.0;
+    const physical::Instrument& in = *p.instrument;
+    double d = in.mass_diameter;
+    // A sphere of the density holding the weight: m = W * g0 / g.
+    if (in.mass_shape == physical::MassShape::sphere && d <= 0.0 && in.mass_density > 0.0) {
+        const double grams = 1e3 * std::fabs(p.mass1) * physical::standard_gravity / in.gravity;
+        d = std::cbrt(6.0 * (grams / in.mass_density) / std::numbers::pi);
+    }
+    return d > 0.0 && std::isfinite(d) ? d : 0.0;
+}
 
 // The body is drawn first, into a writer of its own: the frame, which comes
 // before it, takes the height of everything, the note on what could not be

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace quelvint::plot {
 namespace {
@@ -49,6 +50,51 @@ double column_width(const Column& c) {
 }
 double column_height(const Column& c) {
     return static_cast<double>(c.lines.size()) * figure_step + (c.drawing_h > 0.0 ? c.drawing_h + 6.0 : 0.0);
+}
+
+// A length in mm, cm given, to the digits it has: 10, 0.05, 52.31.
+std::string mm(double cm) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.4g", cm * 10.0);
+    return buf;
+}
+
+// What the instrument's parts are, as given: the drawing shows where.
+Column instrument_column(const physical::Instrument& in, double body) {
+    Column c;
+    char t[160];
+    if (in.flexure) {
+        const physical::CrossedFlexure& f = *in.flexure;
+        std::snprintf(t, sizeof t, "hinge: %d crossed strip%s, %s x %s x %s mm", f.strips, f.strips == 1 ? "" : "s",
+                      mm(f.width).c_str(), mm(f.length).c_str(), mm(f.thickness).c_str());
+        c.add(t);
+        std::snprintf(t, sizeof t, "(width x free length x thickness), crossing at %g deg", flexure_crossing);
+        c.add(t, "fill=\"#555555\"");
+    }
+    if (in.hinge_stiffness != 0.0) {
+        std::snprintf(t, sizeof t, "hinge stiffness = %g kp cm/rad", in.hinge_stiffness);
+        c.add(t);
+    }
+    if (in.mass_shape != physical::MassShape::point) {
+        const bool cylinder = in.mass_shape == physical::MassShape::cylinder;
+        std::snprintf(t, sizeof t, "mass: %s %s mm across%s", cylinder ? "cylinder" : "sphere", mm(body).c_str(),
+                      cylinder ? ", axis parallel to the hinge's" : in.mass_diameter > 0.0 ? "" : " (from its density)");
+        c.add(t);
+    }
+    if (in.mass_inertia != 0.0) {
+        std::snprintf(t, sizeof t, "mass's own inertia + %g kg cm^2", in.mass_inertia);
+        c.add(t);
+    }
+    if (in.boom_mass != 0.0) {
+        std::snprintf(t, sizeof t, "boom: %g g, centre of gravity (%g, %g) cm", in.boom_mass, in.boom_cg_x,
+                      in.boom_cg_y);
+        c.add(t);
+    }
+    if (in.spring_density != 0.0) {
+        std::snprintf(t, sizeof t, "spring's own weight: %g g/cm^3", in.spring_density);
+        c.add(t);
+    }
+    return c;
 }
 
 }  // namespace
@@ -102,11 +148,12 @@ std::vector<Column> figure_columns(const Panel& p, const Clearance& clear) {
         strength.add("torq = " + f73(p.torq) + " kp cm");
         if (clear.found) {
             char c[80];
-            std::snprintf(c, sizeof c, "hinge clearance = %.2f mm (%+.2f rad)", clear.distance * 10.0,
-                          clear.boom_angle);
+            std::snprintf(c, sizeof c, "hinge clearance = %.2f mm (%+.2f rad)%s", clear.distance * 10.0,
+                          clear.boom_angle, clear.to_flexure ? " to the flexure" : "");
             strength.add(c, clear.too_close() ? "fill=\"#d00000\" font-weight=\"bold\"" : "");
             if (clear.too_close()) {
-                std::snprintf(c, sizeof c, "spring nearer the hinge than %g mm", min_hinge_clearance * 10.0);
+                std::snprintf(c, sizeof c, "spring nearer the %s than %g mm", clear.to_flexure ? "flexure" : "hinge",
+                              clear.least() * 10.0);
                 strength.add(c, "fill=\"#d00000\"");
             }
         }
@@ -120,6 +167,20 @@ std::vector<Column> figure_columns(const Panel& p, const Clearance& clear) {
         search.drawing_h = inset_h + inset_bar_h;
     }
     std::vector<Column> cols = {motion, strength};
+    if (p.instrument) {
+        Column parts = instrument_column(*p.instrument, body_diameter(p));
+        if (p.solved && !flexure_strips(p).empty()) {
+            parts.drawing_w = hinge_inset_w;
+            parts.drawing_h = hinge_inset_h + inset_bar_h;
+            parts.hinge_inset = true;
+        }
+        if (!parts.lines.empty()) cols.push_back(std::move(parts));
+    }
+    if (!p.physical_figures.empty()) {
+        Column physical;
+        for (const std::string& l : p.physical_figures) physical.add(l);
+        cols.push_back(std::move(physical));
+    }
     if (p.search) cols.push_back(search);
     return cols;
 }

@@ -1,8 +1,9 @@
 // What one panel of the picture shows of a suspension, made from the
-// public library's types: the suspension, its evaluation and, for a
-// searched one, its search.
+// public library's types: the suspension, its evaluation, for a searched
+// one its search, and perhaps the instrument's parts.
 #pragma once
 
+#include "quelvint/physical.hpp"  // the Instrument type alone: the picture evaluates nothing of it
 #include "quelvint/quelvint.hpp"
 
 #include <optional>
@@ -17,6 +18,14 @@ namespace quelvint::plot {
 // is the middle of a spring of thickness th: a line nearer than 2 mm to the
 // axis runs into the hinge's own parts, or needs it to be unusually small.
 inline constexpr double min_hinge_clearance = 0.2;
+// With a crossed flexure drawn, the clearance is measured to its strips,
+// and a bending line nearer than 0.5 mm to one leaves no room for the
+// spring's half thickness, the strip's and the play of assembly, cm.
+inline constexpr double min_flexure_clearance = 0.05;
+
+// The angle at which a drawn crossed flexure's two strips cross at the
+// hinge axis, degrees: each lies at half of it either side of the boom.
+inline constexpr double flexure_crossing = 90.0;
 
 // What a search of the first clamp did, for the picture.
 struct SearchTrace {
@@ -52,6 +61,13 @@ struct Panel {
     // a line no real spring can have; empty otherwise.
     std::vector<std::string> not_positive;
     std::optional<SearchTrace> search;  // options 2 and 3
+    // The instrument's parts, drawn to scale: the crossed flexure's strips
+    // or the hinge's stiffness, the mass's body, the boom's centre of
+    // gravity.  Without it the panel is the legacy picture.
+    std::optional<physical::Instrument> instrument;
+    // Lines of figures the caller made with the physical model ("period
+    // (physical) = 14.01 s"), set in a column of their own as given.
+    std::vector<std::string> physical_figures;
 };
 
 // The panel of an evaluated suspension: `s` is the geometry `e` evaluated.
@@ -64,15 +80,33 @@ Panel make_panel(const Suspension& s, const Evaluation& e, int number = 1, int o
 Panel make_panel(const Suspension& s, const Evaluation& e, const SearchResult& search, Shape shape, int number,
                  int option);
 
+// A straight piece of a drawing, cm.
+struct Segment {
+    Point a, b;
+};
+
+// The strips of the panel's crossed flexure as drawn, cm: each of its free
+// length, crossing at their middles on the hinge axis at flexure_crossing,
+// at the central boom angle.  Two for two strips or more (more strips than
+// two lie over these two in a side view), one for one, none without a
+// flexure or with a free length that is not positive and finite.
+std::vector<Segment> flexure_strips(const Panel& p);
+
 // The least distance between the hinge and the three bending lines of a
-// panel (segments between their points), cm, and where it is.  `found` is
-// false when no line has a finite segment (a failed solve draws none).
+// panel (segments between their points), cm, and where it is: to the hinge
+// axis, or, with a crossed flexure drawn, to its strips (at the central
+// boom angle for all three lines: at +-0.02 rad their ends move by a
+// hundredth of a millimetre).  `found` is false when no line has a finite
+// segment (a failed solve draws none).
 struct Clearance {
     bool found = false;
     double distance = 0.0;    // cm
     Point nearest;            // the point of the bending line nearest the hinge
     double boom_angle = 0.0;  // of that line, rad: +0.02, 0 or -0.02
-    bool too_close() const { return found && distance < min_hinge_clearance; }
+    Point part;               // the point of the hinge nearest it: the axis, or on a strip
+    bool to_flexure = false;  // measured to the flexure's strips
+    double least() const { return to_flexure ? min_flexure_clearance : min_hinge_clearance; }
+    bool too_close() const { return found && distance < least(); }
 };
 Clearance hinge_clearance(const Panel& p);
 

@@ -43,6 +43,15 @@ inline constexpr double clamp_len = 22.0;
 inline constexpr double mass_r = 9.0, hinge_r = 5.0;
 inline constexpr double gravity_len = 62.0;      // the arrow of gravity from the mass
 inline constexpr double sensitivity_len = 46.0;  // each half of the axis of sensitivity through the mass
+// The instrument's symbols: the boom's centre of gravity, the spiral of a
+// hinge stiffness around the axis; a flexure strip thinner than this is
+// drawn this wide.
+inline constexpr double cg_r = 6.0, spiral_r = hinge_r + 9.0, least_strip = 2.0;
+
+// The diameter of the mass's body, cm: as given, or that of a sphere of the
+// given density holding the panel's weight; 0 for a point mass, or for a
+// body whose diameter is not positive and finite.
+double body_diameter(const Panel& p);
 
 // A line between two points in cm, drawn in px.
 inline void line_cm(Elements& w, const View& v, Point a, Point b, std::string_view style) {
@@ -88,12 +97,14 @@ struct Column {
     };
     std::vector<Line> lines;
     double drawing_w = 0.0, drawing_h = 0.0;  // px below the lines
+    bool hinge_inset = false;                 // the drawing is the hinge magnified (else the search's)
     void add(std::string text, std::string style = "") { lines.push_back({std::move(text), std::move(style)}); }
 };
 
 inline constexpr double figure_size = 13.0, figure_step = 19.0, column_gap = 22.0, row_gap = 14.0;
 
-// The columns of a panel: its motion, its strength, and its search.
+// The columns of a panel: its motion, its strength, the instrument's parts
+// and the caller's physical figures when it has them, and its search.
 std::vector<Column> figure_columns(const Panel& p, const Clearance& clear);
 
 // Where each column goes: left to right, a new row when the next would
@@ -107,6 +118,12 @@ Flow flow(const std::vector<Column>& cols, double top);
 // The search path drawn large, with its scale bar below it, at `corner`.
 inline constexpr double inset_w = 270.0, inset_h = 120.0, inset_bar_h = 22.0;
 void draw_inset(Elements& w, const SearchTrace& t, Point corner);
+
+// The crossed flexure drawn large with the bending lines that pass it, the
+// boom and the clearance, and its scale bar below it, at `corner`.
+inline constexpr double hinge_inset_w = 240.0, hinge_inset_h = 170.0;
+void draw_hinge_inset(Elements& w, const Panel& p, const std::vector<Segment>& strips, const Clearance& clear,
+                      Point corner);
 
 // One panel at `top` px; returns its height in whole px.
 unsigned long long draw_panel(Elements& w, const Panel& p, double top);

@@ -5,6 +5,7 @@
 #include "support/example_spring.hpp"
 #include "support/run_support.hpp"
 #include "support/spawn.hpp"
+#include "support/svg_check.hpp"
 
 #include <gtest/gtest.h>
 
@@ -645,6 +646,21 @@ std::vector<TextBox> text_boxes(const std::string& panel) {
     return boxes;
 }
 
+// No two texts of a panel overlap, and all lie inside it.
+void expect_labels_apart(const std::string& p, const std::string& what) {
+    const std::vector<TextBox> boxes = text_boxes(p);
+    const double bottom = extents(p).at(0).height;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const TextBox& a = boxes[i];
+        EXPECT_TRUE(a.x0 >= 0 && a.x1 <= 960 && a.y0 >= 0 && a.y1 <= bottom) << what << ": " << a.text;
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+            const TextBox& b = boxes[j];
+            const bool overlaps = a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+            EXPECT_FALSE(overlaps) << what << ": \"" << a.text << "\" and \"" << b.text << "\"";
+        }
+    }
+}
+
 TEST(Drawing, NoTwoLabelsOverlapAndAllAreInsideTheirPanel) {
     // The examples, and searches with gravity turned the other way and
     // nearly along the boom.
@@ -656,19 +672,8 @@ TEST(Drawing, NoTwoLabelsOverlapAndAllAreInsideTheirPanel) {
         panels.push_back(p);
     ASSERT_EQ(panels.size(), 7u);
     for (std::size_t n = 0; n < panels.size(); ++n) {
-        const std::string& p = panels[n];
-        const std::vector<TextBox> boxes = text_boxes(p);
-        EXPECT_GE(boxes.size(), 8u) << "panel " << n + 1;
-        const double bottom = extents(p).at(0).height;
-        for (std::size_t i = 0; i < boxes.size(); ++i) {
-            const TextBox& a = boxes[i];
-            EXPECT_TRUE(a.x0 >= 0 && a.x1 <= 960 && a.y0 >= 0 && a.y1 <= bottom) << "panel " << n + 1 << ": " << a.text;
-            for (std::size_t j = i + 1; j < boxes.size(); ++j) {
-                const TextBox& b = boxes[j];
-                const bool overlaps = a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
-                EXPECT_FALSE(overlaps) << "panel " << n + 1 << ": \"" << a.text << "\" and \"" << b.text << "\"";
-            }
-        }
+        EXPECT_GE(text_boxes(panels[n]).size(), 8u) << "panel " << n + 1;
+        expect_labels_apart(panels[n], "panel " + std::to_string(n + 1));
     }
 }
 
@@ -728,6 +733,371 @@ TEST(Drawing, TheLibrarysPictureTellsTwoPeriodsApartByItsFrSquared) {
         std::string same = ours;
         same.replace(same.find(library), std::string(library).size(), report);
         EXPECT_EQ(same, beside) << period;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The instrument's parts, drawn to scale in the panel's centimetres.
+
+namespace ph = quelvint::physical;
+
+// The example suspension's panel with the instrument `in`.
+plot::Panel instrument_panel(const ph::Instrument& in) {
+    const Suspension s = support::example_suspension();
+    plot::Panel p = plot::make_panel(s, evaluate(s));
+    p.instrument = in;
+    return p;
+}
+
+ph::Instrument with_flexure(double length, double thickness, int strips = 2) {
+    ph::Instrument in;
+    in.flexure = ph::CrossedFlexure{.modulus = 2.1e6, .poisson = 0.3, .width = 1.0, .length = length,
+                                    .thickness = thickness, .strips = strips};
+    return in;
+}
+
+// The svg of a panel, checked to be well formed.
+std::string checked_svg(const plot::Panel& p, const std::string& what) {
+    const std::string svg = plot::standalone_svg(p);
+    EXPECT_EQ(support::svg_fault(svg), "") << what;
+    return svg;
+}
+
+TEST(Instrument, TheMassBodyIsACircleOfItsDiameterAboutTheMass) {
+    const Suspension s = support::example_suspension();
+    const double weight = evaluate(s).mass;  // kp, the panel's
+    // A sphere of 8.5 g/cm^3 of that weight: m = W * 980.665 / 981 kg,
+    // D = cbrt(6 m / (pi rho)).
+    const double sphere_d = std::cbrt(6.0 * (weight * 980.665 / 981.0 * 1e3) / (std::acos(-1.0) * 8.5));
+    struct Case {
+        const char* what;
+        ph::MassShape shape;
+        double diameter, density;
+        double radius;  // cm; 0: no body drawn
+        const char* label;
+    };
+    const Case cases[] = {
+        {"cylinder", ph::MassShape::cylinder, 6.0, 0.0, 3.0, "mass, cylinder 60 mm across"},
+        {"sphere of a given diameter", ph::MassShape::sphere, 4.0, 8.5, 2.0, "mass, sphere 40 mm across"},
+        {"sphere of a density", ph::MassShape::sphere, 0.0, 8.5, sphere_d / 2.0, nullptr},
+        {"point", ph::MassShape::point, 6.0, 0.0, 0.0, "mass"},
+        {"cylinder without a diameter", ph::MassShape::cylinder, 0.0, 0.0, 0.0, "mass"},
+    };
+    for (const Case& c : cases) {
+        ph::Instrument in;
+        in.mass_shape = c.shape;
+        in.mass_diameter = c.diameter;
+        in.mass_density = c.density;
+        const std::string svg = checked_svg(instrument_panel(in), c.what);
+        const auto body = tags_with(svg, "class=\"mass-body\"");
+        if (c.radius == 0.0) {
+            EXPECT_TRUE(body.empty()) << c.what;
+        } else {
+            ASSERT_EQ(body.size(), 1u) << c.what;
+            EXPECT_NEAR(number(body[0], "r"), c.radius, 1e-8) << c.what;  // in the drawing's cm
+            EXPECT_NEAR(number(body[0], "cx"), 5.0, 1e-12) << c.what;    // on the boom at mass_arm
+            EXPECT_NEAR(number(body[0], "cy"), 0.0, 1e-12) << c.what;
+            // The drawing is fitted around it: the whole circle in the panel's drawing.
+            const Scale cm = cm_scale(svg);
+            const Point top = cm.px({5.0, c.radius}), bottom = cm.px({5.0, -c.radius});
+            const Point right = cm.px({5.0 + c.radius, 0.0});
+            EXPECT_GT(top.y, 40.0) << c.what;
+            EXPECT_LT(right.x, 940.0) << c.what;
+            // ...above the figures.
+            const std::size_t fr2 = svg.find(">fr^2 = ");
+            ASSERT_NE(fr2, std::string::npos) << c.what;
+            const std::size_t tag = svg.rfind("<text", fr2);
+            EXPECT_LT(bottom.y, number(svg.substr(tag, fr2 + 1 - tag), "y") - 13.0) << c.what;
+        }
+        if (c.label != nullptr) {
+            EXPECT_NE(svg.find(std::string(">") + c.label + "</text>"), std::string::npos) << c.what;
+        }
+    }
+}
+
+TEST(Instrument, FlexureStripsCrossOnTheAxisAtTheirFreeLength) {
+    struct Case {
+        double length, thickness;
+        int strips;
+        std::size_t drawn;
+        const char* figure;
+    };
+    const Case cases[] = {
+        {0.5, 0.005, 2, 2, "hinge: 2 crossed strips, 10 x 5 x 0.05 mm"},
+        {1.2, 0.05, 2, 2, "hinge: 2 crossed strips, 10 x 12 x 0.5 mm"},  // thick enough to be drawn to scale
+        {0.5, 0.005, 3, 2, "hinge: 3 crossed strips, 10 x 5 x 0.05 mm"},
+        {0.8, 0.01, 1, 1, "hinge: 1 crossed strip, 10 x 8 x 0.1 mm"},
+        {0.0, 0.01, 2, 0, "hinge: 2 crossed strips, 10 x 0 x 0.1 mm"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.length) + " cm, " + std::to_string(c.strips);
+        const std::string svg = checked_svg(instrument_panel(with_flexure(c.length, c.thickness, c.strips)), what);
+        const auto strips = tags_with(svg, "class=\"flexure-strip\"");
+        ASSERT_EQ(strips.size(), c.drawn) << what;
+        const double scale = cm_scale(svg).s;
+        std::vector<double> angles;
+        for (const std::string& tag : strips) {
+            const std::vector<Point> ends = points_in(tag);
+            ASSERT_EQ(ends.size(), 2u) << what;
+            EXPECT_NEAR(std::hypot(ends[1].x - ends[0].x, ends[1].y - ends[0].y), c.length, 1e-8) << what;
+            EXPECT_NEAR(ends[0].x + ends[1].x, 0.0, 1e-8) << what;  // the middle on the hinge axis
+            EXPECT_NEAR(ends[0].y + ends[1].y, 0.0, 1e-8) << what;
+            angles.push_back(std::atan2(ends[1].y - ends[0].y, ends[1].x - ends[0].x) * 180.0 / std::acos(-1.0));
+            // The thickness to scale, or two pixels when that is less.
+            EXPECT_NEAR(number(tag, "stroke-width"), std::max(c.thickness, 2.0 / scale), 1e-8) << what;
+        }
+        // Either side of the boom (the x axis) by half the crossing.
+        for (const double a : angles) EXPECT_NEAR(std::fabs(a), plot::flexure_crossing / 2.0, 1e-6) << what;
+        if (angles.size() == 2) {
+            EXPECT_NEAR(std::fabs(angles[0] - angles[1]), plot::flexure_crossing, 1e-6) << what;
+        }
+        EXPECT_NE(svg.find(std::string(">") + c.figure + "</text>"), std::string::npos) << what;
+        EXPECT_NE(svg.find(">crossed flexure</text>"), std::string::npos) << what;
+    }
+}
+
+TEST(Instrument, TheHingeMagnifiedHoldsItsLinesWithinItsFrame) {
+    for (const double length : {0.5, 0.1, 2.0}) {
+        const std::string what = std::to_string(length);
+        const std::string svg = checked_svg(instrument_panel(with_flexure(length, 0.005)), what);
+        const std::string frame = only(svg, "hinge-inset");
+        const double x0 = number(frame, "x"), y0 = number(frame, "y");
+        const double x1 = x0 + number(frame, "width"), y1 = y0 + number(frame, "height");
+        std::vector<std::string> drawn = tags_with(svg, "class=\"hinge-inset-");
+        ASSERT_FALSE(drawn.empty()) << what;
+        for (const std::string& tag : drawn)
+            for (const Point q : points_in(tag)) {
+                EXPECT_TRUE(q.x >= x0 && q.x <= x1 && q.y >= y0 && q.y <= y1) << what << ": " << tag;
+            }
+        // The strips magnified: of one length, crossing at right angles in
+        // the middle of the frame.
+        const auto strips = tags_with(svg, "class=\"hinge-inset-strip\"");
+        ASSERT_EQ(strips.size(), 2u) << what;
+        const std::vector<Point> a = points_in(strips[0]), b = points_in(strips[1]);
+        ASSERT_EQ(a.size(), 2u);
+        ASSERT_EQ(b.size(), 2u);
+        const double da = std::hypot(a[1].x - a[0].x, a[1].y - a[0].y), db = std::hypot(b[1].x - b[0].x, b[1].y - b[0].y);
+        EXPECT_NEAR(da, db, 1e-6) << what;
+        // Drawn large: the box reaches at most three strip lengths from the axis.
+        EXPECT_GE(da, (y1 - y0) / 6.0 - 1e-6) << what;
+        EXPECT_NEAR(((a[1].x - a[0].x) * (b[1].x - b[0].x) + (a[1].y - a[0].y) * (b[1].y - b[0].y)) / (da * db), 0.0,
+                    1e-8)
+            << what;
+        EXPECT_NEAR((a[0].x + a[1].x) / 2.0, (x0 + x1) / 2.0, 1e-6) << what;
+        EXPECT_NEAR((a[0].y + a[1].y) / 2.0, (y0 + y1) / 2.0, 1e-6) << what;
+        // The bending line passes through it, cut at its edges.
+        EXPECT_FALSE(tags_with(svg, "class=\"hinge-inset-spring\"").empty()) << what;
+    }
+    // Nothing to magnify without a flexure.
+    ph::Instrument cylinder;
+    cylinder.mass_shape = ph::MassShape::cylinder, cylinder.mass_diameter = 6.0;
+    EXPECT_EQ(plot::standalone_svg(instrument_panel(cylinder)).find("hinge-inset"), std::string::npos);
+}
+
+TEST(Instrument, HingeStiffnessAndTheBoomsCentreAreMarkedWithTheirValues) {
+    ph::Instrument in;
+    in.hinge_stiffness = 0.05;
+    in.boom_mass = 100.0, in.boom_cg_x = 3.8, in.boom_cg_y = -0.35;
+    in.spring_density = 7.85;
+    const std::string svg = checked_svg(instrument_panel(in), "stiffness and boom");
+    const Scale cm = cm_scale(svg);
+    const Point hinge = cm.px({0.0, 0.0});
+    // A spiral about the axis, outside the hinge's own mark.
+    const std::vector<Point> spiral = points_in(only(svg, "hinge-stiffness"));
+    ASSERT_GT(spiral.size(), 10u);
+    for (const Point q : spiral) {
+        const double r = std::hypot(q.x - hinge.x, q.y - hinge.y);
+        EXPECT_GT(r, 5.0);
+        EXPECT_LT(r, 15.0);
+    }
+    EXPECT_NE(svg.find(">hinge, 0.05 kp cm/rad</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">hinge stiffness = 0.05 kp cm/rad</text>"), std::string::npos);
+    // The centre of gravity in the boom's frame, which at the central
+    // position is the suspension's.
+    const std::string cg = only(svg, "boom-cg");
+    const Point at = cm.px({3.8, -0.35});
+    EXPECT_NEAR(number(cg, "cx"), at.x, 1e-6);
+    EXPECT_NEAR(number(cg, "cy"), at.y, 1e-6);
+    EXPECT_NE(svg.find(">boom's centre of gravity, 100 g</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">boom: 100 g, centre of gravity (3.8, -0.35) cm</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">spring's own weight: 7.85 g/cm^3</text>"), std::string::npos);
+    // With a flexure too, both are named at the hinge.
+    ph::Instrument both = with_flexure(0.5, 0.005);
+    both.hinge_stiffness = 0.05;
+    EXPECT_NE(checked_svg(instrument_panel(both), "both").find(">crossed flexure + 0.05 kp cm/rad</text>"),
+              std::string::npos);
+}
+
+TEST(Instrument, WithEveryPartOffThePictureIsTheLegacyOne) {
+    // The instrument's defaults are the legacy suspension: the same bytes,
+    // for a solved panel, a searched one and one whose solve failed.
+    std::vector<plot::Panel> panels;
+    {
+        std::istringstream in(four_lines);
+        std::ostringstream console, file, diag;
+        run(in, console, file, diag, [&](const LineReport& line) { panels.push_back(panel_of(line)); });
+    }
+    ASSERT_EQ(panels.size(), 4u);
+    for (plot::Panel p : panels) {
+        const std::string legacy = plot::standalone_svg(p);
+        p.instrument = ph::Instrument{};
+        EXPECT_EQ(plot::standalone_svg(p), legacy) << p.line;
+    }
+}
+
+TEST(Instrument, TheCallersFiguresAreSetAsGiven) {
+    plot::Panel p = instrument_panel(with_flexure(0.5, 0.005));
+    p.physical_figures = {"period (physical) = 14.01 s", "flexure load < 1 & small"};
+    const std::string svg = checked_svg(p, "figures");
+    EXPECT_NE(svg.find(">period (physical) = 14.01 s</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">flexure load &lt; 1 &amp; small</text>"), std::string::npos);
+    // Without an instrument as well.
+    plot::Panel bare = instrument_panel({});
+    bare.instrument.reset();
+    bare.physical_figures = {"period (physical) = 14.01 s"};
+    EXPECT_NE(checked_svg(bare, "bare").find(">period (physical) = 14.01 s</text>"), std::string::npos);
+}
+
+TEST(Instrument, LabelsOfEveryPartStayApart) {
+    ph::Instrument in = with_flexure(0.5, 0.005);
+    in.hinge_stiffness = 0.05;
+    in.mass_shape = ph::MassShape::cylinder, in.mass_diameter = 6.0;
+    in.boom_mass = 100.0, in.boom_cg_x = 3.8, in.boom_cg_y = -0.35;
+    for (const double ax : {45.0, 0.0, -20.0}) {
+        Suspension s = support::example_suspension();
+        s.ax = ax;
+        plot::Panel p = plot::make_panel(s, evaluate(s));
+        p.instrument = in;
+        p.physical_figures = {"period (physical) = 5.883 s", "strip load F L^2/(E I) = 17.1"};
+        const std::string svg = checked_svg(p, "ax " + std::to_string(ax));
+        expect_labels_apart(svg.substr(svg.find("<g class=\"panel\"")), "ax " + std::to_string(ax));
+    }
+}
+
+TEST(Instrument, PartsThatAreNotFiniteAreLeftOutAndTheRestDrawn) {
+    for (const double bad : {double{INFINITY}, -double{INFINITY}, double{NAN}, 1e308}) {
+        ph::Instrument in = with_flexure(bad, bad);
+        in.hinge_stiffness = bad;
+        in.mass_shape = ph::MassShape::sphere, in.mass_diameter = bad, in.mass_density = bad;
+        in.boom_mass = bad, in.boom_cg_x = bad, in.boom_cg_y = 1.0;
+        char what[32];
+        std::snprintf(what, sizeof what, "%g", bad);
+        const std::string svg = checked_svg(instrument_panel(in), what);
+        EXPECT_EQ(bad_numbers(svg), std::vector<std::string>{}) << what;
+        // The suspension itself is still drawn; fitted as before when the
+        // parts cannot be drawn (a finite part of 1e308 cm is, to scale).
+        EXPECT_EQ(tags_with(svg, "class=\"spring\"").size(), 1u) << what;
+        if (!std::isfinite(bad)) {
+            EXPECT_EQ(cm_scale(svg).s, cm_scale(plot::standalone_svg(instrument_panel({}))).s) << what;
+        }
+    }
+}
+
+// The least distance between the drawn bending lines and the drawn strips,
+// each segment of a line walked in `line_steps` steps, each strip in
+// `strip_steps`: at most half of both steps more than the true distance.
+struct Walked {
+    double least = INFINITY;
+    double slack = 0.0;  // cm: how far above the true distance it may lie
+};
+Walked walked_clearance(const std::string& svg, int line_steps, int strip_steps) {
+    std::vector<std::vector<Point>> strips;
+    for (const std::string& tag : tags_with(svg, "class=\"flexure-strip\"")) strips.push_back(points_in(tag));
+    Walked w;
+    auto along = [](Point a, Point b, int j, int n) {
+        return Point{a.x + (b.x - a.x) * j / n, a.y + (b.y - a.y) * j / n};
+    };
+    auto length = [](Point a, Point b) { return std::hypot(b.x - a.x, b.y - a.y); };
+    double longest_line = 0.0, longest_strip = 0.0;
+    for (const auto& strip : strips) longest_strip = std::max(longest_strip, length(strip[0], strip[1]));
+    for (const char* cls : {"spring-up", "spring", "spring-down"}) {
+        const std::vector<Point> line = points_in(only(svg, cls));
+        for (std::size_t k = 1; k < line.size(); ++k) {
+            longest_line = std::max(longest_line, length(line[k - 1], line[k]));
+            for (const auto& strip : strips)
+                for (int i = 0; i <= line_steps; ++i)
+                    for (int j = 0; j <= strip_steps; ++j) {
+                        const Point q = along(line[k - 1], line[k], i, line_steps);
+                        const Point r = along(strip[0], strip[1], j, strip_steps);
+                        w.least = std::min(w.least, std::hypot(q.x - r.x, q.y - r.y));
+                    }
+        }
+    }
+    w.slack = (longest_line / line_steps + longest_strip / strip_steps) / 2.0 + 1e-9;
+    return w;
+}
+
+TEST(Instrument, ClearanceIsToTheFlexuresStrips) {
+    const double h = 0.5 / std::sqrt(2.0);  // the strips' ends of a 1 cm flexure: (+-h, +-h)
+    struct Case {
+        const char* what;
+        std::vector<Point> centre;
+        double distance;
+        Point nearest, part;
+        bool too_close;
+    };
+    const Case cases[] = {
+        {"across from a strip's end", {{0.1, 1.5}, {1.5, 0.1}}, (1.6 - 2.0 * h) / std::sqrt(2.0), {0.8, 0.8}, {h, h},
+         false},
+        {"through the strips", {{-1.0, 0.2}, {1.0, 0.2}}, 0.0, {0.2, 0.2}, {0.2, 0.2}, true},
+        {"just beyond the least", {{0.0, h + 0.06}, {1.0, h + 0.06}}, 0.06, {h, h + 0.06}, {h, h}, false},
+        {"just within the least", {{0.0, h + 0.04}, {1.0, h + 0.04}}, 0.04, {h, h + 0.04}, {h, h}, true},
+    };
+    for (const Case& c : cases) {
+        plot::Panel p = lines_panel({{-3, 2.9}, {3, 2.9}}, c.centre, {{-3, 3}, {3, 3}});
+        const plot::Clearance axis = plot::hinge_clearance(p);
+        p.instrument = with_flexure(1.0, 0.005);
+        const plot::Clearance got = plot::hinge_clearance(p);
+        ASSERT_TRUE(got.found) << c.what;
+        EXPECT_TRUE(got.to_flexure) << c.what;
+        EXPECT_NEAR(got.distance, c.distance, 1e-12) << c.what;
+        EXPECT_NEAR(got.nearest.x, c.nearest.x, 1e-12) << c.what;
+        EXPECT_NEAR(got.nearest.y, c.nearest.y, 1e-12) << c.what;
+        EXPECT_NEAR(got.part.x, c.part.x, 1e-12) << c.what;
+        EXPECT_NEAR(got.part.y, c.part.y, 1e-12) << c.what;
+        EXPECT_EQ(got.boom_angle, 0.0) << c.what;
+        EXPECT_EQ(got.too_close(), c.too_close) << c.what;
+        EXPECT_LE(got.distance, axis.distance) << c.what;  // the axis lies on the strips
+        const std::string svg = checked_svg(p, c.what);
+        const Walked walked = walked_clearance(svg, 2000, 2000);
+        EXPECT_LE(got.distance, walked.least + 1e-9) << c.what;
+        EXPECT_LE(walked.least - got.distance, walked.slack) << c.what;
+        char text[96];
+        std::snprintf(text, sizeof text, ">hinge clearance = %.2f mm (+0.00 rad) to the flexure</text>", c.distance * 10.0);
+        EXPECT_NE(svg.find(text), std::string::npos) << c.what;
+        EXPECT_EQ(svg.find("spring nearer the flexure than 0.5 mm") != std::string::npos, c.too_close) << c.what;
+        // The dimension line from the strip to the line.
+        const std::string dim = only(svg, "clearance");
+        const Scale cm = cm_scale(svg);
+        EXPECT_NEAR(number(dim, "x1"), cm.px(c.part).x, 1e-6) << c.what;
+        EXPECT_NEAR(number(dim, "y1"), cm.px(c.part).y, 1e-6) << c.what;
+        EXPECT_NEAR(number(dim, "x2"), cm.px(c.nearest).x, 1e-6) << c.what;
+        EXPECT_NEAR(number(dim, "y2"), cm.px(c.nearest).y, 1e-6) << c.what;
+    }
+    // A hinge stiffness alone is a symbol, not a size: the clearance stays the axis's.
+    plot::Panel p = lines_panel({{-1, 0.9}, {1, 0.9}}, {{-1, 0.5}, {1, 0.5}}, {{-1, 0.8}, {1, 0.8}});
+    ph::Instrument k;
+    k.hinge_stiffness = 0.05;
+    p.instrument = k;
+    const plot::Clearance stiff = plot::hinge_clearance(p);
+    EXPECT_FALSE(stiff.to_flexure);
+    EXPECT_EQ(stiff.distance, 0.5);
+}
+
+TEST(Instrument, ClearanceOfTheExampleIsThatOfItsDrawnLinesAndStrips) {
+    const Suspension s = support::example_suspension();
+    const plot::Clearance axis = plot::hinge_clearance(plot::make_panel(s, evaluate(s)));
+    for (const double length : {0.3, 0.5, 1.0}) {
+        const plot::Panel p = instrument_panel(with_flexure(length, 0.005));
+        const plot::Clearance got = plot::hinge_clearance(p);
+        const std::string svg = checked_svg(p, std::to_string(length));
+        const Walked walked = walked_clearance(svg, 40, 400);
+        EXPECT_LE(got.distance, walked.least + 1e-9) << length;
+        EXPECT_LE(walked.least - got.distance, walked.slack) << length;
+        EXPECT_LT(got.distance, axis.distance) << length;
+        // Within half the strip's length of the axis, no nearer than the
+        // axis's clearance less that half.
+        EXPECT_GE(got.distance, axis.distance - length / 2.0 - 1e-12) << length;
     }
 }
 
