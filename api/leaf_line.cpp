@@ -20,9 +20,12 @@ namespace {
 constexpr int field_width = 5;
 constexpr int implied_decimals = 3;
 
-const char* const line_field_names[16] = {"iopt", "xu", "yu", "wu", "xo", "yo",  "wo",  "fl",
-                                          "ax",   "fk", "wi", "th", "em", "xki", "yki", "di"};
-
+// The name of the line's field `k` as the read counts it: the option, then
+// the fifteen of the suspension.
+std::string line_field_name(std::size_t k) {
+    const SuspensionParameter* p = k == 0 ? nullptr : leaf_parameter(static_cast<int>(k) - 1);
+    return p ? std::string(p->name) : "iopt";
+}
 
 // ---------------------------------------------------------------------------
 // Writing one value.
@@ -153,14 +156,14 @@ LeafLine from_leaf_line(std::string_view line) {
     static const fmt::Format layout("(i1,1x,15f5.3)");
     LeafLine out{0, {}};
     Suspension& s = out.s;
-    const fmt::Target targets[] = {out.iopt, s.xu, s.yu, s.wu, s.xo, s.yo,  s.wo,  s.fl,
-                                   s.ax,     s.fk, s.wi, s.th, s.em, s.xki, s.yki, s.di};
+    std::vector<fmt::Target> targets{out.iopt};
+    for (int k = 0; k < leaf_fields; ++k) targets.emplace_back(leaf_parameter(k)->ref(s));
     const fmt::ReadResult r = fmt::read(line, layout, targets);
     if (r.status != fmt::ReadResult::Status::read) {
         std::string where = r.width == 1 ? "column " + std::to_string(r.column)
                                          : "columns " + std::to_string(r.column) + "-" +
                                                std::to_string(r.column + r.width - 1);
-        throw std::invalid_argument(where + " (" + line_field_names[r.field < 16 ? r.field : 0] +
+        throw std::invalid_argument(where + " (" + line_field_name(r.field) +
                                     "): " + fmt::quoted(r.raw) + " is not a number");
     }
     return out;

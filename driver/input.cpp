@@ -4,6 +4,7 @@
 
 #include <istream>
 #include <streambuf>
+#include <vector>
 
 namespace quelvint {
 
@@ -58,9 +59,8 @@ LineRead read_line(LineReader& reader, LeafLine& line_in) {
         if (reader.too_long()) r.status = ReadStatus::too_long;
         return r;
     }
-    Suspension& in = line_in.s;
-    const fmt::Target targets[] = {line_in.iopt, in.xu, in.yu, in.wu, in.xo, in.yo,  in.wo,  in.fl,
-                                   in.ax,   in.fk, in.wi, in.th, in.em, in.xki, in.yki, in.di};
+    std::vector<fmt::Target> targets{line_in.iopt};
+    for (int k = 0; k < leaf_fields; ++k) targets.emplace_back(leaf_parameter(k)->ref(line_in.s));
     r.detail = fmt::read(line, layout, targets);
     r.status = r.detail.status == fmt::ReadResult::Status::read ? ReadStatus::read : ReadStatus::error;
     return r;
@@ -98,10 +98,10 @@ const fmt::Format& parameter_help() {
     return help;
 }
 
-const char* field_name(std::size_t index) {
-    static const char* const names[] = {"iopt", "xu", "yu", "wu", "xo", "yo",  "wo",  "fl",
-                                        "ax",   "fk", "wi", "th", "em", "xki", "yki", "di"};
-    return index < 16 ? names[index] : "?";
+std::string_view field_name(std::size_t index) {
+    if (index == 0) return "iopt";
+    const SuspensionParameter* p = index <= leaf_fields ? leaf_parameter(static_cast<int>(index) - 1) : nullptr;
+    return p ? p->name : "?";
 }
 
 }  // namespace quelvint

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 namespace quelvint {
 
@@ -75,6 +76,6 @@ void write_input_error(fmt::Printer& out);
 const fmt::Format& parameter_help();
 
 // Name of field `index` of the line (0 is iopt) and its columns.
-const char* field_name(std::size_t index);
+std::string_view field_name(std::size_t index);
 
 }  // namespace quelvint

@@ -79,26 +79,16 @@ void Members::finish() const {
 }
 
 void check_physical(const Suspension& s) {
-    struct Positive {
-        std::string_view name;
-        double value;
-        const char* what;
-    };
-    const Positive must[] = {{"fl", s.fl, "the length of the spring"},
-                             {"wi", s.wi, "the width of the spring"},
-                             {"th", s.th, "the thickness of the spring"},
-                             {"em", s.em, "the elastic modulus"},
-                             {"mass_arm", s.mass_arm, "the distance of the mass from the hinge"}};
-    for (const Positive& p : must)
-        if (!(p.value > 0.0))
-            throw BadRequest(std::string(p.name) + ": " + p.what + " must be above 0", std::string(p.name));
+    for (const SuspensionParameter& p : suspension_parameters)
+        if (p.positive() && !(p.ref(s) > 0.0))
+            throw BadRequest(std::string(p.name) + ": " + p.noun() + " must be above 0", std::string(p.name));
 }
 
 Suspension read_suspension(const json& object) {
     Members m(object, "suspension");
     Suspension s;
-    for (std::string_view name : field_names) *field(s, name) = m.number(name);
-    if (const auto arm = m.optional_number("mass_arm")) s.mass_arm = *arm;
+    for (const SuspensionParameter& p : suspension_parameters)
+        p.ref(s) = p.required() ? m.number(p.name) : m.optional_number(p.name).value_or(*p.fallback);
     m.finish();
     check_physical(s);
     return s;
@@ -114,8 +104,7 @@ json drift_or_null(const Evaluation& e, double alpha) {
 
 json to_json(const Suspension& s) {
     json j = json::object();
-    for (std::string_view name : field_names) j[std::string(name)] = number_or_null(*field(s, name));
-    j["mass_arm"] = number_or_null(s.mass_arm);
+    for (const SuspensionParameter& p : suspension_parameters) j[std::string(p.name)] = number_or_null(p.ref(s));
     return j;
 }
 

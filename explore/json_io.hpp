@@ -47,11 +47,11 @@ private:
     std::vector<std::string> taken_;
 };
 
-// The suspension of a request: the fifteen fields required, mass_arm
-// optional (5 cm), nothing else; fl, wi, th, em and mass_arm above zero.
+// The suspension of a request: its parameters by name, each required unless
+// it has a fallback (mass_arm, 5 cm), nothing else; each within its rule.
 Suspension read_suspension(const json& object);
-// Refuses a suspension whose spring cannot exist (a length, width,
-// thickness, modulus or arm not above zero), naming the field.
+// Refuses a suspension whose spring cannot exist (a size not above zero),
+// naming the field.
 void check_physical(const Suspension& s);
 
 json to_json(const Suspension& s);

@@ -242,7 +242,7 @@ EvalStatus eval_status(const py::dict& d, const char* key) {
 }
 
 void read(const py::dict& d, Suspension& s) {
-    for (const std::string_view name : suspension_keys()) *field(s, name) = real(d, std::string(name).c_str());
+    for (const SuspensionParameter& p : suspension_parameters) p.ref(s) = real(d, std::string(p.name).c_str());
 }
 
 void read(const py::dict& d, ScaledLoad& l) {
@@ -360,10 +360,9 @@ void read(const py::dict& d, PeriodMismatch& m) {
 void read(const py::dict& d, Sensitivity& p) {
     // The name is a view of the library's own spelling of the field.
     const std::string name = py::str(d["name"]);
-    const std::vector<std::string_view> keys = suspension_keys();
-    const auto at = std::find(keys.begin(), keys.end(), name);
-    if (at == keys.end()) throw py::value_error("'" + name + "' is not a parameter of a suspension");
-    p.name = *at;
+    const SuspensionParameter* at = find_parameter(name);
+    if (at == nullptr) throw py::value_error("'" + name + "' is not a parameter of a suspension");
+    p.name = at->name;
     p.step = real(d, "step");
     p.status = eval_status(d, "status");
     p.resolved = d["resolved"].cast<bool>();

@@ -12,14 +12,15 @@ namespace {
 Json number(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); }
 Json number(const std::optional<double>& v) { return v ? number(*v) : Json(nullptr); }
 
-void put_fields(Json& j, const Suspension& s) {
-    for (const std::string_view name : field_names) j[std::string(name)] = number(*field(s, name));
+// The parameters of `s` (those a leaf.in line holds, or all of them).
+void put_fields(Json& j, const Suspension& s, bool leaf_only) {
+    for (const SuspensionParameter& p : suspension_parameters)
+        if (!leaf_only || p.leaf_field != no_leaf_field) j[std::string(p.name)] = number(p.ref(s));
 }
 
 Json suspension_object(const Suspension& s) {
     Json j = Json::object();
-    put_fields(j, s);
-    j["mass_arm"] = number(s.mass_arm);
+    put_fields(j, s, false);
     return j;
 }
 
@@ -135,7 +136,7 @@ Json line_record(const LineReport& line) {
     j["line"] = line.line_number;
     j["index"] = line.index;
     j["iopt"] = line.iopt;
-    put_fields(j, line.read);
+    put_fields(j, line.read, true);
     j["final"] = suspension_object(line.final);
     put_evaluation(j, line.evaluation, steel_alpha);
     j["search"] = line.search ? search_object(*line.search) : Json(nullptr);
@@ -153,8 +154,7 @@ Json design_record(const DesignRecord& r) {
     for (const auto& [name, value] : r.sweep) sweep[name] = number(value);
     j["sweep"] = std::move(sweep);
     j["target"] = {{"period", number(r.period_target)}, {"mass", number(r.mass_target)}};
-    put_fields(j, r.input);
-    j["mass_arm"] = number(r.input.mass_arm);
+    put_fields(j, r.input, false);
     j["final"] = suspension_object(r.final);
     put_evaluation(j, r.evaluation, r.alpha);
     j["search"] = r.search ? search_object(*r.search) : Json(nullptr);
@@ -223,9 +223,6 @@ const std::vector<std::string>& line_columns() {
 }
 
 std::vector<std::string> design_columns(const std::vector<DesignRecord>& records) {
-    // The parameters Sensitivities lists, in its order.
-    static constexpr std::array<std::string_view, 12> sensitivity_names = {
-        "xu", "yu", "wu", "xo", "yo", "wo", "fl", "ax", "th", "em", "mass_arm", "fk"};
     DesignRecord full;
     for (const DesignRecord& r : records)
         for (const auto& [name, value] : r.sweep) {
@@ -239,9 +236,9 @@ std::vector<std::string> design_columns(const std::vector<DesignRecord>& records
     for (const DesignRecord& r : records)
         if (r.sensitivities && sens.parameters.empty()) sens.parameters = r.sensitivities->parameters;
     if (sens.parameters.empty())
-        for (const std::string_view name : sensitivity_names) {
+        for (const SuspensionParameter* q : sensitivity_parameters) {
             Sensitivity p;
-            p.name = name;
+            p.name = q->name;
             sens.parameters.push_back(p);
         }
     full.sensitivities = std::move(sens);
