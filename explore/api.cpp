@@ -303,6 +303,22 @@ json do_toml_write(Members& m, const Limits&) {
     return {{"text", write_design_file(d)}};
 }
 
+// The parameters of a suspension, for the page's form: the library's table.
+json do_parameters(Members& m, const Limits&) {
+    m.finish();
+    json out = json::array();
+    for (const SuspensionParameter& p : suspension_parameters)
+        out.push_back({{"name", p.name},
+                       {"unit", p.unit},
+                       {"description", p.description},
+                       {"noun", p.noun()},
+                       {"group", p.group},
+                       {"positive", p.positive()},
+                       {"fallback", p.fallback ? json(*p.fallback) : json(nullptr)},
+                       {"leaf_field", p.leaf_field == no_leaf_field ? json(nullptr) : json(p.leaf_field)}});
+    return {{"parameters", out}};
+}
+
 struct Endpoint {
     std::string_view path;
     json (*run)(Members&, const Limits&);
@@ -315,6 +331,7 @@ constexpr Endpoint endpoints[] = {
     {"/api/travel", do_travel},       {"/api/sweep", do_sweep},
     {"/api/leaf/read", do_leaf_read}, {"/api/leaf/write", do_leaf_write},
     {"/api/toml/read", do_toml_read}, {"/api/toml/write", do_toml_write},
+    {"/api/parameters", do_parameters},
 };
 
 // The request's JSON.  A member given twice is refused: the parser would

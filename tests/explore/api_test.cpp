@@ -307,6 +307,37 @@ TEST(ExploreRefuses, MalformedOrImpossibleRequests) {
     }
 }
 
+// The page builds its form from /api/parameters: what that lists is what
+// the requests take, no more and no less, and its rules are those the
+// requests keep.
+TEST(ExploreParameters, TheFormsTableIsWhatTheRequestsTake) {
+    const json listed = call("/api/parameters", json::object()).at("parameters");
+    json everything = suspension_json(example_suspension());
+    ASSERT_EQ(listed.size(), everything.size());
+    int leaf = 0;
+    for (const json& p : listed) {
+        const std::string name = p.at("name");
+        ASSERT_TRUE(everything.contains(name)) << name;
+        json without = everything;
+        without.erase(name);
+        if (p.at("fallback").is_null()) {
+            const json r = call("/api/evaluate", {{"suspension", without}, {"svg", false}}, 400);
+            EXPECT_EQ(r.at("field"), name);
+        } else {
+            const json r = call("/api/evaluate", {{"suspension", without}, {"svg", false}});
+            EXPECT_EQ(r.at("suspension").at(name), p.at("fallback")) << name;
+        }
+        json zero = everything;
+        zero[name] = 0.0;
+        const Reply r = handle("/api/evaluate", json{{"suspension", zero}, {"svg", false}}.dump());
+        EXPECT_EQ(r.status, p.at("positive").get<bool>() ? 400 : 200) << name << ": " << r.body;
+        if (p.at("positive").get<bool>())
+            EXPECT_NE(r.body.find(p.at("noun").get<std::string>() + " must be above 0"), std::string::npos) << r.body;
+        if (!p.at("leaf_field").is_null()) EXPECT_EQ(p.at("leaf_field"), leaf++) << name;
+    }
+    EXPECT_EQ(leaf, 15);
+}
+
 TEST(ExploreRefuses, NothingBeyondTheEndpoints) {
     EXPECT_EQ(handle("/api/evaluat", "{}").status, 404);
     EXPECT_EQ(handle("/api/", "{}").status, 404);
