@@ -158,7 +158,8 @@ std::string results_table(const std::vector<records::DesignRecord>& rows) {
         line += " " + pad_left(figures ? printf_text("%.3e", e.nlin1) : "-", 11);
         line += " " + pad_left(figures ? column_number(e.strain_margin(), 3, 8) : "-", 8);
         line += " " + pad_left(figures ? column_number(e.mass, 5, 10) : "-", 10);
-        line += " " + pad_left(figures && e.fr2 > 0.0 ? drift_text(e.drift_per_kelvin(r.alpha) * 1e4) : "-", 11);
+        const auto drift = e.drift_per_kelvin(r.alpha);
+        line += " " + pad_left(figures && drift ? drift_text(*drift * 1e4) : "-", 11);
         line += "  " + status_text(r);
         out += line + "\n";
     }

@@ -40,8 +40,8 @@ int main() {
                     p.step, p.dfr2, p.dperiod, p.dmass, p.tolerance);
 
     std::printf("\ndrift of the mass along its path, cm/K: steel (%g/K) %.6g, constant-modulus alloy (%g/K) %.6g\n",
-                steel_alpha, e.drift_per_kelvin(steel_alpha), constant_modulus_alpha,
-                e.drift_per_kelvin(constant_modulus_alpha));
+                steel_alpha, e.drift_per_kelvin(steel_alpha).value_or(std::nan("")), constant_modulus_alpha,
+                e.drift_per_kelvin(constant_modulus_alpha).value_or(std::nan("")));
     std::printf("mass trim that holds the boom, kp/K: steel %.6g, alloy %.6g\n", e.mass_trim_per_kelvin(steel_alpha),
                 e.mass_trim_per_kelvin(constant_modulus_alpha));
 

@@ -220,6 +220,22 @@ for _cls in (ScaledLoad, Evaluation, SearchPass, SearchResult, DesignStep, Desig
 del _cls
 )",
              m.attr("__dict__"));
+    // T.__new__ is closed above; the base's __new__ (pybind11_object.__new__,
+    // which a pickle can reach as T.__base__.__new__) would still make one,
+    // since Python lets a base's __new__ make a subtype whose own C-level
+    // constructor is the base's.  Each class gets a constructor of its own
+    // that refuses, so that Python refuses the base's as unsafe; the module
+    // makes its results without either.
+    for (const char* name : {"ScaledLoad", "Evaluation", "SearchPass", "SearchResult", "DesignStep", "DesignResult",
+                             "Sensitivity", "Sensitivities", "TravelPoint", "ThicknessResult", "PeriodMismatch",
+                             "RunOutput"}) {
+        auto* type = reinterpret_cast<PyTypeObject*>(m.attr(name).ptr());
+        type->tp_new = [](PyTypeObject* t, PyObject*, PyObject*) -> PyObject* {
+            PyErr_Format(PyExc_TypeError, "%s is made by the module's functions only, not directly", t->tp_name);
+            return nullptr;
+        };
+        PyType_Modified(type);
+    }
 }
 
 }  // namespace quelvint::python

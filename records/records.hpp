@@ -11,8 +11,7 @@
 
 #include "driver/run.hpp"
 #include "quelvint/quelvint.hpp"
-
-#include <nlohmann/json.hpp>
+#include "serial/json.hpp"
 
 #include <optional>
 #include <string>
@@ -22,7 +21,7 @@
 
 namespace quelvint::records {
 
-using Json = nlohmann::ordered_json;
+using Json = serial::Json;
 
 // The record of one processed line of leaf.in: where it stands, the values
 // read, the final geometry, the final evaluation, the search (options 2, 3)

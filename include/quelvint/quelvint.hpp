@@ -123,9 +123,10 @@ struct Evaluation {
     // (for a vertical axis the familiar alpha*g/omega^2; the rise of the
     // mass is this times cos(ax) once more).  Ordinary spring steel
     // (steel_alpha) at a 15 s period moves the mass by about a centimetre per
-    // kelvin; a constant-modulus alloy by some 24 times less.  Not finite,
-    // or of the wrong sign, unless fr2 > 0.
-    double drift_per_kelvin(double alpha = steel_alpha) const;
+    // kelvin; a constant-modulus alloy by some 24 times less.  No value
+    // unless fr2 > 0: without a restoring force the mass has no position to
+    // drift from.
+    std::optional<double> drift_per_kelvin(double alpha = steel_alpha) const;
     // The change of the mass per kelvin that would hold the boom where it
     // is, kp/K: the balanced weight scales with the modulus, mass*alpha.
     double mass_trim_per_kelvin(double alpha = steel_alpha) const;

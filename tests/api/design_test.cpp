@@ -546,15 +546,25 @@ TEST(Drift, MassMovesToWhereTheWarmerSpringHoldsItsWeight) {
         const double slope = (t[2].mass - t[0].mass) / (2.0 * h);  // kp/rad
         const double angle = (e.mass - t[1].mass) / slope;
         const double drift = angle * s.mass_arm;
-        EXPECT_NEAR(e.drift_per_kelvin(), drift, 2e-3 * std::fabs(drift));
+        ASSERT_TRUE(e.drift_per_kelvin());
+        EXPECT_NEAR(*e.drift_per_kelvin(), drift, 2e-3 * std::fabs(drift));
         EXPECT_NEAR(drift, steel_alpha * 981.0 * std::cos(ax * deg) / (twopi2 * e.fr2), 2e-3 * std::fabs(drift));
         // Steel softens when warmed: the mass sinks.
-        EXPECT_LT(e.drift_per_kelvin(), 0.0);
+        EXPECT_LT(*e.drift_per_kelvin(), 0.0);
         EXPECT_LT(angle, 0.0);
     }
     // The alloy's coefficient in place of steel's scales the drift.
     const Evaluation e = evaluate(example_suspension());
-    EXPECT_NEAR(e.drift_per_kelvin(constant_modulus_alpha) / e.drift_per_kelvin(), 1e-5 / steel_alpha, 1e-12);
+    ASSERT_TRUE(e.drift_per_kelvin());
+    EXPECT_NEAR(*e.drift_per_kelvin(constant_modulus_alpha) / *e.drift_per_kelvin(), 1e-5 / steel_alpha, 1e-12);
+    // Without a restoring force there is no drift, as there is no period.
+    Suspension unstable = example_suspension();
+    unstable.xu = -2.0;
+    const Evaluation u = evaluate(unstable);
+    ASSERT_TRUE(u.converged());
+    ASSERT_LE(u.fr2, 0.0);
+    EXPECT_FALSE(u.period());
+    EXPECT_FALSE(u.drift_per_kelvin());
 }
 
 // ---------------------------------------------------------------------------

@@ -48,8 +48,9 @@ void expect_number(const json& j, double v, const std::string& what) {
 void expect_evaluation(const json& j, const Evaluation& e, double alpha) {
     EXPECT_EQ(j.at("status"), to_string(e.status));
     EXPECT_EQ(j.at("failed_index"), e.failed_index);
+    // A failed angle only where a solve failed.
+    expect_number(j.at("failed_angle"), e.converged() ? std::nan("") : e.failed_angle, "failed_angle");
     const std::pair<const char*, double> figures[] = {
-        {"failed_angle", e.failed_angle},
         {"fr2", e.fr2},
         {"nlin1", e.nlin1},
         {"nlin2", e.nlin2},
@@ -66,7 +67,7 @@ void expect_evaluation(const json& j, const Evaluation& e, double alpha) {
         {"mass_energy", e.mass_energy},
         {"masslim", e.masslim},
         {"strain_margin", e.strain_margin()},
-        {"drift_per_kelvin", e.fr2 > 0.0 ? e.drift_per_kelvin(alpha) : std::nan("")},
+        {"drift_per_kelvin", e.drift_per_kelvin(alpha).value_or(std::nan(""))},
         {"mass_trim_per_kelvin", e.mass_trim_per_kelvin(alpha)}};
     for (const auto& [name, value] : figures) expect_number(j.at(name), value, name);
     EXPECT_EQ(j.at("blf_calls"), e.blf_calls);
@@ -170,7 +171,7 @@ TEST(ExploreSweep, EveryPointIsTheEvaluationOfItsSuspension) {
         expect_number(p["mass"], e.mass, "mass");
         // No restoring force, no drift: -2.0 cm gives fr2 < 0.
         unstable += e.fr2 < 0.0 ? 1 : 0;
-        expect_number(p["drift_per_kelvin"], e.fr2 > 0.0 ? e.drift_per_kelvin() : std::nan(""), "drift_per_kelvin");
+        expect_number(p["drift_per_kelvin"], e.drift_per_kelvin().value_or(std::nan("")), "drift_per_kelvin");
         if (e.period())
             expect_number(p["period"], *e.period(), "period");
         else
