@@ -15,7 +15,6 @@
 #include "files/atomic_file.hpp"
 #include "files/descriptors.hpp"
 #include "files/output_names.hpp"
-#include "records/line_files.hpp"
 
 #include <CLI/CLI.hpp>
 

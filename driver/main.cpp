@@ -9,8 +9,7 @@
 #include "files/errors.hpp"
 #include "files/fd_stream.hpp"
 #include "files/output_names.hpp"
-#include "records/line_files.hpp"
-#include "records/warnings.hpp"
+#include "driver/line_records.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -94,7 +93,7 @@ int main(int argc, char** argv) {
     if (!quelvint::open_leaf_in(leaf_in, in_name, "quelvint", std::cerr)) return 1;
 
     // The records files next: one that cannot be created leaves leaf.out alone.
-    quelvint::records::LineFiles records(opt.json, opt.csv);
+    quelvint::LineFiles records(opt.json, opt.csv);
     if (const std::string e = records.create_error(); !e.empty()) {
         std::cerr << "quelvint: " << e << "\n";
         return 1;
@@ -114,9 +113,9 @@ int main(int argc, char** argv) {
     const quelvint::RunResult result =
         quelvint::run(leaf_in, console, leaf_out.stream(), std::cerr, quelvint::RunOptions{opt.jobs},
                       [&](const quelvint::LineReport& line) {
-                          for (const std::string& w : quelvint::records::line_warnings(line))
+                          for (const std::string& w : quelvint::line_warnings(line))
                               std::cerr << "quelvint: " << w << "\n";
-                          failed_line = failed_line || quelvint::records::line_failed(line);
+                          failed_line = failed_line || quelvint::line_failed(line);
                           records.add(line);
                       });
 

@@ -76,20 +76,6 @@ std::string json_line(const Json& record) {
     return out;
 }
 
-Json line_record(const LineReport& line) {
-    Json j = Json::object();
-    j["line"] = line.line_number;
-    j["index"] = line.index;
-    j["iopt"] = line.iopt;
-    serial::put_parameters(j, line.read, true);
-    j["final"] = serial::to_json(line.final);
-    serial::put_figures(j, line.evaluation, steel_alpha);
-    j["search"] = line.search ? serial::search_json(*line.search) : Json(nullptr);
-    j["blf_calls"] = line.blf_line;
-    j["blf_total"] = line.blf_total;
-    return j;
-}
-
 Json design_record(const DesignRecord& r) {
     Json j = Json::object();
     j["name"] = r.name;
@@ -121,15 +107,6 @@ Json design_record(const DesignRecord& r) {
     j["blf_calls"] = r.search ? r.search->blf_calls : r.evaluation.blf_calls;
     j["error"] = r.error.empty() ? Json(nullptr) : Json(r.error);
     return j;
-}
-
-const std::vector<std::string>& line_columns() {
-    static const std::vector<std::string> columns = [] {
-        LineReport full;
-        full.search = SearchResult{};
-        return csv_columns(line_record(full));
-    }();
-    return columns;
 }
 
 std::vector<std::string> design_columns(const std::vector<DesignRecord>& records) {
