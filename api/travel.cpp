@@ -38,7 +38,8 @@ TravelPoint point_of(double angle, const Evaluation& e) {
 
 }  // namespace
 
-std::vector<TravelPoint> travel(const Suspension& s, double max_angle, int points) {
+std::vector<TravelPoint> travel(const Suspension& s, double max_angle, int points,
+                                const std::function<bool()>& cancelled) {
     if (!std::isfinite(max_angle)) throw std::invalid_argument("travel: max_angle must be finite");
     std::vector<TravelPoint> out;
     if (points < 1) return out;
@@ -52,10 +53,15 @@ std::vector<TravelPoint> travel(const Suspension& s, double max_angle, int point
     // From the centre outwards, each solve starting from the load solved at
     // the neighbour towards the centre (the first from the central one).
     const Evaluation centre = evaluate(s);
+    bool stopped = false;
     auto walk = [&](int from, int to, int dir) {
         bool warm = centre.converged();
         double xk = centre.xfrc, yk = centre.yfrc, d = centre.torq;
-        for (int i = from; i != to; i += dir) {
+        for (int i = from; i != to && !stopped; i += dir) {
+            if (cancelled && cancelled()) {
+                stopped = true;
+                break;
+            }
             const double a = angle(i);
             Evaluation e = centre;
             if (a != 0.0) {
@@ -80,6 +86,7 @@ std::vector<TravelPoint> travel(const Suspension& s, double max_angle, int point
     const int mid_high = points / 2;
     walk(mid_high, points, 1);
     walk(mid_low, -1, -1);
+    if (stopped) out.clear();
     return out;
 }
 

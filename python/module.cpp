@@ -163,10 +163,20 @@ multiplies every step, to check that a derivative does not depend on it.)");
             if (max_angle < 0.0) throw py::value_error("max_angle must be 0 or more (rad)");
             if (points < 1) throw py::value_error("points must be 1 or more, got " + std::to_string(points));
             py::gil_scoped_release nogil;
-            return travel(s, max_angle, points);
+            // Ctrl-C between two points: the signal handler only notes it,
+            // and it is looked at here, with the interpreter held for that
+            // moment, every few points.
+            int count = 0;
+            return travel(s, max_angle, points, [&count] {
+                if (++count % 16 != 0) return false;
+                py::gil_scoped_acquire gil;
+                if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+                return false;
+            });
         },
         arg("s"), arg("max_angle"), arg("points"),
-        "fr2, period and clamp load at `points` boom angles evenly across [-max_angle, +max_angle] (rad).");
+        "fr2, period and clamp load at `points` boom angles evenly across [-max_angle, +max_angle] (rad).  "
+        "Ctrl-C stops it.");
 
     m.def(
         "bending_line",

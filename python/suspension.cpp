@@ -103,10 +103,16 @@ double number(py::handle value, std::string_view name) {
     if (is_number && !PyFloat_Check(v) && !PyLong_Check(v)) {
         const py::object numpy = py::reinterpret_steal<py::object>(PyImport_GetModule(py::str("numpy").ptr()));
         if (numpy && (py::isinstance(value, numpy.attr("generic")) || py::isinstance(value, numpy.attr("ndarray")))) {
-            if (py::int_(value.attr("ndim")).cast<long>() != 0)
+            // An array is not a number, not even one of no dimensions
+            // (numpy.array(0.05)): numpy's scalars (numpy.float64(0.05))
+            // are.
+            if (py::isinstance(value, numpy.attr("ndarray"))) {
+                if (py::int_(value.attr("ndim")).cast<long>() == 0)
+                    throw py::type_error(std::string(name) + " must be a number, not a 0-d array (its .item() is one)");
                 throw py::type_error(std::string(name) + " must be a number, not an array of shape " +
                                      py::str(value.attr("shape")).cast<std::string>() +
                                      " (sweep() takes a sequence of values)");
+            }
             const std::string kind = py::str(value.attr("dtype").attr("kind"));
             is_number = kind == "i" || kind == "u" || kind == "f";
             if (!is_number)

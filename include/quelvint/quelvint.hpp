@@ -453,8 +453,11 @@ struct TravelPoint {
 // period changes by a given fraction.  The point at angle 0 is evaluate(s)
 // itself; the others start their solves from the load of their neighbour
 // towards the centre.  Empty for points < 1; throws std::invalid_argument
-// unless max_angle is finite.
-std::vector<TravelPoint> travel(const Suspension& s, double max_angle, int points);
+// unless max_angle is finite.  `cancelled`, when given, is asked on the
+// calling thread before each point: once it returns true travel stops and
+// returns no points; what it throws leaves travel.
+std::vector<TravelPoint> travel(const Suspension& s, double max_angle, int points,
+                                const std::function<bool()>& cancelled = {});
 
 // ---------------------------------------------------------------------------
 // Many suspensions at once.
