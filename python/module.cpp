@@ -101,21 +101,31 @@ shape "circular_arc" makes the spring the arc of circular_arc() first.)");
 period_s = inf is the astatic search.  A target it cannot reach is stop
 "unreachable", not an exception.)");
 
-    // A weight no thickness holds is an outcome to look at: both names give
-    // the thickness search's result, never the DesignError of the C++
-    // thickness_for_mass.
-    const auto thickness = [](const Suspension& s, double mass_kp) {
-        mass_of(mass_kp);
-        py::gil_scoped_release nogil;
-        return thickness_search(s, mass_kp);
-    };
-    const char* const thickness_doc = R"(The thickness th at which the balanced weight (mass, from the clamp load)
+    // As in C++: the search gives its outcome, thickness_for_mass the
+    // suspension or DesignError naming why there is none.
+    m.def(
+        "thickness_search",
+        [](const Suspension& s, double mass_kp) {
+            mass_of(mass_kp);
+            py::gil_scoped_release nogil;
+            return thickness_search(s, mass_kp);
+        },
+        arg("s"), arg("mass_kp"),
+        R"(The thickness th at which the balanced weight (mass, from the clamp load)
 equals mass_kp at the same geometry: a ThicknessResult, stop "converged"
 with s the suspension at that thickness (and the clamp load there as its
 estimate), or why no thickness was found ("no_weight", "solve_failed",
-"not_settled").  The weight grows as th^3; the period does not change.)";
-    m.def("thickness_for_mass", thickness, arg("s"), arg("mass_kp"), thickness_doc);
-    m.def("thickness_search", thickness, arg("s"), arg("mass_kp"), thickness_doc);
+"not_settled").  The weight grows as th^3; the period does not change.)");
+    m.def(
+        "thickness_for_mass",
+        [](const Suspension& s, double mass_kp) {
+            mass_of(mass_kp);
+            py::gil_scoped_release nogil;
+            return thickness_for_mass(s, mass_kp);
+        },
+        arg("s"), arg("mass_kp"),
+        R"(The suspension of thickness_search() where it converged; DesignError
+naming why no thickness holds the mass otherwise.)");
 
     m.def(
         "period_mismatch",
@@ -294,8 +304,9 @@ fr2 in 1/s^2, periods in s.)";
     m.attr("BendingLine") = line;
 
     py::register_exception<DesignError>(m, "DesignError", PyExc_RuntimeError).attr("__doc__") =
-        "A design that could not be made.  The module's functions report such an outcome as a "
-        "stop reason (DesignResult.stop, ThicknessResult.stop) and do not raise it.";
+        "A design that could not be made: thickness_for_mass() raises it where no thickness holds the mass.  "
+        "The searches and design() report such an outcome as a stop reason (DesignResult.stop, "
+        "ThicknessResult.stop) instead.";
     // A declared function whose implementation the library does not have yet.
     py::register_exception_translator([](std::exception_ptr p) {
         try {

@@ -296,7 +296,7 @@ void register_results(py::module_& m) {
     make_enum(m, "SearchStop", {"converged", "budget_spent", "no_step", "unreachable"}, "Why a search stopped.");
     make_enum(m, "DesignStop", {"converged", "rounds_spent", "mass_unreachable", "period_unreachable"},
               "Why a design stopped.");
-    make_enum(m, "ThicknessStop", {"converged", "bad_target", "no_weight", "solve_failed", "not_settled"},
+    make_enum(m, "ThicknessStop", {"converged", "no_weight", "solve_failed", "not_settled"},
               "How the thickness solve for a mass ended.");
     make_enum(m, "Shape", {"given", "circular_arc"},
               "How the second clamp behaves while a search moves the first: it stays (given), or the spring is the "

@@ -69,8 +69,7 @@ EvalStatus eval_status(const Json& j) { return named(j, "status", {EvalStatus::c
 constexpr std::initializer_list<SearchStop> search_stops = {SearchStop::converged, SearchStop::budget_spent,
                                                             SearchStop::no_step, SearchStop::unreachable};
 constexpr std::initializer_list<ThicknessStop> thickness_stops = {
-    ThicknessStop::converged, ThicknessStop::bad_target, ThicknessStop::no_weight, ThicknessStop::solve_failed,
-    ThicknessStop::not_settled};
+    ThicknessStop::converged, ThicknessStop::no_weight, ThicknessStop::solve_failed, ThicknessStop::not_settled};
 
 template <class T>
 std::vector<T> read_list(const Json& j, const char* key) {

@@ -292,7 +292,6 @@ SearchResult period_search(const Suspension& start, double period_s, int budget 
 // How the thickness solve ended.
 enum class ThicknessStop {
     converged,     // |mass - mass_kp| <= thickness_rtol * mass_kp
-    bad_target,    // mass_kp is not a positive finite weight
     no_weight,     // the spring holds no positive weight at this geometry: no thickness will
     solve_failed,  // a clamp-force solve gave up
     not_settled,   // thickness_iterations made without meeting the tolerance
@@ -319,7 +318,8 @@ struct ThicknessResult {
 // midpoint (or twice lo while no hi is known).  It stops when the weight
 // is within a relative thickness_rtol of mass_kp, typically after two
 // evaluations.  Each trial starts its solves from the last clamp load
-// scaled by the cube of the thickness ratio.
+// scaled by the cube of the thickness ratio.  Throws std::invalid_argument
+// unless mass_kp is a positive finite weight.
 ThicknessResult thickness_search(const Suspension& s, double mass_kp);
 
 // A design could not be made; what() says why.
@@ -327,7 +327,9 @@ struct DesignError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// thickness_search's result, or DesignError naming why it failed.
+// thickness_search's result, or DesignError naming why no thickness holds
+// the mass (std::invalid_argument for a mass that is not a positive finite
+// weight, as thickness_search).
 Suspension thickness_for_mass(const Suspension& s, double mass_kp);
 
 enum class DesignStop {
@@ -378,7 +380,8 @@ struct DesignResult {
 // does not converge, mass_unreachable when a thickness solve fails,
 // rounds_spent after design_rounds rounds; `design` is then where it
 // stopped (for mass_unreachable: where the period holds).  Throws
-// std::invalid_argument unless period_s > 0, as period_search does.
+// std::invalid_argument unless period_s > 0, as period_search does, and
+// unless mass_kp is a positive finite weight, as thickness_search does.
 DesignResult design(const Suspension& start, double mass_kp, double period_s, int budget = search_budget);
 
 // The sensitivity of the design to one parameter.  Every figure is that

@@ -324,10 +324,6 @@ TEST(ThicknessForMass, FailuresAreNamed) {
         ThicknessStop stop;
     };
     const Case cases[] = {
-        {"zero weight", example_suspension(), 0.0, ThicknessStop::bad_target},
-        {"negative weight", example_suspension(), -3.0, ThicknessStop::bad_target},
-        {"not a number", example_suspension(), std::nan(""), ThicknessStop::bad_target},
-        {"infinite weight", example_suspension(), inf, ThicknessStop::bad_target},
         {"spring pushes", pushing, 3.0, ThicknessStop::no_weight},
         {"solves fail", support::design_suspension(), 3.0, ThicknessStop::solve_failed},
     };
@@ -338,6 +334,19 @@ TEST(ThicknessForMass, FailuresAreNamed) {
         EXPECT_FALSE(r.succeeded());
         EXPECT_THROW(thickness_for_mass(c.s, c.mass), DesignError);
     }
+}
+
+// A target that is no weight is the caller's mistake, refused as a period
+// that is not positive is: not a stop of the solve.
+TEST(ThicknessSearch, RefusesAMassThatIsNotAPositiveFiniteWeight) {
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double m : {0.0, -3.0, std::nan(""), inf}) {
+        EXPECT_THROW(thickness_search(example_suspension(), m), std::invalid_argument) << m;
+        EXPECT_THROW(thickness_for_mass(example_suspension(), m), std::invalid_argument) << m;
+        EXPECT_THROW(design(example_suspension(), m, 15.0), std::invalid_argument) << m;
+    }
+    for (const double t : {0.0, -15.0, std::nan("")})
+        EXPECT_THROW(design(example_suspension(), 3.0, t), std::invalid_argument) << t;
 }
 
 // ---------------------------------------------------------------------------
@@ -391,7 +400,6 @@ TEST(Design, FailuresNameTheStepThatFailed) {
     const Case cases[] = {
         {"no solve fits", support::design_suspension(), 3.0, 15.0, DesignStop::period_unreachable},
         {"period out of reach", example_suspension(), 3.0, 0.1, DesignStop::period_unreachable},
-        {"no such weight", example_suspension(), -1.0, 15.0, DesignStop::mass_unreachable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -399,11 +407,7 @@ TEST(Design, FailuresNameTheStepThatFailed) {
         EXPECT_EQ(d.stop, c.stop) << to_string(d.stop);
         EXPECT_FALSE(d.succeeded());
         EXPECT_FALSE(d.steps.empty());
-        if (c.stop == DesignStop::period_unreachable) {
-            EXPECT_EQ(d.period_stop, SearchStop::unreachable);
-        } else {
-            EXPECT_EQ(d.thickness_stop, ThicknessStop::bad_target);
-        }
+        EXPECT_EQ(d.period_stop, SearchStop::unreachable);
     }
 }
 

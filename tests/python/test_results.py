@@ -45,7 +45,7 @@ RESULTS = {
     "astatic search": lambda: quelvint.astatic_search(EX),
     "period search": lambda: quelvint.period_search(EX, 15.0),
     "design": lambda: quelvint.design(EX, 3.0, 15.0),
-    "thickness": lambda: quelvint.thickness_for_mass(EX, 3.0),
+    "thickness": lambda: quelvint.thickness_search(EX, 3.0),
     "sensitivities": lambda: quelvint.sensitivities(EX),
     "travel": lambda: quelvint.travel(EX, 0.02, 3),
     "period mismatch": lambda: quelvint.period_mismatch(quelvint.evaluate(EX), 15.0),
