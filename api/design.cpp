@@ -68,7 +68,7 @@ ThicknessResult thickness_from(const Suspension& start, const Evaluation& e, int
             r.stop = ThicknessStop::converged;
             return r;
         }
-        if (r.evaluations > thickness_iterations) {
+        if (r.evaluations > tuning::thickness_iterations) {
             r.stop = ThicknessStop::not_settled;
             return r;
         }
@@ -141,6 +141,10 @@ const char* to_string(DesignStop s) {
 }
 
 DesignResult design(const Suspension& start, double mass_kp, double period_s, int budget) {
+    return design(start, mass_kp, period_s, SearchOptions{budget, Shape::given});
+}
+
+DesignResult design(const Suspension& start, double mass_kp, double period_s, const SearchOptions& options) {
     check_mass("design", mass_kp);
     DesignResult d;
     d.design = start;
@@ -150,7 +154,7 @@ DesignResult design(const Suspension& start, double mass_kp, double period_s, in
         d.evaluations += evaluations;
     };
     for (int round = 0; round < design_rounds; ++round) {
-        const SearchResult p = period_search(d.design, period_s, budget);
+        const SearchResult p = period_search(d.design, period_s, options);
         record(DesignStep::Kind::period, p.evaluations, p.end, p.final);
         d.period_stop = p.stop;
         d.design = p.end;

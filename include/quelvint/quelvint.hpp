@@ -147,6 +147,13 @@ enum class Shape {
     circular_arc,  // the spring is the arc of circular_arc(); the second clamp moves with the first
 };
 
+// What a search is given besides its start and target, in one place so that
+// each search, design() and the parts built on them take the same.
+struct SearchOptions {
+    int budget = search_budget;  // passes at most
+    Shape shape = Shape::given;
+};
+
 // One pass of a search: the clamp position at its start and the means over
 // its four trial points 0.005 cm around it.
 struct SearchPass {
@@ -186,6 +193,7 @@ struct SearchResult {
 // It stops when fr2^2 + nlin1^2 <= 1e-9 (means of the pass) or when
 // `budget` passes are spent; it always makes one pass.  With
 // Shape::circular_arc the set-up of circular_arc() is applied first.
+SearchResult astatic_search(const Suspension& start, const SearchOptions& options);
 SearchResult astatic_search(const Suspension& start, int budget = search_budget, Shape shape = Shape::given);
 
 // The bending line of an evaluated suspension at one of boom_angles (index
@@ -235,9 +243,14 @@ inline constexpr double fr2_floor = 1e-9;    // 1/s^2
 inline constexpr double nlin1_floor = 1e-5;  // 1/(s^2 cm)
 inline constexpr double longest_period = 1000.0;  // s: sqrt(period_tolerance / fr2_floor)
 
-// A period search gives the target up as unreachable when this many steps
-// in a row bring the point no nearer to it than the nearest point so far.
+// The searches' tuning, which a caller has no need to set: a period search
+// gives the target up as unreachable when period_stale_passes steps in a
+// row bring the point no nearer to it than the nearest point so far; the
+// thickness solve makes thickness_iterations trials at most.
+namespace tuning {
 inline constexpr int period_stale_passes = 3;
+inline constexpr int thickness_iterations = 60;
+}  // namespace tuning
 
 // How far an evaluation is from a finite period T, relative to 1/T^2.
 struct PeriodMismatch {
@@ -278,7 +291,7 @@ PeriodMismatch period_mismatch(const Evaluation& e, double period_s, double mass
 //   unreachable   the target cannot be reached from the start: it is
 //                 longer than longest_period (no pass is made), a solve at
 //                 the clamp or at a trial point gave up, a pass found no
-//                 step (no slopes, or not finite), or period_stale_passes
+//                 step (no slopes, or not finite), or tuning::period_stale_passes
 //                 steps in a row came no nearer (a point that holds no
 //                 weight is never nearer), as when the target lies beyond
 //                 what the geometry near the start can give (no real
@@ -286,6 +299,7 @@ PeriodMismatch period_mismatch(const Evaluation& e, double period_s, double mass
 // period_s = infinity is astatic_search itself, bit for bit: its stop test
 // on the means, its passes, its final evaluation.  Throws
 // std::invalid_argument unless period_s > 0.
+SearchResult period_search(const Suspension& start, double period_s, const SearchOptions& options);
 SearchResult period_search(const Suspension& start, double period_s, int budget = search_budget,
                            Shape shape = Shape::given);
 
@@ -294,12 +308,11 @@ enum class ThicknessStop {
     converged,     // |mass - mass_kp| <= thickness_rtol * mass_kp
     no_weight,     // the spring holds no positive weight at this geometry: no thickness will
     solve_failed,  // a clamp-force solve gave up
-    not_settled,   // thickness_iterations made without meeting the tolerance
+    not_settled,   // tuning::thickness_iterations made without meeting the tolerance
 };
 const char* to_string(ThicknessStop);
 
 inline constexpr double thickness_rtol = 1e-9;
-inline constexpr int thickness_iterations = 60;
 
 struct ThicknessResult {
     ThicknessStop stop = ThicknessStop::converged;
@@ -382,6 +395,9 @@ struct DesignResult {
 // stopped (for mass_unreachable: where the period holds).  Throws
 // std::invalid_argument unless period_s > 0, as period_search does, and
 // unless mass_kp is a positive finite weight, as thickness_search does.
+// With options.shape circular_arc each period search keeps the spring the
+// arc of circular_arc(), as the astatic search of option 3 does.
+DesignResult design(const Suspension& start, double mass_kp, double period_s, const SearchOptions& options);
 DesignResult design(const Suspension& start, double mass_kp, double period_s, int budget = search_budget);
 
 // The sensitivity of the design to one parameter.  Every figure is that

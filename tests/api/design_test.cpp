@@ -390,6 +390,23 @@ TEST(Design, StrainMarginIsFlagged) {
     }
 }
 
+// With the circular-arc shape the design holds mass and period with a
+// spring that is still the arc from its first clamp.
+TEST(Design, AnArcDesignStaysAnArc) {
+    const DesignResult d = design(example_suspension(), 3.0, 15.0, SearchOptions{search_budget, Shape::circular_arc});
+    ASSERT_TRUE(d.succeeded()) << to_string(d.stop);
+    const Suspension arc = circular_arc(d.design);
+    EXPECT_NEAR(arc.xo, d.design.xo, 1e-12);
+    EXPECT_NEAR(arc.yo, d.design.yo, 1e-12);
+    EXPECT_NEAR(arc.wo, d.design.wo, 1e-9);
+    EXPECT_TRUE(period_mismatch(evaluate(d.design), 15.0).holds());
+    EXPECT_NEAR(d.evaluation.mass, 3.0, 3.0 * 10 * thickness_rtol);
+    // The given shape keeps the second clamp where it was.
+    const DesignResult g = design(example_suspension(), 3.0, 15.0, SearchOptions{});
+    EXPECT_EQ(g.design.xo, example_suspension().xo);
+    EXPECT_NE(d.design.xo, example_suspension().xo);
+}
+
 TEST(Design, FailuresNameTheStepThatFailed) {
     struct Case {
         const char* name;
