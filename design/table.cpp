@@ -180,12 +180,12 @@ std::string results_table(const std::vector<records::DesignRecord>& rows) {
                                              : "0",
                                 15) +
                        pad_left(!ok          ? "-"
-                                : p.resolved ? printf_text("%.6g", p.dperiod)
+                                : p.resolved ? printf_text("%.6g", p.dperiod.value_or(std::nan("")))
                                              : "0",
                                 15) +
                        pad_left(ok ? printf_text("%.6g", p.dmass) : "-", 15) +
                        pad_left(!ok          ? "solve failed"
-                                : p.resolved ? printf_text("%.4g", p.tolerance)
+                                : p.resolved ? printf_text("%.4g", p.tolerance.value_or(std::nan("")))
                                              : "none",
                                 15) +
                        "\n";

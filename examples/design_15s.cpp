@@ -37,7 +37,7 @@ int main() {
     std::printf("  %-8s %10s %14s %14s %14s %12s\n", "", "step", "dfr2/dp", "dT/dp", "dmass/dp", "tolerance");
     for (const Sensitivity& p : sens.parameters)
         std::printf("  %-8.*s %10.3g %14.6g %14.6g %14.6g %12.4g\n", static_cast<int>(p.name.size()), p.name.data(),
-                    p.step, p.dfr2, p.dperiod, p.dmass, p.tolerance);
+                    p.step, p.dfr2, p.dperiod.value_or(std::nan("")), p.dmass, p.tolerance.value_or(std::nan("")));
 
     std::printf("\ndrift of the mass along its path, cm/K: steel (%g/K) %.6g, constant-modulus alloy (%g/K) %.6g\n",
                 steel_alpha, e.drift_per_kelvin(steel_alpha).value_or(std::nan("")), constant_modulus_alpha,

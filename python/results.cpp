@@ -46,6 +46,7 @@ std::string fixed(double v) {
 }
 
 py::object optional_float(const std::optional<double>& v) { return v ? py::object(py::float_(*v)) : py::none(); }
+std::string optional_fixed(const std::optional<double>& v) { return v ? fixed(*v) : "None"; }
 
 // The thermal drift where there is a period to drift with, as the records
 // of quelvint --json give it.
@@ -135,9 +136,9 @@ py::dict as_dict(const Sensitivity& p) {
     d["status"] = to_string(p.status);
     d["resolved"] = p.resolved;
     d["dfr2"] = p.dfr2;
-    d["dperiod"] = p.dperiod;
+    d["dperiod"] = optional_float(p.dperiod);
     d["dmass"] = p.dmass;
-    d["tolerance"] = p.tolerance;
+    d["tolerance"] = optional_float(p.tolerance);
     return d;
 }
 
@@ -486,15 +487,18 @@ gives every figure at full precision.)")
                       "False: fr2 moved by no more than fr2_floor over the two steps; dfr2 and dperiod are then 0 and "
                       "the tolerance infinite")
         .def_readonly("dfr2", &Sensitivity::dfr2, "d fr2 / dp, 1/s^2 per unit of the parameter")
-        .def_readonly("dperiod", &Sensitivity::dperiod, "d T / dp, s per unit (NaN unless fr2 > 0)")
+        .def_property_readonly(
+            "dperiod", [](const Sensitivity& p) { return optional_float(p.dperiod); },
+            "d T / dp, s per unit (None unless fr2 > 0)")
         .def_readonly("dmass", &Sensitivity::dmass, "d mass / dp, kp per unit: the trim the change asks for")
-        .def_readonly(
-            "tolerance", &Sensitivity::tolerance,
-            "the change of the parameter, either way, within which the period stays within 10 % (NaN unless fr2 > 0)")
+        .def_property_readonly(
+            "tolerance", [](const Sensitivity& p) { return optional_float(p.tolerance); },
+            "the change of the parameter, either way, within which the period stays within 10 % (None unless fr2 > 0 "
+            "and the solves converged)")
         .def("as_dict", [](const Sensitivity& p) { return as_dict(p); })
         .def("__repr__", [](const Sensitivity& p) {
             return "<Sensitivity name='" + std::string(p.name) + "', dfr2=" + fixed(p.dfr2) +
-                   ", dperiod=" + fixed(p.dperiod) + ", tolerance=" + fixed(p.tolerance) + ">";
+                   ", dperiod=" + optional_fixed(p.dperiod) + ", tolerance=" + optional_fixed(p.tolerance) + ">";
         });
 
     py::class_<Sensitivities>(m, "Sensitivities",

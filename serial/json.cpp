@@ -37,6 +37,12 @@ double real(const Json& j, const char* key) {
     return v.get<double>();
 }
 
+// A value that may not exist: null is none.
+std::optional<double> optional_real(const Json& j, const char* key) {
+    if (at(j, key).is_null()) return std::nullopt;
+    return real(j, key);
+}
+
 template <class Int>
 Int whole(const Json& j, const char* key) {
     const Json& v = at(j, key);
@@ -364,9 +370,9 @@ Sensitivity from_json<Sensitivity>(const Json& j) {
     p.status = eval_status(j);
     p.resolved = flag(j, "resolved");
     p.dfr2 = real(j, "dfr2");
-    p.dperiod = real(j, "dperiod");
+    p.dperiod = optional_real(j, "dperiod");
     p.dmass = real(j, "dmass");
-    p.tolerance = real(j, "tolerance");
+    p.tolerance = optional_real(j, "tolerance");
     return p;
 }
 
@@ -385,7 +391,7 @@ TravelPoint from_json<TravelPoint>(const Json& j) {
     p.angle = real(j, "angle");
     p.status = eval_status(j);
     p.fr2 = real(j, "fr2");
-    if (!at(j, "period").is_null()) p.period = real(j, "period");
+    p.period = optional_real(j, "period");
     p.nlin1 = real(j, "nlin1");
     p.mass = real(j, "mass");
     p.xfrc = real(j, "xfrc");

@@ -408,21 +408,22 @@ DesignResult design(const Suspension& start, double mass_kp, double period_s, in
 struct Sensitivity {
     std::string_view name;  // xu yu wu xo yo wo fl ax th em mass_arm fk
     double step = 0.0;      // the central-difference step used, in the parameter's unit
-    EvalStatus status = EvalStatus::converged;  // solve_failed: a solve at p +- step gave up, figures NaN
+    EvalStatus status = EvalStatus::converged;  // solve_failed: a solve at p +- step gave up, dfr2 and dmass NaN
     // false: fr2 changed by no more than fr2_floor (ten times the solves'
     // scatter) over the two steps, so dfr2 and dperiod are given as 0 and
     // the tolerance as infinite.  So it is for th and em, which do not
     // enter fr2 at the balanced weight (see above); wi would be the same.
     bool resolved = true;
     double dfr2 = 0.0;      // d fr2 / dp, 1/s^2 per unit
-    double dperiod = 0.0;   // d T / dp = -dfr2 / (2 fr2^1.5), s per unit (NaN unless fr2 > 0)
+    std::optional<double> dperiod = 0.0;  // d T / dp = -dfr2 / (2 fr2^1.5), s per unit; none unless fr2 > 0
     double dmass = 0.0;     // d mass / dp, kp per unit: the trim the change asks for
     // The building tolerance: the change of p, either way, within which the
     // period stays within 10 %.  fr2 is very nearly linear in the
     // parameters over such a change (the period is not), and lengthening
     // the period by 10 % takes fr2 down by 1 - 1/1.1^2 of itself, the
-    // tighter side:  (1 - 1/1.21) * fr2 / |dfr2/dp|.  NaN unless fr2 > 0.
-    double tolerance = 0.0;
+    // tighter side:  (1 - 1/1.21) * fr2 / |dfr2/dp|.  None unless fr2 > 0
+    // and the solves converged.
+    std::optional<double> tolerance = 0.0;
 };
 
 // The central-difference steps: 1e-4 cm for xu yu xo yo fl mass_arm, 1e-3

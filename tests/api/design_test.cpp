@@ -483,7 +483,7 @@ TEST(Sensitivities, FollowTheScalingLaws) {
         const Sensitivity& p = *sens.find(name);
         EXPECT_FALSE(p.resolved) << name;
         EXPECT_EQ(p.dfr2, 0.0) << name;
-        EXPECT_EQ(p.tolerance, inf) << name;
+        EXPECT_EQ(p.tolerance, inf) << name;  // an optional that holds infinity
     }
     EXPECT_NEAR(sens.find("th")->dmass, 3.0 * e.mass / s.th, 1e-7 * 3.0 * e.mass / s.th);
     EXPECT_NEAR(sens.find("em")->dmass, e.mass / s.em, 1e-7 * e.mass / s.em);
@@ -494,7 +494,8 @@ TEST(Sensitivities, FollowTheScalingLaws) {
     // dT/dfr2 = -T^3/2.
     const double T = *e.period();
     const Sensitivity& xu = *sens.find("xu");
-    EXPECT_NEAR(xu.dperiod, -0.5 * T * T * T * xu.dfr2, 1e-12 * std::fabs(xu.dperiod));
+    ASSERT_TRUE(xu.dperiod);
+    EXPECT_NEAR(*xu.dperiod, -0.5 * T * T * T * xu.dfr2, 1e-12 * std::fabs(*xu.dperiod));
 }
 
 TEST(Sensitivities, ToleranceMovesThePeriodByTenPercent) {
@@ -507,8 +508,8 @@ TEST(Sensitivities, ToleranceMovesThePeriodByTenPercent) {
     for (const char* name : {"xu", "yu", "xo", "yo", "wu", "fl"}) {
         SCOPED_TRACE(name);
         const Sensitivity& p = *sens.find(name);
-        ASSERT_TRUE(std::isfinite(p.tolerance));
-        const double longer = p.dfr2 > 0.0 ? -p.tolerance : p.tolerance;
+        ASSERT_TRUE(p.tolerance && std::isfinite(*p.tolerance));
+        const double longer = p.dfr2 > 0.0 ? -*p.tolerance : *p.tolerance;
         Suspension a = s, b = s;
         *field(a, name) += longer;
         *field(b, name) -= longer;
@@ -518,7 +519,7 @@ TEST(Sensitivities, ToleranceMovesThePeriodByTenPercent) {
         EXPECT_GT(shorter, 0.9);
     }
     // A builder's figure: the first clamp must sit within a micron.
-    EXPECT_LT(sens.find("xu")->tolerance, 1e-4);
+    EXPECT_LT(sens.find("xu")->tolerance.value(), 1e-4);
 }
 
 TEST(Sensitivities, FailedBaseGivesNoFigures) {
@@ -528,7 +529,7 @@ TEST(Sensitivities, FailedBaseGivesNoFigures) {
     for (const Sensitivity& p : sens.parameters) {
         EXPECT_EQ(p.status, EvalStatus::solve_failed) << p.name;
         EXPECT_TRUE(std::isnan(p.dfr2)) << p.name;
-        EXPECT_TRUE(std::isnan(p.tolerance)) << p.name;
+        EXPECT_FALSE(p.tolerance) << p.name;
     }
 }
 

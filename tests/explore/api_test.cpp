@@ -423,7 +423,8 @@ TEST(ExploreDesign, SensitivitiesAndTravelAreTheLibrarys) {
     for (std::size_t i = 0; i < lib.parameters.size(); ++i) {
         EXPECT_EQ(reply["parameters"][i]["name"], std::string(lib.parameters[i].name));
         expect_number(reply["parameters"][i]["dfr2"], lib.parameters[i].dfr2, "dfr2");
-        expect_number(reply["parameters"][i]["tolerance"], lib.parameters[i].tolerance, "tolerance");
+        expect_number(reply["parameters"][i]["tolerance"], lib.parameters[i].tolerance.value_or(std::nan("")),
+                      "tolerance");
     }
     const json t = call("/api/travel",
                         {{"suspension", suspension_json(example_suspension())}, {"max_angle", 0.03}, {"points", 7}});

@@ -71,6 +71,16 @@ def test_a_design_that_cannot_start_says_why(unreachable):
     assert r.stop == "period_unreachable" and r.period_stop == "unreachable" and not r.succeeded
 
 
+def test_without_a_period_a_sensitivity_has_no_dperiod_and_no_tolerance(example):
+    # As Evaluation.period is None there, not NaN.
+    s = quelvint.sensitivities(example.replace(xu=-2.0))
+    assert s.base.fr2 < 0 and s.base.period is None
+    for p in s.parameters:
+        assert p.status == "converged" and math.isfinite(p.dfr2)
+        assert p.dperiod is None and p.tolerance is None
+        assert p.as_dict()["dperiod"] is None and p.as_dict()["tolerance"] is None
+
+
 def test_a_sensitivity_is_the_central_difference_of_two_evaluations_and_its_tolerance_holds_the_period(example):
     d = quelvint.design(example, 3.0, 15.0).design
     s = quelvint.sensitivities(d)
