@@ -45,7 +45,7 @@ StepResult search_step(const SearchGrid& grid, double xu, double yu, double targ
 }
 
 SearchGrid search_grid(const Spring& sp, SpringInput& in, bool arc, double chord, double xu, double yu, Vec3& load,
-                       double arm, long long& calls, fmt::Printer* trace) {
+                       double arm, long long& calls, fieldio::Printer* trace) {
     SearchGrid grid{};
     KfitContext ctx;  // the pass starts cold; its trials continue warm
     ctx.trace = trace;

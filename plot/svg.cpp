@@ -25,7 +25,7 @@ Point turned(const Evaluation& e, double del) {
 // A value as the report prints it in seven columns, without the blanks.
 std::string f73(double v) {
     std::string s;
-    fmt::put_fixed(s, v, 7, 3);
+    fieldio::put_fixed(s, v, 7, 3);
     return s.substr(s.find_first_not_of(' '));
 }
 

@@ -7,7 +7,7 @@
 
 namespace quelvint {
 
-namespace fmt {
+namespace fieldio {
 class Printer;
 }
 
@@ -57,7 +57,7 @@ struct KfitContext {
     bool warm = false;
     int calls = 0;          // BLF calls of the latest solve
     long long total = 0;    // BLF calls of all solves run in this context
-    fmt::Printer* trace = nullptr;  // the solver's trace lines go to its console; null: no trace
+    fieldio::Printer* trace = nullptr;  // the solver's trace lines go to its console; null: no trace
 };
 
 enum class KfitOutcome {

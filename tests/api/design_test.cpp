@@ -249,7 +249,7 @@ TEST(PeriodSearch, InfinityReproducesTheReferenceSearches) {
             LineReport r;
             r.iopt = line.iopt;
             std::ostringstream text, same;
-            fmt::Printer out(text, same);
+            fieldio::Printer out(text, same);
             if (line.iopt == 2 || line.iopt == 3) {
                 const SearchResult s =
                     period_search(line.s, inf, budget, line.iopt == 3 ? Shape::circular_arc : Shape::given);

@@ -175,7 +175,7 @@ TEST(Evaluate, ReproducesEveryReferenceRun) {
             }
             r.blf_total = total;
             std::ostringstream text, same;
-            fmt::Printer out(text, same);
+            fieldio::Printer out(text, same);
             write_final(out, r);
             EXPECT_EQ(text.str(), expected.substr(block, text.str().size())) << dir.path();
             ++lines;

@@ -72,7 +72,7 @@ Observed observed_run(const std::string& leaf_in, const RunOptions& options) {
 Observed one_loop(const std::string& leaf_in) {
     std::istringstream is(leaf_in);
     std::ostringstream console, file;
-    fmt::Printer out(console, file);
+    fieldio::Printer out(console, file);
     write_introduction(out);
     Observed o;
     LineReader reader(is);

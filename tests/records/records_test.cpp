@@ -122,7 +122,7 @@ std::vector<Printed> printed_lines(const std::string& report) {
 
 std::string fixed(double v, int w, int d) {
     std::string s;
-    fmt::put_fixed(s, v, w, d);
+    fieldio::put_fixed(s, v, w, d);
     return s.substr(s.find_first_not_of(' '));
 }
 

@@ -126,7 +126,7 @@ TEST(ClampForceSolve, NonFiniteLoadIsRejectedNotTrapped) {
 
 TEST(ClampForceSolve, TraceLineGoesToTheConsoleOnly) {
     std::ostringstream console, file;
-    fmt::Printer out(console, file);
+    fieldio::Printer out(console, file);
     KfitContext ctx;
     ctx.trace = &out;
     Vec3 l = some_load;
