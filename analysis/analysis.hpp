@@ -8,11 +8,11 @@
 #include <array>
 #include <vector>
 
-namespace quelvint {
-
-namespace fieldio {
+namespace quelvint::fieldio {
 class Printer;
 }
+
+namespace quelvint::engine {
 
 // The clamps of one evaluation: the first fixed to the frame, the second on
 // the boom at its central position; cm and degrees.
@@ -99,4 +99,4 @@ SearchGrid search_grid(const Spring& sp, SpringInput& in, bool arc, double chord
 // traced evaluation.
 void trace_heading(fieldio::Printer& out);
 
-}  // namespace quelvint
+}  // namespace quelvint::engine

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace quelvint {
+namespace quelvint::engine {
 
 FrqResult FRQ(const Spring& sp, KfitContext& ctx, const Geometry& g, double ro, Vec3& load, double arm) {
     static const fieldio::Format trace_line("(' freq: xk=',f7.3,'   yk=',f7.3,'    d=',f7.3)");
@@ -103,4 +103,4 @@ FrqResult final_evaluation(const Spring& sp, const SpringInput& in, Vec3& load, 
     return r;
 }
 
-}  // namespace quelvint
+}  // namespace quelvint::engine

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace quelvint {
+namespace quelvint::engine {
 
 StepResult search_step(const SearchGrid& grid, double xu, double yu, double target_fr2) {
     StepResult r;
@@ -70,4 +70,4 @@ SearchGrid search_grid(const Spring& sp, SpringInput& in, bool arc, double chord
     return grid;
 }
 
-}  // namespace quelvint
+}  // namespace quelvint::engine

@@ -13,6 +13,9 @@
 #include <string_view>
 
 namespace quelvint::plot {
+using engine::Clamp;
+using engine::ROT;
+namespace model = engine::model;
 namespace {
 
 // The second clamp turned with the boom by del radians about the hinge.

@@ -2,7 +2,7 @@
 
 #include "format/printer.hpp"
 
-namespace quelvint {
+namespace quelvint::engine {
 namespace {
 
 // Squared length of the mismatch, position in cm and angle in ten degrees
@@ -118,4 +118,4 @@ KfitOutcome KFIT(const Spring& sp, KfitContext& ctx, double wus, Vec3& load, con
     }
 }
 
-}  // namespace quelvint
+}  // namespace quelvint::engine

@@ -5,11 +5,11 @@
 #include "spring/blf.hpp"
 #include "spring/model.hpp"
 
-namespace quelvint {
-
-namespace fieldio {
+namespace quelvint::fieldio {
 class Printer;
 }
+
+namespace quelvint::engine {
 
 // BLF: integrates the bending line of spring `sp` from the first clamp for
 // the scaled load (xk, yk, d).  The line leaves the clamp at the start angle
@@ -74,4 +74,4 @@ enum class KfitOutcome {
 // not; `last` receives that trial's bending line.
 KfitOutcome KFIT(const Spring& sp, KfitContext& ctx, double wus, Vec3& load, const Clamp& target, BlfEnd& last);
 
-}  // namespace quelvint
+}  // namespace quelvint::engine

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-namespace quelvint {
+namespace quelvint::engine {
 namespace {
 
 // A spring of length fl with the unloaded end-to-end turning fk_degrees.
@@ -76,4 +76,4 @@ TEST(BendingLine, NotANumberRunsThroughWithoutExtremes) {
 }
 
 }  // namespace
-}  // namespace quelvint
+}  // namespace quelvint::engine

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <sstream>
 
-namespace quelvint {
+namespace quelvint::engine {
 namespace {
 
 // A straight spring of 10 cm leaving its clamp at 30 degrees.
@@ -137,4 +137,4 @@ TEST(ClampForceSolve, TraceLineGoesToTheConsoleOnly) {
 }
 
 }  // namespace
-}  // namespace quelvint
+}  // namespace quelvint::engine
