@@ -32,7 +32,7 @@ void whole_run(benchmark::State& state, Mix mix) {
     for (auto _ : state) {
         std::istringstream in(text);
         std::ofstream console("/dev/null"), file("/dev/null"), diag("/dev/null");
-        const auto r = quelvint::run(in, console, file, diag);
+        const auto r = quelvint::legacy::run(in, console, file, diag);
         blf = r.blf_calls;
         if (r.lines_processed != lines) state.SkipWithError("not every line was processed");
     }

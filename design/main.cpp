@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
             ->type_name("FILE");
     CLI::Option* jobs_option =
         app.add_option("-j,--jobs", opt.jobs, "Points carried out at once (default: every hardware thread)")
-            ->check(CLI::Validator([](std::string& s) { return quelvint::jobs_fault(s); }, ""))
+            ->check(CLI::Validator([](std::string& s) { return quelvint::legacy::jobs_fault(s); }, ""))
             ->type_name("N");
     CLI::Option* strict_option =
         app.add_flag("--strict", opt.strict,
@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
 
     if (!opt.from_leaf.empty()) {
         std::ifstream in;
-        if (!quelvint::open_leaf_in(in, opt.from_leaf.c_str(), "quelvint-design", std::cerr)) return 1;
+        if (!quelvint::legacy::open_leaf_in(in, opt.from_leaf.c_str(), "quelvint-design", std::cerr)) return 1;
         try {
             const qd::Conversion designs = qd::design_file_from_leaf(in, opt.from_leaf);
             for (const std::string& w : designs.warnings) std::cerr << "quelvint-design: " << w << "\n";

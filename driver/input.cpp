@@ -6,7 +6,7 @@
 #include <streambuf>
 #include <vector>
 
-namespace quelvint {
+namespace quelvint::legacy {
 
 bool LineReader::next(std::string& line) {
     line.clear();
@@ -104,4 +104,4 @@ std::string_view field_name(std::size_t index) {
     return p ? p->name : "?";
 }
 
-}  // namespace quelvint
+}  // namespace quelvint::legacy

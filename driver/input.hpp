@@ -10,11 +10,11 @@
 #include <string>
 #include <string_view>
 
-namespace quelvint {
-
-namespace fieldio {
+namespace quelvint::fieldio {
 class Printer;
 }
+
+namespace quelvint::legacy {
 
 // Lines of a text stream without their line ends (LF, or CR LF).  Only the
 // first `keep` bytes of a line are held, so a line of any length costs a
@@ -78,4 +78,4 @@ const fieldio::Format& parameter_help();
 // Name of field `index` of the line (0 is iopt) and its columns.
 std::string_view field_name(std::size_t index);
 
-}  // namespace quelvint
+}  // namespace quelvint::legacy

@@ -3,7 +3,7 @@
 #include "records/warnings.hpp"
 #include "serial/json.hpp"
 
-namespace quelvint {
+namespace quelvint::legacy {
 
 using records::Json;
 
@@ -68,4 +68,4 @@ std::vector<std::string> LineFiles::commit() {
     return errors;
 }
 
-}  // namespace quelvint
+}  // namespace quelvint::legacy

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace quelvint {
+namespace quelvint::legacy {
 
 records::Json line_record(const LineReport& line);
 
@@ -48,4 +48,4 @@ private:
     std::unique_ptr<files::AtomicFile> json_, csv_;
 };
 
-}  // namespace quelvint
+}  // namespace quelvint::legacy

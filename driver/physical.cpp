@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <ostream>
 
-namespace quelvint {
+namespace quelvint::legacy {
 
 std::vector<BadDimension> non_positive_dimensions(const Suspension& in) {
     std::vector<BadDimension> bad;
@@ -30,4 +30,4 @@ void warn_non_positive(std::ostream& diag, const Suspension& in, std::size_t lin
     }
 }
 
-}  // namespace quelvint
+}  // namespace quelvint::legacy

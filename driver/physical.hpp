@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace quelvint {
+namespace quelvint::legacy {
 
 // One dimension of the spring that is not positive (or not a number).
 struct BadDimension {
@@ -31,4 +31,4 @@ std::vector<BadDimension> non_positive_dimensions(const Suspension& in);
 // the columns and the field, and what to mend.
 void warn_non_positive(std::ostream& diag, const Suspension& in, std::size_t line);
 
-}  // namespace quelvint
+}  // namespace quelvint::legacy

@@ -2,7 +2,7 @@
 
 #include "driver/input.hpp"
 
-namespace quelvint {
+namespace quelvint::legacy {
 
 void write_introduction(fieldio::Printer& out) {
     static const fieldio::Format intro(
@@ -76,4 +76,4 @@ void write_final(fieldio::Printer& out, const LineReport& line) {
     out.both(line_g, {line.blf_total});
 }
 
-}  // namespace quelvint
+}  // namespace quelvint::legacy

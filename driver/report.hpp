@@ -5,7 +5,7 @@
 #include "driver/run.hpp"
 #include "format/printer.hpp"
 
-namespace quelvint {
+namespace quelvint::legacy {
 
 void write_introduction(fieldio::Printer& out);
 // From "Option in effect" to the spring's cross-section (option 3's notice
@@ -15,4 +15,4 @@ void write_search(fieldio::Printer& out, const SearchResult& search);
 // The final block, ending with the count of all BLF calls of the run.
 void write_final(fieldio::Printer& out, const LineReport& line);
 
-}  // namespace quelvint
+}  // namespace quelvint::legacy

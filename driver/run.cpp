@@ -16,7 +16,7 @@
 #include <string_view>
 #include <utility>
 
-namespace quelvint {
+namespace quelvint::legacy {
 namespace {
 
 // What to mend, on the diagnostic stream: the console keeps its fixed texts.
@@ -244,4 +244,4 @@ RunResult run(std::istream& leaf_in, std::ostream& console, std::ostream& leaf_o
     return result;
 }
 
-}  // namespace quelvint
+}  // namespace quelvint::legacy

@@ -13,6 +13,7 @@
 #include <vector>
 
 namespace quelvint::explore {
+using legacy::LineReport;
 namespace {
 
 // A request the limits do not allow: refused before the work starts.

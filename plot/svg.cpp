@@ -13,6 +13,7 @@
 #include <string_view>
 
 namespace quelvint::plot {
+using namespace legacy;
 using engine::Clamp;
 using engine::ROT;
 namespace model = engine::model;

@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace quelvint::plot {
+using legacy::LineReport;
 
 // The least distance between the spring's bending line and the hinge's
 // axis that a suspension can be built with, cm.  The hinge is a pair of

@@ -9,6 +9,7 @@
 #include <string>
 
 namespace quelvint::python {
+using namespace legacy;
 namespace {
 
 // What one run left behind: both report texts, the hints on the faulty line

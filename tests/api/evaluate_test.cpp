@@ -15,6 +15,7 @@
 #include <sstream>
 
 namespace quelvint {
+using namespace legacy;
 namespace {
 
 namespace fs = std::filesystem;

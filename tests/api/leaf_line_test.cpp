@@ -18,6 +18,7 @@
 #include <vector>
 
 namespace quelvint {
+using namespace legacy;
 namespace {
 
 namespace fs = std::filesystem;

@@ -16,7 +16,7 @@
 #include <fstream>
 #include <string>
 
-namespace quelvint {
+namespace quelvint::legacy {
 namespace {
 
 namespace fs = std::filesystem;
@@ -82,7 +82,7 @@ const std::string old_report = "an earlier report\n";
 std::string warnings_of(const std::string& input, bool hints = false) {
     std::istringstream in(input);
     std::ostringstream console, file, diag, dropped;
-    quelvint::run(in, console, file, hints ? diag : dropped, [&](const LineReport& line) {
+    quelvint::legacy::run(in, console, file, hints ? diag : dropped, [&](const LineReport& line) {
         for (const std::string& w : line_warnings(line)) diag << "quelvint: " << w << "\n";
     });
     return diag.str();
@@ -295,4 +295,4 @@ TEST_F(Folder, ASpringOfNegativeThicknessIsWarnedOfAndReportedAsEver) {
 }
 
 }  // namespace
-}  // namespace quelvint
+}  // namespace quelvint::legacy

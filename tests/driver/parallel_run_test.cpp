@@ -29,7 +29,7 @@
 #include <thread>
 #include <vector>
 
-namespace quelvint {
+namespace quelvint::legacy {
 namespace {
 
 namespace fs = std::filesystem;
@@ -592,4 +592,4 @@ TEST_F(ProgramFolder, ParallelProgramStopsAtAnInputErrorPartWay) {
 }
 
 }  // namespace
-}  // namespace quelvint
+}  // namespace quelvint::legacy

@@ -7,7 +7,7 @@
 #include <limits>
 #include <sstream>
 
-namespace quelvint {
+namespace quelvint::legacy {
 namespace {
 
 std::string search_text(double fr2, double nlin) {
@@ -28,4 +28,4 @@ TEST(SearchLines, HeadingThenOneLinePerPass) {
 }
 
 }  // namespace
-}  // namespace quelvint
+}  // namespace quelvint::legacy

@@ -16,6 +16,7 @@
 #include <vector>
 
 namespace quelvint::explore {
+using namespace legacy;
 namespace {
 
 using nlohmann::json;

@@ -26,6 +26,7 @@
 #include <vector>
 
 namespace quelvint {
+using namespace legacy;
 namespace {
 
 namespace fs = std::filesystem;

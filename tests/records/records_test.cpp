@@ -24,6 +24,7 @@
 #include <vector>
 
 namespace quelvint {
+using namespace legacy;
 namespace {
 
 namespace fs = std::filesystem;
