@@ -57,8 +57,7 @@ DesignFile read_design_file(std::string_view text) {
     DesignFile d;
     for (const auto& [key, value] : *t) {
         const std::string_view k = key.str();
-        const bool known = k == "mass_arm" || k == "alpha" || k == "period" || k == "mass" ||
-                           std::find(field_names.begin(), field_names.end(), k) != field_names.end();
+        const bool known = k == "alpha" || k == "period" || k == "mass" || find_parameter(k) != nullptr;
         // What quelvint-design files carry besides the suspension: its task
         // and its settings, and sweeps; the page has its own controls for them.
         constexpr std::string_view elsewhere[] = {"name", "task", "budget", "shape", "max_angle", "points", "sweep"};
@@ -68,22 +67,22 @@ DesignFile read_design_file(std::string_view text) {
         }
         if (!known) throw DesignFileError("unknown key \"" + std::string(k) + "\"");
     }
-    for (std::string_view name : field_names) {
-        const std::optional<double> v = number_at(*t, name);
-        if (!v) throw DesignFileError("the field \"" + std::string(name) + "\" is missing");
-        *field(d.suspension, name) = *v;
+    for (const SuspensionParameter& p : suspension_parameters) {
+        const std::optional<double> v = number_at(*t, p.name);
+        if (!v && p.required()) throw DesignFileError("the field \"" + std::string(p.name) + "\" is missing");
+        p.ref(d.suspension) = v ? *v : *p.fallback;
     }
     if (const toml::node* top_sweep = root.get("sweep"); top_sweep != nullptr && t != &root)
         d.ignored.emplace_back("sweep");
-    if (const auto arm = number_at(*t, "mass_arm")) d.suspension.mass_arm = *arm;
     d.alpha = number_at(*t, "alpha");
     d.period = number_at(*t, "period");
     d.mass = number_at(*t, "mass");
-    for (std::string_view name : field_names)
-        if (!std::isfinite(*field(d.suspension, name)))
-            throw DesignFileError("the field \"" + std::string(name) + "\" is not finite");
-    if (!std::isfinite(d.suspension.mass_arm))
-        throw DesignFileError("\"mass_arm\" = " + shortest(d.suspension.mass_arm) + ": must be a finite number");
+    for (const SuspensionParameter& p : suspension_parameters)
+        if (!std::isfinite(p.ref(d.suspension))) {
+            if (p.required()) throw DesignFileError("the field \"" + std::string(p.name) + "\" is not finite");
+            throw DesignFileError("\"" + std::string(p.name) + "\" = " + shortest(p.ref(d.suspension)) +
+                                  ": must be a finite number");
+        }
     // The targets as the page's requests take them: a finite period and mass
     // above 0 (the astatic search, an infinite period, has a button of its own).
     if (d.period && !(std::isfinite(*d.period) && *d.period > 0.0))
@@ -107,8 +106,8 @@ std::string write_design_file(const DesignFile& d) {
         "# A quelvint suspension: lengths cm, angles degrees, forces kp, moments kp*cm,\n"
         "# the modulus kp/cm^2; every value at full precision.\n"
         "[[design]]\n";
-    for (std::string_view name : field_names) out += std::string(name) + " = " + shortest(*field(d.suspension, name)) + "\n";
-    out += "mass_arm = " + shortest(d.suspension.mass_arm) + "\n";
+    for (const SuspensionParameter& p : suspension_parameters)
+        out += std::string(p.name) + " = " + shortest(p.ref(d.suspension)) + "\n";
     if (d.alpha) out += "alpha = " + shortest(*d.alpha) + "  # temperature coefficient of the modulus, 1/K\n";
     if (d.period) out += "period = " + shortest(*d.period) + "  # target period, s\n";
     if (d.mass) out += "mass = " + shortest(*d.mass) + "  # target mass, kp\n";

@@ -51,6 +51,18 @@ py::object bending_line_of(const std::vector<Point>& pts) {
     return py::module_::import("quelvint").attr("BendingLine")(x, y);
 }
 
+// The docstring of sensitivities(), naming its parameters from the table.
+const std::string& sensitivities_doc() {
+    static const std::string doc = [] {
+        std::string names;
+        for (const SuspensionParameter* p : sensitivity_parameters) names += (names.empty() ? "" : " ") + std::string(p->name);
+        return "Central differences of fr2, the period and the balanced weight about s\nfor " + names +
+               ", and the building tolerance of\neach: the change within which the period stays within 10 %.  "
+               "step_scale\nmultiplies every step, to check that a derivative does not depend on it.";
+    }();
+    return doc;
+}
+
 void register_functions(py::module_& m) {
     using py::arg;
     m.def(
@@ -161,10 +173,7 @@ naming why no thickness holds the mass otherwise.)");
             return step_scale ? sensitivities(s, *step_scale) : sensitivities(s);
         },
         arg("s"), arg("step_scale") = py::none(),
-        R"(Central differences of fr2, the period and the balanced weight about s
-for xu yu wu xo yo wo fl ax th em mass_arm fk, and the building tolerance of
-each: the change within which the period stays within 10 %.  step_scale
-multiplies every step, to check that a derivative does not depend on it.)");
+        sensitivities_doc().c_str());
 
     m.def(
         "travel",
