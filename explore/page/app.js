@@ -701,8 +701,7 @@ async function importText(text, name, at) {
       (r.data.ignored.length ? `; passed over: ${r.data.ignored.join(", ")} (quelvint-design's settings)` : ""), "good");
   } else {
     const lines = r.data.lines;
-    setFields(lines[0].suspension);
-    $("mass_arm").value = "5";
+    setFields(lines[0].suspension);  // mass_arm as a line gives it: its fallback
     ioNote(`read line ${lines[0].line} (option ${lines[0].iopt})` +
       (lines.length > 1 ? `; ${plural(lines.length - 1, "more line")} in the file ${lines.length === 2 ? "was" : "were"} not read` : ""), "good");
   }
