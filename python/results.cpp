@@ -55,38 +55,58 @@ std::optional<double> drift(const Evaluation& e, double alpha) {
     return e.drift_per_kelvin(alpha);
 }
 
-py::dict as_dict(const ScaledLoad& l) {
-    py::dict d;
-    d["xk"] = l.xk;
-    d["yk"] = l.yk;
-    d["d"] = l.d;
-    return d;
+// The library's JSON of a value (serial/json.hpp) as Python's own objects,
+// every double as it is (NaN and infinity included), and back.  Pickles
+// keep a result so, the derived figures (period, strain_margin, holds ...)
+// computed again from the stored ones.
+py::object to_python(const serial::Json& j) {
+    switch (j.type()) {
+    case serial::Json::value_t::object: {
+        py::dict d;
+        for (const auto& [key, value] : j.items()) d[py::str(key)] = to_python(value);
+        return d;
+    }
+    case serial::Json::value_t::array: {
+        py::list l;
+        for (const serial::Json& value : j) l.append(to_python(value));
+        return l;
+    }
+    case serial::Json::value_t::number_float: return py::float_(j.get<double>());
+    case serial::Json::value_t::number_integer: return py::int_(j.get<long long>());
+    case serial::Json::value_t::number_unsigned: return py::int_(j.get<unsigned long long>());
+    case serial::Json::value_t::boolean: return py::bool_(j.get<bool>());
+    case serial::Json::value_t::string: return py::str(j.get<std::string>());
+    default: return py::none();
+    }
 }
 
-py::dict as_dict(const SearchPass& p) {
-    py::dict d;
-    d["xu"] = p.xu;
-    d["yu"] = p.yu;
-    d["fr2"] = p.fr2;
-    d["nlin"] = p.nlin;
-    d["step_taken"] = p.step_taken;
-    return d;
+serial::Json from_python(py::handle v) {
+    if (v.is_none()) return nullptr;
+    if (PyBool_Check(v.ptr())) return v.cast<bool>();
+    if (PyLong_Check(v.ptr())) return v.cast<long long>();
+    if (PyFloat_Check(v.ptr())) return v.cast<double>();
+    if (PyUnicode_Check(v.ptr())) return v.cast<std::string>();
+    if (py::isinstance<py::dict>(v)) {
+        serial::Json j = serial::Json::object();
+        for (const auto& [key, value] : v.cast<py::dict>()) j[py::str(key).cast<std::string>()] = from_python(value);
+        return j;
+    }
+    if (py::isinstance<py::list>(v) || py::isinstance<py::tuple>(v)) {
+        serial::Json j = serial::Json::array();
+        for (const py::handle item : v) j.push_back(from_python(item));
+        return j;
+    }
+    throw py::value_error("a result's state holds a " + type_name(v) + ", which no result holds");
 }
+
+// The parts whose dict is their JSON, key for key.
+py::dict as_dict(const ScaledLoad& l) { return to_python(serial::to_json(l)); }
+
+py::dict as_dict(const SearchPass& p) { return to_python(serial::to_json(p)); }
 
 const char* kind_name(DesignStep::Kind k) { return k == DesignStep::Kind::period ? "period" : "thickness"; }
 
-py::dict as_dict(const DesignStep& s) {
-    py::dict d;
-    d["kind"] = kind_name(s.kind);
-    d["evaluations"] = s.evaluations;
-    d["xu"] = s.xu;
-    d["yu"] = s.yu;
-    d["th"] = s.th;
-    d["fr2"] = s.fr2;
-    d["nlin1"] = s.nlin1;
-    d["mass"] = s.mass;
-    return d;
-}
+py::dict as_dict(const DesignStep& s) { return to_python(serial::to_json(s)); }
 
 py::dict as_dict(const DesignResult& r) {
     py::dict d;
@@ -116,45 +136,11 @@ py::dict as_dict(const ThicknessResult& r) {
     return d;
 }
 
-py::dict as_dict(const PeriodMismatch& m) {
-    py::dict d;
-    d["fr2"] = m.fr2;
-    d["nlin1"] = m.nlin1;
-    d["fr2_bound"] = m.fr2_bound;
-    d["nlin1_bound"] = m.nlin1_bound;
-    d["weight_held"] = m.weight_held;
-    d["resolved"] = m.resolved;
-    d["holds"] = m.holds();
-    d["size"] = m.size();
-    return d;
-}
+py::dict as_dict(const PeriodMismatch& m) { return to_python(serial::to_json(m)); }
 
-py::dict as_dict(const Sensitivity& p) {
-    py::dict d;
-    d["name"] = std::string(p.name);
-    d["step"] = p.step;
-    d["status"] = to_string(p.status);
-    d["resolved"] = p.resolved;
-    d["dfr2"] = p.dfr2;
-    d["dperiod"] = optional_float(p.dperiod);
-    d["dmass"] = p.dmass;
-    d["tolerance"] = optional_float(p.tolerance);
-    return d;
-}
+py::dict as_dict(const Sensitivity& p) { return to_python(serial::to_json(p)); }
 
-py::dict as_dict(const TravelPoint& p) {
-    py::dict d;
-    d["angle"] = p.angle;
-    d["status"] = to_string(p.status);
-    d["fr2"] = p.fr2;
-    d["period"] = optional_float(p.period);
-    d["nlin1"] = p.nlin1;
-    d["mass"] = p.mass;
-    d["xfrc"] = p.xfrc;
-    d["yfrc"] = p.yfrc;
-    d["torq"] = p.torq;
-    return d;
-}
+py::dict as_dict(const TravelPoint& p) { return to_python(serial::to_json(p)); }
 
 }  // namespace
 
@@ -223,50 +209,8 @@ py::dict as_dict(const SearchResult& r) {
 
 namespace {
 
-// A result as pickle keeps it, and back: the library's JSON of it
-// (serial/json.hpp) as Python's own objects, every double as it is (NaN
-// and infinity included); the derived figures (period, strain_margin,
-// holds ...) are computed again from the stored ones.
-py::object to_python(const serial::Json& j) {
-    switch (j.type()) {
-    case serial::Json::value_t::object: {
-        py::dict d;
-        for (const auto& [key, value] : j.items()) d[py::str(key)] = to_python(value);
-        return d;
-    }
-    case serial::Json::value_t::array: {
-        py::list l;
-        for (const serial::Json& value : j) l.append(to_python(value));
-        return l;
-    }
-    case serial::Json::value_t::number_float: return py::float_(j.get<double>());
-    case serial::Json::value_t::number_integer: return py::int_(j.get<long long>());
-    case serial::Json::value_t::number_unsigned: return py::int_(j.get<unsigned long long>());
-    case serial::Json::value_t::boolean: return py::bool_(j.get<bool>());
-    case serial::Json::value_t::string: return py::str(j.get<std::string>());
-    default: return py::none();
-    }
-}
-
-serial::Json from_python(py::handle v) {
-    if (v.is_none()) return nullptr;
-    if (PyBool_Check(v.ptr())) return v.cast<bool>();
-    if (PyLong_Check(v.ptr())) return v.cast<long long>();
-    if (PyFloat_Check(v.ptr())) return v.cast<double>();
-    if (PyUnicode_Check(v.ptr())) return v.cast<std::string>();
-    if (py::isinstance<py::dict>(v)) {
-        serial::Json j = serial::Json::object();
-        for (const auto& [key, value] : v.cast<py::dict>()) j[py::str(key).cast<std::string>()] = from_python(value);
-        return j;
-    }
-    if (py::isinstance<py::list>(v) || py::isinstance<py::tuple>(v)) {
-        serial::Json j = serial::Json::array();
-        for (const py::handle item : v) j.push_back(from_python(item));
-        return j;
-    }
-    throw py::value_error("a result's state holds a " + type_name(v) + ", which no result holds");
-}
-
+// A result as pickle keeps it, and back: the library's JSON of it, as
+// Python's own objects (to_python above).
 template <class T>
 py::object state_of(const T& x) {
     return to_python(serial::to_json(x));
