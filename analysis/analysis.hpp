@@ -8,11 +8,11 @@
 #include <array>
 #include <vector>
 
-namespace quelvint {
-
-namespace fmt {
+namespace quelvint::fieldio {
 class Printer;
 }
+
+namespace quelvint::engine {
 
 // The clamps of one evaluation: the first fixed to the frame, the second on
 // the boom at its central position; cm and degrees.
@@ -69,7 +69,7 @@ SpringInput arc_setup(const Spring& sp, const SpringInput& in);
 // the solves started cold from `load` (the line's estimate, or what a search
 // carried).
 FrqResult final_evaluation(const Spring& sp, const SpringInput& in, Vec3& load, double arm, long long& calls,
-                           fmt::Printer* trace);
+                           fieldio::Printer* trace);
 
 // The trial results of one search pass: [i][k][j] is result k (fr2, nlin1,
 // nlin2) at the trial point (i, j), i along x and j along y, 0 low, 1 high.
@@ -93,10 +93,10 @@ StepResult search_step(const SearchGrid& grid, double xu, double yu, double targ
 // moved second clamp of the last trial is left in `in`.  `load` carries from
 // trial to trial; the solves start cold at the pass's first trial.
 SearchGrid search_grid(const Spring& sp, SpringInput& in, bool arc, double chord, double xu, double yu, Vec3& load,
-                       double arm, long long& calls, fmt::Printer* trace);
+                       double arm, long long& calls, fieldio::Printer* trace);
 
 // The header of the solver's trace lines, written to the console before each
 // traced evaluation.
-void trace_heading(fmt::Printer& out);
+void trace_heading(fieldio::Printer& out);
 
-}  // namespace quelvint
+}  // namespace quelvint::engine

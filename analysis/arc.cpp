@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace quelvint {
+namespace quelvint::engine {
 
 // An arc of length fl turning through 2*warc has the radius fl/(2*warc) and
 // the chord 2*radius*sin(warc).  A straight spring (wu = 0) is the limit:
@@ -26,4 +26,4 @@ SpringInput arc_setup(const Spring& sp, const SpringInput& in) {
     return a;
 }
 
-}  // namespace quelvint
+}  // namespace quelvint::engine

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-namespace quelvint {
+namespace quelvint::engine {
 
 FrqResult FRQ(const Spring& sp, KfitContext& ctx, const Geometry& g, double ro, Vec3& load, double arm) {
-    static const fmt::Format trace_line("(' freq: xk=',f7.3,'   yk=',f7.3,'    d=',f7.3)");
+    static const fieldio::Format trace_line("(' freq: xk=',f7.3,'   yk=',f7.3,'    d=',f7.3)");
     if (ctx.trace) ctx.trace->console(trace_line, {load[0], load[1], load[2]});
 
     const double wos = g.wo / 10.0;
@@ -87,13 +87,13 @@ EnergyResult frq_from_energies(double ax, double arm, double (&ep)[5]) {
     return r;
 }
 
-void trace_heading(fmt::Printer& out) {
-    static const fmt::Format f("(/' itera      fak        abalt        abneu         xk         yk          d'/)");
+void trace_heading(fieldio::Printer& out) {
+    static const fieldio::Format f("(/' itera      fak        abalt        abneu         xk         yk          d'/)");
     out.console(f);
 }
 
 FrqResult final_evaluation(const Spring& sp, const SpringInput& in, Vec3& load, double arm, long long& calls,
-                           fmt::Printer* trace) {
+                           fieldio::Printer* trace) {
     const double ro = std::sqrt(in.xo * in.xo + in.yo * in.yo);
     if (trace) trace_heading(*trace);
     KfitContext ctx;  // cold
@@ -103,4 +103,4 @@ FrqResult final_evaluation(const Spring& sp, const SpringInput& in, Vec3& load, 
     return r;
 }
 
-}  // namespace quelvint
+}  // namespace quelvint::engine

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace quelvint {
+namespace quelvint::engine {
 
 StepResult search_step(const SearchGrid& grid, double xu, double yu, double target_fr2) {
     StepResult r;
@@ -45,7 +45,7 @@ StepResult search_step(const SearchGrid& grid, double xu, double yu, double targ
 }
 
 SearchGrid search_grid(const Spring& sp, SpringInput& in, bool arc, double chord, double xu, double yu, Vec3& load,
-                       double arm, long long& calls, fmt::Printer* trace) {
+                       double arm, long long& calls, fieldio::Printer* trace) {
     SearchGrid grid{};
     KfitContext ctx;  // the pass starts cold; its trials continue warm
     ctx.trace = trace;
@@ -70,4 +70,4 @@ SearchGrid search_grid(const Spring& sp, SpringInput& in, bool arc, double chord
     return grid;
 }
 
-}  // namespace quelvint
+}  // namespace quelvint::engine

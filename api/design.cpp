@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <string>
 
 namespace quelvint {
@@ -29,7 +30,6 @@ Evaluation evaluate_at_thickness(const Suspension& from, const Evaluation& there
 const char* to_string(ThicknessStop s) {
     switch (s) {
         case ThicknessStop::converged: return "converged";
-        case ThicknessStop::bad_target: return "bad_target";
         case ThicknessStop::no_weight: return "no_weight";
         case ThicknessStop::solve_failed: return "solve_failed";
         case ThicknessStop::not_settled: return "not_settled";
@@ -46,10 +46,6 @@ ThicknessResult thickness_from(const Suspension& start, const Evaluation& e, int
     r.s = start;
     r.evaluation = e;
     r.evaluations = evaluations;
-    if (!(mass_kp > 0.0) || !std::isfinite(mass_kp)) {
-        r.stop = ThicknessStop::bad_target;
-        return r;
-    }
     if (!r.evaluation.converged()) {
         r.stop = ThicknessStop::solve_failed;
         return r;
@@ -72,7 +68,7 @@ ThicknessResult thickness_from(const Suspension& start, const Evaluation& e, int
             r.stop = ThicknessStop::converged;
             return r;
         }
-        if (r.evaluations > thickness_iterations) {
+        if (r.evaluations > tuning::thickness_iterations) {
             r.stop = ThicknessStop::not_settled;
             return r;
         }
@@ -104,8 +100,19 @@ ThicknessResult thickness_from(const Suspension& start, const Evaluation& e, int
 
 }  // namespace
 
+namespace {
+
+// A target weight is a positive finite one: anything else is the caller's
+// mistake, not an outcome of the solve.
+void check_mass(const char* who, double mass_kp) {
+    if (!(mass_kp > 0.0) || !std::isfinite(mass_kp))
+        throw std::invalid_argument(std::string(who) + ": the mass must be a positive finite weight");
+}
+
+}  // namespace
+
 ThicknessResult thickness_search(const Suspension& s, double mass_kp) {
-    if (!(mass_kp > 0.0) || !std::isfinite(mass_kp)) return thickness_from(s, Evaluation{}, 0, mass_kp);
+    check_mass("thickness_search", mass_kp);
     return thickness_from(s, evaluate(s), 1, mass_kp);
 }
 
@@ -113,8 +120,6 @@ Suspension thickness_for_mass(const Suspension& s, double mass_kp) {
     const ThicknessResult r = thickness_search(s, mass_kp);
     switch (r.stop) {
         case ThicknessStop::converged: return r.s;
-        case ThicknessStop::bad_target:
-            throw DesignError("thickness_for_mass: the mass must be a positive finite weight");
         case ThicknessStop::no_weight:
             throw DesignError("thickness_for_mass: the spring holds no positive weight at this geometry");
         case ThicknessStop::solve_failed:
@@ -136,6 +141,11 @@ const char* to_string(DesignStop s) {
 }
 
 DesignResult design(const Suspension& start, double mass_kp, double period_s, int budget) {
+    return design(start, mass_kp, period_s, SearchOptions{budget, Shape::given});
+}
+
+DesignResult design(const Suspension& start, double mass_kp, double period_s, const SearchOptions& options) {
+    check_mass("design", mass_kp);
     DesignResult d;
     d.design = start;
     auto record = [&](DesignStep::Kind kind, int evaluations, const Suspension& s, const Evaluation& e) {
@@ -144,7 +154,7 @@ DesignResult design(const Suspension& start, double mass_kp, double period_s, in
         d.evaluations += evaluations;
     };
     for (int round = 0; round < design_rounds; ++round) {
-        const SearchResult p = period_search(d.design, period_s, budget);
+        const SearchResult p = period_search(d.design, period_s, options);
         record(DesignStep::Kind::period, p.evaluations, p.end, p.final);
         d.period_stop = p.stop;
         d.design = p.end;

@@ -5,6 +5,12 @@
 #include "analysis/analysis.hpp"
 #include "quelvint/quelvint.hpp"
 
+// The spring model and the analysis are the engine behind the API: its
+// names stand in quelvint::engine, out of the public namespace.
+namespace quelvint {
+using namespace engine;
+}
+
 namespace quelvint::detail {
 
 SpringInput to_input(const Suspension& s, int iopt = 1);

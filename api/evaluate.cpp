@@ -88,7 +88,10 @@ std::optional<double> Evaluation::period() const {
     return 1.0 / std::sqrt(fr2);
 }
 
-double Evaluation::drift_per_kelvin(double alpha) const {
+std::optional<double> Evaluation::drift_per_kelvin(double alpha) const {
+    // Without a restoring force there is no position for the mass to move
+    // to: the drift exists only where the period does.
+    if (!(fr2 > 0.0)) return std::nullopt;
     // The weight pulls along the mass's path with g*cos(ax): that is what
     // the modulus change takes from or adds to, and what fr2 restores.
     const double twopi = model::pi4 * 8.0;

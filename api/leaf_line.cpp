@@ -20,9 +20,12 @@ namespace {
 constexpr int field_width = 5;
 constexpr int implied_decimals = 3;
 
-const char* const line_field_names[16] = {"iopt", "xu", "yu", "wu", "xo", "yo",  "wo",  "fl",
-                                          "ax",   "fk", "wi", "th", "em", "xki", "yki", "di"};
-
+// The name of the line's field `k` as the read counts it: the option, then
+// the fifteen of the suspension.
+std::string line_field_name(std::size_t k) {
+    const SuspensionParameter* p = k == 0 ? nullptr : leaf_parameter(static_cast<int>(k) - 1);
+    return p ? std::string(p->name) : "iopt";
+}
 
 // ---------------------------------------------------------------------------
 // Writing one value.
@@ -62,7 +65,7 @@ bool better(const Candidate& a, const Candidate& b, double value) {
 
 void consider(std::optional<Candidate>& best, std::string text, Layout layout, double value) {
     if (text.size() > static_cast<std::size_t>(field_width)) return;
-    const std::optional<double> r = fmt::get_fixed(text, implied_decimals);
+    const std::optional<double> r = fieldio::get_fixed(text, implied_decimals);
     if (!r || !std::isfinite(*r)) return;
     Candidate c{std::move(text), *r, layout};
     if (!best || better(c, *best, value)) best = std::move(c);
@@ -150,18 +153,18 @@ LeafLine from_leaf_line(std::string_view line) {
     if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 
-    static const fmt::Format layout("(i1,1x,15f5.3)");
+    static const fieldio::Format layout("(i1,1x,15f5.3)");
     LeafLine out{0, {}};
     Suspension& s = out.s;
-    const fmt::Target targets[] = {out.iopt, s.xu, s.yu, s.wu, s.xo, s.yo,  s.wo,  s.fl,
-                                   s.ax,     s.fk, s.wi, s.th, s.em, s.xki, s.yki, s.di};
-    const fmt::ReadResult r = fmt::read(line, layout, targets);
-    if (r.status != fmt::ReadResult::Status::read) {
+    std::vector<fieldio::Target> targets{out.iopt};
+    for (int k = 0; k < leaf_fields; ++k) targets.emplace_back(leaf_parameter(k)->ref(s));
+    const fieldio::ReadResult r = fieldio::read(line, layout, targets);
+    if (r.status != fieldio::ReadResult::Status::read) {
         std::string where = r.width == 1 ? "column " + std::to_string(r.column)
                                          : "columns " + std::to_string(r.column) + "-" +
                                                std::to_string(r.column + r.width - 1);
-        throw std::invalid_argument(where + " (" + line_field_names[r.field < 16 ? r.field : 0] +
-                                    "): " + fmt::quoted(r.raw) + " is not a number");
+        throw std::invalid_argument(where + " (" + line_field_name(r.field) +
+                                    "): " + fieldio::quoted(r.raw) + " is not a number");
     }
     return out;
 }

@@ -119,7 +119,7 @@ SearchResult period_search_finite(const Suspension& start, int budget, Shape sha
         if (size < best) {
             best = size;
             stale = 0;
-        } else if (++stale >= period_stale_passes) {
+        } else if (++stale >= tuning::period_stale_passes) {
             r.stop = SearchStop::unreachable;
             break;
         }
@@ -217,6 +217,14 @@ const char* to_string(SearchStop s) {
 
 SearchResult astatic_search(const Suspension& start, int budget, Shape shape) {
     return detail::search(start, budget, shape, 0.0);
+}
+
+SearchResult astatic_search(const Suspension& start, const SearchOptions& options) {
+    return astatic_search(start, options.budget, options.shape);
+}
+
+SearchResult period_search(const Suspension& start, double period_s, const SearchOptions& options) {
+    return period_search(start, period_s, options.budget, options.shape);
 }
 
 }  // namespace quelvint

@@ -107,7 +107,8 @@ Sensitivities sensitivities(const Suspension& s, double step_scale, unsigned job
         const Evaluation& b = results[2 + 2 * i];
         if (!r.base.converged() || !a.converged() || !b.converged()) {
             q.status = EvalStatus::solve_failed;
-            q.dfr2 = q.dperiod = q.dmass = q.tolerance = nan;
+            q.dfr2 = q.dmass = nan;
+            q.dperiod = q.tolerance = std::nullopt;
             r.parameters.push_back(q);
             continue;
         }
@@ -119,8 +120,12 @@ Sensitivities sensitivities(const Suspension& s, double step_scale, unsigned job
         // and em, which do not enter fr2 at the balanced weight, land here.
         q.resolved = std::fabs(a.fr2 - b.fr2) > fr2_floor;
         q.dfr2 = q.resolved ? (a.fr2 - b.fr2) / h2 : 0.0;
-        q.dperiod = !stable ? nan : q.resolved ? -q.dfr2 / ((2.0 * fr2) * std::sqrt(fr2)) : 0.0;
-        q.tolerance = stable ? (period_fraction * fr2) / std::fabs(q.dfr2) : nan;
+        if (stable) {
+            q.dperiod = q.resolved ? -q.dfr2 / ((2.0 * fr2) * std::sqrt(fr2)) : 0.0;
+            q.tolerance = (period_fraction * fr2) / std::fabs(q.dfr2);
+        } else {
+            q.dperiod = q.tolerance = std::nullopt;
+        }
         r.parameters.push_back(q);
     }
     return r;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 
 namespace quelvint {
@@ -41,7 +42,8 @@ TravelPoint point_of(double angle, const Evaluation& e) {
 
 }  // namespace
 
-std::vector<TravelPoint> travel(const Suspension& s, double max_angle, int points, unsigned jobs) {
+std::vector<TravelPoint> travel(const Suspension& s, double max_angle, int points, unsigned jobs,
+                                const std::function<bool()>& cancelled) {
     if (!std::isfinite(max_angle)) throw std::invalid_argument("travel: max_angle must be finite");
     std::vector<TravelPoint> out;
     if (points < 1) return out;
@@ -55,10 +57,15 @@ std::vector<TravelPoint> travel(const Suspension& s, double max_angle, int point
     // From the centre outwards, each solve starting from the load solved at
     // the neighbour towards the centre (the first from the central one).
     const Evaluation centre = evaluate(s);
+    bool stopped = false;
     auto walk = [&](int from, int to, int dir) {
         bool warm = centre.converged();
         double xk = centre.xfrc, yk = centre.yfrc, d = centre.torq;
-        for (int i = from; i != to; i += dir) {
+        for (int i = from; i != to && !stopped; i += dir) {
+            if (cancelled && cancelled()) {
+                stopped = true;
+                break;
+            }
             const double a = angle(i);
             Evaluation e = centre;
             if (a != 0.0) {
@@ -86,10 +93,13 @@ std::vector<TravelPoint> travel(const Suspension& s, double max_angle, int point
     const int mid_low = n1 / 2;
     const int mid_high = points / 2;
     const int down_from = mid_low == mid_high ? mid_low - 1 : mid_low;
-    const unsigned workers = std::min(batch::workers_for(jobs), 2u);
+    // `cancelled` is asked on the calling thread, so a travel that may be
+    // stopped walks there, one direction after the other.
+    const unsigned workers = cancelled ? 1u : std::min(batch::workers_for(jobs), 2u);
     if (workers <= 1) {
         walk(mid_high, points, 1);
         walk(down_from, -1, -1);
+        if (stopped) out.clear();
         return out;
     }
     int next = 0;

@@ -24,7 +24,7 @@ namespace {
 
 struct Timing {
     double seconds = 0.0;
-    quelvint::RunResult result;
+    quelvint::legacy::RunResult result;
 };
 
 Timing best_of(const std::string& text, unsigned jobs, int repeats) {
@@ -33,7 +33,7 @@ Timing best_of(const std::string& text, unsigned jobs, int repeats) {
         std::istringstream in(text);
         std::ofstream console("/dev/null"), leaf_out("/dev/null"), diag("/dev/null");
         const auto start = std::chrono::steady_clock::now();
-        const quelvint::RunResult r = quelvint::run(in, console, leaf_out, diag, quelvint::RunOptions{jobs});
+        const quelvint::legacy::RunResult r = quelvint::legacy::run(in, console, leaf_out, diag, quelvint::legacy::RunOptions{jobs});
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (i == 0 || s < best.seconds) best = {s, r};
     }

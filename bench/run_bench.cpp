@@ -32,7 +32,7 @@ void whole_run(benchmark::State& state, Mix mix) {
     for (auto _ : state) {
         std::istringstream in(text);
         std::ofstream console("/dev/null"), file("/dev/null"), diag("/dev/null");
-        const auto r = quelvint::run(in, console, file, diag);
+        const auto r = quelvint::legacy::run(in, console, file, diag);
         blf = r.blf_calls;
         if (r.lines_processed != lines) state.SkipWithError("not every line was processed");
     }
@@ -51,12 +51,12 @@ BENCHMARK(WholeRunMix)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 // The floor: one BLF on the example spring, as in the spring benchmark.
 void BLF(benchmark::State& state) {
-    const quelvint::SpringInput in = quelvint::bench::example_input();
-    const quelvint::Spring st = quelvint::make_spring(in);
-    const quelvint::Vec3 l = quelvint::scaled_estimate(st, in);
+    const quelvint::engine::SpringInput in = quelvint::bench::example_input();
+    const quelvint::engine::Spring st = quelvint::engine::make_spring(in);
+    const quelvint::engine::Vec3 l = quelvint::engine::scaled_estimate(st, in);
     double d = l[2];
     for (auto _ : state) {
-        const quelvint::BlfEnd e = quelvint::BLF(st, in.wu / 10.0, l[0], l[1], d);
+        const quelvint::engine::BlfEnd e = quelvint::engine::BLF(st, in.wu / 10.0, l[0], l[1], d);
         benchmark::DoNotOptimize(e);
         d = d + 1e-12;
     }

@@ -10,12 +10,12 @@
 namespace {
 
 using quelvint::bench::example_input;
-namespace model = quelvint::model;
+namespace model = quelvint::engine::model;
 
 // 65 dependent sine-cosine pairs along angles like a bending line's: each
 // angle depends on the point the previous pair reached.
 void SinCosFloor(benchmark::State& state) {
-    const quelvint::Spring st = quelvint::make_spring(example_input());
+    const quelvint::engine::Spring st = quelvint::engine::make_spring(example_input());
     double phi0 = 30.0 * model::rad;
     for (auto _ : state) {
         double phi = phi0, x = 0.0, y = 0.0;
@@ -33,12 +33,12 @@ void SinCosFloor(benchmark::State& state) {
 BENCHMARK(SinCosFloor);
 
 void BLF(benchmark::State& state) {
-    const quelvint::SpringInput in = example_input();
-    const quelvint::Spring st = quelvint::make_spring(in);
-    const quelvint::Vec3 l = quelvint::scaled_estimate(st, in);
+    const quelvint::engine::SpringInput in = example_input();
+    const quelvint::engine::Spring st = quelvint::engine::make_spring(in);
+    const quelvint::engine::Vec3 l = quelvint::engine::scaled_estimate(st, in);
     double d = l[2];
     for (auto _ : state) {
-        const quelvint::BlfEnd e = quelvint::BLF(st, in.wu / 10.0, l[0], l[1], d);
+        const quelvint::engine::BlfEnd e = quelvint::engine::BLF(st, in.wu / 10.0, l[0], l[1], d);
         benchmark::DoNotOptimize(e);
         d = d + 1e-12;
     }
@@ -47,16 +47,16 @@ BENCHMARK(BLF);
 
 // One cold clamp-force solve at the central boom position of the example.
 void KfitCold(benchmark::State& state) {
-    const quelvint::SpringInput in = example_input();
-    const quelvint::Spring sp = quelvint::make_spring(in);
+    const quelvint::engine::SpringInput in = example_input();
+    const quelvint::engine::Spring sp = quelvint::engine::make_spring(in);
     const double ro = std::sqrt(in.xo * in.xo + in.yo * in.yo);
-    const quelvint::Clamp r = quelvint::ROT(in.xo, in.yo, in.wo / 10.0, 0.0, ro);
+    const quelvint::engine::Clamp r = quelvint::engine::ROT(in.xo, in.yo, in.wo / 10.0, 0.0, ro);
     long calls = 0;
     for (auto _ : state) {
-        quelvint::KfitContext ctx;
-        quelvint::Vec3 load = quelvint::scaled_estimate(sp, in);
-        quelvint::BlfEnd last;
-        quelvint::KFIT(sp, ctx, in.wu / 10.0, load, {r.x - in.xu, r.y - in.yu, r.w}, last);
+        quelvint::engine::KfitContext ctx;
+        quelvint::engine::Vec3 load = quelvint::engine::scaled_estimate(sp, in);
+        quelvint::engine::BlfEnd last;
+        quelvint::engine::KFIT(sp, ctx, in.wu / 10.0, load, {r.x - in.xu, r.y - in.yu, r.w}, last);
         benchmark::DoNotOptimize(last);
         calls += ctx.calls;
     }

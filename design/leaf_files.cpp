@@ -7,6 +7,7 @@
 #include <sstream>
 
 namespace quelvint::designs {
+using namespace legacy;
 namespace {
 
 std::string short_number(double v) {

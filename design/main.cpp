@@ -19,7 +19,7 @@
 #include "files/fd_stream.hpp"
 #include "files/output_names.hpp"
 #include "files/printable.hpp"
-#include "records/line_files.hpp"
+#include "records/records.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
             ->type_name("FILE");
     CLI::Option* jobs_option =
         app.add_option("-j,--jobs", opt.jobs, "Points carried out at once (default: every hardware thread)")
-            ->check(CLI::Validator([](std::string& s) { return quelvint::jobs_fault(s); }, ""))
+            ->check(CLI::Validator([](std::string& s) { return quelvint::legacy::jobs_fault(s); }, ""))
             ->type_name("N");
     CLI::Option* strict_option =
         app.add_flag("--strict", opt.strict,
@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
 
     if (!opt.from_leaf.empty()) {
         std::ifstream in;
-        if (std::ostringstream why; !quelvint::open_leaf_in(in, opt.from_leaf.c_str(), "quelvint-design", why)) {
+        if (std::ostringstream why; !quelvint::legacy::open_leaf_in(in, opt.from_leaf.c_str(), "quelvint-design", why)) {
             std::cerr << quelvint::files::printable(why.str(), true);
             return 1;
         }

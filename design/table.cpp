@@ -165,7 +165,8 @@ std::string results_table(const std::vector<records::DesignRecord>& rows) {
         line += " " + pad_left(figures ? printf_text("%.3e", e.nlin1) : "-", 11);
         line += " " + pad_left(figures ? column_number(e.strain_margin(), 3, 8) : "-", 8);
         line += " " + pad_left(figures ? column_number(e.mass, 5, 10) : "-", 10);
-        line += " " + pad_left(figures && e.fr2 > 0.0 ? drift_text(e.drift_per_kelvin(r.alpha) * 1e4) : "-", 11);
+        const auto drift = e.drift_per_kelvin(r.alpha);
+        line += " " + pad_left(figures && drift ? drift_text(*drift * 1e4) : "-", 11);
         line += "  " + status_text(r);
         out += line + "\n";
     }
@@ -186,12 +187,12 @@ std::string results_table(const std::vector<records::DesignRecord>& rows) {
                                              : "0",
                                 15) +
                        pad_left(!ok          ? "-"
-                                : p.resolved ? printf_text("%.6g", p.dperiod)
+                                : p.resolved ? printf_text("%.6g", p.dperiod.value_or(std::nan("")))
                                              : "0",
                                 15) +
                        pad_left(ok ? printf_text("%.6g", p.dmass) : "-", 15) +
                        pad_left(!ok          ? "solve failed"
-                                : p.resolved ? printf_text("%.4g", p.tolerance)
+                                : p.resolved ? printf_text("%.4g", p.tolerance.value_or(std::nan("")))
                                              : "none",
                                 15) +
                        "\n";

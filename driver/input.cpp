@@ -4,8 +4,9 @@
 
 #include <istream>
 #include <streambuf>
+#include <vector>
 
-namespace quelvint {
+namespace quelvint::legacy {
 
 bool LineReader::next(std::string& line) {
     line.clear();
@@ -51,18 +52,17 @@ bool LineReader::next(std::string& line) {
 }
 
 LineRead read_line(LineReader& reader, LeafLine& line_in) {
-    static const fmt::Format layout("(i1,1x,15f5.3)");
+    static const fieldio::Format layout("(i1,1x,15f5.3)");
     LineRead r;
     std::string line;
     if (!reader.next(line)) {
         if (reader.too_long()) r.status = ReadStatus::too_long;
         return r;
     }
-    Suspension& in = line_in.s;
-    const fmt::Target targets[] = {line_in.iopt, in.xu, in.yu, in.wu, in.xo, in.yo,  in.wo,  in.fl,
-                                   in.ax,   in.fk, in.wi, in.th, in.em, in.xki, in.yki, in.di};
-    r.detail = fmt::read(line, layout, targets);
-    r.status = r.detail.status == fmt::ReadResult::Status::read ? ReadStatus::read : ReadStatus::error;
+    std::vector<fieldio::Target> targets{line_in.iopt};
+    for (int k = 0; k < leaf_fields; ++k) targets.emplace_back(leaf_parameter(k)->ref(line_in.s));
+    r.detail = fieldio::read(line, layout, targets);
+    r.status = r.detail.status == fieldio::ReadResult::Status::read ? ReadStatus::read : ReadStatus::error;
     return r;
 }
 
@@ -74,21 +74,21 @@ Verdict check_line(const LineRead& r, const LeafLine& in) {
     return Verdict::process;
 }
 
-void write_stop(fmt::Printer& out) {
-    static const fmt::Format stop("(' Option iopt=0 or blank in col.1 - stop')");
+void write_stop(fieldio::Printer& out) {
+    static const fieldio::Format stop("(' Option iopt=0 or blank in col.1 - stop')");
     out.console(stop);
 }
 
-void write_input_error(fmt::Printer& out) {
-    static const fmt::Format error(
+void write_input_error(fieldio::Printer& out) {
+    static const fieldio::Format error(
         "(' Input error. The file leaf.in must contain the following'/' 16 parameters in one line in format "
         "(i1,1x,15f5.3):'/)");
     out.console(error);
     out.console(parameter_help());
 }
 
-const fmt::Format& parameter_help() {
-    static const fmt::Format help(
+const fieldio::Format& parameter_help() {
+    static const fieldio::Format help(
         "(' iopt:       program option, see above'/' xu, yu, wu: coordinates and angle of one end of the spring'/' "
         "xo, yo, wo: same for the other end of the spring. coordinates in'/'             cm from the hinge. angles "
         "in degrees ccw from the' /'             x axis. spring may be rotated around the hinge.' /' fl, ax, fk: "
@@ -98,10 +98,10 @@ const fmt::Format& parameter_help() {
     return help;
 }
 
-const char* field_name(std::size_t index) {
-    static const char* const names[] = {"iopt", "xu", "yu", "wu", "xo", "yo",  "wo",  "fl",
-                                        "ax",   "fk", "wi", "th", "em", "xki", "yki", "di"};
-    return index < 16 ? names[index] : "?";
+std::string_view field_name(std::size_t index) {
+    if (index == 0) return "iopt";
+    const SuspensionParameter* p = index <= leaf_fields ? leaf_parameter(static_cast<int>(index) - 1) : nullptr;
+    return p ? p->name : "?";
 }
 
-}  // namespace quelvint
+}  // namespace quelvint::legacy

@@ -8,12 +8,13 @@
 #include <cstddef>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
-namespace quelvint {
-
-namespace fmt {
+namespace quelvint::fieldio {
 class Printer;
 }
+
+namespace quelvint::legacy {
 
 // Lines of a text stream without their line ends (LF, or CR LF).  Only the
 // first `keep` bytes of a line are held, so a line of any length costs a
@@ -51,7 +52,7 @@ enum class ReadStatus { read, end_of_file, error, too_long };
 
 struct LineRead {
     ReadStatus status = ReadStatus::end_of_file;
-    fmt::ReadResult detail;  // which field failed, for ReadStatus::error
+    fieldio::ReadResult detail;  // which field failed, for ReadStatus::error
 };
 
 // Reads the next line into `in` (the option and the suspension), field by
@@ -68,13 +69,13 @@ enum class Verdict { process, stop, input_error };
 Verdict check_line(const LineRead& r, const LeafLine& in);
 
 // The console texts of the two ways a run ends.
-void write_stop(fmt::Printer& out);
-void write_input_error(fmt::Printer& out);
+void write_stop(fieldio::Printer& out);
+void write_input_error(fieldio::Printer& out);
 
 // The explanation of the sixteen parameters.
-const fmt::Format& parameter_help();
+const fieldio::Format& parameter_help();
 
 // Name of field `index` of the line (0 is iopt) and its columns.
-const char* field_name(std::size_t index);
+std::string_view field_name(std::size_t index);
 
-}  // namespace quelvint
+}  // namespace quelvint::legacy

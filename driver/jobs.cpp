@@ -3,7 +3,7 @@
 #include <charconv>
 #include <system_error>
 
-namespace quelvint {
+namespace quelvint::legacy {
 
 std::string jobs_fault(std::string_view text) {
     unsigned n = 0;
@@ -15,4 +15,4 @@ std::string jobs_fault(std::string_view text) {
     return what + (ec == std::errc::result_out_of_range ? "it is too large; " : "") + mend;
 }
 
-}  // namespace quelvint
+}  // namespace quelvint::legacy

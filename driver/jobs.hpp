@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace quelvint {
+namespace quelvint::legacy {
 
 // Why `text` is not a number of threads, or an empty string when it is one.
 std::string jobs_fault(std::string_view text);
 
-}  // namespace quelvint
+}  // namespace quelvint::legacy

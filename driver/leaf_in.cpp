@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace quelvint {
+namespace quelvint::legacy {
 
 bool open_leaf_in(std::ifstream& in, const char* name, const char* program, std::ostream& err) {
     // A directory opens like a file on this platform and fails only on the
@@ -26,4 +26,4 @@ bool open_leaf_in(std::ifstream& in, const char* name, const char* program, std:
     return true;
 }
 
-}  // namespace quelvint
+}  // namespace quelvint::legacy

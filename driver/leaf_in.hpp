@@ -4,11 +4,11 @@
 #include <fstream>
 #include <ostream>
 
-namespace quelvint {
+namespace quelvint::legacy {
 
 // Opens `name` for reading.  When it cannot be read (missing, unreadable, a
 // directory), says so in one line on `err`, naming `program`, the file and
 // the system's reason, and returns false.
 bool open_leaf_in(std::ifstream& in, const char* name, const char* program, std::ostream& err);
 
-}  // namespace quelvint
+}  // namespace quelvint::legacy

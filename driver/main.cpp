@@ -9,8 +9,7 @@
 #include "files/errors.hpp"
 #include "files/fd_stream.hpp"
 #include "files/output_names.hpp"
-#include "records/line_files.hpp"
-#include "records/warnings.hpp"
+#include "driver/line_records.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -52,7 +51,7 @@ int main(int argc, char** argv) {
         "working folder and writes the report to the console and to leaf.out.",
         "quelvint"};
     app.add_option("-j,--jobs", opt.jobs, "Lines analysed at once (default: every hardware thread; 1: one by one)")
-        ->check(CLI::Validator([](std::string& s) { return quelvint::jobs_fault(s); }, ""))
+        ->check(CLI::Validator([](std::string& s) { return quelvint::legacy::jobs_fault(s); }, ""))
         ->type_name("N");
     const CLI::Validator file_name([](std::string& s) { return quelvint::files::file_name_fault(s); }, "");
     app.add_option("--json", opt.json, "Also write one JSON record per processed line to FILE (JSON Lines)")
@@ -91,10 +90,10 @@ int main(int argc, char** argv) {
 
     // leaf.in first: when it cannot be read, an earlier leaf.out stays as it was.
     std::ifstream leaf_in;
-    if (!quelvint::open_leaf_in(leaf_in, in_name, "quelvint", std::cerr)) return 1;
+    if (!quelvint::legacy::open_leaf_in(leaf_in, in_name, "quelvint", std::cerr)) return 1;
 
     // The records files next: one that cannot be created leaves leaf.out alone.
-    quelvint::records::LineFiles records(opt.json, opt.csv);
+    quelvint::legacy::LineFiles records(opt.json, opt.csv);
     if (const std::string e = records.create_error(); !e.empty()) {
         std::cerr << "quelvint: " << e << "\n";
         return 1;
@@ -110,12 +109,12 @@ int main(int argc, char** argv) {
     // write: by the end of the run errno says nothing about it any more.
     quelvint::files::FdStream console(1);
     bool failed_line = false;
-    const quelvint::RunResult result =
-        quelvint::run(leaf_in, console, leaf_out.stream(), std::cerr, quelvint::RunOptions{opt.jobs},
-                      [&](const quelvint::LineReport& line) {
-                          for (const std::string& w : quelvint::records::line_warnings(line))
+    const quelvint::legacy::RunResult result =
+        quelvint::legacy::run(leaf_in, console, leaf_out.stream(), std::cerr, quelvint::legacy::RunOptions{opt.jobs},
+                      [&](const quelvint::legacy::LineReport& line) {
+                          for (const std::string& w : quelvint::legacy::line_warnings(line))
                               std::cerr << "quelvint: " << w << "\n";
-                          failed_line = failed_line || quelvint::records::line_failed(line);
+                          failed_line = failed_line || quelvint::legacy::line_failed(line);
                           records.add(line);
                       });
 

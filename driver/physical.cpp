@@ -5,25 +5,22 @@
 #include <cstdio>
 #include <ostream>
 
-namespace quelvint {
+namespace quelvint::legacy {
 
 std::vector<BadDimension> non_positive_dimensions(const Suspension& in) {
-    const BadDimension all[] = {
-        {7, "length", "cm", in.fl},
-        {10, "width", "cm", in.wi},
-        {11, "thickness", "cm", in.th},
-        {12, "elastic modulus", "kp/cm^2", in.em},
-    };
     std::vector<BadDimension> bad;
-    for (const BadDimension& d : all)
-        if (!(d.value > 0.0)) bad.push_back(d);  // NaN too: no spring has it
+    for (int k = 0; k < leaf_fields; ++k) {
+        const SuspensionParameter& p = *leaf_parameter(k);
+        const double v = p.ref(in);
+        if (p.positive() && !(v > 0.0))  // NaN too: no spring has it
+            bad.push_back({static_cast<std::size_t>(k) + 1, std::string(p.quantity), std::string(p.unit), v});
+    }
     return bad;
 }
 
 void warn_non_positive(std::ostream& diag, const Suspension& in, std::size_t line) {
     for (const BadDimension& d : non_positive_dimensions(in)) {
-        // Field k (from 1, after the option) takes columns 3 + 5(k-1) to 7 + 5(k-1).
-        const std::size_t first = 3 + 5 * (d.field - 1);
+        const std::size_t first = static_cast<std::size_t>(leaf_first_column(static_cast<int>(d.field) - 1));
         char value[32];
         std::snprintf(value, sizeof value, "%g", d.value);
         diag << "quelvint: leaf.in line " << line << ", columns " << first << "-" << first + 4 << " ("
@@ -33,4 +30,4 @@ void warn_non_positive(std::ostream& diag, const Suspension& in, std::size_t lin
     }
 }
 
-}  // namespace quelvint
+}  // namespace quelvint::legacy

@@ -9,24 +9,26 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <string>
 #include <vector>
 
-namespace quelvint {
+namespace quelvint::legacy {
 
 // One dimension of the spring that is not positive (or not a number).
 struct BadDimension {
     std::size_t field = 0;  // index in the line, as field_name() counts
-    const char* what = "";  // "thickness", ...
-    const char* unit = "";  // the line's unit
+    std::string what;       // "thickness", ...
+    std::string unit;       // the line's unit
     double value = 0.0;     // as read
 };
 
-// The spring's length, width, thickness and modulus that are not positive,
-// in the order of the line; empty for a spring that can exist.
+// The values of the line that must be positive (the spring's length, width,
+// thickness and modulus) and are not, in the order of the line; empty for a
+// spring that can exist.
 std::vector<BadDimension> non_positive_dimensions(const Suspension& in);
 
 // One line on `diag` for each of them, naming leaf.in, the line number `line`,
 // the columns and the field, and what to mend.
 void warn_non_positive(std::ostream& diag, const Suspension& in, std::size_t line);
 
-}  // namespace quelvint
+}  // namespace quelvint::legacy

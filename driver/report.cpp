@@ -2,14 +2,14 @@
 
 #include "driver/input.hpp"
 
-namespace quelvint {
+namespace quelvint::legacy {
 
-void write_introduction(fmt::Printer& out) {
-    static const fmt::Format intro(
+void write_introduction(fieldio::Printer& out) {
+    static const fieldio::Format intro(
         "(' This program computes the mechanical characteristics'/' of a leaf-spring suspension and searches for "
         "a spring'/' geometry with a long and constant free period.'//' Files:     leaf.in ==> quelvint ==> "
         "leaf.out'/)");
-    static const fmt::Format options(
+    static const fieldio::Format options(
         "(' Program option controlled by the first input parameter:'    /' iopt = 0, all done'    /'      = 1, "
         "compute properties of given spring geometry'    /'      = 2, find astatic geometry with constant "
         "frequency'    /'      = 3, find same with circular spring (xo,yo ignored)')");
@@ -17,17 +17,17 @@ void write_introduction(fmt::Printer& out) {
     out.both(options);
 }
 
-void write_line_head(fmt::Printer& out, int iopt, const Suspension& in) {
-    static const fmt::Format option_line("(' Option in effect: iopt=',i1)");
-    static const fmt::Format echo(
+void write_line_head(fieldio::Printer& out, int iopt, const Suspension& in) {
+    static const fieldio::Format option_line("(' Option in effect: iopt=',i1)");
+    static const fieldio::Format echo(
         "(/' Parameters read from file leaf.in:'//'       xu      yu      wu      xo      yo      wo      fl      "
         "ax'/ 1x,8f8.3//'       fk      wi      th              em     xki     yki      di'/ "
         "1x,3f8.3,f16.3,3f8.3/)");
-    static const fmt::Format arc_notice(
+    static const fieldio::Format arc_notice(
         "(' The spring is assumed to be a circular arc with the' /' convex side upward. Input parameters xo, yo, "
         "and wo are ignored'/' and replaced by values calculated from the spring geometry.'/' The same applies to "
         "xki, yki, and di.'/)");
-    static const fmt::Format spring_line(
+    static const fieldio::Format spring_line(
         "(' spring: width ',f5.1,' cm, thickness ',f5.2,' mm, emodul ',f7.0,' kp/mm**2'/)");
 
     out.both(option_line, {iopt});
@@ -39,28 +39,28 @@ void write_line_head(fmt::Printer& out, int iopt, const Suspension& in) {
     out.both(spring_line, {in.wi, in.th * 10.0, in.em / 100.0});
 }
 
-void write_search(fmt::Printer& out, const SearchResult& search) {
-    static const fmt::Format line("(' xu=',f7.3,'    yu=',f7.3,'    fr^2=',f10.6,'    nlin=',f10.6)");
+void write_search(fieldio::Printer& out, const SearchResult& search) {
+    static const fieldio::Format line("(' xu=',f7.3,'    yu=',f7.3,'    fr^2=',f10.6,'    nlin=',f10.6)");
     out.both_text("Iterative search:");
     for (const SearchPass& p : search.passes) out.both(line, {p.xu, p.yu, p.fr2, p.nlin});
 }
 
-void write_final(fmt::Printer& out, const LineReport& line) {
-    static const fmt::Format heading("(/' Final spring geometry. Units are cm, kp, kg. Mass is at 5 cm from hinge.'/)");
-    static const fmt::Format line_a("('      xu=',f7.3,'         yu=',f7.3,'         wu=',f7.3)");
-    static const fmt::Format line_b("('      xo=',f7.3,'         yo=',f7.3,'         wo=',f7.3)");
-    static const fmt::Format line_c("('    fr^2=',f7.3,'      nlin1=',f7.3,'      nlin2=',f7.3)");
-    static const fmt::Format line_d(
+void write_final(fieldio::Printer& out, const LineReport& line) {
+    static const fieldio::Format heading("(/' Final spring geometry. Units are cm, kp, kg. Mass is at 5 cm from hinge.'/)");
+    static const fieldio::Format line_a("('      xu=',f7.3,'         yu=',f7.3,'         wu=',f7.3)");
+    static const fieldio::Format line_b("('      xo=',f7.3,'         yo=',f7.3,'         wo=',f7.3)");
+    static const fieldio::Format line_c("('    fr^2=',f7.3,'      nlin1=',f7.3,'      nlin2=',f7.3)");
+    static const fieldio::Format line_d(
         "('    rmax=',f7.3,'       rmin=',f7.3,'       rlim=',f7.3/       '    mass=',f7.3,'  =?=  mass=',f7.3,'    "
         "masslim=',f7.3)");
-    static const fmt::Format line_e("('    xfrc=',f7.3,'       yfrc=',f7.3,'       torq=',f7.3)");
-    static const fmt::Format line_f(
+    static const fieldio::Format line_e("('    xfrc=',f7.3,'       yfrc=',f7.3,'       torq=',f7.3)");
+    static const fieldio::Format line_f(
         "(/' Explanation of symbols: xu, yu, wu, xo, yo, wo as above.'/' fr^2, nlin1, nlin2: squared frequency and "
         "its first two'/' derivatives with respect to the mass position (length unit = cm)' /' rmax, rmin: max. and "
         "min. radius of curvature of the spring' /' rlim: min. radius of curv. permitted by max. strain 1/',f4.0/' "
         "mass: weight of the mass in kp, calculated in two different ways'/' masslim: weight with a spring of same "
         "width but maximum thickness'/' xfrc, yfrc, torq: force and torque in both clamps (kp and kp*cm)')");
-    static const fmt::Format line_g(
+    static const fieldio::Format line_g(
         "(/' Routine BLF was called ',i6,' times.'/' Use xfrc, yfrc, torq as initial values xki, yki, di.'//' "
         "============================================================='/)");
 
@@ -76,4 +76,4 @@ void write_final(fmt::Printer& out, const LineReport& line) {
     out.both(line_g, {line.blf_total});
 }
 
-}  // namespace quelvint
+}  // namespace quelvint::legacy

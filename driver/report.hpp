@@ -5,14 +5,14 @@
 #include "driver/run.hpp"
 #include "format/printer.hpp"
 
-namespace quelvint {
+namespace quelvint::legacy {
 
-void write_introduction(fmt::Printer& out);
+void write_introduction(fieldio::Printer& out);
 // From "Option in effect" to the spring's cross-section (option 3's notice
 // included).
-void write_line_head(fmt::Printer& out, int iopt, const Suspension& read);
-void write_search(fmt::Printer& out, const SearchResult& search);
+void write_line_head(fieldio::Printer& out, int iopt, const Suspension& read);
+void write_search(fieldio::Printer& out, const SearchResult& search);
 // The final block, ending with the count of all BLF calls of the run.
-void write_final(fmt::Printer& out, const LineReport& line);
+void write_final(fieldio::Printer& out, const LineReport& line);
 
-}  // namespace quelvint
+}  // namespace quelvint::legacy

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <utility>
 
-namespace quelvint {
+namespace quelvint::legacy {
 namespace {
 
 // What to mend, on the diagnostic stream: the console keeps its fixed texts.
@@ -44,7 +44,7 @@ void explain(std::ostream& diag, const LineRead& r, const LeafLine& in, const Li
             diag << "column " << d.column;
         else
             diag << "columns " << d.column << "-" << (d.column + d.width - 1);
-        diag << " (" << field_name(d.field) << "): " << fmt::quoted(d.raw) << " is not a number\n";
+        diag << " (" << field_name(d.field) << "): " << fieldio::quoted(d.raw) << " is not a number\n";
         return;
     }
     if (in.iopt > 4)
@@ -98,13 +98,13 @@ bool search_holds(const SearchResult& search, int searched_with, int budget) {
 class TextSink {
 public:
     TextSink() : out_(text_, none_) {}
-    fmt::Printer& printer() { return out_; }
+    fieldio::Printer& printer() { return out_; }
     std::string take() { return std::move(text_).str(); }
 
 private:
     std::ostringstream text_;
     std::ostream none_{nullptr};  // the printer's second output: dropped
-    fmt::Printer out_;
+    fieldio::Printer out_;
 };
 
 void write_both(std::ostream& console, std::ostream& leaf_out, const std::string& text) {
@@ -138,7 +138,7 @@ RunResult run(std::istream& leaf_in, std::ostream& console, std::ostream& leaf_o
 
 RunResult run(std::istream& leaf_in, std::ostream& console, std::ostream& leaf_out, std::ostream& diag,
               const RunOptions& options, const LineObserver& after_line) {
-    fmt::Printer out(console, leaf_out);
+    fieldio::Printer out(console, leaf_out);
     write_introduction(out);
 
     RunResult result;
@@ -244,4 +244,4 @@ RunResult run(std::istream& leaf_in, std::ostream& console, std::ostream& leaf_o
     return result;
 }
 
-}  // namespace quelvint
+}  // namespace quelvint::legacy

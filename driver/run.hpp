@@ -9,7 +9,7 @@
 #include <iosfwd>
 #include <optional>
 
-namespace quelvint {
+namespace quelvint::legacy {
 
 struct RunResult {
     std::size_t lines_processed = 0;
@@ -65,4 +65,4 @@ RunResult run(std::istream& leaf_in, std::ostream& console, std::ostream& leaf_o
 RunResult run(std::istream& leaf_in, std::ostream& console, std::ostream& leaf_out, std::ostream& diag,
               const RunOptions& options, const LineObserver& after_line = {});
 
-}  // namespace quelvint
+}  // namespace quelvint::legacy

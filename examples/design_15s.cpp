@@ -37,11 +37,11 @@ int main() {
     std::printf("  %-8s %10s %14s %14s %14s %12s\n", "", "step", "dfr2/dp", "dT/dp", "dmass/dp", "tolerance");
     for (const Sensitivity& p : sens.parameters)
         std::printf("  %-8.*s %10.3g %14.6g %14.6g %14.6g %12.4g\n", static_cast<int>(p.name.size()), p.name.data(),
-                    p.step, p.dfr2, p.dperiod, p.dmass, p.tolerance);
+                    p.step, p.dfr2, p.dperiod.value_or(std::nan("")), p.dmass, p.tolerance.value_or(std::nan("")));
 
     std::printf("\ndrift of the mass along its path, cm/K: steel (%g/K) %.6g, constant-modulus alloy (%g/K) %.6g\n",
-                steel_alpha, e.drift_per_kelvin(steel_alpha), constant_modulus_alpha,
-                e.drift_per_kelvin(constant_modulus_alpha));
+                steel_alpha, e.drift_per_kelvin(steel_alpha).value_or(std::nan("")), constant_modulus_alpha,
+                e.drift_per_kelvin(constant_modulus_alpha).value_or(std::nan("")));
     std::printf("mass trim that holds the boom, kp/K: steel %.6g, alloy %.6g\n", e.mass_trim_per_kelvin(steel_alpha),
                 e.mass_trim_per_kelvin(constant_modulus_alpha));
 

@@ -99,26 +99,17 @@ json do_design(Members& m, const Limits& limits) {
     const int budget = read_budget(m, limits);
     const double alpha = read_alpha(m);
     m.finish();
-    const DesignResult r = design(s, mass, period, budget);
-    return {{"stop", to_string(r.stop)},   {"succeeded", r.succeeded()},
-            {"design", to_json(r.design)}, {"evaluation", to_json(r.evaluation, alpha)},
-            {"rounds", r.rounds},          {"evaluations", r.evaluations},
-            {"target_mass", mass},         {"target_period", period}};
+    json j(serial::to_json(design(s, mass, period, budget), alpha));
+    j["target_mass"] = mass;
+    j["target_period"] = period;
+    return j;
 }
 
 json do_sensitivities(Members& m, const Limits&) {
     const Suspension s = read_suspension(m.object("suspension"));
     const double alpha = read_alpha(m);
     m.finish();
-    const Sensitivities r = sensitivities(s);
-    json parameters = json::array();
-    for (const Sensitivity& p : r.parameters)
-        parameters.push_back({{"name", std::string(p.name)},
-                              {"step", number_or_null(p.step)},
-                              {"dfr2", number_or_null(p.dfr2)},
-                              {"dperiod", number_or_null(p.dperiod)},
-                              {"tolerance", number_or_null(p.tolerance)}});
-    return {{"base", to_json(r.base, alpha)}, {"parameters", parameters}};
+    return json(serial::to_json(sensitivities(s), alpha));
 }
 
 json do_travel(Members& m, const Limits& limits) {
@@ -129,14 +120,7 @@ json do_travel(Members& m, const Limits& limits) {
     const int points = m.integer("points", 21, 2, limits.max_travel_points);
     m.finish();
     json out = json::array();
-    for (const TravelPoint& p : travel(s, max_angle, points))
-        out.push_back({{"angle", number_or_null(p.angle)},
-                       {"status", to_string(p.status)},
-                       {"fr2", number_or_null(p.fr2)},
-                       {"period", p.period ? number_or_null(*p.period) : json(nullptr)},
-                       {"xfrc", number_or_null(p.xfrc)},
-                       {"yfrc", number_or_null(p.yfrc)},
-                       {"torq", number_or_null(p.torq)}});
+    for (const TravelPoint& p : travel(s, max_angle, points)) out.push_back(json(serial::to_json(p)));
     return {{"max_angle", max_angle}, {"points", out}};
 }
 
@@ -203,11 +187,10 @@ json do_sweep(Members& m, const Limits& limits) {
     json out = json::array();
     for (std::size_t i = 0; i < results.size(); ++i) {
         const Evaluation& e = results[i];
-        const std::optional<double> period = e.period();
         out.push_back({{"value", values[i]},
                        {"status", to_string(e.status)},
                        {"fr2", number_or_null(e.fr2)},
-                       {"period", period ? number_or_null(*period) : json(nullptr)},
+                       {"period", json(serial::number(e.period()))},
                        {"nlin1", number_or_null(e.nlin1)},
                        {"strain_margin", number_or_null(e.strain_margin())},
                        {"mass", number_or_null(e.mass)},
@@ -314,6 +297,22 @@ json do_toml_write(Members& m, const Limits&) {
                  designs::design_table(d)}};
 }
 
+// The parameters of a suspension, for the page's form: the library's table.
+json do_parameters(Members& m, const Limits&) {
+    m.finish();
+    json out = json::array();
+    for (const SuspensionParameter& p : suspension_parameters)
+        out.push_back({{"name", p.name},
+                       {"unit", p.unit},
+                       {"description", p.description},
+                       {"noun", p.noun()},
+                       {"group", p.group},
+                       {"positive", p.positive()},
+                       {"fallback", p.fallback ? json(*p.fallback) : json(nullptr)},
+                       {"leaf_field", p.leaf_field == no_leaf_field ? json(nullptr) : json(p.leaf_field)}});
+    return {{"parameters", out}};
+}
+
 struct Endpoint {
     std::string_view path;
     json (*run)(Members&, const Limits&);
@@ -326,6 +325,7 @@ constexpr Endpoint endpoints[] = {
     {"/api/travel", do_travel},       {"/api/sweep", do_sweep},
     {"/api/leaf/read", do_leaf_read}, {"/api/leaf/write", do_leaf_write},
     {"/api/toml/read", do_toml_read}, {"/api/toml/write", do_toml_write},
+    {"/api/parameters", do_parameters},
 };
 
 // No request nests deeper than a few levels; deeper JSON is refused as it

@@ -96,26 +96,16 @@ void Members::finish() const {
 }
 
 void check_physical(const Suspension& s) {
-    struct Positive {
-        std::string_view name;
-        double value;
-        const char* what;
-    };
-    const Positive must[] = {{"fl", s.fl, "the length of the spring"},
-                             {"wi", s.wi, "the width of the spring"},
-                             {"th", s.th, "the thickness of the spring"},
-                             {"em", s.em, "the elastic modulus"},
-                             {"mass_arm", s.mass_arm, "the distance of the mass from the hinge"}};
-    for (const Positive& p : must)
-        if (!(p.value > 0.0))
-            throw BadRequest(std::string(p.name) + ": " + p.what + " must be above 0", std::string(p.name));
+    for (const SuspensionParameter& p : suspension_parameters)
+        if (p.positive() && !(p.ref(s) > 0.0))
+            throw BadRequest(std::string(p.name) + ": " + p.noun() + " must be above 0", std::string(p.name));
 }
 
 Suspension read_suspension(const json& object) {
     Members m(object, "suspension");
     Suspension s;
-    for (std::string_view name : field_names) *field(s, name) = m.number(name);
-    if (const auto arm = m.optional_number("mass_arm")) s.mass_arm = *arm;
+    for (const SuspensionParameter& p : suspension_parameters)
+        p.ref(s) = p.required() ? m.number(p.name) : m.optional_number(p.name).value_or(*p.fallback);
     m.finish();
     check_physical(s);
     return s;
@@ -123,71 +113,12 @@ Suspension read_suspension(const json& object) {
 
 json number_or_null(double v) { return std::isfinite(v) ? json(v) : json(nullptr); }
 
-json drift_or_null(const Evaluation& e, double alpha) {
-    // Without a restoring force there is no position for the mass to move
-    // to: the drift exists only where the period does.
-    return e.fr2 > 0.0 ? number_or_null(e.drift_per_kelvin(alpha)) : json(nullptr);
-}
+json drift_or_null(const Evaluation& e, double alpha) { return json(serial::number(e.drift_per_kelvin(alpha))); }
 
-json to_json(const Suspension& s) {
-    json j = json::object();
-    for (std::string_view name : field_names) j[std::string(name)] = number_or_null(*field(s, name));
-    j["mass_arm"] = number_or_null(s.mass_arm);
-    return j;
-}
+json to_json(const Suspension& s) { return json(serial::to_json(s)); }
 
-json to_json(const Evaluation& e, double alpha) {
-    json j;
-    j["status"] = to_string(e.status);
-    j["failed_angle"] = number_or_null(e.failed_angle);
-    j["failed_index"] = e.failed_index;
-    j["fr2"] = number_or_null(e.fr2);
-    j["nlin1"] = number_or_null(e.nlin1);
-    j["nlin2"] = number_or_null(e.nlin2);
-    j["xo"] = number_or_null(e.xo);
-    j["yo"] = number_or_null(e.yo);
-    j["wo"] = number_or_null(e.wo);
-    j["xfrc"] = number_or_null(e.xfrc);
-    j["yfrc"] = number_or_null(e.yfrc);
-    j["torq"] = number_or_null(e.torq);
-    j["rmax"] = number_or_null(e.rmax);
-    j["rmin"] = number_or_null(e.rmin);
-    j["rlim"] = number_or_null(e.rlim);
-    j["mass"] = number_or_null(e.mass);
-    j["mass_energy"] = number_or_null(e.mass_energy);
-    j["masslim"] = number_or_null(e.masslim);
-    j["blf_calls"] = e.blf_calls;
-    const std::optional<double> period = e.period();
-    j["period"] = period ? number_or_null(*period) : json(nullptr);
-    j["strain_margin"] = number_or_null(e.strain_margin());
-    j["overstrained"] = e.overstrained();
-    j["alpha"] = alpha;
-    j["drift_per_kelvin"] = drift_or_null(e, alpha);
-    j["mass_trim_per_kelvin"] = number_or_null(e.mass_trim_per_kelvin(alpha));
-    json loads = json::array();
-    for (const ScaledLoad& l : e.loads)
-        loads.push_back({{"xk", number_or_null(l.xk)}, {"yk", number_or_null(l.yk)}, {"d", number_or_null(l.d)}});
-    j["loads"] = loads;
-    return j;
-}
+json to_json(const Evaluation& e, double alpha) { return json(serial::to_json(e, alpha)); }
 
-json to_json(const SearchResult& r, double alpha) {
-    json passes = json::array();
-    for (const SearchPass& p : r.passes)
-        passes.push_back({{"xu", number_or_null(p.xu)},
-                          {"yu", number_or_null(p.yu)},
-                          {"fr2", number_or_null(p.fr2)},
-                          {"nlin", number_or_null(p.nlin)},
-                          {"step_taken", p.step_taken}});
-    json j;
-    j["stop"] = to_string(r.stop);
-    j["succeeded"] = r.succeeded();
-    j["passes"] = passes;
-    j["end"] = to_json(r.end);
-    j["final"] = to_json(r.final, alpha);
-    j["budget_left"] = r.budget_left;
-    j["blf_calls"] = r.blf_calls;
-    return j;
-}
+json to_json(const SearchResult& r, double alpha) { return json(serial::to_json(r, alpha)); }
 
 }  // namespace quelvint::explore

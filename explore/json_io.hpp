@@ -4,6 +4,7 @@
 #pragma once
 
 #include "quelvint/quelvint.hpp"
+#include "serial/json.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -47,22 +48,23 @@ private:
     std::vector<std::string> taken_;
 };
 
-// The suspension of a request: the fifteen fields required, mass_arm
-// optional (5 cm), nothing else; fl, wi, th, em and mass_arm above zero.
+// The suspension of a request: its parameters by name, each required unless
+// it has a fallback (mass_arm, 5 cm), nothing else; each within its rule.
 Suspension read_suspension(const json& object);
-// Refuses a suspension whose spring cannot exist (a length, width,
-// thickness, modulus or arm not above zero), naming the field.
+// Refuses a suspension whose spring cannot exist (a size not above zero),
+// naming the field.
 void check_physical(const Suspension& s);
 
+// The library's serialiser (serial/json.hpp), its keys in the order of the
+// records; a reply's objects are written with their keys sorted.  The
+// drift and mass trim are for the modulus coefficient alpha (1/K).
 json to_json(const Suspension& s);
-// The evaluation with its derived figures; the drift and mass trim are for
-// the modulus coefficient alpha (1/K).
 json to_json(const Evaluation& e, double alpha);
 json to_json(const SearchResult& r, double alpha);
 
 // A double as JSON: null when it is not finite.
 json number_or_null(double v);
-// The thermal drift of the mass at alpha, or null unless fr2 > 0.
+// The thermal drift of the mass at alpha, or null where there is none.
 json drift_or_null(const Evaluation& e, double alpha);
 
 }  // namespace quelvint::explore

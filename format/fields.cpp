@@ -10,7 +10,7 @@
 #include <string>
 #include <system_error>
 
-namespace quelvint::fmt {
+namespace quelvint::fieldio {
 namespace {
 
 void put_stars(std::string& out, int w) { out.append(static_cast<std::size_t>(w), '*'); }
@@ -254,4 +254,4 @@ std::optional<double> get_fixed(std::string_view field, int d) {
     return negative ? -v : v;
 }
 
-}  // namespace quelvint::fmt
+}  // namespace quelvint::fieldio

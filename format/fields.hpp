@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace quelvint::fmt {
+namespace quelvint::fieldio {
 
 // iw: decimal digits right-aligned in w columns; w asterisks if it needs more.
 void put_integer(std::string& out, long long value, int w);
@@ -33,4 +33,4 @@ std::optional<int> get_integer(std::string_view field);
 // the double nearest to the decimal value.
 std::optional<double> get_fixed(std::string_view field, int d);
 
-}  // namespace quelvint::fmt
+}  // namespace quelvint::fieldio

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-namespace quelvint::fmt {
+namespace quelvint::fieldio {
 
 void Printer::emit(bool to_file) {
     console_.write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
@@ -25,4 +25,4 @@ void Printer::console(const Format& format, std::initializer_list<Value> values)
     emit(false);
 }
 
-}  // namespace quelvint::fmt
+}  // namespace quelvint::fieldio

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace quelvint::fmt {
+namespace quelvint::fieldio {
 
 class Printer {
 public:
@@ -29,4 +29,4 @@ private:
     std::string buf_;
 };
 
-}  // namespace quelvint::fmt
+}  // namespace quelvint::fieldio

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-namespace quelvint::fmt {
+namespace quelvint::fieldio {
 namespace {
 
 class Compiler {
@@ -240,4 +240,4 @@ std::string quoted(std::string_view raw) {
     return s + "\"";
 }
 
-}  // namespace quelvint::fmt
+}  // namespace quelvint::fieldio

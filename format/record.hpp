@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quelvint::fmt {
+namespace quelvint::fieldio {
 
 // One value of a write: an integer or a double.
 struct Value {
@@ -93,4 +93,4 @@ std::string quoted(std::string_view raw);
 // the format are ignored.
 ReadResult read(std::string_view line, const Format& format, std::span<const Target> targets);
 
-}  // namespace quelvint::fmt
+}  // namespace quelvint::fieldio

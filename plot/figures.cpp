@@ -101,7 +101,7 @@ Column instrument_column(const physical::Instrument& in, double body) {
 
 std::string f73(double v) {
     std::string s;
-    fmt::put_fixed(s, v, 7, 3);
+    fieldio::put_fixed(s, v, 7, 3);
     return s.substr(s.find_first_not_of(' '));
 }
 

@@ -65,7 +65,7 @@ private:
 // The panel of a processed line: the geometry of its final evaluation and,
 // for options 2 and 3, the search that led there (option 3 keeps the
 // spring a circular arc); its figures as the line's report prints them.
-quelvint::plot::Panel panel_of(const quelvint::LineReport& line) {
+quelvint::plot::Panel panel_of(const quelvint::legacy::LineReport& line) {
     const int number = static_cast<int>(line.index);
     const quelvint::Shape shape = line.iopt == 3 ? quelvint::Shape::circular_arc : quelvint::Shape::given;
     quelvint::plot::Panel p =
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
                  "quelvint processes it (the report itself is not written).",
                  "quelvint-plot"};
     app.add_option("-j,--jobs", jobs, "Lines analysed at once (default: every hardware thread; 1: one by one)")
-        ->check(CLI::Validator([](std::string& s) { return quelvint::jobs_fault(s); }, ""))
+        ->check(CLI::Validator([](std::string& s) { return quelvint::legacy::jobs_fault(s); }, ""))
         ->type_name("N");
     app.set_version_flag("--version", std::string("quelvint-plot ") + QUELVINT_VERSION);
     try {
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     }
 
     std::ifstream leaf_in;
-    if (!quelvint::open_leaf_in(leaf_in, in_name, "quelvint-plot", std::cerr)) return 1;
+    if (!quelvint::legacy::open_leaf_in(leaf_in, in_name, "quelvint-plot", std::cerr)) return 1;
 
     // A file of this run's own, under a name no one can plant beforehand;
     // it becomes leaf.svg only complete.
@@ -136,11 +136,11 @@ int main(int argc, char** argv) {
     std::ostream report(&discard);
     Renamed renamed(std::cerr);
     std::ostream diag(&renamed);
-    const quelvint::RunResult result =
-        quelvint::run(leaf_in, report, report, diag, quelvint::RunOptions{jobs}, [&](const quelvint::LineReport& line) {
+    const quelvint::legacy::RunResult result =
+        quelvint::legacy::run(leaf_in, report, report, diag, quelvint::legacy::RunOptions{jobs}, [&](const quelvint::legacy::LineReport& line) {
             if (!svg.stream()) return;  // the file has failed: commit() says so
             quelvint::plot::Panel panel = panel_of(line);
-            for (const quelvint::BadDimension& d : quelvint::non_positive_dimensions(line.read))
+            for (const quelvint::legacy::BadDimension& d : quelvint::legacy::non_positive_dimensions(line.read))
                 panel.not_positive.push_back(d.what);
             picture.add(panel);
         });

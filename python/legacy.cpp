@@ -3,12 +3,13 @@
 #include "python/bindings.hpp"
 
 #include "driver/run.hpp"
-#include "records/records.hpp"
+#include "driver/line_records.hpp"
 
 #include <sstream>
 #include <string>
 
 namespace quelvint::python {
+using namespace legacy;
 namespace {
 
 // What one run left behind: both report texts, the hints on the faulty line
@@ -43,7 +44,7 @@ RunOutput run_text(const std::string& text) {
     // same keys, the same shortest round-trip numbers, None where the
     // program writes null (a value that does not exist or is not finite).
     const py::object loads = py::module_::import("json").attr("loads");
-    for (const LineReport& l : lines) out.records.append(loads(records::json_line(records::line_record(l))));
+    for (const LineReport& l : lines) out.records.append(loads(records::json_line(line_record(l))));
     return out;
 }
 

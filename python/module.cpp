@@ -51,6 +51,18 @@ py::object bending_line_of(const std::vector<Point>& pts) {
     return py::module_::import("quelvint").attr("BendingLine")(x, y);
 }
 
+// The docstring of sensitivities(), naming its parameters from the table.
+const std::string& sensitivities_doc() {
+    static const std::string doc = [] {
+        std::string names;
+        for (const SuspensionParameter* p : sensitivity_parameters) names += (names.empty() ? "" : " ") + std::string(p->name);
+        return "Central differences of fr2, the period and the balanced weight about s\nfor " + names +
+               ", and the building tolerance of\neach: the change within which the period stays within 10 %.  "
+               "step_scale\nmultiplies every step, to check that a derivative does not depend on it.";
+    }();
+    return doc;
+}
+
 void register_functions(py::module_& m) {
     using py::arg;
     m.def(
@@ -101,21 +113,31 @@ shape "circular_arc" makes the spring the arc of circular_arc() first.)");
 period_s = inf is the astatic search.  A target it cannot reach is stop
 "unreachable", not an exception.)");
 
-    // A weight no thickness holds is an outcome to look at: both names give
-    // the thickness search's result, never the DesignError of the C++
-    // thickness_for_mass.
-    const auto thickness = [](const Suspension& s, double mass_kp) {
-        mass_of(mass_kp);
-        py::gil_scoped_release nogil;
-        return thickness_search(s, mass_kp);
-    };
-    const char* const thickness_doc = R"(The thickness th at which the balanced weight (mass, from the clamp load)
+    // As in C++: the search gives its outcome, thickness_for_mass the
+    // suspension or DesignError naming why there is none.
+    m.def(
+        "thickness_search",
+        [](const Suspension& s, double mass_kp) {
+            mass_of(mass_kp);
+            py::gil_scoped_release nogil;
+            return thickness_search(s, mass_kp);
+        },
+        arg("s"), arg("mass_kp"),
+        R"(The thickness th at which the balanced weight (mass, from the clamp load)
 equals mass_kp at the same geometry: a ThicknessResult, stop "converged"
 with s the suspension at that thickness (and the clamp load there as its
 estimate), or why no thickness was found ("no_weight", "solve_failed",
-"not_settled").  The weight grows as th^3; the period does not change.)";
-    m.def("thickness_for_mass", thickness, arg("s"), arg("mass_kp"), thickness_doc);
-    m.def("thickness_search", thickness, arg("s"), arg("mass_kp"), thickness_doc);
+"not_settled").  The weight grows as th^3; the period does not change.)");
+    m.def(
+        "thickness_for_mass",
+        [](const Suspension& s, double mass_kp) {
+            mass_of(mass_kp);
+            py::gil_scoped_release nogil;
+            return thickness_for_mass(s, mass_kp);
+        },
+        arg("s"), arg("mass_kp"),
+        R"(The suspension of thickness_search() where it converged; DesignError
+naming why no thickness holds the mass otherwise.)");
 
     m.def(
         "period_mismatch",
@@ -151,10 +173,7 @@ estimate), or why no thickness was found ("no_weight", "solve_failed",
             return step_scale ? sensitivities(s, *step_scale) : sensitivities(s);
         },
         arg("s"), arg("step_scale") = py::none(),
-        R"(Central differences of fr2, the period and the balanced weight about s
-for xu yu wu xo yo wo fl ax th em mass_arm fk, and the building tolerance of
-each: the change within which the period stays within 10 %.  step_scale
-multiplies every step, to check that a derivative does not depend on it.)");
+        sensitivities_doc().c_str());
 
     m.def(
         "travel",
@@ -163,10 +182,20 @@ multiplies every step, to check that a derivative does not depend on it.)");
             if (max_angle < 0.0) throw py::value_error("max_angle must be 0 or more (rad)");
             if (points < 1) throw py::value_error("points must be 1 or more, got " + std::to_string(points));
             py::gil_scoped_release nogil;
-            return travel(s, max_angle, points);
+            // Ctrl-C between two points: the signal handler only notes it,
+            // and it is looked at here, with the interpreter held for that
+            // moment, every few points.
+            int count = 0;
+            return travel(s, max_angle, points, 1, [&count] {
+                if (++count % 16 != 0) return false;
+                py::gil_scoped_acquire gil;
+                if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+                return false;
+            });
         },
         arg("s"), arg("max_angle"), arg("points"),
-        "fr2, period and clamp load at `points` boom angles evenly across [-max_angle, +max_angle] (rad).");
+        "fr2, period and clamp load at `points` boom angles evenly across [-max_angle, +max_angle] (rad).  "
+        "Ctrl-C stops it.");
 
     m.def(
         "bending_line",
@@ -220,6 +249,22 @@ for _cls in (ScaledLoad, Evaluation, SearchPass, SearchResult, DesignStep, Desig
 del _cls
 )",
              m.attr("__dict__"));
+    // T.__new__ is closed above; the base's __new__ (pybind11_object.__new__,
+    // which a pickle can reach as T.__base__.__new__) would still make one,
+    // since Python lets a base's __new__ make a subtype whose own C-level
+    // constructor is the base's.  Each class gets a constructor of its own
+    // that refuses, so that Python refuses the base's as unsafe; the module
+    // makes its results without either.
+    for (const char* name : {"ScaledLoad", "Evaluation", "SearchPass", "SearchResult", "DesignStep", "DesignResult",
+                             "Sensitivity", "Sensitivities", "TravelPoint", "ThicknessResult", "PeriodMismatch",
+                             "RunOutput"}) {
+        auto* type = reinterpret_cast<PyTypeObject*>(m.attr(name).ptr());
+        type->tp_new = [](PyTypeObject* t, PyObject*, PyObject*) -> PyObject* {
+            PyErr_Format(PyExc_TypeError, "%s is made by the module's functions only, not directly", t->tp_name);
+            return nullptr;
+        };
+        PyType_Modified(type);
+    }
 }
 
 }  // namespace quelvint::python
@@ -253,9 +298,7 @@ fr2 in 1/s^2, periods in s.)";
     m.attr("fr2_floor") = fr2_floor;
     m.attr("nlin1_floor") = nlin1_floor;
     m.attr("longest_period") = longest_period;
-    m.attr("period_stale_passes") = period_stale_passes;
     m.attr("thickness_rtol") = thickness_rtol;
-    m.attr("thickness_iterations") = thickness_iterations;
     m.attr("design_rounds") = design_rounds;
     m.attr("length_step") = length_step;
     m.attr("angle_step") = angle_step;
@@ -268,8 +311,9 @@ fr2 in 1/s^2, periods in s.)";
     m.attr("BendingLine") = line;
 
     py::register_exception<DesignError>(m, "DesignError", PyExc_RuntimeError).attr("__doc__") =
-        "A design that could not be made.  The module's functions report such an outcome as a "
-        "stop reason (DesignResult.stop, ThicknessResult.stop) and do not raise it.";
+        "A design that could not be made: thickness_for_mass() raises it where no thickness holds the mass.  "
+        "The searches and design() report such an outcome as a stop reason (DesignResult.stop, "
+        "ThicknessResult.stop) instead.";
     // A declared function whose implementation the library does not have yet.
     py::register_exception_translator([](std::exception_ptr p) {
         try {

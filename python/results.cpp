@@ -3,6 +3,8 @@
 // holds), and as_dict() for tables and JSON.
 #include "python/bindings.hpp"
 
+#include "serial/json.hpp"
+
 #include <pybind11/stl.h>
 
 #include <algorithm>
@@ -44,6 +46,7 @@ std::string fixed(double v) {
 }
 
 py::object optional_float(const std::optional<double>& v) { return v ? py::object(py::float_(*v)) : py::none(); }
+std::string optional_fixed(const std::optional<double>& v) { return v ? fixed(*v) : "None"; }
 
 // The thermal drift where there is a period to drift with, as the records
 // of quelvint --json give it.
@@ -52,38 +55,58 @@ std::optional<double> drift(const Evaluation& e, double alpha) {
     return e.drift_per_kelvin(alpha);
 }
 
-py::dict as_dict(const ScaledLoad& l) {
-    py::dict d;
-    d["xk"] = l.xk;
-    d["yk"] = l.yk;
-    d["d"] = l.d;
-    return d;
+// The library's JSON of a value (serial/json.hpp) as Python's own objects,
+// every double as it is (NaN and infinity included), and back.  Pickles
+// keep a result so, the derived figures (period, strain_margin, holds ...)
+// computed again from the stored ones.
+py::object to_python(const serial::Json& j) {
+    switch (j.type()) {
+    case serial::Json::value_t::object: {
+        py::dict d;
+        for (const auto& [key, value] : j.items()) d[py::str(key)] = to_python(value);
+        return d;
+    }
+    case serial::Json::value_t::array: {
+        py::list l;
+        for (const serial::Json& value : j) l.append(to_python(value));
+        return l;
+    }
+    case serial::Json::value_t::number_float: return py::float_(j.get<double>());
+    case serial::Json::value_t::number_integer: return py::int_(j.get<long long>());
+    case serial::Json::value_t::number_unsigned: return py::int_(j.get<unsigned long long>());
+    case serial::Json::value_t::boolean: return py::bool_(j.get<bool>());
+    case serial::Json::value_t::string: return py::str(j.get<std::string>());
+    default: return py::none();
+    }
 }
 
-py::dict as_dict(const SearchPass& p) {
-    py::dict d;
-    d["xu"] = p.xu;
-    d["yu"] = p.yu;
-    d["fr2"] = p.fr2;
-    d["nlin"] = p.nlin;
-    d["step_taken"] = p.step_taken;
-    return d;
+serial::Json from_python(py::handle v) {
+    if (v.is_none()) return nullptr;
+    if (PyBool_Check(v.ptr())) return v.cast<bool>();
+    if (PyLong_Check(v.ptr())) return v.cast<long long>();
+    if (PyFloat_Check(v.ptr())) return v.cast<double>();
+    if (PyUnicode_Check(v.ptr())) return v.cast<std::string>();
+    if (py::isinstance<py::dict>(v)) {
+        serial::Json j = serial::Json::object();
+        for (const auto& [key, value] : v.cast<py::dict>()) j[py::str(key).cast<std::string>()] = from_python(value);
+        return j;
+    }
+    if (py::isinstance<py::list>(v) || py::isinstance<py::tuple>(v)) {
+        serial::Json j = serial::Json::array();
+        for (const py::handle item : v) j.push_back(from_python(item));
+        return j;
+    }
+    throw py::value_error("a result's state holds a " + type_name(v) + ", which no result holds");
 }
+
+// The parts whose dict is their JSON, key for key.
+py::dict as_dict(const ScaledLoad& l) { return to_python(serial::to_json(l)); }
+
+py::dict as_dict(const SearchPass& p) { return to_python(serial::to_json(p)); }
 
 const char* kind_name(DesignStep::Kind k) { return k == DesignStep::Kind::period ? "period" : "thickness"; }
 
-py::dict as_dict(const DesignStep& s) {
-    py::dict d;
-    d["kind"] = kind_name(s.kind);
-    d["evaluations"] = s.evaluations;
-    d["xu"] = s.xu;
-    d["yu"] = s.yu;
-    d["th"] = s.th;
-    d["fr2"] = s.fr2;
-    d["nlin1"] = s.nlin1;
-    d["mass"] = s.mass;
-    return d;
-}
+py::dict as_dict(const DesignStep& s) { return to_python(serial::to_json(s)); }
 
 py::dict as_dict(const DesignResult& r) {
     py::dict d;
@@ -113,45 +136,11 @@ py::dict as_dict(const ThicknessResult& r) {
     return d;
 }
 
-py::dict as_dict(const PeriodMismatch& m) {
-    py::dict d;
-    d["fr2"] = m.fr2;
-    d["nlin1"] = m.nlin1;
-    d["fr2_bound"] = m.fr2_bound;
-    d["nlin1_bound"] = m.nlin1_bound;
-    d["weight_held"] = m.weight_held;
-    d["resolved"] = m.resolved;
-    d["holds"] = m.holds();
-    d["size"] = m.size();
-    return d;
-}
+py::dict as_dict(const PeriodMismatch& m) { return to_python(serial::to_json(m)); }
 
-py::dict as_dict(const Sensitivity& p) {
-    py::dict d;
-    d["name"] = std::string(p.name);
-    d["step"] = p.step;
-    d["status"] = to_string(p.status);
-    d["resolved"] = p.resolved;
-    d["dfr2"] = p.dfr2;
-    d["dperiod"] = p.dperiod;
-    d["dmass"] = p.dmass;
-    d["tolerance"] = p.tolerance;
-    return d;
-}
+py::dict as_dict(const Sensitivity& p) { return to_python(serial::to_json(p)); }
 
-py::dict as_dict(const TravelPoint& p) {
-    py::dict d;
-    d["angle"] = p.angle;
-    d["status"] = to_string(p.status);
-    d["fr2"] = p.fr2;
-    d["period"] = optional_float(p.period);
-    d["nlin1"] = p.nlin1;
-    d["mass"] = p.mass;
-    d["xfrc"] = p.xfrc;
-    d["yfrc"] = p.yfrc;
-    d["torq"] = p.torq;
-    return d;
-}
+py::dict as_dict(const TravelPoint& p) { return to_python(serial::to_json(p)); }
 
 }  // namespace
 
@@ -220,188 +209,21 @@ py::dict as_dict(const SearchResult& r) {
 
 namespace {
 
-// Reading back what as_dict() wrote, so that pickle, copy and deepcopy
-// restore a result bit for bit: the derived figures in the dict (period,
-// strain_margin, holds ...) are computed again from the stored ones.
-double real(const py::dict& d, const char* key) { return d[key].cast<double>(); }
-
-template <class Enum>
-Enum named(const py::dict& d, const char* key, std::initializer_list<Enum> values) {
-    const std::string name = py::str(d[key]);
-    for (const Enum v : values)
-        if (name == to_string(v)) return v;
-    throw py::value_error(std::string(key) + " '" + name + "' is not one of the library's names");
-}
-
-// Each result reads its parts, and a list of parts, with the same read().
-void read(const py::dict& d, DesignStep& s);
-void read(const py::dict& d, Sensitivity& p);
-
-EvalStatus eval_status(const py::dict& d, const char* key) {
-    return named(d, key, {EvalStatus::converged, EvalStatus::solve_failed});
-}
-
-void read(const py::dict& d, Suspension& s) {
-    for (const std::string_view name : suspension_keys()) *field(s, name) = real(d, std::string(name).c_str());
-}
-
-void read(const py::dict& d, ScaledLoad& l) {
-    l.xk = real(d, "xk");
-    l.yk = real(d, "yk");
-    l.d = real(d, "d");
-}
-
-void read(const py::dict& d, Evaluation& e) {
-    e.status = eval_status(d, "status");
-    e.failed_angle = real(d, "failed_angle");
-    e.failed_index = d["failed_index"].cast<int>();
-    e.fr2 = real(d, "fr2");
-    e.nlin1 = real(d, "nlin1");
-    e.nlin2 = real(d, "nlin2");
-    e.xo = real(d, "xo");
-    e.yo = real(d, "yo");
-    e.wo = real(d, "wo");
-    e.ax = real(d, "ax");
-    e.xfrc = real(d, "xfrc");
-    e.yfrc = real(d, "yfrc");
-    e.torq = real(d, "torq");
-    e.rmax = real(d, "rmax");
-    e.rmin = real(d, "rmin");
-    e.rlim = real(d, "rlim");
-    e.mass = real(d, "mass");
-    e.mass_energy = real(d, "mass_energy");
-    e.masslim = real(d, "masslim");
-    e.blf_calls = d["blf_calls"].cast<long long>();
-    const py::list loads = d["loads"];
-    if (loads.size() != e.loads.size()) throw py::value_error("an evaluation holds one load per boom angle");
-    for (std::size_t i = 0; i < e.loads.size(); ++i) read(loads[i].cast<py::dict>(), e.loads[i]);
-}
-
-void read(const py::dict& d, SearchPass& p) {
-    p.xu = real(d, "xu");
-    p.yu = real(d, "yu");
-    p.fr2 = real(d, "fr2");
-    p.nlin = real(d, "nlin");
-    p.step_taken = d["step_taken"].cast<bool>();
-}
-
-template <class T>
-std::vector<T> read_list(const py::dict& d, const char* key) {
-    std::vector<T> out;
-    for (const py::handle item : d[key].cast<py::list>()) read(item.cast<py::dict>(), out.emplace_back());
-    return out;
-}
-
-template <class T>
-T read_part(const py::dict& d, const char* key) {
-    T part;
-    read(d[key].cast<py::dict>(), part);
-    return part;
-}
-
-constexpr std::initializer_list<SearchStop> search_stops = {SearchStop::converged, SearchStop::budget_spent,
-                                                            SearchStop::no_step, SearchStop::unreachable};
-
-void read(const py::dict& d, SearchResult& r) {
-    r.stop = named(d, "stop", search_stops);
-    r.passes = read_list<SearchPass>(d, "passes");
-    r.end = read_part<Suspension>(d, "end");
-    r.final = read_part<Evaluation>(d, "final");
-    r.budget_left = d["budget_left"].cast<int>();
-    r.blf_calls = d["blf_calls"].cast<long long>();
-    r.evaluations = d["evaluations"].cast<int>();
-}
-
-constexpr std::initializer_list<ThicknessStop> thickness_stops = {ThicknessStop::converged, ThicknessStop::bad_target,
-                                                                  ThicknessStop::no_weight, ThicknessStop::solve_failed,
-                                                                  ThicknessStop::not_settled};
-
-void read(const py::dict& d, DesignStep& s) {
-    const std::string kind = py::str(d["kind"]);
-    s.kind = kind == kind_name(DesignStep::Kind::period) ? DesignStep::Kind::period : DesignStep::Kind::thickness;
-    s.evaluations = d["evaluations"].cast<int>();
-    s.xu = real(d, "xu");
-    s.yu = real(d, "yu");
-    s.th = real(d, "th");
-    s.fr2 = real(d, "fr2");
-    s.nlin1 = real(d, "nlin1");
-    s.mass = real(d, "mass");
-}
-
-void read(const py::dict& d, DesignResult& r) {
-    r.stop = named(d, "stop",
-                   {DesignStop::converged, DesignStop::rounds_spent, DesignStop::mass_unreachable,
-                    DesignStop::period_unreachable});
-    r.design = read_part<Suspension>(d, "design");
-    r.evaluation = read_part<Evaluation>(d, "evaluation");
-    r.rounds = d["rounds"].cast<int>();
-    r.evaluations = d["evaluations"].cast<long long>();
-    r.steps = read_list<DesignStep>(d, "steps");
-    r.period_stop = named(d, "period_stop", search_stops);
-    r.thickness_stop = named(d, "thickness_stop", thickness_stops);
-}
-
-void read(const py::dict& d, ThicknessResult& r) {
-    r.stop = named(d, "stop", thickness_stops);
-    r.s = read_part<Suspension>(d, "s");
-    r.evaluation = read_part<Evaluation>(d, "evaluation");
-    r.evaluations = d["evaluations"].cast<int>();
-}
-
-void read(const py::dict& d, PeriodMismatch& m) {
-    m.fr2 = real(d, "fr2");
-    m.nlin1 = real(d, "nlin1");
-    m.fr2_bound = real(d, "fr2_bound");
-    m.nlin1_bound = real(d, "nlin1_bound");
-    m.weight_held = d["weight_held"].cast<bool>();
-    m.resolved = d["resolved"].cast<bool>();
-}
-
-void read(const py::dict& d, Sensitivity& p) {
-    // The name is a view of the library's own spelling of the field.
-    const std::string name = py::str(d["name"]);
-    const std::vector<std::string_view> keys = suspension_keys();
-    const auto at = std::find(keys.begin(), keys.end(), name);
-    if (at == keys.end()) throw py::value_error("'" + name + "' is not a parameter of a suspension");
-    p.name = *at;
-    p.step = real(d, "step");
-    p.status = eval_status(d, "status");
-    p.resolved = d["resolved"].cast<bool>();
-    p.dfr2 = real(d, "dfr2");
-    p.dperiod = real(d, "dperiod");
-    p.dmass = real(d, "dmass");
-    p.tolerance = real(d, "tolerance");
-}
-
-void read(const py::dict& d, Sensitivities& s) {
-    s.base = read_part<Evaluation>(d, "base");
-    s.parameters = read_list<Sensitivity>(d, "parameters");
-    s.evaluations = d["evaluations"].cast<int>();
-}
-
-void read(const py::dict& d, TravelPoint& p) {
-    p.angle = real(d, "angle");
-    p.status = eval_status(d, "status");
-    p.fr2 = real(d, "fr2");
-    if (!d["period"].is_none()) p.period = real(d, "period");
-    p.nlin1 = real(d, "nlin1");
-    p.mass = real(d, "mass");
-    p.xfrc = real(d, "xfrc");
-    p.yfrc = real(d, "yfrc");
-    p.torq = real(d, "torq");
-}
-
-// A result as pickle keeps it, and back.
+// A result as pickle keeps it, and back: the library's JSON of it, as
+// Python's own objects (to_python above).
 template <class T>
 py::object state_of(const T& x) {
-    return as_dict(x);
+    return to_python(serial::to_json(x));
 }
 
 template <class T>
-T from_state(const py::dict& d) {
-    T x;
-    read(d, x);
-    return x;
+T from_state(const py::object& state) {
+    try {
+        return serial::from_json<T>(from_python(state));
+    } catch (const serial::BadJson& e) {
+        const std::string name = py::str(py::type::of<T>().attr("__name__"));
+        throw py::value_error("not a state of " + name + ": " + e.what());
+    }
 }
 
 template <class... T>
@@ -419,7 +241,7 @@ void register_results(py::module_& m) {
     make_enum(m, "SearchStop", {"converged", "budget_spent", "no_step", "unreachable"}, "Why a search stopped.");
     make_enum(m, "DesignStop", {"converged", "rounds_spent", "mass_unreachable", "period_unreachable"},
               "Why a design stopped.");
-    make_enum(m, "ThicknessStop", {"converged", "bad_target", "no_weight", "solve_failed", "not_settled"},
+    make_enum(m, "ThicknessStop", {"converged", "no_weight", "solve_failed", "not_settled"},
               "How the thickness solve for a mass ended.");
     make_enum(m, "Shape", {"given", "circular_arc"},
               "How the second clamp behaves while a search moves the first: it stays (given), or the spring is the "
@@ -609,15 +431,18 @@ gives every figure at full precision.)")
                       "False: fr2 moved by no more than fr2_floor over the two steps; dfr2 and dperiod are then 0 and "
                       "the tolerance infinite")
         .def_readonly("dfr2", &Sensitivity::dfr2, "d fr2 / dp, 1/s^2 per unit of the parameter")
-        .def_readonly("dperiod", &Sensitivity::dperiod, "d T / dp, s per unit (NaN unless fr2 > 0)")
+        .def_property_readonly(
+            "dperiod", [](const Sensitivity& p) { return optional_float(p.dperiod); },
+            "d T / dp, s per unit (None unless fr2 > 0)")
         .def_readonly("dmass", &Sensitivity::dmass, "d mass / dp, kp per unit: the trim the change asks for")
-        .def_readonly(
-            "tolerance", &Sensitivity::tolerance,
-            "the change of the parameter, either way, within which the period stays within 10 % (NaN unless fr2 > 0)")
+        .def_property_readonly(
+            "tolerance", [](const Sensitivity& p) { return optional_float(p.tolerance); },
+            "the change of the parameter, either way, within which the period stays within 10 % (None unless fr2 > 0 "
+            "and the solves converged)")
         .def("as_dict", [](const Sensitivity& p) { return as_dict(p); })
         .def("__repr__", [](const Sensitivity& p) {
             return "<Sensitivity name='" + std::string(p.name) + "', dfr2=" + fixed(p.dfr2) +
-                   ", dperiod=" + fixed(p.dperiod) + ", tolerance=" + fixed(p.tolerance) + ">";
+                   ", dperiod=" + optional_fixed(p.dperiod) + ", tolerance=" + optional_fixed(p.tolerance) + ">";
         });
 
     py::class_<Sensitivities>(m, "Sensitivities",

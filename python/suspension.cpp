@@ -10,53 +10,25 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <string>
 
 namespace quelvint::python {
 namespace {
 
-struct FieldDoc {
-    std::string_view name;
-    const char* doc;
-};
-
-// In the order of a leaf.in line; the mass arm last.
-const FieldDoc field_docs[] = {
-    {"xu", "x of the first clamp (fixed to the frame), cm"},
-    {"yu", "y of the first clamp, cm"},
-    {"wu", "angle of the spring at the first clamp, degrees counter-clockwise from the x axis"},
-    {"xo", "x of the second clamp at the central boom position, cm (turns with the boom)"},
-    {"yo", "y of the second clamp, cm"},
-    {"wo", "angle of the spring at the second clamp, degrees"},
-    {"fl", "length of the spring, cm (> 0)"},
-    {"ax", "axis of sensitivity against the vertical, degrees"},
-    {"fk", "unloaded curvature: end-to-end turning without load, degrees"},
-    {"wi", "width of the spring, cm (> 0)"},
-    {"th", "thickness of the spring, cm (> 0)"},
-    {"em", "elastic modulus, kp/cm^2 (> 0)"},
-    {"xki", "estimated clamp force, x, kp (the solves start from it)"},
-    {"yki", "estimated clamp force, y, kp"},
-    {"di", "estimated clamp moment, kp*cm"},
-    {"mass_arm", "distance of the mass from the hinge, cm (> 0; default 5)"},
-};
-
-// The quantities that are a size of the spring or of the boom: zero or a
-// negative value describes no spring at all.
-constexpr std::string_view positive_fields[] = {"fl", "wi", "th", "em", "mass_arm"};
-
-const char* positive_meaning(std::string_view name) {
-    if (name == "fl") return "the spring's length";
-    if (name == "wi") return "the spring's width";
-    if (name == "th") return "the spring's thickness";
-    if (name == "em") return "the elastic modulus";
-    return "the distance of the mass from the hinge";
+// The docstring of a parameter's attribute: its meaning, unit and rule.
+std::string doc_of(const SuspensionParameter& p) {
+    std::string doc = std::string(p.description) + ", " + std::string(p.unit);
+    std::string rule = p.positive() ? "> 0" : "";
+    if (p.fallback) rule += (rule.empty() ? "" : "; ") + ("default " + py::repr(py::float_(*p.fallback)).cast<std::string>());
+    return rule.empty() ? doc : doc + " (" + rule + ")";
 }
 
 std::string repr_of(double v) { return py::repr(py::float_(v)).cast<std::string>(); }
 
-// Sets the keywords of `kwargs` on `s`; `required` (when given) collects
-// which of the fifteen fields were named.
+// Sets the keywords of `kwargs` on `s`; `named` (when given) collects which
+// parameters were named, in the order of the table.
 void apply(Suspension& s, const py::kwargs& kwargs, std::string_view where, std::vector<bool>* named) {
     const std::vector<std::string_view> keys = suspension_keys();
     for (const auto& [key, value] : kwargs) {
@@ -78,8 +50,8 @@ Suspension make(const py::args& args, const py::kwargs& kwargs) {
     std::vector<bool> named(suspension_keys().size(), false);
     apply(s, kwargs, "Suspension()", &named);
     std::vector<std::string_view> missing;
-    for (std::size_t i = 0; i < field_names.size(); ++i)
-        if (!named[i]) missing.push_back(field_names[i]);
+    for (std::size_t i = 0; i < suspension_parameters.size(); ++i)
+        if (suspension_parameters[i].required() && !named[i]) missing.push_back(suspension_parameters[i].name);
     if (!missing.empty()) {
         // The wording of Python's own message for a missing keyword-only argument.
         std::string msg = "Suspension() missing " + std::to_string(missing.size()) + " required keyword-only argument" +
@@ -107,11 +79,7 @@ std::string repr(const Suspension& s) {
 
 }  // namespace
 
-std::vector<std::string_view> suspension_keys() {
-    std::vector<std::string_view> keys(field_names.begin(), field_names.end());
-    keys.push_back("mass_arm");
-    return keys;
-}
+std::vector<std::string_view> suspension_keys() { return {parameter_names.begin(), parameter_names.end()}; }
 
 py::type_error unknown_keyword(std::string_view where, std::string_view name,
                                const std::vector<std::string_view>& known) {
@@ -135,10 +103,16 @@ double number(py::handle value, std::string_view name) {
     if (is_number && !PyFloat_Check(v) && !PyLong_Check(v)) {
         const py::object numpy = py::reinterpret_steal<py::object>(PyImport_GetModule(py::str("numpy").ptr()));
         if (numpy && (py::isinstance(value, numpy.attr("generic")) || py::isinstance(value, numpy.attr("ndarray")))) {
-            if (py::int_(value.attr("ndim")).cast<long>() != 0)
+            // An array is not a number, not even one of no dimensions
+            // (numpy.array(0.05)): numpy's scalars (numpy.float64(0.05))
+            // are.
+            if (py::isinstance(value, numpy.attr("ndarray"))) {
+                if (py::int_(value.attr("ndim")).cast<long>() == 0)
+                    throw py::type_error(std::string(name) + " must be a number, not a 0-d array (its .item() is one)");
                 throw py::type_error(std::string(name) + " must be a number, not an array of shape " +
                                      py::str(value.attr("shape")).cast<std::string>() +
                                      " (sweep() takes a sequence of values)");
+            }
             const std::string kind = py::str(value.attr("dtype").attr("kind"));
             is_number = kind == "i" || kind == "u" || kind == "f";
             if (!is_number)
@@ -168,42 +142,52 @@ double finite(double value, std::string_view name) {
 
 void check_value(std::string_view name, double value, std::string_view label) {
     finite(value, label);
-    if (std::find(std::begin(positive_fields), std::end(positive_fields), name) != std::end(positive_fields) &&
-        !(value > 0.0))
-        throw py::value_error(std::string(label) + " must be above zero (" + positive_meaning(name) + "), got " +
-                              repr_of(value));
+    if (const SuspensionParameter* p = find_parameter(name); p && !p->admits(value))
+        throw py::value_error(std::string(label) + " must be above zero (" + p->noun() + "), got " + repr_of(value));
 }
 
 void check(const Suspension& s) {
-    for (const std::string_view name : suspension_keys()) check_value(name, *field(s, name), name);
+    for (const SuspensionParameter& p : suspension_parameters) check_value(p.name, p.ref(s), p.name);
 }
 
 py::dict as_dict(const Suspension& s) {
     py::dict d;
-    for (const std::string_view name : suspension_keys()) d[py::str(std::string(name))] = *field(s, name);
+    for (const SuspensionParameter& p : suspension_parameters) d[py::str(std::string(p.name))] = p.ref(s);
     return d;
 }
 
 void register_suspension(py::module_& m) {
-    py::class_<Suspension> cls(m, "Suspension",
-                               R"(One leaf-spring suspension: the fifteen values of a leaf.in line and the
-distance of the mass from the hinge, at full double precision.
-
-    Suspension(*, xu, yu, wu, xo, yo, wo, fl, ax, fk, wi, th, em, xki, yki, di,
-               mass_arm=5.0)
-
-Every field is a keyword without a default (a missing one is a TypeError
-naming it).  Lengths in cm, angles in degrees counter-clockwise from the x
-axis, forces in kp, moments in kp*cm, the modulus in kp/cm^2.  Values must
-be finite, and fl, wi, th, em and mass_arm above zero (else ValueError
-naming the field).  A Suspension is immutable: replace() makes a changed
-copy.)");
+    // The docstrings are made from the parameter table and kept for the
+    // life of the module.
+    static std::deque<std::string> docs;  // a deque: its strings stay where they are
+    std::string required, positive, defaults;
+    for (const SuspensionParameter& p : suspension_parameters) {
+        const std::string name(p.name);
+        if (p.required()) {
+            required += (required.empty() ? "" : ", ") + name;
+        } else {
+            defaults += (defaults.empty() ? "" : ", ") + name + "=" + py::repr(py::float_(*p.fallback)).cast<std::string>();
+        }
+        if (p.positive()) positive += (positive.empty() ? "" : ", ") + name;
+    }
+    const std::size_t last = positive.rfind(", ");
+    if (last != std::string::npos) positive.replace(last, 2, " and ");
+    docs.push_back("One leaf-spring suspension: the fifteen values of a leaf.in line and the\n"
+                   "distance of the mass from the hinge, at full double precision.\n\n"
+                   "    Suspension(*, " + required + ",\n               " + defaults + ")\n\n"
+                   "Every field is a keyword without a default (a missing one is a TypeError\n"
+                   "naming it).  Lengths in cm, angles in degrees counter-clockwise from the x\n"
+                   "axis, forces in kp, moments in kp*cm, the modulus in kp/cm^2.  Values must\n"
+                   "be finite, and " + positive + " above zero (else ValueError\n"
+                   "naming the field).  A Suspension is immutable: replace() makes a changed\n"
+                   "copy.");
+    py::class_<Suspension> cls(m, "Suspension", docs.back().c_str());
 
     cls.def(py::init(&make));
-    for (const FieldDoc& f : field_docs) {
-        const std::string_view name = f.name;
+    for (const SuspensionParameter& p : suspension_parameters) {
+        docs.push_back(doc_of(p));
         cls.def_property_readonly(
-            std::string(name).c_str(), [name](const Suspension& s) { return *field(s, name); }, f.doc);
+            std::string(p.name).c_str(), [&p](const Suspension& s) { return p.ref(s); }, docs.back().c_str());
     }
     cls.def("__repr__", &repr);
     cls.def(

@@ -56,7 +56,7 @@ const Column columns[] = {
     {"torq", [](const Evaluation& e) { return e.torq; }},
     {"drift_per_kelvin",
      [](const Evaluation& e) {
-         return e.fr2 > 0.0 ? e.drift_per_kelvin() : std::numeric_limits<double>::quiet_NaN();
+         return e.drift_per_kelvin().value_or(std::numeric_limits<double>::quiet_NaN());
      }},
     {"failed_angle", [](const Evaluation& e) { return e.failed_angle; }},
 };

@@ -8,61 +8,7 @@
 namespace quelvint::records {
 namespace {
 
-// A JSON number, or null when the value is not finite.
-Json number(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); }
-Json number(const std::optional<double>& v) { return v ? number(*v) : Json(nullptr); }
-
-void put_fields(Json& j, const Suspension& s) {
-    for (const std::string_view name : field_names) j[std::string(name)] = number(*field(s, name));
-}
-
-Json suspension_object(const Suspension& s) {
-    Json j = Json::object();
-    put_fields(j, s);
-    j["mass_arm"] = number(s.mass_arm);
-    return j;
-}
-
-// The figures of an evaluation under the names of Evaluation, with the
-// derived period, strain margin and thermal drift for `alpha`.
-void put_evaluation(Json& j, const Evaluation& e, double alpha) {
-    j["status"] = to_string(e.status);
-    j["failed_angle"] = e.converged() ? Json(nullptr) : number(e.failed_angle);
-    j["fr2"] = number(e.fr2);
-    j["nlin1"] = number(e.nlin1);
-    j["nlin2"] = number(e.nlin2);
-    j["period"] = number(e.period());
-    j["strain_margin"] = number(e.strain_margin());
-    j["rmax"] = number(e.rmax);
-    j["rmin"] = number(e.rmin);
-    j["rlim"] = number(e.rlim);
-    j["mass"] = number(e.mass);
-    j["mass_energy"] = number(e.mass_energy);
-    j["masslim"] = number(e.masslim);
-    j["xfrc"] = number(e.xfrc);
-    j["yfrc"] = number(e.yfrc);
-    j["torq"] = number(e.torq);
-    j["alpha"] = number(alpha);
-    // Without a positive fr2 the spring has no restoring force to take up a
-    // drift: no figure rather than a meaningless one.
-    j["drift_per_kelvin"] = e.fr2 > 0.0 ? number(e.drift_per_kelvin(alpha)) : Json(nullptr);
-    j["mass_trim_per_kelvin"] = number(e.mass_trim_per_kelvin(alpha));
-}
-
-Json search_object(const SearchResult& s) {
-    Json passes = Json::array();
-    for (const SearchPass& p : s.passes)
-        passes.push_back(
-            {{"xu", number(p.xu)}, {"yu", number(p.yu)}, {"fr2", number(p.fr2)}, {"nlin", number(p.nlin)},
-             {"step_taken", p.step_taken}});
-    Json j = Json::object();
-    j["stop"] = to_string(s.stop);
-    j["passes"] = std::move(passes);
-    j["budget_left"] = s.budget_left;
-    j["evaluations"] = s.evaluations;
-    j["blf_calls"] = s.blf_calls;
-    return j;
-}
+using serial::number;
 
 // Shortest round-trip text of a double; `out` gets nothing for a value that
 // is not finite.
@@ -130,20 +76,6 @@ std::string json_line(const Json& record) {
     return out;
 }
 
-Json line_record(const LineReport& line) {
-    Json j = Json::object();
-    j["line"] = line.line_number;
-    j["index"] = line.index;
-    j["iopt"] = line.iopt;
-    put_fields(j, line.read);
-    j["final"] = suspension_object(line.final);
-    put_evaluation(j, line.evaluation, steel_alpha);
-    j["search"] = line.search ? search_object(*line.search) : Json(nullptr);
-    j["blf_calls"] = line.blf_line;
-    j["blf_total"] = line.blf_total;
-    return j;
-}
-
 Json design_record(const DesignRecord& r) {
     Json j = Json::object();
     j["name"] = r.name;
@@ -153,57 +85,21 @@ Json design_record(const DesignRecord& r) {
     for (const auto& [name, value] : r.sweep) sweep[name] = number(value);
     j["sweep"] = std::move(sweep);
     j["target"] = {{"period", number(r.period_target)}, {"mass", number(r.mass_target)}};
-    put_fields(j, r.input);
-    j["mass_arm"] = number(r.input.mass_arm);
-    j["final"] = suspension_object(r.final);
-    put_evaluation(j, r.evaluation, r.alpha);
-    j["search"] = r.search ? search_object(*r.search) : Json(nullptr);
-    if (r.design) {
-        Json steps = Json::array();
-        for (const DesignStep& st : r.design->steps)
-            steps.push_back({{"kind", st.kind == DesignStep::Kind::period ? "period" : "thickness"},
-                             {"evaluations", st.evaluations},
-                             {"xu", number(st.xu)},
-                             {"yu", number(st.yu)},
-                             {"th", number(st.th)},
-                             {"fr2", number(st.fr2)},
-                             {"nlin1", number(st.nlin1)},
-                             {"mass", number(st.mass)}});
-        j["design"] = {{"stop", to_string(r.design->stop)},
-                       {"rounds", r.design->rounds},
-                       {"evaluations", r.design->evaluations},
-                       {"period_stop", to_string(r.design->period_stop)},
-                       {"thickness_stop", to_string(r.design->thickness_stop)},
-                       {"steps", std::move(steps)}};
-    } else {
-        j["design"] = nullptr;
-    }
+    serial::put_parameters(j, r.input);
+    j["final"] = serial::to_json(r.final);
+    serial::put_figures(j, r.evaluation, r.alpha);
+    j["search"] = r.search ? serial::search_json(*r.search) : Json(nullptr);
+    j["design"] = r.design ? serial::design_json(*r.design) : Json(nullptr);
     if (r.sensitivities) {
         Json sens = Json::object();
-        for (const Sensitivity& p : r.sensitivities->parameters)
-            sens[std::string(p.name)] = {{"step", number(p.step)},
-                                         {"status", to_string(p.status)},
-                                         {"resolved", p.resolved},
-                                         {"dfr2", number(p.dfr2)},
-                                         {"dperiod", number(p.dperiod)},
-                                         {"dmass", number(p.dmass)},
-                                         {"tolerance", number(p.tolerance)}};
+        for (const Sensitivity& p : r.sensitivities->parameters) sens[std::string(p.name)] = serial::sensitivity_json(p);
         j["sensitivities"] = std::move(sens);
     } else {
         j["sensitivities"] = nullptr;
     }
     if (r.travel) {
         Json points = Json::array();
-        for (const TravelPoint& p : *r.travel)
-            points.push_back({{"angle", number(p.angle)},
-                              {"status", to_string(p.status)},
-                              {"fr2", number(p.fr2)},
-                              {"period", number(p.period)},
-                              {"nlin1", number(p.nlin1)},
-                              {"mass", number(p.mass)},
-                              {"xfrc", number(p.xfrc)},
-                              {"yfrc", number(p.yfrc)},
-                              {"torq", number(p.torq)}});
+        for (const TravelPoint& p : *r.travel) points.push_back(serial::to_json(p));
         j["travel"] = std::move(points);
     } else {
         j["travel"] = nullptr;
@@ -213,19 +109,7 @@ Json design_record(const DesignRecord& r) {
     return j;
 }
 
-const std::vector<std::string>& line_columns() {
-    static const std::vector<std::string> columns = [] {
-        LineReport full;
-        full.search = SearchResult{};
-        return csv_columns(line_record(full));
-    }();
-    return columns;
-}
-
 std::vector<std::string> design_columns(const std::vector<DesignRecord>& records) {
-    // The parameters Sensitivities lists, in its order.
-    static constexpr std::array<std::string_view, 12> sensitivity_names = {
-        "xu", "yu", "wu", "xo", "yo", "wo", "fl", "ax", "th", "em", "mass_arm", "fk"};
     DesignRecord full;
     for (const DesignRecord& r : records)
         for (const auto& [name, value] : r.sweep) {
@@ -239,9 +123,9 @@ std::vector<std::string> design_columns(const std::vector<DesignRecord>& records
     for (const DesignRecord& r : records)
         if (r.sensitivities && sens.parameters.empty()) sens.parameters = r.sensitivities->parameters;
     if (sens.parameters.empty())
-        for (const std::string_view name : sensitivity_names) {
+        for (const SuspensionParameter* q : sensitivity_parameters) {
             Sensitivity p;
-            p.name = name;
+            p.name = q->name;
             sens.parameters.push_back(p);
         }
     full.sensitivities = std::move(sens);

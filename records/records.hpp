@@ -9,10 +9,8 @@
 // finite is null as well, since JSON has no word for it.
 #pragma once
 
-#include "driver/run.hpp"
 #include "quelvint/quelvint.hpp"
-
-#include <nlohmann/json.hpp>
+#include "serial/json.hpp"
 
 #include <optional>
 #include <string>
@@ -22,12 +20,7 @@
 
 namespace quelvint::records {
 
-using Json = nlohmann::ordered_json;
-
-// The record of one processed line of leaf.in: where it stands, the values
-// read, the final geometry, the final evaluation, the search (options 2, 3)
-// and the bending-line calls, as the report shows them.
-Json line_record(const LineReport& line);
+using Json = serial::Json;
 
 // What one design (or one point of a sweep) asked for and found.
 struct DesignRecord {
@@ -66,9 +59,6 @@ std::vector<std::string> csv_columns(const Json& full_record);
 std::string csv_row(const Json& record, const std::vector<std::string>& columns);
 std::string csv_header(const std::vector<std::string>& columns);
 
-// The columns of every line record (a record with a search, which has them
-// all).
-const std::vector<std::string>& line_columns();
 // The columns of design records: those of a record with every part, the
 // sweep columns being the union of those in `records`, in order.
 std::vector<std::string> design_columns(const std::vector<DesignRecord>& records);

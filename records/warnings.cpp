@@ -55,13 +55,4 @@ std::vector<std::string> warnings(const Evaluation& e, const SearchResult* searc
     return out;
 }
 
-std::vector<std::string> line_warnings(const LineReport& line) {
-    WarningWords words;
-    words.budget_words = "the run's budget of " + std::to_string(search_budget) + " passes";
-    words.failed_figures = "the report shows zeros";
-    std::vector<std::string> out = warnings(line.evaluation, line.search ? &*line.search : nullptr, words);
-    for (std::string& w : out) w = "leaf.in line " + std::to_string(line.line_number) + ": " + w;
-    return out;
-}
-
 }  // namespace quelvint::records

@@ -3,7 +3,6 @@
 // past its limit.  The console and leaf.out never carry these.
 #pragma once
 
-#include "driver/run.hpp"
 #include "quelvint/quelvint.hpp"
 
 #include <string>
@@ -23,13 +22,6 @@ struct WarningWords {
     std::string_view failed_figures = "the table shows - for its figures";
 };
 std::vector<std::string> warnings(const Evaluation& e, const SearchResult* search, const WarningWords& words);
-
-// The warnings of a processed line of leaf.in, each beginning with
-// "leaf.in line N: ".
-std::vector<std::string> line_warnings(const LineReport& line);
-
-// A failed line, as --strict counts it: its final solve gave up.
-inline bool line_failed(const LineReport& line) { return !line.evaluation.converged(); }
 
 // A boom angle in rad with its sign: "+0.02", "-0.01", "0".
 std::string signed_angle(double rad);

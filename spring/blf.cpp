@@ -11,7 +11,7 @@
 
 #include "spring/spring.hpp"
 
-namespace quelvint {
+namespace quelvint::engine {
 
 namespace {
 
@@ -56,4 +56,4 @@ std::array<BlfEnd, 4> BLF_together(const Spring& sp, double wus, const std::arra
     return together(sp, wus, loads);
 }
 
-}  // namespace quelvint
+}  // namespace quelvint::engine

@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-namespace quelvint {
+namespace quelvint::engine {
 
 // What one integration leaves: the end point relative to the first clamp
 // (cm), the end angle (ten degrees), the sum of the squared load turns over
@@ -108,4 +108,4 @@ inline BlfEnd BLF_with(const Spring& sp, double wus, double xk, double yk, doubl
     return e;
 }
 
-}  // namespace quelvint
+}  // namespace quelvint::engine

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-namespace quelvint {
+namespace quelvint::engine {
 
 void DSTEP(const Mat3& jac, const Vec3& v, double lam, Vec3& s) {
     auto J = [&jac](int i, int j) { return jac[static_cast<std::size_t>(i + 3 * j)]; };
@@ -20,4 +20,4 @@ void DSTEP(const Mat3& jac, const Vec3& v, double lam, Vec3& s) {
     if (!LIN3(m, r, s)) s.fill(std::numeric_limits<double>::quiet_NaN());
 }
 
-}  // namespace quelvint
+}  // namespace quelvint::engine

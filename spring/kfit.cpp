@@ -2,7 +2,7 @@
 
 #include "format/printer.hpp"
 
-namespace quelvint {
+namespace quelvint::engine {
 namespace {
 
 // Squared length of the mismatch, position in cm and angle in ten degrees
@@ -12,7 +12,7 @@ double mismatch(const Vec3& v) { return (v[0] * v[0] + v[1] * v[1]) + v[2] * v[2
 }  // namespace
 
 KfitOutcome KFIT(const Spring& sp, KfitContext& ctx, double wus, Vec3& load, const Clamp& target, BlfEnd& last) {
-    static const fmt::Format trace_line("(1x,i5,3x,f6.0,2(3x,d10.3),3(3x,f8.2))");
+    static const fieldio::Format trace_line("(1x,i5,3x,f6.0,2(3x,d10.3),3(3x,f8.2))");
 
     const double eps2 = model::eps * model::eps;
     const double h = model::delt;
@@ -135,4 +135,4 @@ KfitOutcome KFIT(const Spring& sp, KfitContext& ctx, double wus, Vec3& load, con
     }
 }
 
-}  // namespace quelvint
+}  // namespace quelvint::engine

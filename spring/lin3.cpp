@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace quelvint {
+namespace quelvint::engine {
 
 bool LIN3(Mat3& a, Vec3& b, Vec3& x) {
     auto at = [&a](int i, int j) -> double& { return a[static_cast<std::size_t>(i + 3 * j)]; };
@@ -38,4 +38,4 @@ bool LIN3(Mat3& a, Vec3& b, Vec3& x) {
     return true;
 }
 
-}  // namespace quelvint
+}  // namespace quelvint::engine

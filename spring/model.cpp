@@ -1,6 +1,6 @@
 #include "spring/model.hpp"
 
-namespace quelvint {
+namespace quelvint::engine {
 
 Spring make_spring(const SpringInput& in) {
     Spring sp;
@@ -18,4 +18,4 @@ Vec3 scaled_estimate(const Spring& sp, const SpringInput& in) {
     return {in.xki / sp.eir, in.yki / sp.eir, (in.di / sp.eir) / 5.0};
 }
 
-}  // namespace quelvint
+}  // namespace quelvint::engine

@@ -10,7 +10,7 @@
 #include <array>
 #include <numbers>
 
-namespace quelvint {
+namespace quelvint::engine {
 
 using Vec3 = std::array<double, 3>;
 // 3x3 matrix stored by columns: element (i, j), counted from 1, is at
@@ -73,4 +73,4 @@ Spring make_spring(const SpringInput& in);
 // The load estimate of a line, scaled for the spring routines.
 Vec3 scaled_estimate(const Spring& sp, const SpringInput& in);
 
-}  // namespace quelvint
+}  // namespace quelvint::engine

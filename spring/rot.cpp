@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace quelvint {
+namespace quelvint::engine {
 
 Clamp ROT(double xo, double yo, double wos, double del, double ro) {
     // The polar angle of the clamp seen from the hinge, turned; only its
@@ -11,4 +11,4 @@ Clamp ROT(double xo, double yo, double wos, double del, double ro) {
     return {std::cos(theta) * ro, std::sin(theta) * ro, (del / model::rad) / 10.0 + wos};
 }
 
-}  // namespace quelvint
+}  // namespace quelvint::engine

@@ -7,11 +7,11 @@
 
 #include <array>
 
-namespace quelvint {
-
-namespace fmt {
+namespace quelvint::fieldio {
 class Printer;
 }
+
+namespace quelvint::engine {
 
 // BLF: integrates the bending line of spring `sp` from the first clamp for
 // the scaled load (xk, yk, d).  The line leaves the clamp at the start angle
@@ -68,7 +68,7 @@ struct KfitContext {
     bool warm = false;
     int calls = 0;          // BLF calls of the latest solve
     long long total = 0;    // BLF calls of all solves run in this context
-    fmt::Printer* trace = nullptr;  // the solver's trace lines go to its console; null: no trace
+    fieldio::Printer* trace = nullptr;  // the solver's trace lines go to its console; null: no trace
 };
 
 enum class KfitOutcome {
@@ -85,4 +85,4 @@ enum class KfitOutcome {
 // not; `last` receives that trial's bending line.
 KfitOutcome KFIT(const Spring& sp, KfitContext& ctx, double wus, Vec3& load, const Clamp& target, BlfEnd& last);
 
-}  // namespace quelvint
+}  // namespace quelvint::engine

@@ -99,8 +99,8 @@ Candidate assess_with(detail::Calls& c, const Suspension& s, const OptimizeReque
     k.least_tolerance = inf;
     for (const std::string_view name : built_parameters) {
         const Sensitivity* q = sens.find(name);
-        if (!q || !q->resolved) continue;
-        const double t = q->tolerance * workshop_unit(name).factor;
+        if (!q || !q->resolved || !q->tolerance) continue;
+        const double t = *q->tolerance * workshop_unit(name).factor;
         if (!(t >= k.least_tolerance)) {
             k.least_tolerance = t;
             k.least_tolerance_of = q->name;

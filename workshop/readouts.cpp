@@ -90,12 +90,12 @@ Readouts readouts(const Suspension& s, const Material& material, const Model& mo
         Tolerance t;
         t.name = p.name;
         t.unit = u.unit;
-        t.value = p.resolved ? p.tolerance * u.factor : inf;
-        t.per_unit = p.dperiod / u.factor;
+        t.value = p.resolved ? p.tolerance.value_or(nan) * u.factor : inf;
+        t.per_unit = p.dperiod.value_or(nan) / u.factor;
         t.dmass_g = p.dmass * 1e3 / u.factor;
         r.tolerances.push_back(t);
     }
-    r.drift_mm_per_K = e.drift_per_kelvin(material.alpha) * 10.0;
+    r.drift_mm_per_K = e.drift_per_kelvin(material.alpha).value_or(nan) * 10.0;
     r.mass_trim_g_per_K = e.mass_trim_per_kelvin(material.alpha) * 1e3;
     r.evaluations = static_cast<int>(calls.evaluations);
     return r;

@@ -3,13 +3,19 @@
 // library; this file only reads the fields, asks, and draws the replies.
 "use strict";
 
-const FIELDS = ["xu", "yu", "wu", "xo", "yo", "wo", "fl", "ax", "fk", "wi", "th", "em", "xki", "yki", "di", "mass_arm"];
-// The fields a spring cannot have at zero or below.
-const POSITIVE = { fl: "the length", wi: "the width", th: "the thickness", em: "the modulus", mass_arm: "the arm" };
+// The parameters of a suspension come from the server's table
+// (/api/parameters) when the page starts: their names in its order, those a
+// spring cannot have at zero or below (with what they are), their units as
+// the page writes them, and the fifteen of a leaf.in line in its order.
+let FIELDS = [];
+let POSITIVE = {};
+let UNITS = {};
+let LEAF_FIELDS = [];
+const UNIT_SHOWN = { degrees: "°", "kp/cm^2": "kp/cm²", "kp*cm": "kp·cm" };
+// The form starts with the example spring, as its leaf.in line writes it.
+const EXAMPLE_LINE = "1 -1.80-0.6030.007.625-0.71-30.010.0045.0064.002.5000.0502.1E6-0.010.00011.84";
 // A decimal number as a person types it; D as an exponent letter, as leaf.in allows.
 const NUMBER = /^[+-]?(\d+\.?\d*|\.\d+)([eEdD][+-]?\d+)?$/;
-const UNITS = { xu: "cm", yu: "cm", wu: "°", xo: "cm", yo: "cm", wo: "°", fl: "cm", ax: "°", fk: "°", wi: "cm", th: "cm",
-  em: "kp/cm²", xki: "kp", yki: "kp", di: "kp·cm", mass_arm: "cm" };
 // The input that holds each request member the server may name in a refusal.
 const MEMBER_INPUT = { period: "target_period", mass: "target_mass", budget: "budget", alpha: "alpha", from: "sweep_from",
   to: "sweep_to", points: "sweep_points", field: "sweep_field", max_angle: "travel_angle" };
@@ -23,7 +29,6 @@ const ENTER = { target_period: "find_period", target_mass: "find_mass", sweep_fr
   sweep_points: "run_sweep", leaf_line: "import_line" };
 // A leaf.in line: an option digit, one ignored column, fifteen fields of five columns.
 const LEAF_COLUMNS = 77;
-const LEAF_FIELDS = ["xu", "yu", "wu", "xo", "yo", "wo", "fl", "ax", "fk", "wi", "th", "em", "xki", "yki", "di"];
 
 const $ = (id) => document.getElementById(id);
 const state = {
@@ -736,8 +741,7 @@ async function importText(text, name, at) {
       (r.data.ignored.length ? `; passed over: ${r.data.ignored.join(", ")} (quelvint-design's settings)` : ""), "good");
   } else {
     const lines = r.data.lines;
-    setFields(lines[0].suspension);
-    $("mass_arm").value = "5";
+    setFields(lines[0].suspension);  // mass_arm as a line gives it: its fallback
     ioNote(`read line ${lines[0].line} (option ${lines[0].iopt})` +
       (lines.length > 1 ? `; ${plural(lines.length - 1, "more line")} in the file ${lines.length === 2 ? "was" : "were"} not read` : ""), "good");
   }
@@ -815,7 +819,60 @@ function onFieldKey(event, name) {
   event.target.dispatchEvent(new Event("input", { bubbles: true }));
 }
 
-function start() {
+// An element of the page.
+function html(name, attrs, text) {
+  const e = document.createElement(name);
+  for (const [k, v] of Object.entries(attrs || {})) e.setAttribute(k, v);
+  if (text !== undefined) e.textContent = text;
+  return e;
+}
+
+// The form of the suspension, one row for each parameter of the server's
+// table, grouped by the part each belongs to; the sweep offers each.
+async function buildForm() {
+  const r = await api("/api/parameters", {});
+  if (!r.ok) {
+    note(`the parameters could not be read: ${r.data.error}`, "bad");
+    return false;
+  }
+  const parameters = r.data.parameters;
+  FIELDS = parameters.map((p) => p.name);
+  POSITIVE = Object.fromEntries(parameters.filter((p) => p.positive).map((p) => [p.name, p.noun]));
+  UNITS = Object.fromEntries(parameters.map((p) => [p.name, UNIT_SHOWN[p.unit] || p.unit]));
+  LEAF_FIELDS = parameters.filter((p) => p.leaf_field !== null).sort((a, b) => a.leaf_field - b.leaf_field).map((p) => p.name);
+  const groups = [];
+  for (const p of parameters) {
+    let g = groups.find((x) => x.name === p.group);
+    if (!g) groups.push((g = { name: p.group, members: [] }));
+    g.members.push(p);
+  }
+  const body = $("fields");
+  for (const g of groups) {
+    const head = html("tr", { class: "group" });
+    head.appendChild(html("th", { colspan: "3" }, g.name));
+    body.appendChild(head);
+    for (const p of g.members) {
+      const row = html("tr", { class: "field", "data-field": p.name });
+      const name = html("td", { class: "name" });
+      name.appendChild(html("label", { for: p.name }, p.name));
+      const entry = html("td", { class: "entry" });
+      entry.appendChild(html("input", { id: p.name, name: p.name, type: "text", inputmode: "decimal", spellcheck: "false",
+        autocomplete: "off" }));
+      entry.appendChild(html("span", { class: "unit" }, UNITS[p.name]));
+      entry.appendChild(html("div", { class: "msg", id: `${p.name}_msg`, role: "alert" }));
+      row.append(name, entry, html("td", { class: "meaning" }, p.description));
+      body.appendChild(row);
+    }
+  }
+  for (const p of parameters) $("sweep_field").appendChild(html("option", { value: p.name }, p.name));
+  // The example's texts as its line writes them, the rest at their fallbacks.
+  LEAF_FIELDS.forEach((name, k) => { $(name).value = EXAMPLE_LINE.slice(2 + 5 * k, 7 + 5 * k).trim().replace("E", "e"); });
+  for (const p of parameters) if (p.fallback !== null) $(p.name).value = String(p.fallback);
+  return true;
+}
+
+async function start() {
+  if (!(await buildForm())) return;
   for (const name of FIELDS) {
     const keepDecimals = () => {
       const d = decimalsOf($(name).value);

@@ -160,9 +160,16 @@ constexpr const SuspensionParameter* leaf_parameter(int leaf_field) {
 }
 
 namespace detail {
+// Found by value, not through a pointer: a compiler checking pointers for
+// null (a sanitizer's build) cannot fold such a check into a constant.
+constexpr std::string_view leaf_name(int leaf_field) {
+    for (const SuspensionParameter& p : suspension_parameters)
+        if (p.leaf_field == leaf_field) return p.name;
+    return {};
+}
 template <std::size_t... I>
 constexpr std::array<std::string_view, sizeof...(I)> leaf_names(std::index_sequence<I...>) {
-    return {leaf_parameter(static_cast<int>(I))->name...};
+    return {leaf_name(static_cast<int>(I))...};
 }
 template <std::size_t... I>
 constexpr std::array<std::string_view, sizeof...(I)> all_names(std::index_sequence<I...>) {
@@ -203,20 +210,19 @@ inline const double* field(const Suspension& s, std::string_view name) {
 
 namespace detail {
 // The table is whole: one row for each leaf.in field, one for each place of
-// the sensitivities, each differentiated parameter with a step.
-// (Counted on the rows, not by comparing their addresses with nullptr, which
-// a compiler that keeps null checks does not fold into a constant.)
+// the sensitivities, each differentiated parameter with a step.  (Rows are
+// counted rather than pointers compared with null, which a sanitizer's
+// build cannot fold into a constant.)
 constexpr bool table_is_whole() {
     for (int k = 0; k < leaf_fields; ++k) {
         int rows = 0;
         for (const SuspensionParameter& p : suspension_parameters) rows += p.leaf_field == k ? 1 : 0;
         if (rows != 1) return false;
     }
-    for (std::size_t i = 0; i < sensitivity_count; ++i) {
+    for (std::size_t k = 0; k < sensitivity_count; ++k) {
         int rows = 0;
         for (const SuspensionParameter& p : suspension_parameters)
-            if (p.sensitivity >= 0 && static_cast<std::size_t>(p.sensitivity) == i)
-                rows += p.step == StepKind::none ? 2 : 1;
+            rows += p.sensitivity == static_cast<int>(k) && p.step != StepKind::none ? 1 : 0;
         if (rows != 1) return false;
     }
     return true;

@@ -123,9 +123,10 @@ struct Evaluation {
     // (for a vertical axis the familiar alpha*g/omega^2; the rise of the
     // mass is this times cos(ax) once more).  Ordinary spring steel
     // (steel_alpha) at a 15 s period moves the mass by about a centimetre per
-    // kelvin; a constant-modulus alloy by some 24 times less.  Not finite,
-    // or of the wrong sign, unless fr2 > 0.
-    double drift_per_kelvin(double alpha = steel_alpha) const;
+    // kelvin; a constant-modulus alloy by some 24 times less.  No value
+    // unless fr2 > 0: without a restoring force the mass has no position to
+    // drift from.
+    std::optional<double> drift_per_kelvin(double alpha = steel_alpha) const;
     // The change of the mass per kelvin that would hold the boom where it
     // is, kp/K: the balanced weight scales with the modulus, mass*alpha.
     double mass_trim_per_kelvin(double alpha = steel_alpha) const;
@@ -144,6 +145,13 @@ Suspension circular_arc(const Suspension& s);
 enum class Shape {
     given,         // the second clamp stays where it is
     circular_arc,  // the spring is the arc of circular_arc(); the second clamp moves with the first
+};
+
+// What a search is given besides its start and target, in one place so that
+// each search, design() and the parts built on them take the same.
+struct SearchOptions {
+    int budget = search_budget;  // passes at most
+    Shape shape = Shape::given;
 };
 
 // One pass of a search: the clamp position at its start and the means over
@@ -185,6 +193,7 @@ struct SearchResult {
 // It stops when fr2^2 + nlin1^2 <= 1e-9 (means of the pass) or when
 // `budget` passes are spent; it always makes one pass.  With
 // Shape::circular_arc the set-up of circular_arc() is applied first.
+SearchResult astatic_search(const Suspension& start, const SearchOptions& options);
 SearchResult astatic_search(const Suspension& start, int budget = search_budget, Shape shape = Shape::given);
 
 // The bending line of an evaluated suspension at one of boom_angles (index
@@ -234,9 +243,14 @@ inline constexpr double fr2_floor = 1e-9;    // 1/s^2
 inline constexpr double nlin1_floor = 1e-5;  // 1/(s^2 cm)
 inline constexpr double longest_period = 1000.0;  // s: sqrt(period_tolerance / fr2_floor)
 
-// A period search gives the target up as unreachable when this many steps
-// in a row bring the point no nearer to it than the nearest point so far.
+// The searches' tuning, which a caller has no need to set: a period search
+// gives the target up as unreachable when period_stale_passes steps in a
+// row bring the point no nearer to it than the nearest point so far; the
+// thickness solve makes thickness_iterations trials at most.
+namespace tuning {
 inline constexpr int period_stale_passes = 3;
+inline constexpr int thickness_iterations = 60;
+}  // namespace tuning
 
 // How far an evaluation is from a finite period T, relative to 1/T^2.
 struct PeriodMismatch {
@@ -277,7 +291,7 @@ PeriodMismatch period_mismatch(const Evaluation& e, double period_s, double mass
 //   unreachable   the target cannot be reached from the start: it is
 //                 longer than longest_period (no pass is made), a solve at
 //                 the clamp or at a trial point gave up, a pass found no
-//                 step (no slopes, or not finite), or period_stale_passes
+//                 step (no slopes, or not finite), or tuning::period_stale_passes
 //                 steps in a row came no nearer (a point that holds no
 //                 weight is never nearer), as when the target lies beyond
 //                 what the geometry near the start can give (no real
@@ -285,21 +299,20 @@ PeriodMismatch period_mismatch(const Evaluation& e, double period_s, double mass
 // period_s = infinity is astatic_search itself, bit for bit: its stop test
 // on the means, its passes, its final evaluation.  Throws
 // std::invalid_argument unless period_s > 0.
+SearchResult period_search(const Suspension& start, double period_s, const SearchOptions& options);
 SearchResult period_search(const Suspension& start, double period_s, int budget = search_budget,
                            Shape shape = Shape::given);
 
 // How the thickness solve ended.
 enum class ThicknessStop {
     converged,     // |mass - mass_kp| <= thickness_rtol * mass_kp
-    bad_target,    // mass_kp is not a positive finite weight
     no_weight,     // the spring holds no positive weight at this geometry: no thickness will
     solve_failed,  // a clamp-force solve gave up
-    not_settled,   // thickness_iterations made without meeting the tolerance
+    not_settled,   // tuning::thickness_iterations made without meeting the tolerance
 };
 const char* to_string(ThicknessStop);
 
 inline constexpr double thickness_rtol = 1e-9;
-inline constexpr int thickness_iterations = 60;
 
 struct ThicknessResult {
     ThicknessStop stop = ThicknessStop::converged;
@@ -318,7 +331,8 @@ struct ThicknessResult {
 // midpoint (or twice lo while no hi is known).  It stops when the weight
 // is within a relative thickness_rtol of mass_kp, typically after two
 // evaluations.  Each trial starts its solves from the last clamp load
-// scaled by the cube of the thickness ratio.
+// scaled by the cube of the thickness ratio.  Throws std::invalid_argument
+// unless mass_kp is a positive finite weight.
 ThicknessResult thickness_search(const Suspension& s, double mass_kp);
 
 // A design could not be made; what() says why.
@@ -326,7 +340,9 @@ struct DesignError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// thickness_search's result, or DesignError naming why it failed.
+// thickness_search's result, or DesignError naming why no thickness holds
+// the mass (std::invalid_argument for a mass that is not a positive finite
+// weight, as thickness_search).
 Suspension thickness_for_mass(const Suspension& s, double mass_kp);
 
 enum class DesignStop {
@@ -377,7 +393,11 @@ struct DesignResult {
 // does not converge, mass_unreachable when a thickness solve fails,
 // rounds_spent after design_rounds rounds; `design` is then where it
 // stopped (for mass_unreachable: where the period holds).  Throws
-// std::invalid_argument unless period_s > 0, as period_search does.
+// std::invalid_argument unless period_s > 0, as period_search does, and
+// unless mass_kp is a positive finite weight, as thickness_search does.
+// With options.shape circular_arc each period search keeps the spring the
+// arc of circular_arc(), as the astatic search of option 3 does.
+DesignResult design(const Suspension& start, double mass_kp, double period_s, const SearchOptions& options);
 DesignResult design(const Suspension& start, double mass_kp, double period_s, int budget = search_budget);
 
 // The sensitivity of the design to one parameter.  Every figure is that
@@ -388,21 +408,22 @@ DesignResult design(const Suspension& start, double mass_kp, double period_s, in
 struct Sensitivity {
     std::string_view name;  // xu yu wu xo yo wo fl ax th em mass_arm fk
     double step = 0.0;      // the central-difference step used, in the parameter's unit
-    EvalStatus status = EvalStatus::converged;  // solve_failed: a solve at p +- step gave up, figures NaN
+    EvalStatus status = EvalStatus::converged;  // solve_failed: a solve at p +- step gave up, dfr2 and dmass NaN
     // false: fr2 changed by no more than fr2_floor (ten times the solves'
     // scatter) over the two steps, so dfr2 and dperiod are given as 0 and
     // the tolerance as infinite.  So it is for th and em, which do not
     // enter fr2 at the balanced weight (see above); wi would be the same.
     bool resolved = true;
     double dfr2 = 0.0;      // d fr2 / dp, 1/s^2 per unit
-    double dperiod = 0.0;   // d T / dp = -dfr2 / (2 fr2^1.5), s per unit (NaN unless fr2 > 0)
+    std::optional<double> dperiod = 0.0;  // d T / dp = -dfr2 / (2 fr2^1.5), s per unit; none unless fr2 > 0
     double dmass = 0.0;     // d mass / dp, kp per unit: the trim the change asks for
     // The building tolerance: the change of p, either way, within which the
     // period stays within 10 %.  fr2 is very nearly linear in the
     // parameters over such a change (the period is not), and lengthening
     // the period by 10 % takes fr2 down by 1 - 1/1.1^2 of itself, the
-    // tighter side:  (1 - 1/1.21) * fr2 / |dfr2/dp|.  NaN unless fr2 > 0.
-    double tolerance = 0.0;
+    // tighter side:  (1 - 1/1.21) * fr2 / |dfr2/dp|.  None unless fr2 > 0
+    // and the solves converged.
+    std::optional<double> tolerance = 0.0;
 };
 
 // The central-difference steps: 1e-4 cm for xu yu xo yo fl mass_arm, 1e-3
@@ -452,8 +473,14 @@ struct TravelPoint {
 // period changes by a given fraction.  The point at angle 0 is evaluate(s)
 // itself; the others start their solves from the load of their neighbour
 // towards the centre.  Empty for points < 1; throws std::invalid_argument
-// unless max_angle is finite.
-std::vector<TravelPoint> travel(const Suspension& s, double max_angle, int points, unsigned jobs = 0);
+// unless max_angle is finite.  The two directions walk at once on `jobs`
+// threads (0: every hardware thread; the same points for any number).
+// `cancelled`, when given, is asked on the calling thread before each point
+// (the travel then walks there, one direction after the other): once it
+// returns true travel stops and returns no points; what it throws leaves
+// travel.
+std::vector<TravelPoint> travel(const Suspension& s, double max_angle, int points, unsigned jobs = 0,
+                                const std::function<bool()>& cancelled = {});
 
 // ---------------------------------------------------------------------------
 // Many suspensions at once.

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-namespace quelvint {
+namespace quelvint::engine {
 namespace {
 
 struct Arc {
@@ -57,4 +57,4 @@ TEST(CircularArc, NegativeSmallAndZeroAngles) {
 }
 
 }  // namespace
-}  // namespace quelvint
+}  // namespace quelvint::engine

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace quelvint {
+namespace quelvint::engine {
 namespace {
 
 TEST(Frequency, FromFiveEnergies) {
@@ -77,4 +77,4 @@ TEST(Frequency, FailedSolveGivesZerosAndNamesTheAngle) {
 }
 
 }  // namespace
-}  // namespace quelvint
+}  // namespace quelvint::engine

@@ -5,7 +5,7 @@
 
 #include <limits>
 
-namespace quelvint {
+namespace quelvint::engine {
 namespace {
 
 // Corner values A (low x, low y), B (high x, low y), C (low x, high y),
@@ -70,4 +70,4 @@ TEST(SearchPass, ATargetShiftsTheZeroOfFr2) {
 }
 
 }  // namespace
-}  // namespace quelvint
+}  // namespace quelvint::engine

@@ -17,6 +17,7 @@
 #include <sstream>
 
 namespace quelvint {
+using namespace legacy;
 namespace {
 
 namespace fs = std::filesystem;
@@ -249,7 +250,7 @@ TEST(PeriodSearch, InfinityReproducesTheReferenceSearches) {
             LineReport r;
             r.iopt = line.iopt;
             std::ostringstream text, same;
-            fmt::Printer out(text, same);
+            fieldio::Printer out(text, same);
             if (line.iopt == 2 || line.iopt == 3) {
                 const SearchResult s =
                     period_search(line.s, inf, budget, line.iopt == 3 ? Shape::circular_arc : Shape::given);
@@ -324,10 +325,6 @@ TEST(ThicknessForMass, FailuresAreNamed) {
         ThicknessStop stop;
     };
     const Case cases[] = {
-        {"zero weight", example_suspension(), 0.0, ThicknessStop::bad_target},
-        {"negative weight", example_suspension(), -3.0, ThicknessStop::bad_target},
-        {"not a number", example_suspension(), std::nan(""), ThicknessStop::bad_target},
-        {"infinite weight", example_suspension(), inf, ThicknessStop::bad_target},
         {"spring pushes", pushing, 3.0, ThicknessStop::no_weight},
         {"solves fail", support::design_suspension(), 3.0, ThicknessStop::solve_failed},
     };
@@ -338,6 +335,19 @@ TEST(ThicknessForMass, FailuresAreNamed) {
         EXPECT_FALSE(r.succeeded());
         EXPECT_THROW(thickness_for_mass(c.s, c.mass), DesignError);
     }
+}
+
+// A target that is no weight is the caller's mistake, refused as a period
+// that is not positive is: not a stop of the solve.
+TEST(ThicknessSearch, RefusesAMassThatIsNotAPositiveFiniteWeight) {
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double m : {0.0, -3.0, std::nan(""), inf}) {
+        EXPECT_THROW(thickness_search(example_suspension(), m), std::invalid_argument) << m;
+        EXPECT_THROW(thickness_for_mass(example_suspension(), m), std::invalid_argument) << m;
+        EXPECT_THROW(design(example_suspension(), m, 15.0), std::invalid_argument) << m;
+    }
+    for (const double t : {0.0, -15.0, std::nan("")})
+        EXPECT_THROW(design(example_suspension(), 3.0, t), std::invalid_argument) << t;
 }
 
 // ---------------------------------------------------------------------------
@@ -381,6 +391,23 @@ TEST(Design, StrainMarginIsFlagged) {
     }
 }
 
+// With the circular-arc shape the design holds mass and period with a
+// spring that is still the arc from its first clamp.
+TEST(Design, AnArcDesignStaysAnArc) {
+    const DesignResult d = design(example_suspension(), 3.0, 15.0, SearchOptions{search_budget, Shape::circular_arc});
+    ASSERT_TRUE(d.succeeded()) << to_string(d.stop);
+    const Suspension arc = circular_arc(d.design);
+    EXPECT_NEAR(arc.xo, d.design.xo, 1e-12);
+    EXPECT_NEAR(arc.yo, d.design.yo, 1e-12);
+    EXPECT_NEAR(arc.wo, d.design.wo, 1e-9);
+    EXPECT_TRUE(period_mismatch(evaluate(d.design), 15.0).holds());
+    EXPECT_NEAR(d.evaluation.mass, 3.0, 3.0 * 10 * thickness_rtol);
+    // The given shape keeps the second clamp where it was.
+    const DesignResult g = design(example_suspension(), 3.0, 15.0, SearchOptions{});
+    EXPECT_EQ(g.design.xo, example_suspension().xo);
+    EXPECT_NE(d.design.xo, example_suspension().xo);
+}
+
 TEST(Design, FailuresNameTheStepThatFailed) {
     struct Case {
         const char* name;
@@ -391,7 +418,6 @@ TEST(Design, FailuresNameTheStepThatFailed) {
     const Case cases[] = {
         {"no solve fits", support::design_suspension(), 3.0, 15.0, DesignStop::period_unreachable},
         {"period out of reach", example_suspension(), 3.0, 0.1, DesignStop::period_unreachable},
-        {"no such weight", example_suspension(), -1.0, 15.0, DesignStop::mass_unreachable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -399,11 +425,7 @@ TEST(Design, FailuresNameTheStepThatFailed) {
         EXPECT_EQ(d.stop, c.stop) << to_string(d.stop);
         EXPECT_FALSE(d.succeeded());
         EXPECT_FALSE(d.steps.empty());
-        if (c.stop == DesignStop::period_unreachable) {
-            EXPECT_EQ(d.period_stop, SearchStop::unreachable);
-        } else {
-            EXPECT_EQ(d.thickness_stop, ThicknessStop::bad_target);
-        }
+        EXPECT_EQ(d.period_stop, SearchStop::unreachable);
     }
 }
 
@@ -462,7 +484,7 @@ TEST(Sensitivities, FollowTheScalingLaws) {
         const Sensitivity& p = *sens.find(name);
         EXPECT_FALSE(p.resolved) << name;
         EXPECT_EQ(p.dfr2, 0.0) << name;
-        EXPECT_EQ(p.tolerance, inf) << name;
+        EXPECT_EQ(p.tolerance, inf) << name;  // an optional that holds infinity
     }
     EXPECT_NEAR(sens.find("th")->dmass, 3.0 * e.mass / s.th, 1e-7 * 3.0 * e.mass / s.th);
     EXPECT_NEAR(sens.find("em")->dmass, e.mass / s.em, 1e-7 * e.mass / s.em);
@@ -473,7 +495,8 @@ TEST(Sensitivities, FollowTheScalingLaws) {
     // dT/dfr2 = -T^3/2.
     const double T = *e.period();
     const Sensitivity& xu = *sens.find("xu");
-    EXPECT_NEAR(xu.dperiod, -0.5 * T * T * T * xu.dfr2, 1e-12 * std::fabs(xu.dperiod));
+    ASSERT_TRUE(xu.dperiod);
+    EXPECT_NEAR(*xu.dperiod, -0.5 * T * T * T * xu.dfr2, 1e-12 * std::fabs(*xu.dperiod));
 }
 
 TEST(Sensitivities, ToleranceMovesThePeriodByTenPercent) {
@@ -486,8 +509,8 @@ TEST(Sensitivities, ToleranceMovesThePeriodByTenPercent) {
     for (const char* name : {"xu", "yu", "xo", "yo", "wu", "fl"}) {
         SCOPED_TRACE(name);
         const Sensitivity& p = *sens.find(name);
-        ASSERT_TRUE(std::isfinite(p.tolerance));
-        const double longer = p.dfr2 > 0.0 ? -p.tolerance : p.tolerance;
+        ASSERT_TRUE(p.tolerance && std::isfinite(*p.tolerance));
+        const double longer = p.dfr2 > 0.0 ? -*p.tolerance : *p.tolerance;
         Suspension a = s, b = s;
         *field(a, name) += longer;
         *field(b, name) -= longer;
@@ -497,7 +520,7 @@ TEST(Sensitivities, ToleranceMovesThePeriodByTenPercent) {
         EXPECT_GT(shorter, 0.9);
     }
     // A builder's figure: the first clamp must sit within a micron.
-    EXPECT_LT(sens.find("xu")->tolerance, 1e-4);
+    EXPECT_LT(sens.find("xu")->tolerance.value(), 1e-4);
 }
 
 TEST(Sensitivities, FailedBaseGivesNoFigures) {
@@ -507,7 +530,7 @@ TEST(Sensitivities, FailedBaseGivesNoFigures) {
     for (const Sensitivity& p : sens.parameters) {
         EXPECT_EQ(p.status, EvalStatus::solve_failed) << p.name;
         EXPECT_TRUE(std::isnan(p.dfr2)) << p.name;
-        EXPECT_TRUE(std::isnan(p.tolerance)) << p.name;
+        EXPECT_FALSE(p.tolerance) << p.name;
     }
 }
 
@@ -546,15 +569,25 @@ TEST(Drift, MassMovesToWhereTheWarmerSpringHoldsItsWeight) {
         const double slope = (t[2].mass - t[0].mass) / (2.0 * h);  // kp/rad
         const double angle = (e.mass - t[1].mass) / slope;
         const double drift = angle * s.mass_arm;
-        EXPECT_NEAR(e.drift_per_kelvin(), drift, 2e-3 * std::fabs(drift));
+        ASSERT_TRUE(e.drift_per_kelvin());
+        EXPECT_NEAR(*e.drift_per_kelvin(), drift, 2e-3 * std::fabs(drift));
         EXPECT_NEAR(drift, steel_alpha * 981.0 * std::cos(ax * deg) / (twopi2 * e.fr2), 2e-3 * std::fabs(drift));
         // Steel softens when warmed: the mass sinks.
-        EXPECT_LT(e.drift_per_kelvin(), 0.0);
+        EXPECT_LT(*e.drift_per_kelvin(), 0.0);
         EXPECT_LT(angle, 0.0);
     }
     // The alloy's coefficient in place of steel's scales the drift.
     const Evaluation e = evaluate(example_suspension());
-    EXPECT_NEAR(e.drift_per_kelvin(constant_modulus_alpha) / e.drift_per_kelvin(), 1e-5 / steel_alpha, 1e-12);
+    ASSERT_TRUE(e.drift_per_kelvin());
+    EXPECT_NEAR(*e.drift_per_kelvin(constant_modulus_alpha) / *e.drift_per_kelvin(), 1e-5 / steel_alpha, 1e-12);
+    // Without a restoring force there is no drift, as there is no period.
+    Suspension unstable = example_suspension();
+    unstable.xu = -2.0;
+    const Evaluation u = evaluate(unstable);
+    ASSERT_TRUE(u.converged());
+    ASSERT_LE(u.fr2, 0.0);
+    EXPECT_FALSE(u.period());
+    EXPECT_FALSE(u.drift_per_kelvin());
 }
 
 // ---------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <sstream>
 
 namespace quelvint {
+using namespace legacy;
 namespace {
 
 namespace fs = std::filesystem;
@@ -175,7 +176,7 @@ TEST(Evaluate, ReproducesEveryReferenceRun) {
             }
             r.blf_total = total;
             std::ostringstream text, same;
-            fmt::Printer out(text, same);
+            fieldio::Printer out(text, same);
             write_final(out, r);
             EXPECT_EQ(text.str(), expected.substr(block, text.str().size())) << dir.path();
             ++lines;

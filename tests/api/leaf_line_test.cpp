@@ -18,6 +18,7 @@
 #include <vector>
 
 namespace quelvint {
+using namespace legacy;
 namespace {
 
 namespace fs = std::filesystem;
@@ -97,7 +98,7 @@ const std::vector<double>& every_field_value() {
         // Depth-first over all texts of 1 to 5 characters.
         const auto walk = [&](auto&& self, int depth) -> void {
             if (!text.empty())
-                if (const auto v = fmt::get_fixed(text, 3); v && std::isfinite(*v)) seen.insert(*v);
+                if (const auto v = fieldio::get_fixed(text, 3); v && std::isfinite(*v)) seen.insert(*v);
             if (depth == 5) return;
             for (const char c : alphabet) {
                 text.push_back(c);

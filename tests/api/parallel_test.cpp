@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,8 +38,8 @@ std::vector<double> figures(const Sensitivities& r) {
     std::vector<double> v{static_cast<double>(r.evaluations), static_cast<double>(r.parameters.size())};
     append(v, r.base);
     for (const Sensitivity& p : r.parameters)
-        v.insert(v.end(), {static_cast<double>(p.status), static_cast<double>(p.resolved), p.step, p.dfr2, p.dperiod,
-                           p.dmass, p.tolerance});
+        v.insert(v.end(), {static_cast<double>(p.status), static_cast<double>(p.resolved), p.step, p.dfr2,
+                           p.dperiod.value_or(std::nan("")), p.dmass, p.tolerance.value_or(std::nan(""))});
     return v;
 }
 

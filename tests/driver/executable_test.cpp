@@ -1,6 +1,6 @@
 // The real program in a folder of its own: files that cannot be opened or
 // written, and the exit status that says so.
-#include "records/warnings.hpp"
+#include "driver/line_records.hpp"
 #include "support/run_support.hpp"
 #include "support/spawn.hpp"
 #include "support/texts.hpp"
@@ -16,7 +16,7 @@
 #include <fstream>
 #include <string>
 
-namespace quelvint {
+namespace quelvint::legacy {
 namespace {
 
 namespace fs = std::filesystem;
@@ -82,8 +82,8 @@ const std::string old_report = "an earlier report\n";
 std::string warnings_of(const std::string& input, bool hints = false) {
     std::istringstream in(input);
     std::ostringstream console, file, diag, dropped;
-    quelvint::run(in, console, file, hints ? diag : dropped, [&](const LineReport& line) {
-        for (const std::string& w : records::line_warnings(line)) diag << "quelvint: " << w << "\n";
+    quelvint::legacy::run(in, console, file, hints ? diag : dropped, [&](const LineReport& line) {
+        for (const std::string& w : line_warnings(line)) diag << "quelvint: " << w << "\n";
     });
     return diag.str();
 }
@@ -295,4 +295,4 @@ TEST_F(Folder, ASpringOfNegativeThicknessIsWarnedOfAndReportedAsEver) {
 }
 
 }  // namespace
-}  // namespace quelvint
+}  // namespace quelvint::legacy

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace quelvint {
+namespace quelvint::legacy {
 namespace {
 
 std::vector<std::string> lines_of(const std::string& text, std::size_t keep = 1024) {
@@ -133,4 +133,4 @@ TEST(CheckLine, FailureTable) {
 }
 
 }  // namespace
-}  // namespace quelvint
+}  // namespace quelvint::legacy

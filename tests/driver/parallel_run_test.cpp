@@ -29,7 +29,7 @@
 #include <thread>
 #include <vector>
 
-namespace quelvint {
+namespace quelvint::legacy {
 namespace {
 
 namespace fs = std::filesystem;
@@ -72,7 +72,7 @@ Observed observed_run(const std::string& leaf_in, const RunOptions& options) {
 Observed one_loop(const std::string& leaf_in) {
     std::istringstream is(leaf_in);
     std::ostringstream console, file;
-    fmt::Printer out(console, file);
+    fieldio::Printer out(console, file);
     write_introduction(out);
     Observed o;
     LineReader reader(is);
@@ -592,4 +592,4 @@ TEST_F(ProgramFolder, ParallelProgramStopsAtAnInputErrorPartWay) {
 }
 
 }  // namespace
-}  // namespace quelvint
+}  // namespace quelvint::legacy

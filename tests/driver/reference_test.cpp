@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace quelvint {
+namespace quelvint::legacy {
 namespace {
 
 namespace fs = std::filesystem;
@@ -38,4 +38,4 @@ INSTANTIATE_TEST_SUITE_P(Runs, Reference, ::testing::ValuesIn(reference_cases())
 TEST(ReferenceData, IsPresent) { EXPECT_FALSE(reference_cases().empty()) << QUELVINT_REFERENCE_DIR; }
 
 }  // namespace
-}  // namespace quelvint
+}  // namespace quelvint::legacy

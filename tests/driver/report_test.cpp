@@ -7,14 +7,14 @@
 #include <limits>
 #include <sstream>
 
-namespace quelvint {
+namespace quelvint::legacy {
 namespace {
 
 std::string search_text(double fr2, double nlin) {
     SearchResult r;
     r.passes.push_back({1.0, 2.0, fr2, nlin, true});
     std::ostringstream console, file;
-    fmt::Printer out(console, file);
+    fieldio::Printer out(console, file);
     write_search(out, r);
     EXPECT_EQ(console.str(), file.str());
     return console.str();
@@ -28,4 +28,4 @@ TEST(SearchLines, HeadingThenOneLinePerPass) {
 }
 
 }  // namespace
-}  // namespace quelvint
+}  // namespace quelvint::legacy

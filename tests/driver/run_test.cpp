@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace quelvint {
+namespace quelvint::legacy {
 namespace {
 
 using support::astatic_line;
@@ -215,4 +215,4 @@ TEST(Dispatch, OptionThreeEchoesTheValuesRead) {
 }
 
 }  // namespace
-}  // namespace quelvint
+}  // namespace quelvint::legacy

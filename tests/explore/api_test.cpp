@@ -17,6 +17,7 @@
 #include <vector>
 
 namespace quelvint::explore {
+using namespace legacy;
 namespace {
 
 using nlohmann::json;
@@ -49,8 +50,9 @@ void expect_number(const json& j, double v, const std::string& what) {
 void expect_evaluation(const json& j, const Evaluation& e, double alpha) {
     EXPECT_EQ(j.at("status"), to_string(e.status));
     EXPECT_EQ(j.at("failed_index"), e.failed_index);
+    // A failed angle only where a solve failed.
+    expect_number(j.at("failed_angle"), e.converged() ? std::nan("") : e.failed_angle, "failed_angle");
     const std::pair<const char*, double> figures[] = {
-        {"failed_angle", e.failed_angle},
         {"fr2", e.fr2},
         {"nlin1", e.nlin1},
         {"nlin2", e.nlin2},
@@ -67,7 +69,7 @@ void expect_evaluation(const json& j, const Evaluation& e, double alpha) {
         {"mass_energy", e.mass_energy},
         {"masslim", e.masslim},
         {"strain_margin", e.strain_margin()},
-        {"drift_per_kelvin", e.fr2 > 0.0 ? e.drift_per_kelvin(alpha) : std::nan("")},
+        {"drift_per_kelvin", e.drift_per_kelvin(alpha).value_or(std::nan(""))},
         {"mass_trim_per_kelvin", e.mass_trim_per_kelvin(alpha)}};
     for (const auto& [name, value] : figures) expect_number(j.at(name), value, name);
     EXPECT_EQ(j.at("blf_calls"), e.blf_calls);
@@ -171,7 +173,7 @@ TEST(ExploreSweep, EveryPointIsTheEvaluationOfItsSuspension) {
         expect_number(p["mass"], e.mass, "mass");
         // No restoring force, no drift: -2.0 cm gives fr2 < 0.
         unstable += e.fr2 < 0.0 ? 1 : 0;
-        expect_number(p["drift_per_kelvin"], e.fr2 > 0.0 ? e.drift_per_kelvin() : std::nan(""), "drift_per_kelvin");
+        expect_number(p["drift_per_kelvin"], e.drift_per_kelvin().value_or(std::nan("")), "drift_per_kelvin");
         if (e.period())
             expect_number(p["period"], *e.period(), "period");
         else
@@ -335,6 +337,40 @@ TEST(ExploreRefuses, MalformedOrImpossibleRequests) {
     }
 }
 
+// The page builds its form from /api/parameters: what that lists is what
+// the requests take, no more and no less, and its rules are those the
+// requests keep.
+TEST(ExploreParameters, TheFormsTableIsWhatTheRequestsTake) {
+    const json listed = call("/api/parameters", json::object()).at("parameters");
+    json everything = suspension_json(example_suspension());
+    ASSERT_EQ(listed.size(), everything.size());
+    int leaf = 0;
+    for (const json& p : listed) {
+        const std::string name = p.at("name");
+        ASSERT_TRUE(everything.contains(name)) << name;
+        json without = everything;
+        without.erase(name);
+        if (p.at("fallback").is_null()) {
+            const json r = call("/api/evaluate", {{"suspension", without}, {"svg", false}}, 400);
+            EXPECT_EQ(r.at("field"), name);
+        } else {
+            const json r = call("/api/evaluate", {{"suspension", without}, {"svg", false}});
+            EXPECT_EQ(r.at("suspension").at(name), p.at("fallback")) << name;
+        }
+        json zero = everything;
+        zero[name] = 0.0;
+        const Reply r = handle("/api/evaluate", json{{"suspension", zero}, {"svg", false}}.dump());
+        EXPECT_EQ(r.status, p.at("positive").get<bool>() ? 400 : 200) << name << ": " << r.body;
+        if (p.at("positive").get<bool>()) {
+            EXPECT_NE(r.body.find(p.at("noun").get<std::string>() + " must be above 0"), std::string::npos) << r.body;
+        }
+        if (!p.at("leaf_field").is_null()) {
+            EXPECT_EQ(p.at("leaf_field"), leaf++) << name;
+        }
+    }
+    EXPECT_EQ(leaf, 15);
+}
+
 TEST(ExploreRefuses, NothingBeyondTheEndpoints) {
     EXPECT_EQ(handle("/api/evaluat", "{}").status, 404);
     EXPECT_EQ(handle("/api/", "{}").status, 404);
@@ -468,7 +504,8 @@ TEST(ExploreDesign, SensitivitiesAndTravelAreTheLibrarys) {
     for (std::size_t i = 0; i < lib.parameters.size(); ++i) {
         EXPECT_EQ(reply["parameters"][i]["name"], std::string(lib.parameters[i].name));
         expect_number(reply["parameters"][i]["dfr2"], lib.parameters[i].dfr2, "dfr2");
-        expect_number(reply["parameters"][i]["tolerance"], lib.parameters[i].tolerance, "tolerance");
+        expect_number(reply["parameters"][i]["tolerance"], lib.parameters[i].tolerance.value_or(std::nan("")),
+                      "tolerance");
     }
     const json t = call("/api/travel",
                         {{"suspension", suspension_json(example_suspension())}, {"max_angle", 0.03}, {"points", 7}});

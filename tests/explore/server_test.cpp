@@ -146,8 +146,14 @@ TEST_F(ServerTest, ServesThePageAndNothingFromElsewhere) {
     EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
     EXPECT_NE(page->get_header_value("Content-Security-Policy").find("default-src 'none'"), std::string::npos);
     for (const char* id : {"id=\"period\"", "id=\"status\"", "id=\"fr2\"", "id=\"target_period\"",
-                           "id=\"find_period\"", "id=\"xu\"", "id=\"di\"", "id=\"mass_arm\""})
+                           "id=\"find_period\"", "id=\"fields\"", "id=\"sweep_field\""})
         EXPECT_NE(page->body.find(id), std::string::npos) << id;
+    // The form's rows are made from the parameters the API serves.
+    const auto parameters = http.Post("/api/parameters", "{}", "application/json");
+    ASSERT_TRUE(parameters);
+    EXPECT_EQ(parameters->status, 200);
+    for (const char* name : {"\"xu\"", "\"di\"", "\"mass_arm\""})
+        EXPECT_NE(parameters->body.find(name), std::string::npos) << name;
     // Every file of the page is served, and none names another host to load from.
     for (const Asset* a = page_assets(); a->path != nullptr; ++a) {
         const auto r = http.Get(a->path);

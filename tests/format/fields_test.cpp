@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-namespace quelvint::fmt {
+namespace quelvint::fieldio {
 namespace {
 
 const double inf = std::numeric_limits<double>::infinity();
@@ -191,4 +191,4 @@ TEST(IntegerInput, ReadsDigitsAndBlanks) {
 }
 
 }  // namespace
-}  // namespace quelvint::fmt
+}  // namespace quelvint::fieldio

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace quelvint::fmt {
+namespace quelvint::fieldio {
 namespace {
 
 std::string render(const char* format, std::initializer_list<Value> values) {
@@ -131,4 +131,4 @@ TEST(ReadRecord, FailedFieldLeavesItAndTheRestUnchanged) {
 }
 
 }  // namespace
-}  // namespace quelvint::fmt
+}  // namespace quelvint::fieldio

@@ -110,10 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::string got;
             std::string want;
             if (f.kind == 'f') {
-                quelvint::fmt::put_fixed(got, x, f.w, f.d);
+                quelvint::fieldio::put_fixed(got, x, f.w, f.d);
                 want = reference_fixed(x, f.w, f.d);
             } else {
-                quelvint::fmt::put_exponent(got, x, f.w, f.d);
+                quelvint::fieldio::put_exponent(got, x, f.w, f.d);
                 want = reference_exponent(x, f.w, f.d);
             }
             if (got != want) {

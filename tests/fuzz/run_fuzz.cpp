@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::istringstream in(text);
     std::ostringstream console, file, diag;
-    quelvint::run(in, console, file, diag);
+    quelvint::legacy::run(in, console, file, diag);
     const std::string c = console.str();
     const std::string f = file.str();
 

@@ -28,6 +28,7 @@
 #include <vector>
 
 namespace quelvint {
+using namespace legacy;
 namespace {
 
 namespace fs = std::filesystem;

@@ -33,8 +33,9 @@ def test_a_target_that_cannot_be_reached_is_a_stop_reason_not_an_exception(unrea
 
 
 def test_the_thickness_for_three_kp_holds_three_kp_by_the_cube_law(example):
-    r = quelvint.thickness_for_mass(example, 3.0)
+    r = quelvint.thickness_search(example, 3.0)
     assert r.stop == "converged" and r.succeeded
+    assert quelvint.thickness_for_mass(example, 3.0) == r.s
     # Only the thickness moved (and the load estimates, to the load there).
     assert r.s.replace(th=example.th, xki=example.xki, yki=example.yki, di=example.di) == example
     assert quelvint.evaluate(r.s).mass == pytest.approx(3.0, rel=10 * quelvint.thickness_rtol)
@@ -43,13 +44,14 @@ def test_the_thickness_for_three_kp_holds_three_kp_by_the_cube_law(example):
     held = quelvint.evaluate(example)
     assert r.s.th == pytest.approx(example.th * (3.0 / held.mass) ** (1 / 3), rel=1e-9)
     assert r.evaluation.fr2 == pytest.approx(held.fr2, rel=1e-9)
-    assert quelvint.thickness_search(example, 3.0).as_dict() == r.as_dict()
 
 
-def test_a_mass_no_thickness_holds_is_a_status_not_an_exception(unreachable):
-    r = quelvint.thickness_for_mass(unreachable, 3.0)
+def test_a_mass_no_thickness_holds_is_a_status_of_the_search_and_an_exception_of_thickness_for_mass(unreachable):
+    r = quelvint.thickness_search(unreachable, 3.0)
     assert r.stop == "solve_failed" and not r.succeeded
     assert r.evaluation.status == "solve_failed"
+    with pytest.raises(quelvint.DesignError, match="solve gave up"):
+        quelvint.thickness_for_mass(unreachable, 3.0)
 
 
 def test_the_fifteen_second_three_kp_design_holds_both(example):
@@ -67,6 +69,16 @@ def test_the_fifteen_second_three_kp_design_holds_both(example):
 def test_a_design_that_cannot_start_says_why(unreachable):
     r = quelvint.design(unreachable, 3.0, 15.0)
     assert r.stop == "period_unreachable" and r.period_stop == "unreachable" and not r.succeeded
+
+
+def test_without_a_period_a_sensitivity_has_no_dperiod_and_no_tolerance(example):
+    # As Evaluation.period is None there, not NaN.
+    s = quelvint.sensitivities(example.replace(xu=-2.0))
+    assert s.base.fr2 < 0 and s.base.period is None
+    for p in s.parameters:
+        assert p.status == "converged" and math.isfinite(p.dfr2)
+        assert p.dperiod is None and p.tolerance is None
+        assert p.as_dict()["dperiod"] is None and p.as_dict()["tolerance"] is None
 
 
 def test_a_sensitivity_is_the_central_difference_of_two_evaluations_and_its_tolerance_holds_the_period(example):
@@ -117,6 +129,7 @@ def test_the_travel_at_the_central_position_is_the_evaluation(example):
     (lambda s: quelvint.period_search(s, 15.0, budget=-1), "^budget must be 0 or more"),
     (lambda s: quelvint.thickness_for_mass(s, 0.0), "^mass_kp must be above zero"),
     (lambda s: quelvint.thickness_for_mass(s, math.inf), "^mass_kp must be a finite number"),
+    (lambda s: quelvint.thickness_search(s, -1.0), "^mass_kp must be above zero"),
     (lambda s: quelvint.design(s, -3.0, 15.0), "^mass_kp must be above zero"),
     (lambda s: quelvint.design(s, 3.0, math.nan), "^period_s must be above zero"),
     (lambda s: quelvint.travel(s, math.nan, 5), "^max_angle must be a finite number"),

@@ -181,6 +181,22 @@ def test_ctrl_c_stops_a_long_evaluate_all(example):
     assert time.perf_counter() - begin < 0.5 + 20 * chunk
 
 
+def test_ctrl_c_stops_a_long_travel(example):
+    # A million boom positions ran some 150 s and could not be stopped; now
+    # the travel looks for the signal every few points.
+    timer = threading.Timer(0.2, lambda: os.kill(os.getpid(), signal.SIGINT))
+    begin = time.perf_counter()
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            quelvint.travel(example, 0.01, 10**6)
+    finally:
+        timer.cancel()
+    assert time.perf_counter() - begin < 5.0
+    # A travel left alone is whole.
+    assert len(quelvint.travel(example, 0.01, 33)) == 33
+
+
 @pytest.mark.parametrize("call, message", [
     (lambda s, e: quelvint.bending_line(s, e, angle_index=5), "angle_index must be 0 to 4"),
     (lambda s, e: quelvint.bending_line(s, math.nan), "boom_angle must be a finite number"),

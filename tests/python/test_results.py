@@ -45,7 +45,7 @@ RESULTS = {
     "astatic search": lambda: quelvint.astatic_search(EX),
     "period search": lambda: quelvint.period_search(EX, 15.0),
     "design": lambda: quelvint.design(EX, 3.0, 15.0),
-    "thickness": lambda: quelvint.thickness_for_mass(EX, 3.0),
+    "thickness": lambda: quelvint.thickness_search(EX, 3.0),
     "sensitivities": lambda: quelvint.sensitivities(EX),
     "travel": lambda: quelvint.travel(EX, 0.02, 3),
     "period mismatch": lambda: quelvint.period_mismatch(quelvint.evaluate(EX), 15.0),
@@ -148,3 +148,29 @@ def test_a_result_cannot_be_made_without_its_value(cls):
     for make in (lambda: cls.__new__(cls), lambda: cls()):
         with pytest.raises(TypeError, match=f"quelvint.{cls.__name__} is made by the module's functions only"):
             make()
+
+
+@pytest.mark.parametrize("cls", RESULT_CLASSES, ids=lambda c: c.__name__)
+def test_nor_can_the_base_class_constructor_make_one(cls):
+    # pybind11_object.__new__(cls), reached as cls.__base__.__new__, made an
+    # object whose C++ value was memory never constructed: as_dict() on it
+    # crashed the interpreter.
+    with pytest.raises(TypeError, match="is not safe"):
+        cls.__base__.__new__(cls)
+    with pytest.raises(TypeError, match="is not safe"):
+        object.__new__(cls)
+
+
+def test_a_pickle_that_reaches_the_base_class_constructor_is_refused():
+    crafted = (b"cbuiltins\ngetattr\n(cbuiltins\ngetattr\n(cquelvint\nSearchResult\nS'__base__'\ntRS'__new__'\ntR"
+               b"(cquelvint\nSearchResult\ntR.")
+    with pytest.raises(TypeError, match="is not safe"):
+        pickle.loads(crafted)
+
+
+def test_a_state_that_is_not_a_results_is_a_value_error():
+    e = quelvint.evaluate(EX)
+    _, (cls, state) = e.__reduce__()
+    del state["fr2"]
+    with pytest.raises(ValueError, match="not a state of Evaluation: \"fr2\" is missing"):
+        quelvint._restore(cls, state)

@@ -45,6 +45,7 @@ def test_a_missing_field_is_a_type_error_naming_it(name):
     (lambda: quelvint.Suspension(**{**EXAMPLE, "th": 0.05 + 0j}), "th must be a number, not complex"),
     (lambda: quelvint.Suspension(**{**EXAMPLE, "th": np.array([0.05])}),
      "th must be a number, not an array of shape \\(1,\\)"),
+    (lambda: quelvint.Suspension(**{**EXAMPLE, "th": np.array(0.05)}), "th must be a number, not a 0-d array"),
     (lambda: quelvint.Suspension(**EXAMPLE).replace(xx=1.0), "replace\\(\\) got an unexpected keyword argument 'xx'"),
 ])
 def test_wrong_keywords_and_values_that_are_not_numbers_are_type_errors(call, message):

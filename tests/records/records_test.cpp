@@ -3,6 +3,8 @@
 // prints.  Then the records' own rules: shortest digits, null, CSV quoting.
 #include "records/records.hpp"
 
+#include "driver/line_records.hpp"
+
 #include "format/fields.hpp"
 #include "records/names.hpp"
 #include "records/warnings.hpp"
@@ -22,6 +24,7 @@
 #include <vector>
 
 namespace quelvint {
+using namespace legacy;
 namespace {
 
 namespace fs = std::filesystem;
@@ -120,7 +123,7 @@ std::vector<Printed> printed_lines(const std::string& report) {
 
 std::string fixed(double v, int w, int d) {
     std::string s;
-    fmt::put_fixed(s, v, w, d);
+    fieldio::put_fixed(s, v, w, d);
     return s.substr(s.find_first_not_of(' '));
 }
 
@@ -157,14 +160,14 @@ TEST_P(RecordsOfReference, HoldWhatTheReportPrints) {
     std::ostringstream console, file, diag;
     std::vector<std::string> json, csv;
     run(in, console, file, diag, [&](const LineReport& line) {
-        const Json record = records::line_record(line);
+        const Json record = line_record(line);
         json.push_back(records::json_line(record));
-        csv.push_back(records::csv_row(record, records::line_columns()));
+        csv.push_back(records::csv_row(record, line_columns()));
     });
     // The report compared is the reference's, not this run's.
     const std::vector<Printed> printed = printed_lines(support::slurp((dir / "stdout.txt").string()));
     ASSERT_EQ(printed.size(), json.size());
-    const std::string header = records::csv_header(records::line_columns());
+    const std::string header = records::csv_header(line_columns());
 
     for (std::size_t n = 0; n < json.size(); ++n) {
         SCOPED_TRACE("processed line " + std::to_string(n + 1));
@@ -224,7 +227,7 @@ TEST(Records, LineRecordOfAnEvaluatedLine) {
     std::vector<LineReport> lines;
     run(in, console, file, diag, [&](const LineReport& l) { lines.push_back(l); });
     ASSERT_EQ(lines.size(), 1u);
-    const Json r = Json::parse(records::json_line(records::line_record(lines[0])));
+    const Json r = Json::parse(records::json_line(line_record(lines[0])));
     const Evaluation e = evaluate(support::example_suspension());
     EXPECT_EQ(r["line"], 1);
     EXPECT_EQ(r["iopt"], 1);
@@ -253,10 +256,10 @@ TEST(Warnings, SayWhatTheReportOnlyShowsAsZeros) {
     LineReport failed;
     failed.line_number = 3;
     failed.evaluation = evaluate(support::design_suspension());
-    EXPECT_EQ(records::line_warnings(failed),
+    EXPECT_EQ(line_warnings(failed),
               std::vector<std::string>{"leaf.in line 3: the spring cannot reach the second clamp at boom angle +0.02 "
                                        "rad; the report shows zeros"});
-    EXPECT_TRUE(records::line_failed(failed));
+    EXPECT_TRUE(line_failed(failed));
     // Elsewhere (the design table) the figures are a dash.
     EXPECT_EQ(records::warnings(failed.evaluation, nullptr, {}),
               std::vector<std::string>{"the spring cannot reach the second clamp at boom angle +0.02 rad; the table "
@@ -266,11 +269,11 @@ TEST(Warnings, SayWhatTheReportOnlyShowsAsZeros) {
     good.line_number = 1;
     good.evaluation = evaluate(support::example_suspension());
     good.evaluation.rmin = 2.0 * good.evaluation.rlim;  // within the limit
-    EXPECT_TRUE(records::line_warnings(good).empty());
+    EXPECT_TRUE(line_warnings(good).empty());
     good.search = SearchResult{};
     good.search->stop = SearchStop::budget_spent;
     good.search->passes.resize(2);
-    const auto w = records::line_warnings(good);
+    const auto w = line_warnings(good);
     ASSERT_EQ(w.size(), 1u);
     EXPECT_EQ(w[0].rfind("leaf.in line 1: the astatic search ended on the run's budget of 17 passes before "
                          "converging (2 passes",

@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-namespace quelvint {
+namespace quelvint::engine {
 namespace {
 
 // A spring of length fl with the unloaded end-to-end turning fk_degrees.
@@ -135,4 +135,4 @@ TEST(BendingLine, LinesTogetherEndAsEachAlone) {
 }
 
 }  // namespace
-}  // namespace quelvint
+}  // namespace quelvint::engine

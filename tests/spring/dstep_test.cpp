@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-namespace quelvint {
+namespace quelvint::engine {
 namespace {
 
 const Mat3 identity{1, 0, 0, 0, 1, 0, 0, 0, 1};
@@ -41,4 +41,4 @@ TEST(DampedStep, SingularSystemGivesNaN) {
 }
 
 }  // namespace
-}  // namespace quelvint
+}  // namespace quelvint::engine

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <sstream>
 
-namespace quelvint {
+namespace quelvint::engine {
 namespace {
 
 // A straight spring of 10 cm leaving its clamp at 30 degrees.
@@ -126,7 +126,7 @@ TEST(ClampForceSolve, NonFiniteLoadIsRejectedNotTrapped) {
 
 TEST(ClampForceSolve, TraceLineGoesToTheConsoleOnly) {
     std::ostringstream console, file;
-    fmt::Printer out(console, file);
+    fieldio::Printer out(console, file);
     KfitContext ctx;
     ctx.trace = &out;
     Vec3 l = some_load;
@@ -137,4 +137,4 @@ TEST(ClampForceSolve, TraceLineGoesToTheConsoleOnly) {
 }
 
 }  // namespace
-}  // namespace quelvint
+}  // namespace quelvint::engine

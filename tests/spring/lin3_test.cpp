@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-namespace quelvint {
+namespace quelvint::engine {
 namespace {
 
 // A matrix from its rows, stored by columns.
@@ -76,4 +76,4 @@ TEST(LinearSolve, ZeroOrUnusableRowHasNoSolution) {
 }
 
 }  // namespace
-}  // namespace quelvint
+}  // namespace quelvint::engine

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace quelvint {
+namespace quelvint::engine {
 namespace {
 
 TEST(Model, AngleConstantsAreTheRuntimeOnes) {
@@ -46,4 +46,4 @@ TEST(Model, ScaledEstimateUndoesTheStiffness) {
 }
 
 }  // namespace
-}  // namespace quelvint
+}  // namespace quelvint::engine

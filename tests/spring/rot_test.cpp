@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-namespace quelvint {
+namespace quelvint::engine {
 namespace {
 
 Clamp rot(double xo, double yo, double wos, double del, double ro) { return ROT(xo, yo, wos, del, ro); }
@@ -35,4 +35,4 @@ TEST(ClampTurn, TurnsAboutTheHingeNotTheClamp) {
 }
 
 }  // namespace
-}  // namespace quelvint
+}  // namespace quelvint::engine

@@ -9,6 +9,7 @@
 #include <string>
 
 namespace quelvint::support {
+using namespace legacy;
 
 struct Outcome {
     std::string console, file, diag;

@@ -6,6 +6,8 @@
 
 namespace quelvint::support {
 
+using engine::SpringInput;
+
 inline SpringInput input_of(const Suspension& s, int iopt = 1) {
     return {iopt, s.xu, s.yu, s.wu, s.xo, s.yo, s.wo, s.fl, s.ax, s.fk, s.wi, s.th, s.em, s.xki, s.yki, s.di};
 }

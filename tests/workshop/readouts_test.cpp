@@ -136,7 +136,7 @@ TEST(Readouts, WorkshopUnitsOfTheWalkthrough) {
         const Tolerance* t = r.find(c.name);
         ASSERT_NE(t, nullptr) << c.name;
         EXPECT_EQ(t->unit, c.unit);
-        EXPECT_DOUBLE_EQ(t->value, s.find(c.name)->tolerance * c.factor) << c.name;
+        EXPECT_DOUBLE_EQ(t->value, s.find(c.name)->tolerance.value() * c.factor) << c.name;
         EXPECT_DOUBLE_EQ(t->dmass_g * c.factor, s.find(c.name)->dmass * 1e3) << c.name;
     }
     // The figures the README's walk-through quotes: xu +-0.56 um, wu +-0.0035 degrees.
@@ -147,7 +147,7 @@ TEST(Readouts, WorkshopUnitsOfTheWalkthrough) {
     // 9.5 mm per kelvin for steel, down where the spring softens.
     EXPECT_NEAR(r.drift_mm_per_K, -9.488, 0.005);
     const Evaluation e = evaluate(d.design);
-    EXPECT_NEAR(r.drift_mm_per_K, 10.0 * e.drift_per_kelvin(steel_alpha), 1e-12);
+    EXPECT_NEAR(r.drift_mm_per_K, 10.0 * e.drift_per_kelvin(steel_alpha).value(), 1e-12);
     EXPECT_NEAR(r.strain_margin, e.strain_margin(), 1e-12);
     EXPECT_EQ(r.clearance.distance, hinge_clearance(d.design, e).distance);
     EXPECT_EQ(r.evaluations, s.evaluations);

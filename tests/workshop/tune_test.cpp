@@ -41,7 +41,7 @@ TEST(Tune, FourteenSecondsBackToFifteenWithTheTilt) {
     EXPECT_NEAR(t.correction, 0.005357, 5e-6);
     // The same read off the period column is some 7 % short: the period is
     // not linear over the change, fr2 is.
-    EXPECT_GT(std::fabs((15.0 - 14.0) / ax.dperiod / t.correction - 1.0), 0.05);
+    EXPECT_GT(std::fabs((15.0 - 14.0) / ax.dperiod.value() / t.correction - 1.0), 0.05);
     // Checked by evaluation: the as-built instrument reads 14 s, the tuned 15 s.
     EXPECT_NEAR(period_of(t.as_built), 14.0, 14.0 * period_tolerance / 2.0);
     EXPECT_NEAR(period_of(t.suspension), 15.0, 15.0 * period_tolerance / 2.0);

@@ -1,0 +1,403 @@
+#include "serial/json.hpp"
+
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+
+namespace quelvint::serial {
+
+Json number(double v) { return Json(v); }
+Json number(const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); }
+
+namespace {
+
+const char* kind_name(DesignStep::Kind k) { return k == DesignStep::Kind::period ? "period" : "thickness"; }
+
+template <class T>
+Json list(const std::vector<T>& items) {
+    Json out = Json::array();
+    for (const T& x : items) out.push_back(to_json(x));
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Reading.
+
+const Json& at(const Json& j, const char* key) {
+    if (!j.is_object()) throw BadJson(std::string("not an object where \"") + key + "\" was expected");
+    const auto it = j.find(key);
+    if (it == j.end()) throw BadJson(std::string("\"") + key + "\" is missing");
+    return *it;
+}
+
+double real(const Json& j, const char* key) {
+    const Json& v = at(j, key);
+    if (v.is_null()) return std::numeric_limits<double>::quiet_NaN();
+    if (!v.is_number()) throw BadJson(std::string("\"") + key + "\" is not a number");
+    return v.get<double>();
+}
+
+// A value that may not exist: null is none.
+std::optional<double> optional_real(const Json& j, const char* key) {
+    if (at(j, key).is_null()) return std::nullopt;
+    return real(j, key);
+}
+
+template <class Int>
+Int whole(const Json& j, const char* key) {
+    const Json& v = at(j, key);
+    if (!v.is_number_integer()) throw BadJson(std::string("\"") + key + "\" is not a whole number");
+    return v.get<Int>();
+}
+
+bool flag(const Json& j, const char* key) {
+    const Json& v = at(j, key);
+    if (!v.is_boolean()) throw BadJson(std::string("\"") + key + "\" is not true or false");
+    return v.get<bool>();
+}
+
+std::string text(const Json& j, const char* key) {
+    const Json& v = at(j, key);
+    if (!v.is_string()) throw BadJson(std::string("\"") + key + "\" is not a string");
+    return v.get<std::string>();
+}
+
+template <class Enum>
+Enum named(const Json& j, const char* key, std::initializer_list<Enum> values) {
+    const std::string name = text(j, key);
+    for (const Enum v : values)
+        if (name == to_string(v)) return v;
+    throw BadJson(std::string("\"") + key + "\": \"" + name + "\" is not one of the library's names");
+}
+
+EvalStatus eval_status(const Json& j) { return named(j, "status", {EvalStatus::converged, EvalStatus::solve_failed}); }
+
+constexpr std::initializer_list<SearchStop> search_stops = {SearchStop::converged, SearchStop::budget_spent,
+                                                            SearchStop::no_step, SearchStop::unreachable};
+constexpr std::initializer_list<ThicknessStop> thickness_stops = {
+    ThicknessStop::converged, ThicknessStop::no_weight, ThicknessStop::solve_failed, ThicknessStop::not_settled};
+
+template <class T>
+std::vector<T> read_list(const Json& j, const char* key) {
+    const Json& v = at(j, key);
+    if (!v.is_array()) throw BadJson(std::string("\"") + key + "\" is not a list");
+    std::vector<T> out;
+    for (const Json& item : v) out.push_back(from_json<T>(item));
+    return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Writing.
+
+void put_parameters(Json& j, const Suspension& s, bool leaf_only) {
+    for (const SuspensionParameter& p : suspension_parameters)
+        if (!leaf_only || p.leaf_field != no_leaf_field) j[std::string(p.name)] = number(p.ref(s));
+}
+
+void put_figures(Json& j, const Evaluation& e, double alpha) {
+    j["status"] = to_string(e.status);
+    j["failed_angle"] = e.converged() ? Json(nullptr) : number(e.failed_angle);
+    j["fr2"] = number(e.fr2);
+    j["nlin1"] = number(e.nlin1);
+    j["nlin2"] = number(e.nlin2);
+    j["period"] = number(e.period());
+    j["strain_margin"] = number(e.strain_margin());
+    j["rmax"] = number(e.rmax);
+    j["rmin"] = number(e.rmin);
+    j["rlim"] = number(e.rlim);
+    j["mass"] = number(e.mass);
+    j["mass_energy"] = number(e.mass_energy);
+    j["masslim"] = number(e.masslim);
+    j["xfrc"] = number(e.xfrc);
+    j["yfrc"] = number(e.yfrc);
+    j["torq"] = number(e.torq);
+    j["alpha"] = number(alpha);
+    j["drift_per_kelvin"] = number(e.drift_per_kelvin(alpha));
+    j["mass_trim_per_kelvin"] = number(e.mass_trim_per_kelvin(alpha));
+}
+
+Json search_json(const SearchResult& r) {
+    Json j = Json::object();
+    j["stop"] = to_string(r.stop);
+    j["passes"] = list(r.passes);
+    j["budget_left"] = r.budget_left;
+    j["evaluations"] = r.evaluations;
+    j["blf_calls"] = r.blf_calls;
+    return j;
+}
+
+Json design_json(const DesignResult& r) {
+    Json j = Json::object();
+    j["stop"] = to_string(r.stop);
+    j["rounds"] = r.rounds;
+    j["evaluations"] = r.evaluations;
+    j["period_stop"] = to_string(r.period_stop);
+    j["thickness_stop"] = to_string(r.thickness_stop);
+    j["steps"] = list(r.steps);
+    return j;
+}
+
+Json sensitivity_json(const Sensitivity& p) {
+    return {{"step", number(p.step)},   {"status", to_string(p.status)}, {"resolved", p.resolved},
+            {"dfr2", number(p.dfr2)},   {"dperiod", number(p.dperiod)}, {"dmass", number(p.dmass)},
+            {"tolerance", number(p.tolerance)}};
+}
+
+Json to_json(const Suspension& s) {
+    Json j = Json::object();
+    put_parameters(j, s);
+    return j;
+}
+
+Json to_json(const ScaledLoad& l) { return {{"xk", number(l.xk)}, {"yk", number(l.yk)}, {"d", number(l.d)}}; }
+
+Json to_json(const SearchPass& p) {
+    return {{"xu", number(p.xu)},
+            {"yu", number(p.yu)},
+            {"fr2", number(p.fr2)},
+            {"nlin", number(p.nlin)},
+            {"step_taken", p.step_taken}};
+}
+
+Json to_json(const Evaluation& e, double alpha) {
+    Json j = Json::object();
+    put_figures(j, e, alpha);
+    j["converged"] = e.converged();
+    j["failed_index"] = e.failed_index;
+    j["xo"] = number(e.xo);
+    j["yo"] = number(e.yo);
+    j["wo"] = number(e.wo);
+    j["ax"] = number(e.ax);
+    j["overstrained"] = e.overstrained();
+    j["blf_calls"] = e.blf_calls;
+    Json loads = Json::array();
+    for (const ScaledLoad& l : e.loads) loads.push_back(to_json(l));
+    j["loads"] = std::move(loads);
+    return j;
+}
+
+Json to_json(const SearchResult& r, double alpha) {
+    Json j = search_json(r);
+    j["succeeded"] = r.succeeded();
+    j["end"] = to_json(r.end);
+    j["final"] = to_json(r.final, alpha);
+    return j;
+}
+
+Json to_json(const DesignStep& s) {
+    return {{"kind", kind_name(s.kind)}, {"evaluations", s.evaluations}, {"xu", number(s.xu)},
+            {"yu", number(s.yu)},        {"th", number(s.th)},           {"fr2", number(s.fr2)},
+            {"nlin1", number(s.nlin1)},  {"mass", number(s.mass)}};
+}
+
+Json to_json(const DesignResult& r, double alpha) {
+    Json j = design_json(r);
+    j["succeeded"] = r.succeeded();
+    j["design"] = to_json(r.design);
+    j["evaluation"] = to_json(r.evaluation, alpha);
+    return j;
+}
+
+Json to_json(const ThicknessResult& r, double alpha) {
+    return {{"stop", to_string(r.stop)},
+            {"succeeded", r.succeeded()},
+            {"s", to_json(r.s)},
+            {"evaluation", to_json(r.evaluation, alpha)},
+            {"evaluations", r.evaluations}};
+}
+
+Json to_json(const PeriodMismatch& m) {
+    return {{"fr2", number(m.fr2)},
+            {"nlin1", number(m.nlin1)},
+            {"fr2_bound", number(m.fr2_bound)},
+            {"nlin1_bound", number(m.nlin1_bound)},
+            {"weight_held", m.weight_held},
+            {"resolved", m.resolved},
+            {"holds", m.holds()},
+            {"size", number(m.size())}};
+}
+
+Json to_json(const Sensitivity& p) {
+    Json j = {{"name", std::string(p.name)}};
+    j.update(sensitivity_json(p));
+    return j;
+}
+
+Json to_json(const Sensitivities& s, double alpha) {
+    return {{"base", to_json(s.base, alpha)}, {"parameters", list(s.parameters)}, {"evaluations", s.evaluations}};
+}
+
+Json to_json(const TravelPoint& p) {
+    return {{"angle", number(p.angle)}, {"status", to_string(p.status)}, {"fr2", number(p.fr2)},
+            {"period", number(p.period)}, {"nlin1", number(p.nlin1)},     {"mass", number(p.mass)},
+            {"xfrc", number(p.xfrc)},   {"yfrc", number(p.yfrc)},        {"torq", number(p.torq)}};
+}
+
+// ---------------------------------------------------------------------------
+// Reading.
+
+template <>
+Suspension from_json<Suspension>(const Json& j) {
+    Suspension s;
+    for (const SuspensionParameter& p : suspension_parameters) p.ref(s) = real(j, std::string(p.name).c_str());
+    return s;
+}
+
+template <>
+ScaledLoad from_json<ScaledLoad>(const Json& j) {
+    return {real(j, "xk"), real(j, "yk"), real(j, "d")};
+}
+
+template <>
+SearchPass from_json<SearchPass>(const Json& j) {
+    SearchPass p;
+    p.xu = real(j, "xu");
+    p.yu = real(j, "yu");
+    p.fr2 = real(j, "fr2");
+    p.nlin = real(j, "nlin");
+    p.step_taken = flag(j, "step_taken");
+    return p;
+}
+
+template <>
+Evaluation from_json<Evaluation>(const Json& j) {
+    Evaluation e;
+    e.status = eval_status(j);
+    e.failed_angle = at(j, "failed_angle").is_null() ? 0.0 : real(j, "failed_angle");
+    e.failed_index = whole<int>(j, "failed_index");
+    e.fr2 = real(j, "fr2");
+    e.nlin1 = real(j, "nlin1");
+    e.nlin2 = real(j, "nlin2");
+    e.xo = real(j, "xo");
+    e.yo = real(j, "yo");
+    e.wo = real(j, "wo");
+    e.ax = real(j, "ax");
+    e.xfrc = real(j, "xfrc");
+    e.yfrc = real(j, "yfrc");
+    e.torq = real(j, "torq");
+    e.rmax = real(j, "rmax");
+    e.rmin = real(j, "rmin");
+    e.rlim = real(j, "rlim");
+    e.mass = real(j, "mass");
+    e.mass_energy = real(j, "mass_energy");
+    e.masslim = real(j, "masslim");
+    e.blf_calls = whole<long long>(j, "blf_calls");
+    const std::vector<ScaledLoad> loads = read_list<ScaledLoad>(j, "loads");
+    if (loads.size() != e.loads.size()) throw BadJson("\"loads\" must hold one load per boom angle");
+    for (std::size_t i = 0; i < loads.size(); ++i) e.loads[i] = loads[i];
+    return e;
+}
+
+template <>
+SearchResult from_json<SearchResult>(const Json& j) {
+    SearchResult r;
+    r.stop = named(j, "stop", search_stops);
+    r.passes = read_list<SearchPass>(j, "passes");
+    r.end = from_json<Suspension>(at(j, "end"));
+    r.final = from_json<Evaluation>(at(j, "final"));
+    r.budget_left = whole<int>(j, "budget_left");
+    r.blf_calls = whole<long long>(j, "blf_calls");
+    r.evaluations = whole<int>(j, "evaluations");
+    return r;
+}
+
+template <>
+DesignStep from_json<DesignStep>(const Json& j) {
+    DesignStep s;
+    const std::string kind = text(j, "kind");
+    if (kind != kind_name(DesignStep::Kind::period) && kind != kind_name(DesignStep::Kind::thickness))
+        throw BadJson("\"kind\": \"" + kind + "\" is neither period nor thickness");
+    s.kind = kind == kind_name(DesignStep::Kind::period) ? DesignStep::Kind::period : DesignStep::Kind::thickness;
+    s.evaluations = whole<int>(j, "evaluations");
+    s.xu = real(j, "xu");
+    s.yu = real(j, "yu");
+    s.th = real(j, "th");
+    s.fr2 = real(j, "fr2");
+    s.nlin1 = real(j, "nlin1");
+    s.mass = real(j, "mass");
+    return s;
+}
+
+template <>
+DesignResult from_json<DesignResult>(const Json& j) {
+    DesignResult r;
+    r.stop = named(j, "stop",
+                   {DesignStop::converged, DesignStop::rounds_spent, DesignStop::mass_unreachable,
+                    DesignStop::period_unreachable});
+    r.design = from_json<Suspension>(at(j, "design"));
+    r.evaluation = from_json<Evaluation>(at(j, "evaluation"));
+    r.rounds = whole<int>(j, "rounds");
+    r.evaluations = whole<long long>(j, "evaluations");
+    r.steps = read_list<DesignStep>(j, "steps");
+    r.period_stop = named(j, "period_stop", search_stops);
+    r.thickness_stop = named(j, "thickness_stop", thickness_stops);
+    return r;
+}
+
+template <>
+ThicknessResult from_json<ThicknessResult>(const Json& j) {
+    ThicknessResult r;
+    r.stop = named(j, "stop", thickness_stops);
+    r.s = from_json<Suspension>(at(j, "s"));
+    r.evaluation = from_json<Evaluation>(at(j, "evaluation"));
+    r.evaluations = whole<int>(j, "evaluations");
+    return r;
+}
+
+template <>
+PeriodMismatch from_json<PeriodMismatch>(const Json& j) {
+    PeriodMismatch m;
+    m.fr2 = real(j, "fr2");
+    m.nlin1 = real(j, "nlin1");
+    m.fr2_bound = real(j, "fr2_bound");
+    m.nlin1_bound = real(j, "nlin1_bound");
+    m.weight_held = flag(j, "weight_held");
+    m.resolved = flag(j, "resolved");
+    return m;
+}
+
+template <>
+Sensitivity from_json<Sensitivity>(const Json& j) {
+    Sensitivity p;
+    // The name is a view of the table's own spelling of the parameter.
+    const std::string name = text(j, "name");
+    const SuspensionParameter* row = find_parameter(name);
+    if (row == nullptr) throw BadJson("\"name\": \"" + name + "\" is not a parameter of a suspension");
+    p.name = row->name;
+    p.step = real(j, "step");
+    p.status = eval_status(j);
+    p.resolved = flag(j, "resolved");
+    p.dfr2 = real(j, "dfr2");
+    p.dperiod = optional_real(j, "dperiod");
+    p.dmass = real(j, "dmass");
+    p.tolerance = optional_real(j, "tolerance");
+    return p;
+}
+
+template <>
+Sensitivities from_json<Sensitivities>(const Json& j) {
+    Sensitivities s;
+    s.base = from_json<Evaluation>(at(j, "base"));
+    s.parameters = read_list<Sensitivity>(j, "parameters");
+    s.evaluations = whole<int>(j, "evaluations");
+    return s;
+}
+
+template <>
+TravelPoint from_json<TravelPoint>(const Json& j) {
+    TravelPoint p;
+    p.angle = real(j, "angle");
+    p.status = eval_status(j);
+    p.fr2 = real(j, "fr2");
+    p.period = optional_real(j, "period");
+    p.nlin1 = real(j, "nlin1");
+    p.mass = real(j, "mass");
+    p.xfrc = real(j, "xfrc");
+    p.yfrc = real(j, "yfrc");
+    p.torq = real(j, "torq");
+    return p;
+}
+
+}  // namespace quelvint::serial

@@ -1,0 +1,79 @@
+// The library's values as JSON, and back: one writer and one reader for each
+// type, so that the records of quelvint and quelvint-design, the explorer's
+// replies and Python's pickles hold the same keys in the same order.
+//
+// A number is held as the double itself, a value that is not finite
+// included (the writers of text, json_line() and nlohmann's dump(), write
+// that as null, JSON having no word for it; CSV leaves its cell empty).  A
+// value that does not exist (the period and the thermal drift unless
+// fr2 > 0, the failed angle of an evaluation whose solves all converged) is
+// null.  Every object's keys stand in the order the README's table of the
+// records gives.
+#pragma once
+
+#include "quelvint/quelvint.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace quelvint::serial {
+
+using Json = nlohmann::ordered_json;
+
+// A JSON text that does not hold the value asked for: what() names the key.
+struct BadJson : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+Json number(double v);
+Json number(const std::optional<double>& v);  // null for no value
+
+// The parameters of a suspension, in the table's order (all, or only those
+// a leaf.in line holds), into `j`.
+void put_parameters(Json& j, const Suspension& s, bool leaf_only = false);
+
+// The figures of an evaluation, as a record shows them: status,
+// failed_angle, fr2, nlin1, nlin2, period, strain_margin, rmax, rmin, rlim,
+// mass, mass_energy, masslim, xfrc, yfrc, torq, alpha, drift_per_kelvin,
+// mass_trim_per_kelvin (the last two for the modulus coefficient alpha).
+void put_figures(Json& j, const Evaluation& e, double alpha);
+
+// A search's own members: stop, passes, budget_left, evaluations,
+// blf_calls (where it ended and its evaluation are the record's final and
+// its figures).
+Json search_json(const SearchResult& r);
+
+// A design's own members: stop, rounds, evaluations, period_stop,
+// thickness_stop, steps.
+Json design_json(const DesignResult& r);
+
+// One sensitivity without its name (the key it stands under): step, status,
+// resolved, dfr2, dperiod, dmass, tolerance.
+Json sensitivity_json(const Sensitivity& p);
+
+// Whole values, each restored exactly by the from_json below it.  The
+// evaluation: its figures, then converged, failed_index, the second clamp
+// xo yo wo and the axis ax, overstrained, blf_calls and the five loads.
+// A search: its own members, then succeeded, end and final.
+Json to_json(const Suspension& s);
+Json to_json(const ScaledLoad& l);
+Json to_json(const SearchPass& p);
+Json to_json(const Evaluation& e, double alpha = steel_alpha);
+Json to_json(const SearchResult& r, double alpha = steel_alpha);
+Json to_json(const DesignStep& s);
+Json to_json(const DesignResult& r, double alpha = steel_alpha);
+Json to_json(const ThicknessResult& r, double alpha = steel_alpha);
+Json to_json(const PeriodMismatch& m);
+Json to_json(const Sensitivity& p);  // with its name first
+Json to_json(const Sensitivities& s, double alpha = steel_alpha);
+Json to_json(const TravelPoint& p);
+
+// The readers: BadJson naming the key where a member is missing or of the
+// wrong kind.  A null number reads as NaN.
+template <class T>
+T from_json(const Json& j);
+
+}  // namespace quelvint::serial

@@ -1,0 +1,123 @@
+// The serialiser: every result read back from its JSON is the result,
+// to the last bit (NaN and infinity held as they are in memory), through the
+// text as well where the values are finite; and the text writes a value
+// that does not exist as null.
+#include "serial/json.hpp"
+
+#include "support/example_spring.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace quelvint::serial {
+namespace {
+
+using support::example_suspension;
+
+// Equal to the last bit, NaN included.
+bool same_bits(const Json& a, const Json& b) {
+    if (a.is_number_float() && b.is_number_float()) {
+        const double x = a.get<double>(), y = b.get<double>();
+        return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    if (a.type() != b.type() || a.size() != b.size()) return false;
+    if (a.is_object()) {
+        auto i = a.begin();
+        auto j = b.begin();
+        for (; i != a.end(); ++i, ++j)
+            if (i.key() != j.key() || !same_bits(*i, *j)) return false;
+        return true;
+    }
+    if (a.is_array()) {
+        for (std::size_t k = 0; k < a.size(); ++k)
+            if (!same_bits(a[k], b[k])) return false;
+        return true;
+    }
+    return a == b;
+}
+
+template <class T, class... Alpha>
+void expect_round_trip(const T& x, Alpha... alpha) {
+    const Json j = to_json(x, alpha...);
+    const T back = from_json<T>(j);
+    EXPECT_TRUE(same_bits(to_json(back, alpha...), j)) << j.dump();
+}
+
+TEST(Serial, EveryResultReadsBackBitForBit) {
+    const Suspension s = example_suspension();
+    Suspension overflowing = s;
+    overflowing.em = 1e308;  // the solves converge, the figures after them overflow
+    Suspension failing = s;
+    failing.xo = 9.5;  // the spring cannot reach the second clamp
+    for (const Suspension& x : {s, overflowing, failing}) {
+        expect_round_trip(x);
+        expect_round_trip(evaluate(x), 1e-5);
+    }
+    expect_round_trip(astatic_search(s), steel_alpha);
+    expect_round_trip(period_search(s, 15.0), steel_alpha);
+    expect_round_trip(design(s, 3.0, 15.0), steel_alpha);
+    expect_round_trip(thickness_search(s, 3.0), steel_alpha);
+    expect_round_trip(sensitivities(s), steel_alpha);
+    expect_round_trip(period_mismatch(evaluate(s), 15.0));
+    for (const TravelPoint& p : travel(s, 0.02, 3)) expect_round_trip(p);
+    // The overflowing evaluation keeps its NaN and infinity in memory.
+    const Evaluation e = from_json<Evaluation>(to_json(evaluate(overflowing)));
+    EXPECT_TRUE(std::isnan(e.fr2));
+    EXPECT_EQ(e.mass, std::numeric_limits<double>::infinity());
+}
+
+TEST(Serial, AValueThatDoesNotExistIsNull) {
+    Suspension unstable = example_suspension();
+    unstable.xu = -2.0;
+    const Json j = to_json(evaluate(unstable));
+    ASSERT_LT(j.at("fr2").get<double>(), 0.0);
+    EXPECT_TRUE(j.at("period").is_null());
+    EXPECT_TRUE(j.at("drift_per_kelvin").is_null());
+    EXPECT_TRUE(j.at("failed_angle").is_null());  // every solve converged
+    Suspension failing = example_suspension();
+    failing.xo = 9.5;
+    const Evaluation f = evaluate(failing);
+    ASSERT_FALSE(f.converged());
+    EXPECT_EQ(to_json(f).at("failed_angle").get<double>(), f.failed_angle);
+    // A value that is not finite is null in the text.
+    Suspension overflowing = example_suspension();
+    overflowing.em = 1e308;
+    const Json read = Json::parse(to_json(evaluate(overflowing)).dump());
+    EXPECT_TRUE(read.at("fr2").is_null());
+    EXPECT_TRUE(std::isnan(from_json<Evaluation>(read).fr2));
+}
+
+TEST(Serial, TheRecordsFiguresAreTheEvaluationsFirstKeys) {
+    const Evaluation e = evaluate(example_suspension());
+    Json figures = Json::object();
+    put_figures(figures, e, steel_alpha);
+    const Json whole = to_json(e);
+    auto w = whole.begin();
+    for (auto f = figures.begin(); f != figures.end(); ++f, ++w) {
+        ASSERT_NE(w, whole.end());
+        EXPECT_EQ(f.key(), w.key());
+    }
+}
+
+TEST(Serial, AMissingOrWrongMemberIsNamed) {
+    Json j = to_json(evaluate(example_suspension()));
+    j.erase("rmin");
+    EXPECT_THROW(
+        try { from_json<Evaluation>(j); } catch (const BadJson& e) {
+            EXPECT_STREQ(e.what(), "\"rmin\" is missing");
+            throw;
+        },
+        BadJson);
+    Json s = to_json(astatic_search(example_suspension()));
+    s["stop"] = "lost";
+    EXPECT_THROW(from_json<SearchResult>(s), BadJson);
+    Json p = to_json(sensitivities(example_suspension()).parameters[0]);
+    p["name"] = "tk";
+    EXPECT_THROW(from_json<Sensitivity>(p), BadJson);
+}
+
+}  // namespace
+}  // namespace quelvint::serial
