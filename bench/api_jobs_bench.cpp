@@ -34,7 +34,7 @@ double best_of(int repeats, const std::function<void()>& f) {
 
 int main(int argc, char** argv) {
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const quelvint::SpringInput in = quelvint::bench::example_input();
+    const quelvint::engine::SpringInput in = quelvint::bench::example_input();
     quelvint::Suspension s;
     s.xu = in.xu, s.yu = in.yu, s.wu = in.wu, s.xo = in.xo, s.yo = in.yo, s.wo = in.wo;
     s.fl = in.fl, s.ax = in.ax, s.fk = in.fk, s.wi = in.wi, s.th = in.th, s.em = in.em;
