@@ -3,6 +3,7 @@
 #include "quelvint/quelvint.hpp"
 
 #include "batch/pipeline.hpp"
+#include "batch/pool.hpp"
 
 #include <algorithm>
 #include <array>
@@ -60,8 +61,8 @@ Sensitivities sensitivities(const Suspension& s, double step_scale, unsigned job
     std::array<Evaluation, points.size()> results;
     std::array<std::exception_ptr, points.size()> faults;
     // No more threads than the rounds of evaluations on `jobs` threads
-    // need (13 make the two rounds of 15): a thread started for nothing
-    // still costs its start.
+    // need (13 make the two rounds of 15): a thread woken for nothing
+    // still costs its wake-up.
     const std::size_t most = batch::workers_for(jobs);
     const std::size_t rounds = (points.size() + most - 1) / most;
     const auto workers = static_cast<unsigned>((points.size() + rounds - 1) / rounds);
@@ -70,22 +71,15 @@ Sensitivities sensitivities(const Suspension& s, double step_scale, unsigned job
         if (results[0].converged())
             for (std::size_t i = 1; i < points.size(); ++i) results[i] = evaluate(points[i]);
     } else {
-        std::size_t next = 0;
-        batch::run_ordered<std::size_t>(
-            {workers, points.size()},
-            [&](std::size_t& job) {
-                if (next == points.size()) return false;
-                job = next++;
-                return true;
-            },
+        batch::run_tasks(
+            points.size(), workers,
             [&](const std::size_t& job) {
                 try {
                     results[job] = evaluate(points[job]);
                 } catch (...) {
                     faults[job] = std::current_exception();
                 }
-            },
-            [](const std::size_t&) {});
+            });
         if (faults[0]) std::rethrow_exception(faults[0]);
         if (results[0].converged())
             for (const std::exception_ptr& f : faults)

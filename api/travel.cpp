@@ -2,6 +2,7 @@
 #include "api/detail.hpp"
 
 #include "batch/pipeline.hpp"
+#include "batch/pool.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -102,21 +103,14 @@ std::vector<TravelPoint> travel(const Suspension& s, double max_angle, int point
         if (stopped) out.clear();
         return out;
     }
-    int next = 0;
-    batch::run_ordered<int>(
-        {workers, 2},
-        [&](int& job) {
-            if (next == 2) return false;
-            job = next++;
-            return true;
-        },
-        [&](const int& job) {
+    batch::run_tasks(
+        2, workers,
+        [&](const std::size_t& job) {
             if (job == 0)
                 walk(mid_high, points, 1);
             else
                 walk(down_from, -1, -1);
-        },
-        [](const int&) {});
+        });
     return out;
 }
 
