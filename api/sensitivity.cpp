@@ -60,12 +60,11 @@ Sensitivities sensitivities(const Suspension& s, double step_scale, unsigned job
     }
     std::array<Evaluation, points.size()> results;
     std::array<std::exception_ptr, points.size()> faults;
-    // No more threads than the rounds of evaluations on `jobs` threads
-    // need (13 make the two rounds of 15): a thread woken for nothing
-    // still costs its wake-up.
+    // Every thread `jobs` allows, up to one per evaluation: the threads
+    // take evaluations as they come free, so on a busy machine the ones
+    // that start late leave theirs to those that started in time.
     const std::size_t most = batch::workers_for(jobs);
-    const std::size_t rounds = (points.size() + most - 1) / most;
-    const auto workers = static_cast<unsigned>((points.size() + rounds - 1) / rounds);
+    const auto workers = static_cast<unsigned>(std::min(most, points.size()));
     if (workers <= 1) {
         results[0] = evaluate(s);
         if (results[0].converged())
