@@ -4,10 +4,12 @@
 // threads for each job would cost as much as the job itself.
 //
 // The threads start on first use, one fewer than the hardware threads (the
-// caller is the other one), and wait on a condition variable between jobs.
-// At exit they are told to stop and joined; the pool's state is never
-// freed, so a call made after that (from another thread, or by a task that
-// runs while the process exits) still works, on the calling thread alone.
+// caller is the other one).  After a job a thread stays awake for a moment
+// (a caller that runs one job after another finds it at hand), then sleeps
+// in a futex wait on the count of jobs offered.  At exit they are told to
+// stop and joined; the pool's state is never freed, so a call made after
+// that (from another thread, or by a task that runs while the process
+// exits) still works, on the calling thread alone.
 #pragma once
 
 #include <cstddef>
