@@ -40,7 +40,4 @@ LeafLines leaf_from_design_file(const DesignFile& file, const std::string& sourc
 // evaluate them (a sweep point becomes a design of its own).
 std::string design_file_of_results(const std::vector<records::DesignRecord>& results);
 
-// A double as TOML writes it: the shortest round-trip digits, always a float.
-std::string toml_number(double v);
-
 }  // namespace quelvint::designs

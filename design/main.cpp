@@ -8,13 +8,17 @@
 #include "design/chart.hpp"
 #include "design/design_file.hpp"
 #include "design/leaf_files.hpp"
+#include "design/run_size.hpp"
 #include "design/table.hpp"
 #include "design/tasks.hpp"
 #include "driver/jobs.hpp"
 #include "driver/leaf_in.hpp"
 #include "files/atomic_file.hpp"
 #include "files/descriptors.hpp"
+#include "files/errors.hpp"
+#include "files/fd_stream.hpp"
 #include "files/output_names.hpp"
+#include "files/printable.hpp"
 #include "records/line_files.hpp"
 
 #include <CLI/CLI.hpp>
@@ -25,6 +29,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -63,6 +68,19 @@ std::string together(std::string excludes) {
             ": --from-leaf and --to-leaf print a conversion and stop; --from-leaf reads a leaf.in and no design "
             "file, and neither takes the options of a run of the designs";
     return text;
+}
+
+// A message on standard error, one line whatever the file's names hold: a
+// control character in a name is shown, not obeyed by the terminal.
+void say(const std::string& text) { std::cerr << "quelvint-design: " << quelvint::files::printable(text) << "\n"; }
+
+// The end of what went to standard output: 0, or 1 with the reason it is
+// incomplete.
+int finish_console(quelvint::files::FdStream& console, const char* what) {
+    console.flush();
+    if (console) return 0;
+    say(std::string(what) + " on standard output is incomplete: " + quelvint::files::reason(console.error()));
+    return 1;
 }
 
 // A bar on standard error while the points are carried out, when a person
@@ -161,30 +179,38 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ExcludesError& e) {
-        std::cerr << "quelvint-design: " << together(e.what()) << "\n" << usage << "\n";
+        say(together(e.what()));
+        std::cerr << usage << "\n";
         return 2;
     } catch (const CLI::ParseError& e) {
-        std::cerr << "quelvint-design: " << e.what() << "\n" << usage << "\n";
+        say(e.what());
+        std::cerr << usage << "\n";
         return 2;
     }
     const auto refuse = [](const std::string& why) {
-        std::cerr << "quelvint-design: " << why << "\n" << usage << "\n";
+        say(why);
+        std::cerr << usage << "\n";
         return 2;
     };
+    // The console, which says why a write to it failed (a full disk, a
+    // closed pipe).
+    quelvint::files::FdStream console(1);
 
     if (!opt.from_leaf.empty()) {
         std::ifstream in;
-        if (!quelvint::open_leaf_in(in, opt.from_leaf.c_str(), "quelvint-design", std::cerr)) return 1;
+        if (std::ostringstream why; !quelvint::open_leaf_in(in, opt.from_leaf.c_str(), "quelvint-design", why)) {
+            std::cerr << quelvint::files::printable(why.str(), true);
+            return 1;
+        }
         try {
             const qd::Conversion designs = qd::design_file_from_leaf(in, opt.from_leaf);
-            for (const std::string& w : designs.warnings) std::cerr << "quelvint-design: " << w << "\n";
-            std::cout << designs.text;
+            for (const std::string& w : designs.warnings) say(w);
+            console << designs.text;
         } catch (const qd::InputError& e) {
-            std::cerr << "quelvint-design: " << e.what() << "\n";
+            say(e.what());
             return 2;
         }
-        std::cout.flush();
-        return std::cout ? 0 : 1;
+        return finish_console(console, "the design file");
     }
     if (opt.file.empty()) return refuse("a design file is needed");
 
@@ -192,7 +218,7 @@ int main(int argc, char** argv) {
     try {
         designs = qd::read_design_file(opt.file);
     } catch (const qd::InputError& e) {
-        std::cerr << "quelvint-design: " << e.what() << "\n";
+        say(e.what());
         return 2;
     }
 
@@ -201,13 +227,18 @@ int main(int argc, char** argv) {
         try {
             lines = qd::leaf_from_design_file(designs, opt.file);
         } catch (const qd::InputError& e) {
-            std::cerr << "quelvint-design: " << e.what() << "\n";
+            say(e.what());
             return 2;
         }
-        for (const std::string& w : lines.warnings) std::cerr << "quelvint-design: " << w << "\n";
-        std::cout << lines.text;
-        std::cout.flush();
-        return std::cout ? 0 : 1;
+        for (const std::string& w : lines.warnings) say(w);
+        console << lines.text;
+        return finish_console(console, "the leaf.in");
+    }
+
+    // Refused before any work or any output: a run that cannot fit.
+    if (const std::string why = qd::run_too_large(designs, qd::memory_for_run()); !why.empty()) {
+        say(opt.file + ": " + why);
+        return 2;
     }
 
     bool any_sweep = false;
@@ -215,7 +246,7 @@ int main(int argc, char** argv) {
     std::string svg = opt.no_svg ? std::string() : opt.svg;
     if (svg.empty() && any_sweep && !opt.no_svg) svg = std::filesystem::path(opt.file).stem().string() + ".svg";
     if (!opt.svg.empty() && !any_sweep) {
-        std::cerr << "quelvint-design: " << opt.file << " has no sweep: no chart is written\n";
+        say(opt.file + " has no sweep: no chart is written");
         svg.clear();
     }
 
@@ -230,7 +261,7 @@ int main(int argc, char** argv) {
         if (const std::string clash = quelvint::files::output_clash({{"the design file", opt.file, true}}, outputs);
             !clash.empty()) {
             // The names are understood, only not as a run's files: no usage.
-            std::cerr << "quelvint-design: " << clash << "\n";
+            say(clash);
             return 2;
         }
     }
@@ -241,7 +272,7 @@ int main(int argc, char** argv) {
         if (name->empty()) continue;
         out->file = std::make_unique<quelvint::files::AtomicFile>(*name);
         if (!out->file->created().ok()) {
-            std::cerr << "quelvint-design: " << quelvint::files::describe(out->file->created(), *name) << "\n";
+            say(quelvint::files::describe(out->file->created(), *name));
             return 1;
         }
     }
@@ -255,13 +286,14 @@ int main(int argc, char** argv) {
         } catch (const std::exception& e) {
             // Each task's own failures are in its record; this is the machine's
             // (memory, threads): the outputs are not put in place.
-            std::cerr << "\nquelvint-design: the designs could not be carried out: " << e.what() << "\n";
+            std::cerr << "\n";
+            say(std::string("the designs could not be carried out: ") + e.what());
             return 1;
         }
     }
 
-    std::cout << qd::results_table(results);
-    for (const std::string& w : qd::result_warnings(results)) std::cerr << "quelvint-design: " << w << "\n";
+    console << qd::results_table(results);
+    for (const std::string& w : qd::result_warnings(results)) say(w);
 
     if (json.wanted())
         for (const auto& r : results) json.file->stream() << (qr::json_line(qr::design_record(r)) + "\n");
@@ -282,22 +314,27 @@ int main(int argc, char** argv) {
         }
         chart.file->stream() << (qd::sweep_charts_svg(charts));
     }
-    if (found.wanted()) found.file->stream() << (qd::design_file_of_results(results));
+    if (found.wanted()) {
+        const std::string text = qd::design_file_of_results(results);
+        found.file->stream() << text;
+        // Written whole all the same: it is the run's result.
+        if (text.size() > qd::max_file_bytes)
+            say(opt.found + " holds " + std::to_string(results.size()) +
+                " designs, more than the " + std::to_string(qd::max_file_bytes >> 20) +
+                " MiB a design file may be: quelvint-design will not read it whole; sweep fewer points to carry "
+                "them on");
+    }
 
     int status = 0;
     for (Output* out : {&json, &csv, &chart, &found}) {
         if (!out->wanted()) continue;
         if (const quelvint::files::FileOutcome o = out->file->commit(); !o.ok()) {
-            std::cerr << "quelvint-design: " << quelvint::files::describe(o, out->file->target()) << "\n";
+            say(quelvint::files::describe(o, out->file->target()));
             status = 1;
         }
     }
-    if (chart.wanted() && status == 0) std::cerr << "quelvint-design: the chart of the sweep is in " << svg << "\n";
-    std::cout.flush();
-    if (!std::cout) {
-        std::cerr << "quelvint-design: the table on the console is incomplete\n";
-        status = 1;
-    }
+    if (chart.wanted() && status == 0) say("the chart of the sweep is in " + svg);
+    if (finish_console(console, "the table") != 0) status = 1;
     if (opt.strict && status == 0)
         for (const auto& r : results)
             if (qd::status_text(r) != "ok" && qd::status_text(r) != "overstrained") status = 2;

@@ -1,5 +1,6 @@
 #include "design/table.hpp"
 
+#include "files/printable.hpp"
 #include "records/warnings.hpp"
 
 #include <algorithm>
@@ -53,8 +54,11 @@ std::string sweep_heading(const std::string& name) {
     return unit.empty() ? name : name + " " + std::string(unit);
 }
 
+// A design's name as the console shows it: its control characters escaped.
+std::string shown_name(const std::string& name) { return files::printable(name); }
+
 std::string point_name(const records::DesignRecord& r) {
-    std::string s = "design '" + r.name + "'";
+    std::string s = "design '" + shown_name(r.name) + "'";
     if (!r.sweep.empty()) {
         s += " at";
         for (const auto& [name, value] : r.sweep) s += " " + name + " = " + records::number_text(value);
@@ -119,7 +123,9 @@ std::string results_table(const std::vector<records::DesignRecord>& rows) {
             if (std::find(sweep_names.begin(), sweep_names.end(), name) == sweep_names.end())
                 sweep_names.push_back(name);
     std::size_t name_width = 6;
-    for (const auto& r : rows) name_width = std::max(name_width, std::min<std::size_t>(r.name.size(), 28));
+    std::vector<std::string> names;
+    for (const auto& r : rows) names.push_back(shown_name(r.name));
+    for (const std::string& n : names) name_width = std::max(name_width, std::min<std::size_t>(n.size(), 28));
 
     // Each swept value's column: its texts, row by row ("" where a row does
     // not sweep it), and its width.
@@ -149,7 +155,8 @@ std::string results_table(const std::vector<records::DesignRecord>& rows) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const records::DesignRecord& r = rows[i];
         const Evaluation& e = r.evaluation;
-        std::string name = r.name.size() > name_width ? r.name.substr(0, name_width - 1) + "~" : r.name;
+        const std::string& shown = names[i];
+        std::string name = shown.size() > name_width ? shown.substr(0, name_width - 1) + "~" : shown;
         std::string line = pad_right(name, name_width);
         for (const SweepColumn& c : columns) line += " " + pad_left(c.cells[i], c.width);
         const bool figures = r.error.empty() && e.converged() && figures_finite(e);
@@ -270,7 +277,7 @@ std::vector<std::string> result_warnings(const std::vector<records::DesignRecord
             }
         }
         i = j;
-        const std::string who = "design '" + r.name + "', sweep: ";
+        const std::string who = "design '" + shown_name(r.name) + "', sweep: ";
         const auto of = [&](std::size_t n) {
             return std::to_string(n) + " of " + std::to_string(t.points) + " points ";
         };
