@@ -1,10 +1,8 @@
 #include "design/tasks.hpp"
 
-#include <atomic>
-#include <condition_variable>
-#include <exception>
-#include <mutex>
-#include <thread>
+#include "batch/pipeline.hpp"
+
+#include <algorithm>
 
 namespace quelvint::designs {
 namespace {
@@ -124,42 +122,29 @@ std::vector<records::DesignRecord> carry_out_all(const DesignFile& file, unsigne
         done = evaluated.size();
     }
 
-    // The searches and designs: each point is a pure function of its own
-    // values, so the threads only share the index of the next point.
+    // The searches and designs, on the batch pipeline: each point is a pure
+    // function of its own values, taken back in the order of the file.
     std::vector<std::size_t> rest;
     for (std::size_t i = 0; i < total; ++i)
         if (points[i].design.task != Task::evaluate) rest.push_back(i);
     if (rest.empty()) return out;
-    if (jobs == 0) jobs = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(jobs, rest.size()));
-    std::atomic<std::size_t> next{0};
-    std::mutex m;
-    std::condition_variable finished;
-    std::size_t completed = 0;
-    {
-        std::vector<std::jthread> workers;
-        for (unsigned t = 0; t < threads; ++t)
-            workers.emplace_back([&] {
-                for (std::size_t k; (k = next.fetch_add(1)) < rest.size();) {
-                    out[rest[k]] = carry_out(points[rest[k]]);  // carry_out catches what its task throws
-                    {
-                        const std::lock_guard lock(m);
-                        ++completed;
-                    }
-                    finished.notify_one();
-                }
-            });
-        std::unique_lock lock(m);
-        for (std::size_t reported = 0; reported < rest.size();) {
-            finished.wait(lock, [&] { return completed > reported; });
-            reported = completed;
-            if (progress) {
-                lock.unlock();
-                progress(done + reported, total);
-                lock.lock();
-            }
-        }
-    }
+    struct Job {
+        std::size_t point = 0;
+    };
+    std::size_t next = 0;
+    const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(batch::workers_for(jobs), rest.size()));
+    batch::run_ordered<Job>(
+        {workers, batch::Limits{}.window},
+        [&](Job& job) {
+            if (next == rest.size()) return false;
+            job.point = rest[next++];
+            return true;
+        },
+        [&](Job& job) { out[job.point] = carry_out(points[job.point]); },  // carry_out catches what its task throws
+        [&](Job&) {
+            ++done;
+            if (progress) progress(done, total);
+        });
     return out;
 }
 

@@ -102,8 +102,7 @@ int main(int argc, char** argv) {
 
     quelvint::files::OutputFile leaf_out(out_name);
     if (!leaf_out.opened()) {
-        std::cerr << "quelvint: cannot create " << out_name << ": " << quelvint::files::reason(leaf_out.open_error())
-                  << "\n";
+        std::cerr << "quelvint: " << leaf_out.open_fault(out_name) << "\n";
         return 1;
     }
 

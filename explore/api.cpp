@@ -186,25 +186,19 @@ json do_sweep(Members& m, const Limits& limits) {
         }
     }
 
-    // In chunks, so that a sweep whose evaluations are slower than expected
-    // is given up at the deadline instead of holding its thread.
+    // One batch, cancelled at the deadline, so that a sweep whose evaluations
+    // are slower than expected is given up instead of holding its thread.
     const auto start = std::chrono::steady_clock::now();
-    std::vector<Evaluation> results;
-    results.reserve(all.size());
-    const std::size_t chunk = 64;
-    for (std::size_t first = 0; first < all.size(); first += chunk) {
-        const std::size_t n = std::min(chunk, all.size() - first);
-        const std::vector<Evaluation> part =
-            evaluate_all(std::span<const Suspension>(all).subspan(first, n), limits.sweep_jobs);
-        results.insert(results.end(), part.begin(), part.end());
-        if (results.size() < all.size() && std::chrono::steady_clock::now() - start > limits.deadline) {
-            const int seconds = static_cast<int>(std::max<long long>(1, (limits.deadline.count() + 999) / 1000));
-            throw GivenUp("the sweep was given up after " + std::to_string(results.size()) + " of " +
-                              std::to_string(all.size()) + " points: it ran past " +
-                              std::to_string(limits.deadline.count()) +
-                              " ms on a busy machine; ask again later, or for fewer points",
-                          seconds);
-        }
+    const std::vector<Evaluation> results = evaluate_all(all, limits.sweep_jobs, {}, [&] {
+        return std::chrono::steady_clock::now() - start > limits.deadline;
+    });
+    if (results.size() < all.size()) {
+        const int seconds = static_cast<int>(std::max<long long>(1, (limits.deadline.count() + 999) / 1000));
+        throw GivenUp("the sweep was given up after " + std::to_string(results.size()) + " of " +
+                          std::to_string(all.size()) + " points: it ran past " +
+                          std::to_string(limits.deadline.count()) +
+                          " ms on a busy machine; ask again later, or for fewer points",
+                      seconds);
     }
     json out = json::array();
     for (std::size_t i = 0; i < results.size(); ++i) {

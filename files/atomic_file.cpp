@@ -84,6 +84,7 @@ AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
         return;
     }
     earlier_ = true;
+    mode_ = st.st_mode & 0777;
     if (S_ISDIR(st.st_mode))
         created_ = {FileStep::create, EISDIR};
     else if (S_ISREG(st.st_mode))
@@ -103,6 +104,15 @@ void AtomicFile::create_beside(const std::string& file) {
         // nothing is opened that this call did not create.
         fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
+            // The file replaced keeps its permissions (a private 0600 stays
+            // private); a new one has what the umask left of 0666.
+            if (earlier_ && ::fchmod(fd_, mode_) != 0) {
+                err = errno;
+                ::close(fd_);
+                fd_ = -1;
+                ::unlink(name.c_str());
+                break;
+            }
             temporary_ = name;
             slot_ = track_temporary(temporary_.c_str());
             err = 0;

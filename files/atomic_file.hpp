@@ -11,8 +11,10 @@
 // and SIGINT, SIGTERM or SIGHUP (files/temporaries.hpp).  Two runs writing
 // the same target each write their own file; the last rename wins.
 //
-// The file gets the mode the umask leaves of 0666, as a file the shell's `>`
-// creates.
+// A file that replaces an earlier one keeps that file's permission bits, as
+// the shell's `>` keeps them by writing in place; a new file gets the mode
+// the umask leaves of 0666.  (The owner is the writer's: a file of another
+// user that the folder lets us replace becomes ours.)
 //
 // What stands under the target's name decides where the text goes:
 //   - nothing, or a regular file: the temporary file beside it, renamed over
@@ -105,6 +107,7 @@ private:
     std::string temporary_;
     FileOutcome created_;
     bool earlier_ = false;  // the target (where its links lead) existed
+    unsigned mode_ = 0;     // its permission bits, for the file that replaces it
     bool direct_ = false;
     int fd_ = -1;
     int slot_ = -1;  // in the signal handler's table

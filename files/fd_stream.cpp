@@ -1,7 +1,11 @@
 #include "files/fd_stream.hpp"
 
+#include "files/errors.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -91,13 +95,37 @@ FdBuf::pos_type FdBuf::seekpos(pos_type pos, std::ios_base::openmode which) {
 }
 
 OutputFile::OutputFile(const char* name) {
-    fd_ = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Not truncated on opening: another run may be writing the file.
+    fd_ = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd_ < 0) {
         open_error_ = errno;
         return;
     }
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
+        // A file system without locks (EOPNOTSUPP, ENOLCK) gets the file
+        // unlocked, as before; only a lock held elsewhere refuses it.
+        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            busy_ = true;
+            open_error_ = EWOULDBLOCK;
+        } else if (::ftruncate(fd_, 0) != 0) {
+            open_error_ = errno;
+        }
+        if (open_error_ != 0) {
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+    }
     buf_ = std::make_unique<FdBuf>(fd_);
     stream_.rdbuf(buf_.get());
+}
+
+std::string OutputFile::open_fault(const std::string& name) const {
+    if (busy_)
+        return name + " is being written by another run (in this folder, or through a link to it) and is left to " +
+               "it: start this run when that one has ended, or in a folder of its own";
+    return "cannot create " + name + ": " + reason(open_error_);
 }
 
 OutputFile::~OutputFile() { close(); }

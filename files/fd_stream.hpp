@@ -10,6 +10,7 @@
 #include <memory>
 #include <ostream>
 #include <streambuf>
+#include <string>
 #include <vector>
 
 namespace quelvint::files {
@@ -61,7 +62,16 @@ private:
 
 // A file opened by name for writing from its start, as the shell's `>` opens
 // it: created with the mode the umask leaves of 0666, an existing file
-// truncated, and a symbolic link followed to the file it names.
+// truncated (keeping its mode), and a symbolic link followed to the file it
+// names.  The text goes into the file as it is written, so that a reader
+// follows it and a run cut short leaves what it wrote; a FIFO or a device
+// is written as it is.
+//
+// A regular file is held under an exclusive lock (flock) from the opening
+// to the close, taken before it is truncated: while one process writes it,
+// another one's OutputFile of the same file is refused (busy()) and the
+// file left alone, instead of both writing into one file at offsets of
+// their own.
 class OutputFile {
 public:
     explicit OutputFile(const char* name);
@@ -72,6 +82,10 @@ public:
 
     bool opened() const { return fd_ >= 0; }
     int open_error() const { return open_error_; }  // errno of the failed open
+    bool busy() const { return busy_; }             // refused: another process holds the file
+    // Why the file could not be opened, in words to follow "<program>: ",
+    // naming it as `name`.
+    std::string open_fault(const std::string& name) const;
     std::ostream& stream() { return stream_; }
 
     // Writes out the buffer and closes the file.  Returns the errno of the
@@ -83,6 +97,7 @@ private:
     int fd_ = -1;
     int open_error_ = 0;
     int close_error_ = 0;
+    bool busy_ = false;
     std::unique_ptr<FdBuf> buf_;
     std::ostream stream_{nullptr};
 };

@@ -3,12 +3,13 @@
 // arrays over the grid.  Both run the batch (evaluate_all) on every core with
 // the interpreter released.
 //
-// The work is walked in chunks of a few hundred points per thread: between
-// chunks the interpreter is taken back to look for Ctrl-C and to report
-// progress, and a sweep holds only one chunk of suspensions and evaluations
-// at a time, whatever the size of the grid.  The points of a grid are laid
-// out in C order (the last axis varies fastest), and each is evaluated
-// exactly as evaluate() evaluates it alone.
+// Each is one call of evaluate_all, so that no thread waits for the others
+// at the end of a part of the batch; after every few hundred points per
+// thread the interpreter is taken back to look for Ctrl-C and to report
+// progress.  A sweep holds the suspension and the evaluation of every point
+// of its grid until the batch is done.  The points of a grid are laid out in
+// C order (the last axis varies fastest), and each is evaluated exactly as
+// evaluate() evaluates it alone.
 #include "python/bindings.hpp"
 
 #include <pybind11/numpy.h>
@@ -78,22 +79,23 @@ unsigned jobs_of(py::handle value) {
     return n.cast<unsigned>();
 }
 
-// Evaluates `total` points, `work(first, count)` for each chunk with the
-// interpreter released; between chunks a pending Ctrl-C stops the batch as
-// KeyboardInterrupt, and `progress` (unless None) hears how far it got.
-template <class Work>
-void in_chunks(std::size_t total, unsigned jobs, const py::object& progress, Work&& work) {
+// evaluate_all of the batch in one call, with the interpreter released; the
+// calling thread takes it back after every few hundred points per thread, so
+// that a pending Ctrl-C stops the batch as KeyboardInterrupt and `progress`
+// (unless None) hears how far it got.
+std::vector<Evaluation> evaluate_released(std::span<const Suspension> batch, unsigned jobs,
+                                          const py::object& progress) {
     const unsigned threads = jobs != 0 ? jobs : std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t chunk = static_cast<std::size_t>(threads) * 256;
-    for (std::size_t first = 0; first < total; first += chunk) {
-        const std::size_t count = std::min(chunk, total - first);
-        {
-            py::gil_scoped_release nogil;
-            work(first, count);
-        }
+    const std::size_t step = static_cast<std::size_t>(threads) * 256;
+    std::size_t next_look = step;
+    const py::gil_scoped_release nogil;
+    return evaluate_all(batch, jobs, [&](std::size_t done, std::size_t total) {
+        if (done < next_look && done < total) return;
+        next_look = done + step;
+        const py::gil_scoped_acquire gil;
         if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-        if (!progress.is_none()) progress(first + count, total);
-    }
+        if (!progress.is_none()) progress(done, total);
+    });
 }
 
 // The values of one axis: a 1-D sequence of real numbers, each a valid
@@ -139,11 +141,13 @@ Axis axis_of(const std::string& name, py::handle value) {
 
 // What a grid's results take per point: the figures and the swept values as
 // doubles, converged and the status code a byte each, failed_index and
-// blf_calls eight bytes each, and the status as numpy text of its longest
-// name (four bytes a character).
+// blf_calls eight bytes each, the status as numpy text of its longest name
+// (four bytes a character), and while the batch runs the point's suspension
+// and evaluation.
 std::size_t bytes_per_point(std::size_t axes) {
     const std::size_t status_text = 4 * std::string_view(to_string(EvalStatus::solve_failed)).size();
-    return sizeof(double) * (column_count + axes) + 2 + 2 * sizeof(std::int64_t) + status_text;
+    return sizeof(double) * (column_count + axes) + 2 + 2 * sizeof(std::int64_t) + status_text + sizeof(Suspension) +
+           sizeof(Evaluation);
 }
 
 // The results of a grid are refused before the first evaluation when they
@@ -238,29 +242,26 @@ py::dict sweep(const Suspension& base, const py::kwargs& kwargs) {
     std::int64_t* const failed = failed_index.mutable_data();
     std::int64_t* const calls = blf_calls.mutable_data();
 
-    std::vector<Suspension> batch;
-    in_chunks(total, jobs, progress, [&](std::size_t first, std::size_t count) {
-        batch.assign(count, base);
-        for (std::size_t k = 0; k < count; ++k) {
-            std::size_t rest = first + k;
-            for (std::size_t a = axes.size(); a-- > 0;) {
-                const std::size_t n = axes[a].values.size();
-                const double v = axes[a].values[rest % n];
-                rest /= n;
-                *field(batch[k], axes[a].name) = v;
-                grid_data[a][first + k] = v;
-            }
+    std::vector<Suspension> batch(total, base);
+    for (std::size_t k = 0; k < total; ++k) {
+        std::size_t rest = k;
+        for (std::size_t a = axes.size(); a-- > 0;) {
+            const std::size_t n = axes[a].values.size();
+            const double v = axes[a].values[rest % n];
+            rest /= n;
+            *field(batch[k], axes[a].name) = v;
+            grid_data[a][k] = v;
         }
-        const std::vector<Evaluation> evaluations = evaluate_all(batch, jobs);
-        for (std::size_t k = 0; k < count; ++k) {
-            const Evaluation& e = evaluations[k];
-            for (std::size_t c = 0; c < column_count; ++c) figure_data[c][first + k] = columns[c].get(e);
-            conv[first + k] = e.converged();
-            code[first + k] = e.converged() ? 0 : 1;
-            failed[first + k] = e.failed_index;
-            calls[first + k] = e.blf_calls;
-        }
-    });
+    }
+    const std::vector<Evaluation> evaluations = evaluate_released(batch, jobs, progress);
+    for (std::size_t k = 0; k < total; ++k) {
+        const Evaluation& e = evaluations[k];
+        for (std::size_t c = 0; c < column_count; ++c) figure_data[c][k] = columns[c].get(e);
+        conv[k] = e.converged();
+        code[k] = e.converged() ? 0 : 1;
+        failed[k] = e.failed_index;
+        calls[k] = e.blf_calls;
+    }
 
     py::dict out;
     for (std::size_t a = 0; a < axes.size(); ++a) out[py::str(axes[a].name)] = grids[a];
@@ -281,14 +282,7 @@ void register_sweep(py::module_& m) {
     m.def(
         "evaluate_all",
         [](const std::vector<Suspension>& suspensions, py::handle jobs_arg) {
-            const unsigned jobs = jobs_of(jobs_arg);
-            std::vector<Evaluation> out;
-            out.reserve(suspensions.size());
-            in_chunks(suspensions.size(), jobs, py::none(), [&](std::size_t first, std::size_t count) {
-                const std::vector<Evaluation> chunk = evaluate_all(std::span(suspensions).subspan(first, count), jobs);
-                out.insert(out.end(), chunk.begin(), chunk.end());
-            });
-            return out;
+            return evaluate_released(suspensions, jobs_of(jobs_arg), py::none());
         },
         py::arg("suspensions"), py::kw_only(), py::arg("jobs") = 0,
         "evaluate() of every suspension, on `jobs` threads (0: every hardware thread); the results in input order, "
@@ -314,8 +308,8 @@ jobs: threads (0: every hardware thread; at most 4096).  progress: called
 as progress(done, total) as the grid is worked through, after every few
 hundred points per thread; an exception it raises stops the sweep and
 reaches the caller.  Ctrl-C stops the sweep.  A grid whose results would
-take more than half of the machine's memory (some 200 bytes a point) is a
-ValueError before the first evaluation.)");
+take more than half of the machine's memory (some 600 bytes a point while
+it runs, 200 of them kept) is a ValueError before the first evaluation.)");
 }
 
 }  // namespace quelvint::python

@@ -462,9 +462,19 @@ std::vector<TravelPoint> travel(const Suspension& s, double max_angle, int point
 // the results are in input order and identical to evaluate() one by one.
 // `progress`, when given, is called on the calling thread with the count of
 // results done so far and the total, as they complete in order.
+// `cancelled`, when given, is asked on the calling thread before the first
+// evaluation and after each result (after `progress`); once it returns true
+// no further suspension is begun, those under way are finished, and the
+// result holds the evaluations done so far: the first size() of the input,
+// fewer than all of them.  (A deadline, a user's interrupt: whatever the
+// caller can look at cheaply.  It is a plain predicate rather than a
+// std::stop_token so that a caller can look at its own state, an
+// interpreter's signals for one, on its own thread.)  What `progress` or
+// `cancelled` throws stops the batch the same way and leaves evaluate_all.
 using Progress = std::function<void(std::size_t done, std::size_t total)>;
+using Cancelled = std::function<bool()>;
 std::vector<Evaluation> evaluate_all(std::span<const Suspension> suspensions, unsigned jobs = 0,
-                                     const Progress& progress = {});
+                                     const Progress& progress = {}, const Cancelled& cancelled = {});
 
 // ---------------------------------------------------------------------------
 // The legacy line.

@@ -1,5 +1,6 @@
 // evaluate_all against evaluate one by one, bit for bit, for every job count,
-// and its progress reports on the calling thread.
+// its progress reports on the calling thread, and a batch cancelled on the
+// way: the evaluations done so far, in order.
 #include "quelvint/quelvint.hpp"
 
 #include "support/example_spring.hpp"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -74,6 +76,44 @@ TEST(EvaluateAll, ProgressCountsUpOnTheCallingThread) {
         for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = i + 1;
         EXPECT_EQ(seen, expected) << jobs;
         EXPECT_FALSE(elsewhere) << jobs;
+    }
+}
+
+TEST(EvaluateAll, CancelledOnTheWayReturnsTheEvaluationsDoneSoFar) {
+    const std::vector<Suspension> all = sweep();
+    const std::vector<Evaluation> whole = evaluate_all(all, 1);
+    for (const unsigned jobs : {1u, 7u}) {
+        for (const std::size_t stop_after : {std::size_t{1}, std::size_t{17}, all.size() - 1}) {
+            std::size_t asked = 0, progressed = 0;
+            bool elsewhere = false;
+            const auto caller = std::this_thread::get_id();
+            const std::vector<Evaluation> part = evaluate_all(
+                all, jobs, [&](std::size_t done, std::size_t) { progressed = done; },
+                [&] {
+                    elsewhere = elsewhere || std::this_thread::get_id() != caller;
+                    ++asked;
+                    return progressed >= stop_after;
+                });
+            ASSERT_EQ(part.size(), stop_after) << jobs;
+            EXPECT_EQ(asked, stop_after + 1) << jobs;  // before the first, then after each result
+            EXPECT_FALSE(elsewhere) << jobs;
+            for (std::size_t i = 0; i < part.size(); ++i) expect_identical(part[i], whole[i], i);
+        }
+        // Cancelled before it began: nothing is evaluated.
+        bool progressed = false;
+        EXPECT_TRUE(evaluate_all(
+                        all, jobs, [&](std::size_t, std::size_t) { progressed = true; }, [] { return true; })
+                        .empty());
+        EXPECT_FALSE(progressed);
+        // Never cancelled: the whole batch; what the hook throws leaves evaluate_all.
+        EXPECT_EQ(evaluate_all(all, jobs, {}, [] { return false; }).size(), all.size());
+        std::size_t calls = 0;
+        EXPECT_THROW(evaluate_all(all, jobs, {},
+                                  [&]() -> bool {
+                                      if (++calls == 5) throw std::runtime_error("interrupted");
+                                      return false;
+                                  }),
+                     std::runtime_error);
     }
 }
 

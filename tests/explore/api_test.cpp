@@ -192,9 +192,12 @@ TEST(ExploreSweep, OneThatRunsPastTheDeadlineIsGivenUp) {
     // Nothing was wrong with the request: the machine was too slow for it
     // just now, and a client may ask again.
     EXPECT_EQ(r.status, 503);
-    EXPECT_NE(json::parse(r.body).at("error").get<std::string>().find("given up after 64 of 200 points"),
-              std::string::npos)
-        << r.body;
+    // The batch is cancelled at the deadline: it says how far it got.
+    const std::string error = json::parse(r.body).at("error").get<std::string>();
+    const std::size_t after = error.find("given up after ");
+    ASSERT_NE(after, std::string::npos) << r.body;
+    EXPECT_LT(std::stoul(error.substr(after + 15)), 200u) << r.body;
+    EXPECT_NE(error.find(" of 200 points"), std::string::npos) << r.body;
     ASSERT_EQ(r.headers.size(), 1u);
     EXPECT_EQ(r.headers[0].first, "Retry-After");
     EXPECT_GE(std::stoi(r.headers[0].second), 1);

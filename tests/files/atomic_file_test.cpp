@@ -52,10 +52,37 @@ TEST_F(AtomicFileTest, TargetAppearsOnlyAtCommitWithTheUmasksMode) {
         EXPECT_EQ(slurp(at("out.txt")), "earlier");  // until the rename
         EXPECT_TRUE(f.commit().ok());
     }
-    umask(old_mask);
     EXPECT_EQ(slurp(at("out.txt")), "new text");
-    EXPECT_EQ(fs::status(at("out.txt")).permissions(), static_cast<fs::perms>(0640));
     EXPECT_EQ(partials(), 0);
+    // A new file: what the umask leaves of 0666.
+    {
+        AtomicFile f(at("new.txt").string());
+        f.stream() << "new";
+        EXPECT_TRUE(f.commit().ok());
+    }
+    umask(old_mask);
+    EXPECT_EQ(fs::status(at("new.txt")).permissions(), static_cast<fs::perms>(0640));
+}
+
+// A replaced file keeps its permissions whatever the umask, also through a
+// link: a private file stays private, a read-only one read-only.
+TEST_F(AtomicFileTest, AReplacedFileKeepsItsMode) {
+    const mode_t old_mask = umask(022);
+    for (const fs::perms mode : {fs::perms(0600), fs::perms(0640), fs::perms(0444), fs::perms(0755)}) {
+        fs::remove(at("out.txt"));
+        std::ofstream(at("out.txt")) << "earlier";
+        fs::permissions(at("out.txt"), mode);
+        for (const char* name : {"out.txt", "link"}) {
+            fs::remove(at("link"));
+            fs::create_symlink("out.txt", at("link"));
+            AtomicFile f(at(name).string());
+            f.stream() << "new text";
+            EXPECT_TRUE(f.commit().ok()) << name;
+            EXPECT_EQ(slurp(at("out.txt")), "new text") << name;
+            EXPECT_EQ(fs::status(at("out.txt")).permissions(), mode) << name << " " << static_cast<int>(mode);
+        }
+    }
+    umask(old_mask);
 }
 
 TEST_F(AtomicFileTest, NothingPlantedIsWrittenThroughAndALinkStaysALink) {

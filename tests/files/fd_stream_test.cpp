@@ -75,6 +75,53 @@ TEST(OutputFile, OpensByNameFollowingALinkAndReportsAtClose) {
     EXPECT_EQ(folder_file.open_error(), EISDIR);
 }
 
+// Two writers of one file: the second is refused while the first writes, and
+// the file holds the first one's text whole (before, the second truncated
+// it under the first, which went on at its own offset: a hole of NUL bytes
+// between the second's text and the rest of the first's).
+TEST(OutputFile, ASecondWriterOfTheSameFileIsRefusedAndChangesNothing) {
+    support::TempFolder folder("quelvint-files");
+    const fs::path file = folder.path() / "leaf.out", link = folder.path() / "other";
+    fs::create_symlink("leaf.out", link);
+    const auto slurp = [&] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    {
+        OutputFile first(file.c_str());
+        ASSERT_TRUE(first.opened());
+        first.stream() << std::string(100000, 'a') << std::flush;
+        for (const fs::path& name : {file, link}) {
+            OutputFile second(name.c_str());
+            EXPECT_FALSE(second.opened()) << name;
+            EXPECT_TRUE(second.busy()) << name;
+            EXPECT_NE(second.open_fault("leaf.out").find("leaf.out is being written by another run"), std::string::npos)
+                << second.open_fault("leaf.out");
+        }
+        first.stream() << "end";
+        EXPECT_EQ(first.close(), 0);
+    }
+    EXPECT_EQ(slurp(), std::string(100000, 'a') + "end");
+    // Once the first has closed it, the next run truncates and writes it,
+    // and a file that was private stays private.
+    fs::permissions(file, fs::perms(0600));
+    {
+        OutputFile next(file.c_str());
+        ASSERT_TRUE(next.opened()) << next.open_fault("leaf.out");
+        EXPECT_FALSE(next.busy());
+        next.stream() << "short";
+        EXPECT_EQ(next.close(), 0);
+    }
+    EXPECT_EQ(slurp(), "short");
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms(0600));
+    // A device is not locked: two writers of /dev/null at once both write.
+    fs::remove(link);
+    fs::create_symlink("/dev/null", link);
+    OutputFile a(link.c_str()), b(link.c_str());
+    EXPECT_TRUE(a.opened());
+    EXPECT_TRUE(b.opened());
+}
+
 TEST(StandardDescriptors, ClosedOnesReadAndWriteTheNullDevice) {
     // In a child, whose descriptors may be closed without harm.
     const pid_t pid = fork();

@@ -876,6 +876,7 @@ TEST_F(PlotFolder, PlantedLinksAreNotWrittenThroughAndALinkOfOursIsFollowed) {
 TEST_F(PlotFolder, TheUmaskGivesTheModeAsForAnyNewFile) {
     put("leaf.in", four_lines);
     for (const auto& [mask, mode] : {std::pair{"022", 0644}, std::pair{"027", 0640}, std::pair{"077", 0600}}) {
+        fs::remove(dir / "leaf.svg");  // a new file: a replaced one keeps its own mode
         EXPECT_EQ(run_script(std::string("umask ") + mask + "; ", ">/dev/null").status, 0);
         EXPECT_EQ(fs::status(dir / "leaf.svg").permissions(), static_cast<fs::perms>(mode)) << mask;
     }
