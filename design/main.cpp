@@ -243,12 +243,6 @@ int main(int argc, char** argv) {
         return finish_console(console, "the leaf.in");
     }
 
-    // Refused before any work or any output: a run that cannot fit.
-    if (const std::string why = qd::run_too_large(designs, qd::memory_for_run()); !why.empty()) {
-        say(opt.file + ": " + why);
-        return 2;
-    }
-
     bool any_sweep = false;
     for (const auto& d : designs.designs) any_sweep = any_sweep || !d.sweep.empty();
     std::string svg = opt.no_svg ? std::string() : opt.svg;
@@ -256,6 +250,12 @@ int main(int argc, char** argv) {
     if (!opt.svg.empty() && !any_sweep) {
         say(opt.file + " has no sweep: no chart is written");
         svg.clear();
+    }
+
+    // Refused before any work or any output: a run that cannot fit.
+    if (const std::string why = qd::run_too_large(designs, qd::memory_for_run(), !svg.empty()); !why.empty()) {
+        say(opt.file + ": " + why);
+        return 2;
     }
 
     // No output may be the design file, nor two outputs one file; a folder
@@ -305,12 +305,9 @@ int main(int argc, char** argv) {
     std::vector<qd::SweepChart*> chart_of(designs.designs.size(), nullptr);
     if (chart.wanted()) {
         for (const auto& d : designs.designs)
-            if (!d.sweep.empty()) charts.push_back({&d, {}});
+            if (!d.sweep.empty()) charts.push_back({&d, {}, true});
         for (std::size_t i = 0, c = 0; i < designs.designs.size(); ++i)
-            if (!designs.designs[i].sweep.empty()) {
-                charts[c].points.reserve(qd::point_count(designs.designs[i]));
-                chart_of[i] = &charts[c++];
-            }
+            if (!designs.designs[i].sweep.empty()) chart_of[i] = &charts[c++];
     }
     std::size_t design = 0, left = 0, records = 0, found_bytes = 0;
     if (found.wanted()) {
@@ -344,7 +341,8 @@ int main(int argc, char** argv) {
             warnings.add(r);
             if (json.wanted()) json.file->stream() << (qr::json_line(qr::design_record(r)) + "\n");
             if (csv.wanted()) csv.file->stream() << (qr::csv_row(qr::design_record(r), csv_columns) + "\n");
-            if (qd::SweepChart* c = chart_of[design - 1]) c->points.emplace_back(&r);
+            if (qd::SweepChart* c = chart_of[design - 1]; c && qd::chart_shows(*c->design, r.point))
+                c->points.emplace_back(&r);
             if (found.wanted()) {
                 const std::string text = qd::found_design(r);
                 found.file->stream() << text;
