@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # quelvint-design on long sweeps: its peak resident memory, and its outputs
-# (console table, standard error, JSON, CSV, SVG chart, --found) byte for
-# byte against another build of the program.
+# (console table, standard error and the two together, JSON, CSV, SVG chart,
+# --found) byte for byte against another build of the program.
 #   bench/design_memory.sh [--against PROGRAM] [JOBS [POINTS...]]
 #     (0: every hardware thread; 100000 1000000)
 # PROGRAM=... measures another build's memory instead of this tree's.
@@ -63,6 +63,8 @@ run_all() {
   mkdir -p "$dir"
   (cd "$dir" && "$prog" --jobs "$jobs" --json out.jsonl --csv out.csv --svg out.svg --found found.toml "$file" \
      >console.txt 2>stderr.txt; echo "exit $?" >>stderr.txt) || true
+  # The console and standard error in one file, as a terminal shows them.
+  (cd "$dir" && "$prog" --jobs "$jobs" --no-svg "$file" >combined.txt 2>&1) || true
 }
 
 if [ -n "$against" ]; then

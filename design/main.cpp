@@ -309,7 +309,7 @@ int main(int argc, char** argv) {
         for (std::size_t i = 0, c = 0; i < designs.designs.size(); ++i)
             if (!designs.designs[i].sweep.empty()) chart_of[i] = &charts[c++];
     }
-    std::size_t design = 0, left = 0, records = 0, found_bytes = 0;
+    std::size_t design = 0, left = 0, records = 0, found_bytes = 0, console_bytes = pending.size();
     if (found.wanted()) {
         const std::string start = qd::found_file_start();
         found.file->stream() << start;
@@ -329,9 +329,12 @@ int main(int argc, char** argv) {
             while (left == 0) left = qd::point_count(designs.designs[design++]);
             --left;
             ++records;
-            pending += table.row(r);
+            const std::string row = table.row(r);
+            pending += row;
+            console_bytes += row.size();
             if (pending.size() >= console_chunk) to_console();
             if (std::string more = qd::ResultsTable::more(r); !more.empty()) {
+                console_bytes += more.size();
                 after += more;
                 if (after.size() >= console_chunk && (after_file || (after_file.reset(std::tmpfile()), after_file))) {
                     std::fwrite(after.data(), 1, after.size(), after_file.get());
@@ -376,6 +379,9 @@ int main(int argc, char** argv) {
         }
     }
     console << after;
+    // A table larger than the console's buffer is out before the warnings,
+    // a shorter one follows them, as when the table went out in one piece.
+    if (console_bytes >= console_chunk) console.flush();
     for (const std::string& w : warnings.finish()) say(w);
 
     if (chart.wanted()) qd::write_sweep_charts_svg(charts, chart.file->stream());
