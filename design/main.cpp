@@ -287,8 +287,8 @@ int main(int argc, char** argv) {
 
     // Every record is written out as it comes and none is kept: the table's
     // columns, the CSV's and the charts' frames are known from the file
-    // before the first point, the charts keep two figures a point, the
-    // warnings their counts and extremes.
+    // before the first point, the charts keep two figures of each point they
+    // draw, the warnings their counts and extremes.
     const qd::ResultsTable table(designs);
     std::string pending = table.header();  // the console's text not yet written
     // What follows the rows (sensitivities, travels): in memory while it is
@@ -366,17 +366,25 @@ int main(int argc, char** argv) {
     }
     console << pending;
     pending.clear();
-    if (after_file) {
-        std::fwrite(after.data(), 1, after.size(), after_file.get());
+    // The sensitivities and travels that waited in their file, or why the
+    // table lacks them (a full disk).
+    bool table_whole = true;
+    if (std::FILE* f = after_file.get()) {
+        errno = 0;
+        table_whole = std::fwrite(after.data(), 1, after.size(), f) == after.size() && std::fflush(f) == 0 &&
+                      !std::ferror(f);
         after.clear();
-        std::rewind(after_file.get());
-        char buf[1 << 16];
-        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, after_file.get())) > 0;) console.write(buf, static_cast<std::streamsize>(n));
-        if (std::ferror(after_file.get())) {
-            say(std::string("the table's sensitivities and travels could not be read back from their temporary file: ") +
-                quelvint::files::reason(errno));
-            console.setstate(std::ios::badbit);
+        if (table_whole) {
+            std::rewind(f);
+            char buf[1 << 16];
+            for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+                console.write(buf, static_cast<std::streamsize>(n));
+            table_whole = !std::ferror(f);
         }
+        if (!table_whole)
+            say(std::string("the table on standard output lacks sensitivities and travels: their temporary file "
+                            "failed: ") +
+                quelvint::files::reason(errno != 0 ? errno : EIO));
     }
     console << after;
     // A table larger than the console's buffer is out before the warnings,
@@ -401,7 +409,7 @@ int main(int argc, char** argv) {
         }
     }
     if (chart.wanted() && status == 0) say("the chart of the sweep is in " + svg);
-    if (finish_console(console, "the table") != 0) status = 1;
+    if (finish_console(console, "the table") != 0 || !table_whole) status = 1;
     if (opt.strict && status == 0 && !all_settled) status = 2;
     return status;
 }
