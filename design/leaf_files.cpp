@@ -187,31 +187,32 @@ LeafLines leaf_from_design_file(const DesignFile& file, const std::string& sourc
     return out;
 }
 
-std::string design_file_of_results(const std::vector<records::DesignRecord>& results) {
-    std::ostringstream out;
-    out << "# Suspensions found by quelvint-design, at full precision, to evaluate or to carry on from.\n";
-    for (const records::DesignRecord& r : results) {
-        std::string name = r.name;
-        for (const auto& [p, v] : r.sweep) name += ", " + p + " = " + records::number_text(v);
-        if (!r.error.empty()) {
-            out << "\n# " << comment_text(name) << ": nothing found (" << comment_text(r.error) << ")\n";
-            continue;
-        }
-        Design d;
-        d.name = name;
-        d.alpha = r.alpha;
-        d.s = r.final;
-        const std::string how =
-            "found by task " + r.task + ": " + status_words(r) + ", " + period_words(r.evaluation);
-        try {
-            out << design_table(d, {how, "", "", true});
-        } catch (const std::invalid_argument& e) {
-            // A search that ended on a value no spring has (not finite).
-            out << "\n# " << comment_text(name) << ": nothing found (" << comment_text(how) << ", but "
-                << comment_text(e.what()) << ")\n";
-        }
+std::string found_file_start() {
+    return "# Suspensions found by quelvint-design, at full precision, to evaluate or to carry on from.\n";
+}
+
+std::string found_design(const records::DesignRecord& r) {
+    std::string name = r.name;
+    for (const auto& [p, v] : r.sweep) name += ", " + p + " = " + records::number_text(v);
+    if (!r.error.empty()) return "\n# " + comment_text(name) + ": nothing found (" + comment_text(r.error) + ")\n";
+    Design d;
+    d.name = name;
+    d.alpha = r.alpha;
+    d.s = r.final;
+    const std::string how = "found by task " + r.task + ": " + status_words(r) + ", " + period_words(r.evaluation);
+    try {
+        return design_table(d, {how, "", "", true});
+    } catch (const std::invalid_argument& e) {
+        // A search that ended on a value no spring has (not finite).
+        return "\n# " + comment_text(name) + ": nothing found (" + comment_text(how) + ", but " +
+               comment_text(e.what()) + ")\n";
     }
-    return out.str();
+}
+
+std::string design_file_of_results(const std::vector<records::DesignRecord>& results) {
+    std::string out = found_file_start();
+    for (const records::DesignRecord& r : results) out += found_design(r);
+    return out;
 }
 
 }  // namespace quelvint::designs

@@ -25,6 +25,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -99,6 +101,12 @@ public:
         drawn_ = true;
         std::cerr << "\r[" << std::string(filled, '=') << std::string(40 - filled, ' ') << "] " << done << "/" << total
                   << " points" << std::flush;
+    }
+    // Takes the bar away while the table goes out on the same terminal; the
+    // next call draws it again.
+    void clear() {
+        if (drawn_) std::cerr << "\r\033[K" << std::flush;
+        drawn_ = false;
     }
 
 private:
@@ -235,12 +243,6 @@ int main(int argc, char** argv) {
         return finish_console(console, "the leaf.in");
     }
 
-    // Refused before any work or any output: a run that cannot fit.
-    if (const std::string why = qd::run_too_large(designs, qd::memory_for_run()); !why.empty()) {
-        say(opt.file + ": " + why);
-        return 2;
-    }
-
     bool any_sweep = false;
     for (const auto& d : designs.designs) any_sweep = any_sweep || !d.sweep.empty();
     std::string svg = opt.no_svg ? std::string() : opt.svg;
@@ -248,6 +250,12 @@ int main(int argc, char** argv) {
     if (!opt.svg.empty() && !any_sweep) {
         say(opt.file + " has no sweep: no chart is written");
         svg.clear();
+    }
+
+    // Refused before any work or any output: a run that cannot fit.
+    if (const std::string why = qd::run_too_large(designs, qd::memory_for_run(), !svg.empty()); !why.empty()) {
+        say(opt.file + ": " + why);
+        return 2;
     }
 
     // No output may be the design file, nor two outputs one file; a folder
@@ -277,12 +285,77 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::vector<qr::DesignRecord> results;
+    // Every record is written out as it comes and none is kept: the table's
+    // columns, the CSV's and the charts' frames are known from the file
+    // before the first point, the charts keep two figures of each point they
+    // draw, the warnings their counts and extremes.
+    const qd::ResultsTable table(designs);
+    std::string pending = table.header();  // the console's text not yet written
+    // What follows the rows (sensitivities, travels): in memory while it is
+    // short, then in a file of its own until the rows are out.
+    std::string after;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> after_file(nullptr, &std::fclose);
+    constexpr std::size_t console_chunk = std::size_t{1} << 16;
+    std::vector<std::string> csv_columns;
+    if (csv.wanted()) {
+        csv_columns = qd::record_columns(designs);
+        csv.file->stream() << (qr::csv_header(csv_columns) + "\n");
+    }
+    std::vector<qd::SweepChart> charts;
+    std::vector<qd::SweepChart*> chart_of(designs.designs.size(), nullptr);
+    if (chart.wanted()) {
+        for (const auto& d : designs.designs)
+            if (!d.sweep.empty()) charts.push_back({&d, {}, true});
+        for (std::size_t i = 0, c = 0; i < designs.designs.size(); ++i)
+            if (!designs.designs[i].sweep.empty()) chart_of[i] = &charts[c++];
+    }
+    std::size_t design = 0, left = 0, records = 0, found_bytes = 0, console_bytes = pending.size();
+    if (found.wanted()) {
+        const std::string start = qd::found_file_start();
+        found.file->stream() << start;
+        found_bytes += start.size();
+    }
+    qd::ResultWarnings warnings;
+    bool all_settled = true;
     {
         ProgressBar bar(isatty(2) != 0);
+        const auto to_console = [&] {
+            bar.clear();
+            console << pending;
+            console.flush();
+            pending.clear();
+        };
+        const auto take = [&](const qr::DesignRecord& r) {
+            while (left == 0) left = qd::point_count(designs.designs[design++]);
+            --left;
+            ++records;
+            const std::string row = table.row(r);
+            pending += row;
+            console_bytes += row.size();
+            if (pending.size() >= console_chunk) to_console();
+            if (std::string more = qd::ResultsTable::more(r); !more.empty()) {
+                console_bytes += more.size();
+                after += more;
+                if (after.size() >= console_chunk && (after_file || (after_file.reset(std::tmpfile()), after_file))) {
+                    std::fwrite(after.data(), 1, after.size(), after_file.get());
+                    after.clear();
+                }
+            }
+            warnings.add(r);
+            if (json.wanted()) json.file->stream() << (qr::json_line(qr::design_record(r)) + "\n");
+            if (csv.wanted()) csv.file->stream() << (qr::csv_row(qr::design_record(r), csv_columns) + "\n");
+            if (qd::SweepChart* c = chart_of[design - 1]; c && qd::chart_shows(*c->design, r.point))
+                c->points.emplace_back(&r);
+            if (found.wanted()) {
+                const std::string text = qd::found_design(r);
+                found.file->stream() << text;
+                found_bytes += text.size();
+            }
+            const std::string status = qd::status_text(r);
+            all_settled = all_settled && (status == "ok" || status == "overstrained");
+        };
         try {
-            results =
-                qd::carry_out_all(designs, opt.jobs, [&](std::size_t done, std::size_t total) { bar(done, total); });
+            qd::carry_out_each(designs, opt.jobs, take, [&](std::size_t done, std::size_t total) { bar(done, total); });
         } catch (const std::exception& e) {
             // Each task's own failures are in its record; this is the machine's
             // (memory, threads): the outputs are not put in place.
@@ -291,39 +364,41 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-
-    console << qd::results_table(results);
-    for (const std::string& w : qd::result_warnings(results)) say(w);
-
-    if (json.wanted())
-        for (const auto& r : results) json.file->stream() << (qr::json_line(qr::design_record(r)) + "\n");
-    if (csv.wanted()) {
-        const std::vector<std::string> columns = qr::design_columns(results);
-        csv.file->stream() << (qr::csv_header(columns) + "\n");
-        for (const auto& r : results) csv.file->stream() << (qr::csv_row(qr::design_record(r), columns) + "\n");
-    }
-    if (chart.wanted()) {
-        std::vector<qd::SweepChart> charts;
-        const std::vector<std::size_t> owner = qd::design_of_records(designs);
-        for (std::size_t i = 0; i < designs.designs.size(); ++i) {
-            if (designs.designs[i].sweep.empty()) continue;
-            qd::SweepChart c{&designs.designs[i], {}};
-            for (std::size_t k = 0; k < results.size(); ++k)
-                if (owner[k] == i) c.points.push_back(&results[k]);
-            charts.push_back(std::move(c));
+    console << pending;
+    pending.clear();
+    // The sensitivities and travels that waited in their file, or why the
+    // table lacks them (a full disk).
+    bool table_whole = true;
+    if (std::FILE* f = after_file.get()) {
+        errno = 0;
+        table_whole = std::fwrite(after.data(), 1, after.size(), f) == after.size() && std::fflush(f) == 0 &&
+                      !std::ferror(f);
+        after.clear();
+        if (table_whole) {
+            std::rewind(f);
+            char buf[1 << 16];
+            for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+                console.write(buf, static_cast<std::streamsize>(n));
+            table_whole = !std::ferror(f);
         }
-        chart.file->stream() << (qd::sweep_charts_svg(charts));
+        if (!table_whole)
+            say(std::string("the table on standard output lacks sensitivities and travels: their temporary file "
+                            "failed: ") +
+                quelvint::files::reason(errno != 0 ? errno : EIO));
     }
-    if (found.wanted()) {
-        const std::string text = qd::design_file_of_results(results);
-        found.file->stream() << text;
-        // Written whole all the same: it is the run's result.
-        if (text.size() > qd::max_file_bytes)
-            say(opt.found + " holds " + std::to_string(results.size()) +
-                " designs, more than the " + std::to_string(qd::max_file_bytes >> 20) +
-                " MiB a design file may be: quelvint-design will not read it whole; sweep fewer points to carry "
-                "them on");
-    }
+    console << after;
+    // A table larger than the console's buffer is out before the warnings,
+    // a shorter one follows them, as when the table went out in one piece.
+    if (console_bytes >= console_chunk) console.flush();
+    for (const std::string& w : warnings.finish()) say(w);
+
+    if (chart.wanted()) qd::write_sweep_charts_svg(charts, chart.file->stream());
+    // Written whole all the same: it is the run's result.
+    if (found.wanted() && found_bytes > qd::max_file_bytes)
+        say(opt.found + " holds " + std::to_string(records) + " designs, more than the " +
+            std::to_string(qd::max_file_bytes >> 20) +
+            " MiB a design file may be: quelvint-design will not read it whole; sweep fewer points to carry "
+            "them on");
 
     int status = 0;
     for (Output* out : {&json, &csv, &chart, &found}) {
@@ -334,9 +409,7 @@ int main(int argc, char** argv) {
         }
     }
     if (chart.wanted() && status == 0) say("the chart of the sweep is in " + svg);
-    if (finish_console(console, "the table") != 0) status = 1;
-    if (opt.strict && status == 0)
-        for (const auto& r : results)
-            if (qd::status_text(r) != "ok" && qd::status_text(r) != "overstrained") status = 2;
+    if (finish_console(console, "the table") != 0 || !table_whole) status = 1;
+    if (opt.strict && status == 0 && !all_settled) status = 2;
     return status;
 }

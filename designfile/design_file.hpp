@@ -114,6 +114,19 @@ struct DesignPoint {
     std::size_t index = 0;
 };
 std::vector<DesignPoint> points_of(const Design& d);
+// The same points made one at a time, point k alone (k < size()): a sweep
+// of any length can be carried out point by point.  Holds `d` by reference.
+class PointsOf {
+public:
+    explicit PointsOf(const Design& d);
+    std::size_t size() const { return count_; }
+    DesignPoint operator[](std::size_t k) const;
+
+private:
+    const Design* design_;
+    Design unswept_;
+    std::size_t count_;
+};
 // Their number, without making them.
 std::size_t point_count(const Design& d);
 

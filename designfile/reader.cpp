@@ -451,30 +451,35 @@ std::size_t point_count(const Design& d) {
     return n;
 }
 
-std::vector<DesignPoint> points_of(const Design& d) {
-    std::vector<DesignPoint> out;
-    if (d.sweep.empty()) {
-        out.push_back({d, {}, 0});
-        return out;
-    }
+PointsOf::PointsOf(const Design& d) : design_(&d), count_(point_count(d)) {
+    // A point is one suspension: a copy of the axes in each would make the
+    // points of a sweep take memory as the square of their number.
+    unswept_ = d;
+    unswept_.sweep.clear();
+    unswept_.sweep.shrink_to_fit();
+}
+
+DesignPoint PointsOf::operator[](std::size_t k) const {
+    const Design& d = *design_;
+    if (d.sweep.empty()) return {d, {}, 0};
     const Axis& a = d.sweep[0];
     const Axis* b = d.sweep.size() > 1 ? &d.sweep[1] : nullptr;
     const std::size_t nb = b ? b->values.size() : 1;
-    // A point is one suspension: a copy of the axes in each would make the
-    // points of a sweep take memory as the square of their number.
-    Design one = d;
-    one.sweep.clear();
-    out.reserve(a.values.size() * nb);
-    for (std::size_t i = 0; i < a.values.size(); ++i)
-        for (std::size_t j = 0; j < nb; ++j) {
-            DesignPoint p{one, {{a.name, a.values[i]}}, out.size()};
-            set_parameter(p.design, a.name, a.values[i]);
-            if (b) {
-                p.sweep.emplace_back(b->name, b->values[j]);
-                set_parameter(p.design, b->name, b->values[j]);
-            }
-            out.push_back(std::move(p));
-        }
+    const std::size_t i = k / nb, j = k % nb;
+    DesignPoint p{unswept_, {{a.name, a.values[i]}}, k};
+    set_parameter(p.design, a.name, a.values[i]);
+    if (b) {
+        p.sweep.emplace_back(b->name, b->values[j]);
+        set_parameter(p.design, b->name, b->values[j]);
+    }
+    return p;
+}
+
+std::vector<DesignPoint> points_of(const Design& d) {
+    std::vector<DesignPoint> out;
+    const PointsOf points(d);
+    out.reserve(points.size());
+    for (std::size_t k = 0; k < points.size(); ++k) out.push_back(points[k]);
     return out;
 }
 
