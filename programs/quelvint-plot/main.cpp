@@ -6,18 +6,15 @@
 #include "driver/physical.hpp"
 #include "driver/run.hpp"
 #include "files/atomic_file.hpp"
-#include "files/descriptors.hpp"
 #include "files/errors.hpp"
 #include "files/fd_stream.hpp"
 #include "files/output_names.hpp"
 #include "plot/svg.hpp"
-
-#include <CLI/CLI.hpp>
+#include "programs/startup/program.hpp"
 
 #include <iostream>
 #include <streambuf>
 #include <string>
-#include <string_view>
 
 namespace {
 
@@ -26,40 +23,6 @@ class Discard : public std::streambuf {
 protected:
     int_type overflow(int_type c) override { return traits_type::not_eof(c); }
     std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-
-// The run's hints begin with the name of the program that reads leaf.in;
-// here that program is quelvint-plot.  Whole lines are passed on to `to`,
-// the name at their start exchanged.
-class Renamed : public std::streambuf {
-public:
-    explicit Renamed(std::ostream& to) : to_(to) {}
-    ~Renamed() override { pass_on(); }
-
-protected:
-    int_type overflow(int_type c) override {
-        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-        line_ += traits_type::to_char_type(c);
-        if (traits_type::to_char_type(c) == '\n') pass_on();
-        return c;
-    }
-    std::streamsize xsputn(const char* s, std::streamsize n) override {
-        for (std::streamsize i = 0; i < n; ++i) overflow(traits_type::to_int_type(s[i]));
-        return n;
-    }
-
-private:
-    void pass_on() {
-        constexpr std::string_view theirs = "quelvint: ";
-        if (line_.starts_with(theirs))
-            to_ << "quelvint-plot: " << std::string_view(line_).substr(theirs.size());
-        else
-            to_ << line_;
-        line_.clear();
-    }
-
-    std::ostream& to_;
-    std::string line_;
 };
 
 // The panel of a processed line: the geometry of its final evaluation and,
@@ -79,53 +42,40 @@ quelvint::plot::Panel panel_of(const quelvint::LineReport& line) {
 
 int main(int argc, char** argv) {
     namespace files = quelvint::files;
-    // Before any file is opened: none may take the number of a closed
-    // standard descriptor.
-    if (files::guard_standard_descriptors() == files::StandardDescriptors::cannot_open_null) {
-        std::cerr << "quelvint-plot: a standard descriptor is closed and /dev/null cannot be opened in its place\n";
-        return 1;
-    }
-    files::ignore_broken_pipes();
+    using namespace quelvint::programs;  // the exit statuses
+    Program program("quelvint-plot",
+                    "Draws each suspension of leaf.in in the working folder into leaf.svg, processed exactly as\n"
+                    "quelvint processes it (the report itself is not written).",
+                    "usage: quelvint-plot [--jobs N]");
+    if (const auto status = program.start()) return *status;
 
     // The options are read before anything is opened: --help, --version and
     // a command line that is not understood leave leaf.svg alone.
     unsigned jobs = 0;
-    CLI::App app{"Draws each suspension of leaf.in in the working folder into leaf.svg, processed exactly as\n"
-                 "quelvint processes it (the report itself is not written).",
-                 "quelvint-plot"};
-    app.add_option("-j,--jobs", jobs, "Lines analysed at once (default: every hardware thread; 1: one by one)")
+    program.options()
+        .add_option("-j,--jobs", jobs, "Lines analysed at once (default: every hardware thread; 1: one by one)")
         ->check(CLI::Validator([](std::string& s) { return quelvint::jobs_fault(s); }, ""))
         ->type_name("N");
-    app.set_version_flag("--version", std::string("quelvint-plot ") + QUELVINT_VERSION);
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        std::cerr << "quelvint-plot: " << e.what() << "\nusage: quelvint-plot [--jobs N]\n";
-        return 2;
-    }
+    if (const auto status = program.parse(argc, argv)) return *status;
 
     const char* const in_name = "leaf.in";
     const std::string svg_name = "leaf.svg";
 
     // leaf.svg leads where its links lead: never to leaf.in.
     if (const std::string clash = files::output_clash({{in_name, in_name}}, {{svg_name, svg_name}}); !clash.empty()) {
-        std::cerr << "quelvint-plot: " << clash << "\n";
-        return 2;
+        program.say(clash);
+        return exit_refused;
     }
 
     std::ifstream leaf_in;
-    if (!quelvint::open_leaf_in(leaf_in, in_name, "quelvint-plot", std::cerr)) return 1;
+    if (!quelvint::open_leaf_in(leaf_in, in_name, program.name().c_str(), std::cerr)) return exit_failed;
 
     // A file of this run's own, under a name no one can plant beforehand;
     // it becomes leaf.svg only complete.
     files::AtomicFile svg(svg_name);
     if (!svg.created().ok()) {
-        std::cerr << "quelvint-plot: " << files::describe(svg.created(), svg_name) << "\n";
-        return 1;
+        program.say(files::describe(svg.created(), svg_name));
+        return exit_failed;
     }
 
     // Each panel goes into the file as soon as its line is processed.  A
@@ -134,34 +84,31 @@ int main(int argc, char** argv) {
     quelvint::plot::Document picture(svg.stream(), !svg.direct());
     Discard discard;
     std::ostream report(&discard);
-    Renamed renamed(std::cerr);
-    std::ostream diag(&renamed);
     const quelvint::RunResult result =
-        quelvint::run(leaf_in, report, report, diag, quelvint::RunOptions{jobs}, [&](const quelvint::LineReport& line) {
-            if (!svg.stream()) return;  // the file has failed: commit() says so
-            quelvint::plot::Panel panel = panel_of(line);
-            for (const quelvint::BadDimension& d : quelvint::non_positive_dimensions(line.read))
-                panel.not_positive.push_back(d.what);
-            picture.add(panel);
-        });
-    diag.flush();
-    if (result.input_failed) return 1;  // the temporary file goes with `svg`
+        quelvint::run(leaf_in, report, report, std::cerr, quelvint::RunOptions{.jobs = jobs, .program = program.name()},
+                      [&](const quelvint::LineReport& line) {
+                          if (!svg.stream()) return;  // the file has failed: commit() says so
+                          quelvint::plot::Panel panel = panel_of(line);
+                          for (const quelvint::BadDimension& d : quelvint::non_positive_dimensions(line.read))
+                              panel.not_positive.push_back(d.what);
+                          picture.add(panel);
+                      });
+    if (result.input_failed) return exit_failed;  // the temporary file goes with `svg`
 
     picture.finish();
     const files::FileOutcome written = svg.commit();
     if (!written.ok()) {
-        std::cerr << "quelvint-plot: " << files::describe(written, svg_name) << "\n";
-        return 1;
+        program.say(files::describe(written, svg_name));
+        return exit_failed;
     }
 
     files::FdStream console(1);
-    console << "quelvint-plot: " << svg_name << " holds " << picture.panels() << " panel"
+    console << program.name() << ": " << svg_name << " holds " << picture.panels() << " panel"
             << (picture.panels() == 1 ? "" : "s") << "\n";
     console.flush();
     if (console.error() != 0 || !console) {
-        std::cerr << "quelvint-plot: the message on the console is incomplete: " << files::reason(console.error())
-                  << "\n";
-        return 1;
+        program.say("the message on the console is incomplete: " + files::reason(console.error()));
+        return exit_failed;
     }
-    return 0;
+    return exit_done;
 }
