@@ -131,15 +131,4 @@ std::vector<Point> bending_line(const Suspension& s, double boom_angle) {
     return pts;
 }
 
-double* field(Suspension& s, std::string_view name) {
-    double* const f[] = {&s.xu, &s.yu, &s.wu, &s.xo, &s.yo,  &s.wo,  &s.fl, &s.ax,
-                         &s.fk, &s.wi, &s.th, &s.em, &s.xki, &s.yki, &s.di};
-    for (std::size_t i = 0; i < field_names.size(); ++i)
-        if (field_names[i] == name) return f[i];
-    if (name == "mass_arm") return &s.mass_arm;
-    return nullptr;
-}
-
-const double* field(const Suspension& s, std::string_view name) { return field(const_cast<Suspension&>(s), name); }
-
 }  // namespace quelvint

@@ -9,25 +9,12 @@ namespace quelvint {
 
 namespace {
 
-enum class StepKind { length, angle, relative };
-
-struct Parameter {
-    std::string_view name;
-    StepKind kind;
-};
-
-constexpr Parameter parameters[] = {
-    {"xu", StepKind::length},      {"yu", StepKind::length},  {"wu", StepKind::angle},
-    {"xo", StepKind::length},      {"yo", StepKind::length},  {"wo", StepKind::angle},
-    {"fl", StepKind::length},      {"ax", StepKind::angle},   {"th", StepKind::relative},
-    {"em", StepKind::relative},    {"mass_arm", StepKind::length}, {"fk", StepKind::angle},
-};
-
 double step_of(StepKind kind, double value) {
     switch (kind) {
         case StepKind::length: return length_step;
         case StepKind::angle: return angle_step;
         case StepKind::relative: return relative_step * std::fabs(value);
+        case StepKind::none: break;
     }
     return 0.0;
 }
@@ -52,14 +39,14 @@ Sensitivities sensitivities(const Suspension& s, double step_scale) {
     r.evaluations = 1;
     const double fr2 = r.base.fr2;
     const bool stable = r.base.converged() && fr2 > 0.0;
-    for (const Parameter& p : parameters) {
+    for (const SuspensionParameter* p : sensitivity_parameters) {
         Sensitivity q;
-        q.name = p.name;
-        const double value = *field(s, p.name);
-        q.step = step_of(p.kind, value) * step_scale;
+        q.name = p->name;
+        const double value = p->ref(s);
+        q.step = step_of(p->step, value) * step_scale;
         Suspension up = s, down = s;
-        *field(up, p.name) = value + q.step;
-        *field(down, p.name) = value - q.step;
+        p->ref(up) = value + q.step;
+        p->ref(down) = value - q.step;
         const Evaluation a = r.base.converged() ? evaluate(up) : Evaluation{};
         const Evaluation b = r.base.converged() ? evaluate(down) : Evaluation{};
         if (r.base.converged()) r.evaluations += 2;

@@ -12,6 +12,8 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <ostream>
+#include <sstream>
 #include <stdexcept>
 
 namespace quelvint::designs {
@@ -41,15 +43,10 @@ std::string text(double x, double y, std::string_view s, const char* anchor = "s
            "</text>\n";
 }
 
-// The figures a chart shows of a point; none when the point has no figure.
-std::optional<double> period_of(const records::DesignRecord& r) {
-    if (!r.error.empty() || !r.evaluation.converged()) return std::nullopt;
-    return r.evaluation.period();
-}
-std::optional<double> margin_of(const records::DesignRecord& r) {
-    if (!r.error.empty() || !r.evaluation.converged()) return std::nullopt;
-    const double m = r.evaluation.strain_margin();
-    return std::isfinite(m) ? std::optional<double>(m) : std::nullopt;
+// A figure of a point as the plots take it: none where it is NaN.
+std::optional<double> figure(const ChartPoint& p, double ChartPoint::*which) {
+    const double v = p.*which;
+    return std::isnan(v) ? std::nullopt : std::optional<double>(v);
 }
 
 using drawing::Extent;
@@ -109,13 +106,19 @@ std::string frame(double x0, double y0, double w, double h, const Range& xr, con
 
 // One figure against the swept parameter: a line through the points that
 // have it, a grey cross on the axis for those that do not.
-std::string line_plot(double y0, const std::vector<double>& xs, const std::vector<std::optional<double>>& ys,
-                      const std::string& xlabel, const std::string& ylabel, std::optional<double> limit) {
+void line_plot(std::ostream& out, double y0, const std::vector<double>& xs, const std::vector<ChartPoint>& points,
+               double ChartPoint::*which, const std::string& xlabel, const std::string& ylabel,
+               std::optional<double> limit) {
+    const auto y_at = [&](std::size_t i) { return figure(points[i], which); };
     const double x0 = plot_left, w = width - plot_left - plot_right, h = 200.0;
     Extent xe, ye;
     for (const double x : xs) xe.add(x);
-    for (std::size_t i = 0; i < ys.size(); ++i)
-        if (ys[i] && std::isfinite(xs[i])) ye.add(*ys[i]);
+    bool any_missing = false;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const std::optional<double> y = y_at(i);
+        any_missing = any_missing || !y;
+        if (y && std::isfinite(xs[i])) ye.add(*y);
+    }
     if (limit) ye.add(*limit);
     const Range xr = drawing::margined(xe), yr = drawing::margined(ye, drawing::figure_span);
     const auto px = [&](double x) { return x0 + w * xr.fraction(x); };
@@ -127,36 +130,55 @@ std::string line_plot(double y0, const std::vector<double>& xs, const std::vecto
              text(x0 + w - 4, py(*limit) - y0 < 18 ? py(*limit) + 14 : py(*limit) - 4, "strain limit", "end",
                   " fill=\"#c00\"");
     // Markers for a few hundred points; beyond, the line alone, and the
-    // points without a figure as grey stretches along the axis.
+    // points without a figure as grey stretches along the axis.  The line
+    // and the stretches of a long sweep go out as they are made.
     const bool markers = xs.size() <= line_markers;
-    std::string path, missing;
-    for (std::size_t i = 0; i < xs.size(); ++i) {
-        if (!std::isfinite(xs[i])) {  // a swept value that has no place on the axis
-            path += " ";
-            continue;
-        }
-        if (!ys[i]) {
-            path += " ";  // a gap: the next point starts a new piece
-            if (markers)
-                s +=
-                    "<path d=\"M" + num(px(xs[i]) - 4) + " " + num(y0 + h - 4) + "l8 8m0 -8l-8 8\" stroke=\"#999\"/>\n";
-            else if (i == 0 || ys[i - 1])
-                missing += "M" + num(px(xs[i])) + " " + num(y0 + h - 3);
-            else if (i + 1 == xs.size() || ys[i + 1])
-                missing += "L" + num(px(xs[i])) + " " + num(y0 + h - 3);
-            continue;
-        }
-        path += (path.empty() || path.back() == ' ' ? "M" : "L") + num(px(xs[i])) + " " + num(py(*ys[i]));
-        const bool below = limit && *ys[i] < *limit;
-        if (markers)
-            s += "<circle cx=\"" + num(px(xs[i])) + "\" cy=\"" + num(py(*ys[i])) + "\" r=\"3\" fill=\"" +
+    if (markers)
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            if (!std::isfinite(xs[i])) continue;
+            const std::optional<double> y = y_at(i);
+            if (!y) {
+                s += "<path d=\"M" + num(px(xs[i]) - 4) + " " + num(y0 + h - 4) + "l8 8m0 -8l-8 8\" stroke=\"#999\"/>\n";
+                continue;
+            }
+            const bool below = limit && *y < *limit;
+            s += "<circle cx=\"" + num(px(xs[i])) + "\" cy=\"" + num(py(*y)) + "\" r=\"3\" fill=\"" +
                  (below ? "#c00" : "#1f4e9c") + "\"/>\n";
+        }
+    out << s;
+    s.clear();
+    // Every point adds to the line: a gap (" ") where it has no place or
+    // no figure, after which the next point starts a new piece.
+    if (!xs.empty()) {
+        out << "<path d=\"";
+        bool piece = false;
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            const std::optional<double> y = std::isfinite(xs[i]) ? y_at(i) : std::nullopt;
+            if (!y) {
+                out << ' ';
+                piece = false;
+                continue;
+            }
+            out << (piece ? "L" : "M") << num(px(xs[i])) << " " << num(py(*y));
+            piece = true;
+        }
+        out << "\" fill=\"none\" stroke=\"#1f4e9c\"/>\n";
     }
-    if (!path.empty()) s += "<path d=\"" + path + "\" fill=\"none\" stroke=\"#1f4e9c\"/>\n";
-    if (!missing.empty())
-        s += "<path d=\"" + missing +
-             "\" fill=\"none\" stroke=\"#999\" stroke-width=\"4\" stroke-linecap=\"square\"/>\n";
-    if (std::any_of(ys.begin(), ys.end(), [](const auto& y) { return !y; }))
+    if (!markers) {
+        bool started = false;
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            if (!std::isfinite(xs[i]) || y_at(i)) continue;
+            const char* step = (i == 0 || y_at(i - 1))                  ? "M"
+                               : (i + 1 == xs.size() || y_at(i + 1)) ? "L"
+                                                                     : nullptr;
+            if (!step) continue;
+            if (!started) out << "<path d=\"";
+            started = true;
+            out << step << num(px(xs[i])) << " " << num(y0 + h - 3);
+        }
+        if (started) out << "\" fill=\"none\" stroke=\"#999\" stroke-width=\"4\" stroke-linecap=\"square\"/>\n";
+    }
+    if (any_missing)
         s += text(x0, y0 + h + 50,
                   std::string(markers ? "x" : "grey") +
                       " on the axis: no figure (a task that could not be carried out, a failed solve, or no "
@@ -164,7 +186,7 @@ std::string line_plot(double y0, const std::vector<double>& xs, const std::vecto
                   "start", " fill=\"#666\"");
     // One value of the swept parameter: a point, not a curve.
     if (xs.size() == 1) s += text(x0 + w - 4, y0 + 14, "one point", "end", " fill=\"#666\"");
-    return s;
+    out << s;
 }
 
 // Labels at the centres of cells, no closer than `room` px: every k-th
@@ -258,18 +280,19 @@ std::string axis_labels(const std::vector<double>& values, double first, double 
 // in red.
 // Tick labels at the cells' values, a colour scale with round values.
 std::string map_plot(double x0, double y0, double w, double h, const Axis& a, const Axis& b,
-                     const std::vector<std::optional<double>>& values, const std::vector<bool>& overstrained,
-                     const std::string& title, const std::string& unit, bool log_scale) {
+                     const std::vector<ChartPoint>& points, double ChartPoint::*which, const std::string& title, const std::string& unit, bool log_scale) {
     // Periods near the astatic point grow without bound: their colours go
     // by the logarithm, so that one long period does not flatten the rest.
     // The scale's range is a figure axis's: one value a few percent either
     // side of it, a figure that hardly changes over its least span.
+    const auto values = [&](std::size_t k) { return figure(points[k], which); };
+    const auto overstrained = [&](std::size_t k) { return points[k].overstrained(); };
     const std::vector<std::size_t> ia = shown_values(a.values.size()), ib = shown_values(b.values.size());
     if (ia.empty() || ib.empty()) return text(x0 + w / 2, y0 + h / 2, title + ": no points", "middle");
     Extent seen;
     for (const std::size_t i : ia)
         for (const std::size_t j : ib)
-            if (const auto& v = values[i * b.values.size() + j]; v && (!log_scale || *v > 0.0)) seen.add(*v);
+            if (const auto v = values(i * b.values.size() + j); v && (!log_scale || *v > 0.0)) seen.add(*v);
     const Range shown = drawing::spread(seen, drawing::figure_span);
     // By the logarithm only where the scale is of positive values.
     const bool log = log_scale && shown.lo > 0.0;
@@ -283,11 +306,12 @@ std::string map_plot(double x0, double y0, double w, double h, const Axis& a, co
         for (std::size_t cj = 0; cj < ib.size(); ++cj) {
             const std::size_t i = ia[ci], j = ib[cj], k = i * b.values.size() + j;
             const double cx = x0 + cw * static_cast<double>(ci), cy = y0 + h - ch * static_cast<double>(cj + 1);
-            const std::string fill = values[k] ? colour(vr.fraction(scaled(*values[k]))) : "#bbb";
+            const std::optional<double> v = values(k);
+            const std::string fill = v ? colour(vr.fraction(scaled(*v))) : "#bbb";
             s += "<rect x=\"" + num(cx) + "\" y=\"" + num(cy) + "\" width=\"" + num(cw) + "\" height=\"" + num(ch) +
                  "\" fill=\"" + fill + "\"><title>" +
                  xml(a.name + " = " + num(a.values[i]) + ", " + b.name + " = " + num(b.values[j]) + ": " +
-                     (values[k] ? num(*values[k]) : std::string("none"))) +
+                     (v ? num(*v) : std::string("none"))) +
                  "</title></rect>\n";
         }
     s += "</g>\n";
@@ -299,7 +323,7 @@ std::string map_plot(double x0, double y0, double w, double h, const Axis& a, co
             cj >= static_cast<std::ptrdiff_t>(ib.size()))
             return false;
         return static_cast<bool>(
-            overstrained[ia[static_cast<std::size_t>(ci)] * b.values.size() + ib[static_cast<std::size_t>(cj)]]);
+            overstrained(ia[static_cast<std::size_t>(ci)] * b.values.size() + ib[static_cast<std::size_t>(cj)]));
     };
     std::string edges;
     for (std::ptrdiff_t ci = 0; ci < static_cast<std::ptrdiff_t>(ia.size()); ++ci)
@@ -372,8 +396,15 @@ std::string map_plot(double x0, double y0, double w, double h, const Axis& a, co
 
 }  // namespace
 
-std::string sweep_charts_svg(const std::vector<SweepChart>& charts) {
-    std::string body;
+ChartPoint::ChartPoint(const records::DesignRecord* r) {
+    if (!r->error.empty() || !r->evaluation.converged()) return;
+    period = r->evaluation.period().value_or(period);
+    const double m = r->evaluation.strain_margin();
+    if (std::isfinite(m)) margin = m;
+}
+
+void write_sweep_charts_svg(const std::vector<SweepChart>& charts, std::ostream& out) {
+    // The whole document's height first: it stands in its first line.
     double y = 20.0;
     for (const SweepChart& c : charts) {
         const Design& d = *c.design;
@@ -382,29 +413,31 @@ std::string sweep_charts_svg(const std::vector<SweepChart>& charts) {
         if (expected == 0 || c.points.size() != expected)
             throw std::invalid_argument("the chart of design '" + d.name + "' needs one point for each value of its " +
                                         "one or two swept parameters");
+        y += 40.0 + (d.sweep.size() == 1 ? 2 * 275.0 : 240.0 + 150.0);
+    }
+    out << drawing::document_start(num(width), num(y)) << " font-size=\"" << num(font_size)
+        << "\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+    y = 20.0;
+    for (const SweepChart& c : charts) {
+        const Design& d = *c.design;
         std::string title = "design '" + d.name + "', task " + to_string(d.task) + ": sweep of " + d.sweep[0].name;
         if (d.sweep.size() > 1) title += " and " + d.sweep[1].name;
-        body += text(20, y + 16, title, "start", " font-size=\"15\" font-weight=\"bold\"");
+        out << text(20, y + 16, title, "start", " font-size=\"15\" font-weight=\"bold\"");
         y += 40.0;
-        std::vector<std::optional<double>> periods, margins;
-        std::vector<bool> over;
-        for (const auto* r : c.points) {
-            periods.push_back(period_of(*r));
-            margins.push_back(margin_of(*r));
-            over.push_back(margins.back() && *margins.back() < 1.0);
-        }
         if (d.sweep.size() == 1) {
             const Axis& a = d.sweep[0];
-            body += line_plot(y, a.values, periods, axis_name(a.name), "period (s)", std::nullopt);
+            line_plot(out, y, a.values, c.points, &ChartPoint::period, axis_name(a.name), "period (s)", std::nullopt);
             y += 275.0;
-            body += line_plot(y, a.values, margins, axis_name(a.name), "strain margin rmin/rlim", 1.0);
+            line_plot(out, y, a.values, c.points, &ChartPoint::margin, axis_name(a.name), "strain margin rmin/rlim",
+                      1.0);
             y += 275.0;
         } else {
+            std::string body;
             const double w = (width - 2 * plot_left - 40.0) / 2.0, h = 240.0;
-            body += map_plot(plot_left, y + 10, w, h, d.sweep[0], d.sweep[1], periods, over,
+            body += map_plot(plot_left, y + 10, w, h, d.sweep[0], d.sweep[1], c.points, &ChartPoint::period,
                              "period (red outline: overstrained)", "period (s)", true);
-            body += map_plot(2 * plot_left + w + 10, y + 10, w, h, d.sweep[0], d.sweep[1], margins, over,
-                             "strain margin rmin/rlim", "strain margin", false);
+            body += map_plot(2 * plot_left + w + 10, y + 10, w, h, d.sweep[0], d.sweep[1], c.points,
+                             &ChartPoint::margin, "strain margin rmin/rlim", "strain margin", false);
             // What the grey cells and the red edges stand for.
             const double ky = y + h + 115.0;
             body += "<rect x=\"" + num(plot_left) + "\" y=\"" + num(ky) +
@@ -413,11 +446,17 @@ std::string sweep_charts_svg(const std::vector<SweepChart>& charts) {
             body += "<rect x=\"" + num(2 * plot_left + w + 10) + "\" y=\"" + num(ky) +
                     "\" width=\"14\" height=\"10\" fill=\"white\" stroke=\"#c00\" stroke-width=\"2\"/>\n" +
                     text(2 * plot_left + w + 30, ky + 9, "red outline: overstrained (rmin < rlim)", "start");
+            out << body;
             y += h + 150.0;
         }
     }
-    return drawing::document_start(num(width), num(y)) +
-           " font-size=\"" + num(font_size) + "\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n" + body + "</svg>\n";
+    out << "</svg>\n";
+}
+
+std::string sweep_charts_svg(const std::vector<SweepChart>& charts) {
+    std::ostringstream out;
+    write_sweep_charts_svg(charts, out);
+    return out.str();
 }
 
 }  // namespace quelvint::designs

@@ -9,44 +9,6 @@
 namespace quelvint::designs {
 namespace {
 
-// A TOML basic string.
-std::string toml_string(std::string_view s) {
-    std::string out = "\"";
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (c < 0x20 || c == 0x7f) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += ch;
-        }
-    }
-    return out + "\"";
-}
-
-// A line of leaf.in as a comment: bytes a comment may not hold become '?'.
-std::string comment_text(std::string_view line) {
-    std::string out;
-    for (const char ch : line) {
-        const auto c = static_cast<unsigned char>(ch);
-        out += (c >= 0x20 && c < 0x7f) ? ch : '?';
-    }
-    return out;
-}
-
-void write_fields(std::ostringstream& out, const Suspension& s, bool with_arm) {
-    for (const std::string_view name : field_names) {
-        std::string key(name);
-        key.resize(8, ' ');
-        out << key << " = " << toml_number(*field(s, name)) << "\n";
-    }
-    if (with_arm) out << "mass_arm = " << toml_number(s.mass_arm) << "\n";
-}
-
 std::string short_number(double v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.4g", v);
@@ -69,14 +31,6 @@ std::string status_words(const records::DesignRecord& r) {
 }
 
 }  // namespace
-
-std::string toml_number(double v) {
-    if (std::isnan(v)) return "nan";
-    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-    std::string s = records::number_text(v);
-    if (s.find_first_of(".e") == std::string::npos) s += ".0";
-    return s;
-}
 
 Conversion design_file_from_leaf(std::istream& leaf_in, const std::string& name) {
     std::ostringstream body;
@@ -112,12 +66,19 @@ Conversion design_file_from_leaf(std::istream& leaf_in, const std::string& name)
         const bool search = l.iopt == 2 || l.iopt == 3;
         searches += search ? 1 : 0;
         ++designs;
-        body << "\n[[design]]\n";
-        body << "name = " << toml_string(name + " line " + std::to_string(number)) << "\n";
-        body << "task = \"" << (search ? "astatic" : "evaluate") << "\"  # option " << l.iopt << "\n";
-        if (l.iopt == 3) body << "shape = \"circular_arc\"  # xo, yo, wo, xki, yki, di come from the arc\n";
-        body << "# " << comment_text(line) << "\n";
-        write_fields(body, l.s, false);
+        Design d;
+        d.name = name + " line " + std::to_string(number);
+        d.task = search ? Task::astatic : Task::evaluate;
+        d.shape = l.iopt == 3 ? Shape::circular_arc : Shape::given;
+        d.s = l.s;
+        body << design_table(d, {"option " + std::to_string(l.iopt), "xo, yo, wo, xki, yki, di come from the arc",
+                                 line, false});
+        // The bound is known before the file is: a text the reader refuses
+        // is not written.
+        if (body.tellp() > static_cast<std::streamoff>(max_file_bytes) - 1024)
+            throw InputError(name + ":" + std::to_string(number) + ": the design file would be larger than " +
+                             std::to_string(max_file_bytes >> 20) +
+                             " MiB, more than quelvint-design reads: convert the lines in parts");
     }
     if (reader.too_long())
         throw InputError(name + ":" + std::to_string(reader.number()) + ": the line is too long: more than " +
@@ -225,24 +186,32 @@ LeafLines leaf_from_design_file(const DesignFile& file, const std::string& sourc
     return out;
 }
 
-std::string design_file_of_results(const std::vector<records::DesignRecord>& results) {
-    std::ostringstream out;
-    out << "# Suspensions found by quelvint-design, at full precision, to evaluate or to carry on from.\n";
-    for (const records::DesignRecord& r : results) {
-        std::string name = r.name;
-        for (const auto& [p, v] : r.sweep) name += ", " + p + " = " + records::number_text(v);
-        if (!r.error.empty()) {
-            out << "\n# " << comment_text(name) << ": nothing found (" << comment_text(r.error) << ")\n";
-            continue;
-        }
-        out << "\n[[design]]\n";
-        out << "name = " << toml_string(name) << "\n";
-        out << "task = \"evaluate\"  # found by task " << r.task << ": " << status_words(r) << ", "
-            << period_words(r.evaluation) << "\n";
-        if (r.alpha != steel_alpha) out << "alpha = " << toml_number(r.alpha) << "\n";
-        write_fields(out, r.final, true);
+std::string found_file_start() {
+    return "# Suspensions found by quelvint-design, at full precision, to evaluate or to carry on from.\n";
+}
+
+std::string found_design(const records::DesignRecord& r) {
+    std::string name = r.name;
+    for (const auto& [p, v] : r.sweep) name += ", " + p + " = " + records::number_text(v);
+    if (!r.error.empty()) return "\n# " + comment_text(name) + ": nothing found (" + comment_text(r.error) + ")\n";
+    Design d;
+    d.name = name;
+    d.alpha = r.alpha;
+    d.s = r.final;
+    const std::string how = "found by task " + r.task + ": " + status_words(r) + ", " + period_words(r.evaluation);
+    try {
+        return design_table(d, {how, "", "", true});
+    } catch (const std::invalid_argument& e) {
+        // A search that ended on a value no spring has (not finite).
+        return "\n# " + comment_text(name) + ": nothing found (" + comment_text(how) + ", but " +
+               comment_text(e.what()) + ")\n";
     }
-    return out.str();
+}
+
+std::string design_file_of_results(const std::vector<records::DesignRecord>& results) {
+    std::string out = found_file_start();
+    for (const records::DesignRecord& r : results) out += found_design(r);
+    return out;
 }
 
 }  // namespace quelvint::designs

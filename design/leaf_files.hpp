@@ -39,8 +39,9 @@ LeafLines leaf_from_design_file(const DesignFile& file, const std::string& sourc
 // The suspensions the results found, as a design file whose designs
 // evaluate them (a sweep point becomes a design of its own).
 std::string design_file_of_results(const std::vector<records::DesignRecord>& results);
-
-// A double as TOML writes it: the shortest round-trip digits, always a float.
-std::string toml_number(double v);
+// The same file in pieces, for results that come one by one: its opening
+// comment, then one design (or a comment) for each result.
+std::string found_file_start();
+std::string found_design(const records::DesignRecord& r);
 
 }  // namespace quelvint::designs

@@ -8,23 +8,30 @@
 #include "design/chart.hpp"
 #include "design/design_file.hpp"
 #include "design/leaf_files.hpp"
+#include "design/run_size.hpp"
 #include "design/table.hpp"
 #include "design/tasks.hpp"
 #include "driver/jobs.hpp"
 #include "driver/leaf_in.hpp"
 #include "files/atomic_file.hpp"
 #include "files/descriptors.hpp"
+#include "files/errors.hpp"
+#include "files/fd_stream.hpp"
 #include "files/output_names.hpp"
+#include "files/printable.hpp"
 #include "records/line_files.hpp"
 
 #include <CLI/CLI.hpp>
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -65,6 +72,19 @@ std::string together(std::string excludes) {
     return text;
 }
 
+// A message on standard error, one line whatever the file's names hold: a
+// control character in a name is shown, not obeyed by the terminal.
+void say(const std::string& text) { std::cerr << "quelvint-design: " << quelvint::files::printable(text) << "\n"; }
+
+// The end of what went to standard output: 0, or 1 with the reason it is
+// incomplete.
+int finish_console(quelvint::files::FdStream& console, const char* what) {
+    console.flush();
+    if (console) return 0;
+    say(std::string(what) + " on standard output is incomplete: " + quelvint::files::reason(console.error()));
+    return 1;
+}
+
 // A bar on standard error while the points are carried out, when a person
 // is watching it.
 class ProgressBar {
@@ -81,6 +101,12 @@ public:
         drawn_ = true;
         std::cerr << "\r[" << std::string(filled, '=') << std::string(40 - filled, ' ') << "] " << done << "/" << total
                   << " points" << std::flush;
+    }
+    // Takes the bar away while the table goes out on the same terminal; the
+    // next call draws it again.
+    void clear() {
+        if (drawn_) std::cerr << "\r\033[K" << std::flush;
+        drawn_ = false;
     }
 
 private:
@@ -161,30 +187,38 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ExcludesError& e) {
-        std::cerr << "quelvint-design: " << together(e.what()) << "\n" << usage << "\n";
+        say(together(e.what()));
+        std::cerr << usage << "\n";
         return 2;
     } catch (const CLI::ParseError& e) {
-        std::cerr << "quelvint-design: " << e.what() << "\n" << usage << "\n";
+        say(e.what());
+        std::cerr << usage << "\n";
         return 2;
     }
     const auto refuse = [](const std::string& why) {
-        std::cerr << "quelvint-design: " << why << "\n" << usage << "\n";
+        say(why);
+        std::cerr << usage << "\n";
         return 2;
     };
+    // The console, which says why a write to it failed (a full disk, a
+    // closed pipe).
+    quelvint::files::FdStream console(1);
 
     if (!opt.from_leaf.empty()) {
         std::ifstream in;
-        if (!quelvint::open_leaf_in(in, opt.from_leaf.c_str(), "quelvint-design", std::cerr)) return 1;
+        if (std::ostringstream why; !quelvint::open_leaf_in(in, opt.from_leaf.c_str(), "quelvint-design", why)) {
+            std::cerr << quelvint::files::printable(why.str(), true);
+            return 1;
+        }
         try {
             const qd::Conversion designs = qd::design_file_from_leaf(in, opt.from_leaf);
-            for (const std::string& w : designs.warnings) std::cerr << "quelvint-design: " << w << "\n";
-            std::cout << designs.text;
+            for (const std::string& w : designs.warnings) say(w);
+            console << designs.text;
         } catch (const qd::InputError& e) {
-            std::cerr << "quelvint-design: " << e.what() << "\n";
+            say(e.what());
             return 2;
         }
-        std::cout.flush();
-        return std::cout ? 0 : 1;
+        return finish_console(console, "the design file");
     }
     if (opt.file.empty()) return refuse("a design file is needed");
 
@@ -192,7 +226,7 @@ int main(int argc, char** argv) {
     try {
         designs = qd::read_design_file(opt.file);
     } catch (const qd::InputError& e) {
-        std::cerr << "quelvint-design: " << e.what() << "\n";
+        say(e.what());
         return 2;
     }
 
@@ -201,13 +235,18 @@ int main(int argc, char** argv) {
         try {
             lines = qd::leaf_from_design_file(designs, opt.file);
         } catch (const qd::InputError& e) {
-            std::cerr << "quelvint-design: " << e.what() << "\n";
+            say(e.what());
             return 2;
         }
-        for (const std::string& w : lines.warnings) std::cerr << "quelvint-design: " << w << "\n";
-        std::cout << lines.text;
-        std::cout.flush();
-        return std::cout ? 0 : 1;
+        for (const std::string& w : lines.warnings) say(w);
+        console << lines.text;
+        return finish_console(console, "the leaf.in");
+    }
+
+    // Refused before any work or any output: a run that cannot fit.
+    if (const std::string why = qd::run_too_large(designs, qd::memory_for_run()); !why.empty()) {
+        say(opt.file + ": " + why);
+        return 2;
     }
 
     bool any_sweep = false;
@@ -215,7 +254,7 @@ int main(int argc, char** argv) {
     std::string svg = opt.no_svg ? std::string() : opt.svg;
     if (svg.empty() && any_sweep && !opt.no_svg) svg = std::filesystem::path(opt.file).stem().string() + ".svg";
     if (!opt.svg.empty() && !any_sweep) {
-        std::cerr << "quelvint-design: " << opt.file << " has no sweep: no chart is written\n";
+        say(opt.file + " has no sweep: no chart is written");
         svg.clear();
     }
 
@@ -230,7 +269,7 @@ int main(int argc, char** argv) {
         if (const std::string clash = quelvint::files::output_clash({{"the design file", opt.file, true}}, outputs);
             !clash.empty()) {
             // The names are understood, only not as a run's files: no usage.
-            std::cerr << "quelvint-design: " << clash << "\n";
+            say(clash);
             return 2;
         }
     }
@@ -241,65 +280,124 @@ int main(int argc, char** argv) {
         if (name->empty()) continue;
         out->file = std::make_unique<quelvint::files::AtomicFile>(*name);
         if (!out->file->created().ok()) {
-            std::cerr << "quelvint-design: " << quelvint::files::describe(out->file->created(), *name) << "\n";
+            say(quelvint::files::describe(out->file->created(), *name));
             return 1;
         }
     }
 
-    std::vector<qr::DesignRecord> results;
+    // Every record is written out as it comes and none is kept: the table's
+    // columns, the CSV's and the charts' frames are known from the file
+    // before the first point, the charts keep two figures a point, the
+    // warnings their counts and extremes.
+    const qd::ResultsTable table(designs);
+    std::string pending = table.header();  // the console's text not yet written
+    // What follows the rows (sensitivities, travels): in memory while it is
+    // short, then in a file of its own until the rows are out.
+    std::string after;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> after_file(nullptr, &std::fclose);
+    constexpr std::size_t console_chunk = std::size_t{1} << 16;
+    std::vector<std::string> csv_columns;
+    if (csv.wanted()) {
+        csv_columns = qd::record_columns(designs);
+        csv.file->stream() << (qr::csv_header(csv_columns) + "\n");
+    }
+    std::vector<qd::SweepChart> charts;
+    std::vector<qd::SweepChart*> chart_of(designs.designs.size(), nullptr);
+    if (chart.wanted()) {
+        for (const auto& d : designs.designs)
+            if (!d.sweep.empty()) charts.push_back({&d, {}});
+        for (std::size_t i = 0, c = 0; i < designs.designs.size(); ++i)
+            if (!designs.designs[i].sweep.empty()) {
+                charts[c].points.reserve(qd::point_count(designs.designs[i]));
+                chart_of[i] = &charts[c++];
+            }
+    }
+    std::size_t design = 0, left = 0, records = 0, found_bytes = 0;
+    if (found.wanted()) {
+        const std::string start = qd::found_file_start();
+        found.file->stream() << start;
+        found_bytes += start.size();
+    }
+    qd::ResultWarnings warnings;
+    bool all_settled = true;
     {
         ProgressBar bar(isatty(2) != 0);
+        const auto to_console = [&] {
+            bar.clear();
+            console << pending;
+            console.flush();
+            pending.clear();
+        };
+        const auto take = [&](const qr::DesignRecord& r) {
+            while (left == 0) left = qd::point_count(designs.designs[design++]);
+            --left;
+            ++records;
+            pending += table.row(r);
+            if (pending.size() >= console_chunk) to_console();
+            if (std::string more = qd::ResultsTable::more(r); !more.empty()) {
+                after += more;
+                if (after.size() >= console_chunk && (after_file || (after_file.reset(std::tmpfile()), after_file))) {
+                    std::fwrite(after.data(), 1, after.size(), after_file.get());
+                    after.clear();
+                }
+            }
+            warnings.add(r);
+            if (json.wanted()) json.file->stream() << (qr::json_line(qr::design_record(r)) + "\n");
+            if (csv.wanted()) csv.file->stream() << (qr::csv_row(qr::design_record(r), csv_columns) + "\n");
+            if (qd::SweepChart* c = chart_of[design - 1]) c->points.emplace_back(&r);
+            if (found.wanted()) {
+                const std::string text = qd::found_design(r);
+                found.file->stream() << text;
+                found_bytes += text.size();
+            }
+            const std::string status = qd::status_text(r);
+            all_settled = all_settled && (status == "ok" || status == "overstrained");
+        };
         try {
-            results =
-                qd::carry_out_all(designs, opt.jobs, [&](std::size_t done, std::size_t total) { bar(done, total); });
+            qd::carry_out_each(designs, opt.jobs, take, [&](std::size_t done, std::size_t total) { bar(done, total); });
         } catch (const std::exception& e) {
             // Each task's own failures are in its record; this is the machine's
             // (memory, threads): the outputs are not put in place.
-            std::cerr << "\nquelvint-design: the designs could not be carried out: " << e.what() << "\n";
+            std::cerr << "\n";
+            say(std::string("the designs could not be carried out: ") + e.what());
             return 1;
         }
     }
-
-    std::cout << qd::results_table(results);
-    for (const std::string& w : qd::result_warnings(results)) std::cerr << "quelvint-design: " << w << "\n";
-
-    if (json.wanted())
-        for (const auto& r : results) json.file->stream() << (qr::json_line(qr::design_record(r)) + "\n");
-    if (csv.wanted()) {
-        const std::vector<std::string> columns = qr::design_columns(results);
-        csv.file->stream() << (qr::csv_header(columns) + "\n");
-        for (const auto& r : results) csv.file->stream() << (qr::csv_row(qr::design_record(r), columns) + "\n");
-    }
-    if (chart.wanted()) {
-        std::vector<qd::SweepChart> charts;
-        const std::vector<std::size_t> owner = qd::design_of_records(designs);
-        for (std::size_t i = 0; i < designs.designs.size(); ++i) {
-            if (designs.designs[i].sweep.empty()) continue;
-            qd::SweepChart c{&designs.designs[i], {}};
-            for (std::size_t k = 0; k < results.size(); ++k)
-                if (owner[k] == i) c.points.push_back(&results[k]);
-            charts.push_back(std::move(c));
+    console << pending;
+    pending.clear();
+    if (after_file) {
+        std::fwrite(after.data(), 1, after.size(), after_file.get());
+        after.clear();
+        std::rewind(after_file.get());
+        char buf[1 << 16];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, after_file.get())) > 0;) console.write(buf, static_cast<std::streamsize>(n));
+        if (std::ferror(after_file.get())) {
+            say(std::string("the table's sensitivities and travels could not be read back from their temporary file: ") +
+                quelvint::files::reason(errno));
+            console.setstate(std::ios::badbit);
         }
-        chart.file->stream() << (qd::sweep_charts_svg(charts));
     }
-    if (found.wanted()) found.file->stream() << (qd::design_file_of_results(results));
+    console << after;
+    for (const std::string& w : warnings.finish()) say(w);
+
+    if (chart.wanted()) qd::write_sweep_charts_svg(charts, chart.file->stream());
+    // Written whole all the same: it is the run's result.
+    if (found.wanted() && found_bytes > qd::max_file_bytes)
+        say(opt.found + " holds " + std::to_string(records) + " designs, more than the " +
+            std::to_string(qd::max_file_bytes >> 20) +
+            " MiB a design file may be: quelvint-design will not read it whole; sweep fewer points to carry "
+            "them on");
 
     int status = 0;
     for (Output* out : {&json, &csv, &chart, &found}) {
         if (!out->wanted()) continue;
         if (const quelvint::files::FileOutcome o = out->file->commit(); !o.ok()) {
-            std::cerr << "quelvint-design: " << quelvint::files::describe(o, out->file->target()) << "\n";
+            say(quelvint::files::describe(o, out->file->target()));
             status = 1;
         }
     }
-    if (chart.wanted() && status == 0) std::cerr << "quelvint-design: the chart of the sweep is in " << svg << "\n";
-    std::cout.flush();
-    if (!std::cout) {
-        std::cerr << "quelvint-design: the table on the console is incomplete\n";
-        status = 1;
-    }
-    if (opt.strict && status == 0)
-        for (const auto& r : results)
-            if (qd::status_text(r) != "ok" && qd::status_text(r) != "overstrained") status = 2;
+    if (chart.wanted() && status == 0) say("the chart of the sweep is in " + svg);
+    if (finish_console(console, "the table") != 0) status = 1;
+    if (opt.strict && status == 0 && !all_settled) status = 2;
     return status;
 }

@@ -1,5 +1,6 @@
 #include "design/table.hpp"
 
+#include "files/printable.hpp"
 #include "records/warnings.hpp"
 
 #include <algorithm>
@@ -53,8 +54,11 @@ std::string sweep_heading(const std::string& name) {
     return unit.empty() ? name : name + " " + std::string(unit);
 }
 
+// A design's name as the console shows it: its control characters escaped.
+std::string shown_name(const std::string& name) { return files::printable(name); }
+
 std::string point_name(const records::DesignRecord& r) {
-    std::string s = "design '" + r.name + "'";
+    std::string s = "design '" + shown_name(r.name) + "'";
     if (!r.sweep.empty()) {
         s += " at";
         for (const auto& [name, value] : r.sweep) s += " " + name + " = " + records::number_text(value);
@@ -64,23 +68,38 @@ std::string point_name(const records::DesignRecord& r) {
 
 }  // namespace
 
-std::vector<std::string> swept_value_texts(const std::vector<double>& values) {
-    std::vector<double> sorted = values;
-    std::sort(sorted.begin(), sorted.end());
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+namespace {
+
+// The digits for values sorted and distinct.
+int digits_of_distinct(const std::vector<double>& values) {
     double spacing = std::numeric_limits<double>::infinity();
-    for (std::size_t i = 1; i < sorted.size(); ++i) spacing = std::min(spacing, sorted[i] - sorted[i - 1]);
+    for (std::size_t i = 1; i < values.size(); ++i) spacing = std::min(spacing, values[i] - values[i - 1]);
     for (int digits = 6;; ++digits) {
-        const auto text = [&](double v) { return printf_text(("%." + std::to_string(digits) + "g").c_str(), v); };
         bool close = true;
-        for (std::size_t i = 0; close && i < sorted.size(); ++i)
-            close = std::fabs(std::strtod(text(sorted[i]).c_str(), nullptr) - sorted[i]) <= 0.1 * spacing;
-        if (close || digits == 17) {
-            std::vector<std::string> out;
-            for (const double v : values) out.push_back(text(v));
-            return out;
-        }
+        for (std::size_t i = 0; close && i < values.size(); ++i)
+            close = std::fabs(std::strtod(swept_value_text(values[i], digits).c_str(), nullptr) - values[i]) <=
+                    0.1 * spacing;
+        if (close || digits == 17) return digits;
     }
+}
+
+}  // namespace
+
+int swept_value_digits(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    return digits_of_distinct(values);
+}
+
+std::string swept_value_text(double v, int digits) {
+    return printf_text(("%." + std::to_string(digits) + "g").c_str(), v);
+}
+
+std::vector<std::string> swept_value_texts(const std::vector<double>& values) {
+    const int digits = swept_value_digits(values);
+    std::vector<std::string> out;
+    for (const double v : values) out.push_back(swept_value_text(v, digits));
+    return out;
 }
 
 // The boom angles of a travel whose solve failed, in order.
@@ -112,183 +131,221 @@ std::string status_text(const records::DesignRecord& r) {
     return "ok";
 }
 
-std::string results_table(const std::vector<records::DesignRecord>& rows) {
-    std::vector<std::string> sweep_names;
-    for (const auto& r : rows)
-        for (const auto& [name, value] : r.sweep)
-            if (std::find(sweep_names.begin(), sweep_names.end(), name) == sweep_names.end())
-                sweep_names.push_back(name);
-    std::size_t name_width = 6;
-    for (const auto& r : rows) name_width = std::max(name_width, std::min<std::size_t>(r.name.size(), 28));
-
-    // Each swept value's column: its texts, row by row ("" where a row does
-    // not sweep it), and its width.
-    struct SweepColumn {
-        std::string heading;
-        std::vector<std::string> cells;
-        std::size_t width = 11;
-    };
-    std::vector<SweepColumn> columns;
-    for (const auto& n : sweep_names) {
-        std::vector<double> values;
-        std::vector<std::size_t> at;
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            for (const auto& [name, value] : rows[i].sweep)
-                if (name == n) values.push_back(value), at.push_back(i);
-        SweepColumn c{sweep_heading(n), std::vector<std::string>(rows.size())};
-        const std::vector<std::string> texts = swept_value_texts(values);
-        for (std::size_t k = 0; k < at.size(); ++k) c.cells[at[k]] = texts[k];
-        for (const std::string& t : texts) c.width = std::max(c.width, t.size());
-        c.width = std::max(c.width, c.heading.size());
-        columns.push_back(std::move(c));
-    }
-
-    std::string out = pad_right("design", name_width);
-    for (const SweepColumn& c : columns) out += " " + pad_left(c.heading, c.width);
-    out += "   period s       nlin1   margin    mass kp  drift um/K  status\n";
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const records::DesignRecord& r = rows[i];
-        const Evaluation& e = r.evaluation;
-        std::string name = r.name.size() > name_width ? r.name.substr(0, name_width - 1) + "~" : r.name;
-        std::string line = pad_right(name, name_width);
-        for (const SweepColumn& c : columns) line += " " + pad_left(c.cells[i], c.width);
-        const bool figures = r.error.empty() && e.converged() && figures_finite(e);
-        const auto period = e.period();
-        line += " " + pad_left(figures && period ? column_number(*period, 4, 10) : "-", 10);
-        line += " " + pad_left(figures ? printf_text("%.3e", e.nlin1) : "-", 11);
-        line += " " + pad_left(figures ? column_number(e.strain_margin(), 3, 8) : "-", 8);
-        line += " " + pad_left(figures ? column_number(e.mass, 5, 10) : "-", 10);
-        line += " " + pad_left(figures && e.fr2 > 0.0 ? drift_text(e.drift_per_kelvin(r.alpha) * 1e4) : "-", 11);
-        line += "  " + status_text(r);
-        out += line + "\n";
-    }
-
-    // The tasks whose answer is more than a row.
-    for (const auto& r : rows) {
-        if (r.sensitivities) {
-            out += "\nsensitivities of " + point_name(r) +
-                   " (per unit of each parameter; tolerance: the change either way that moves the period by 10 %)\n";
-            out += "  parameter  unit           step        dfr2/dp          dT/dp       dmass/dp      tolerance\n";
-            for (const Sensitivity& p : r.sensitivities->parameters) {
-                const bool ok = p.status == EvalStatus::converged;
-                // An unresolved slope is below the solves' scatter: no bound.
-                out += "  " + pad_right(std::string(p.name), 11) + pad_right(std::string(field_unit(p.name)), 8) +
-                       pad_left(printf_text("%.3g", p.step), 10) +
-                       pad_left(!ok          ? "-"
-                                : p.resolved ? printf_text("%.6g", p.dfr2)
-                                             : "0",
-                                15) +
-                       pad_left(!ok          ? "-"
-                                : p.resolved ? printf_text("%.6g", p.dperiod)
-                                             : "0",
-                                15) +
-                       pad_left(ok ? printf_text("%.6g", p.dmass) : "-", 15) +
-                       pad_left(!ok          ? "solve failed"
-                                : p.resolved ? printf_text("%.4g", p.tolerance)
-                                             : "none",
-                                15) +
-                       "\n";
+ResultsTable::ResultsTable(const std::vector<std::pair<std::string, const std::vector<std::pair<std::string, double>>*>>& rows) {
+    // The names and the swept values that the rows will show, in the order
+    // of their first appearance; the widths and figures come from all of them.
+    std::vector<std::vector<double>> values;
+    for (const auto& [name, sweep] : rows) {
+        name_width_ = std::max(name_width_, std::min<std::size_t>(shown_name(name).size(), 28));
+        for (const auto& [swept, value] : *sweep) {
+            std::size_t c = 0;
+            while (c < columns_.size() && columns_[c].name != swept) ++c;
+            if (c == columns_.size()) {
+                columns_.push_back({swept, sweep_heading(swept)});
+                values.emplace_back();
             }
+            values[c].push_back(value);
         }
-        if (r.travel) {
-            out += "\ntravel of " + point_name(r) + "\n";
-            out += "  angle rad        fr2     period s       xfrc kp      yfrc kp   torq kp*cm  status\n";
-            for (const TravelPoint& p : *r.travel) {
-                const bool ok = p.status == EvalStatus::converged;
-                out += "  " + pad_left(printf_text("%+.4f", p.angle), 9) + " " +
-                       pad_left(ok ? printf_text("%.6g", p.fr2) : "-", 10) + " " +
-                       pad_left(ok && p.period ? column_number(*p.period, 4, 12) : "-", 12) + " " +
-                       pad_left(ok ? printf_text("%.6g", p.xfrc) : "-", 13) + " " +
-                       pad_left(ok ? printf_text("%.6g", p.yfrc) : "-", 12) + " " +
-                       pad_left(ok ? printf_text("%.6g", p.torq) : "-", 12) + "  " + to_string(p.status) + "\n";
+    }
+    for (std::size_t c = 0; c < columns_.size(); ++c) add_values(c, std::move(values[c]));
+}
+
+ResultsTable::ResultsTable(const DesignFile& file) {
+    std::vector<std::vector<double>> values;
+    for (const Design& d : file.designs) {
+        if (point_count(d) == 0) continue;  // no row
+        name_width_ = std::max(name_width_, std::min<std::size_t>(shown_name(d.name).size(), 28));
+        for (const Axis& a : d.sweep) {
+            std::size_t c = 0;
+            while (c < columns_.size() && columns_[c].name != a.name) ++c;
+            if (c == columns_.size()) {
+                columns_.push_back({a.name, sweep_heading(a.name)});
+                values.emplace_back();
             }
+            values[c].insert(values[c].end(), a.values.begin(), a.values.end());
+        }
+    }
+    for (std::size_t c = 0; c < columns_.size(); ++c) add_values(c, std::move(values[c]));
+}
+
+void ResultsTable::add_values(std::size_t c, std::vector<double> values) {
+    // The digits depend on the distinct values alone, however often each
+    // comes: a sweep's axes tell them before its first point.
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    Column& col = columns_[c];
+    col.digits = digits_of_distinct(values);
+    for (const double v : values) col.width = std::max(col.width, swept_value_text(v, col.digits).size());
+    col.width = std::max(col.width, col.heading.size());
+}
+
+std::string ResultsTable::header() const {
+    std::string out = pad_right("design", name_width_);
+    for (const Column& c : columns_) out += " " + pad_left(c.heading, c.width);
+    out += "   period s       nlin1   margin    mass kp  drift um/K  status\n";
+    return out;
+}
+
+std::string ResultsTable::row(const records::DesignRecord& r) const {
+    const Evaluation& e = r.evaluation;
+    const std::string shown = shown_name(r.name);
+    std::string name = shown.size() > name_width_ ? shown.substr(0, name_width_ - 1) + "~" : shown;
+    std::string line = pad_right(name, name_width_);
+    for (const Column& c : columns_) {
+        std::string cell;
+        for (const auto& [swept, value] : r.sweep)
+            if (swept == c.name) cell = swept_value_text(value, c.digits);
+        line += " " + pad_left(cell, c.width);
+    }
+    const bool figures = r.error.empty() && e.converged() && figures_finite(e);
+    const auto period = e.period();
+    line += " " + pad_left(figures && period ? column_number(*period, 4, 10) : "-", 10);
+    line += " " + pad_left(figures ? printf_text("%.3e", e.nlin1) : "-", 11);
+    line += " " + pad_left(figures ? column_number(e.strain_margin(), 3, 8) : "-", 8);
+    line += " " + pad_left(figures ? column_number(e.mass, 5, 10) : "-", 10);
+    line += " " + pad_left(figures && e.fr2 > 0.0 ? drift_text(e.drift_per_kelvin(r.alpha) * 1e4) : "-", 11);
+    line += "  " + status_text(r);
+    return line + "\n";
+}
+
+std::string ResultsTable::more(const records::DesignRecord& r) {
+    std::string out;
+    if (r.sensitivities) {
+        out += "\nsensitivities of " + point_name(r) +
+               " (per unit of each parameter; tolerance: the change either way that moves the period by 10 %)\n";
+        out += "  parameter  unit           step        dfr2/dp          dT/dp       dmass/dp      tolerance\n";
+        for (const Sensitivity& p : r.sensitivities->parameters) {
+            const bool ok = p.status == EvalStatus::converged;
+            // An unresolved slope is below the solves' scatter: no bound.
+            out += "  " + pad_right(std::string(p.name), 11) + pad_right(std::string(field_unit(p.name)), 8) +
+                   pad_left(printf_text("%.3g", p.step), 10) +
+                   pad_left(!ok          ? "-"
+                            : p.resolved ? printf_text("%.6g", p.dfr2)
+                                         : "0",
+                            15) +
+                   pad_left(!ok          ? "-"
+                            : p.resolved ? printf_text("%.6g", p.dperiod)
+                                         : "0",
+                            15) +
+                   pad_left(ok ? printf_text("%.6g", p.dmass) : "-", 15) +
+                   pad_left(!ok          ? "solve failed"
+                            : p.resolved ? printf_text("%.4g", p.tolerance)
+                                         : "none",
+                            15) +
+                   "\n";
+        }
+    }
+    if (r.travel) {
+        out += "\ntravel of " + point_name(r) + "\n";
+        out += "  angle rad        fr2     period s       xfrc kp      yfrc kp   torq kp*cm  status\n";
+        for (const TravelPoint& p : *r.travel) {
+            const bool ok = p.status == EvalStatus::converged;
+            out += "  " + pad_left(printf_text("%+.4f", p.angle), 9) + " " +
+                   pad_left(ok ? printf_text("%.6g", p.fr2) : "-", 10) + " " +
+                   pad_left(ok && p.period ? column_number(*p.period, 4, 12) : "-", 12) + " " +
+                   pad_left(ok ? printf_text("%.6g", p.xfrc) : "-", 13) + " " +
+                   pad_left(ok ? printf_text("%.6g", p.yfrc) : "-", 12) + " " +
+                   pad_left(ok ? printf_text("%.6g", p.torq) : "-", 12) + "  " + to_string(p.status) + "\n";
         }
     }
     return out;
 }
 
-std::vector<std::string> result_warnings(const std::vector<records::DesignRecord>& rows) {
-    std::vector<std::string> out;
-    // The points of one sweep are told together, one line for each kind of
-    // fault, so that a map of a thousand points does not bury the console.
-    struct Tally {
-        std::size_t points = 0, errors = 0, failed = 0, unsettled = 0, over = 0;
-        double margin_lo = 0.0, margin_hi = 0.0;
-        std::string first_error;
-    };
-    for (std::size_t i = 0; i < rows.size();) {
-        const records::DesignRecord& r = rows[i];
-        if (r.sweep.empty()) {
-            const std::string who = point_name(r) + ": ";
-            ++i;
-            if (!r.error.empty()) {
-                out.push_back(who + r.error);
-                continue;
-            }
-            records::WarningWords words;
-            words.search_name = r.task == "period" ? "period search" : "astatic search";
-            if (r.search) words.budget_words = "its budget of " + std::to_string(r.search->passes.size()) + " passes";
-            for (const std::string& w : records::warnings(r.evaluation, r.search ? &*r.search : nullptr, words))
-                out.push_back(who + w);
-            if (r.evaluation.converged() && !figures_finite(r.evaluation))
-                out.push_back(who +
-                              "the figures are not finite numbers: the suspension's values overflow the "
-                              "arithmetic; check them and their units (the table shows -)");
-            if (const std::vector<double> failed = failed_travel_angles(r); !failed.empty()) {
-                std::string angles;
-                for (const double a : failed) angles += (angles.empty() ? "" : ", ") + printf_text("%+.4f", a);
-                out.push_back(who + "across the travel the spring cannot reach the second clamp at " +
-                              std::to_string(failed.size()) + " of " + std::to_string(r.travel->size()) +
-                              " boom angles (" + angles + " rad); the travel table shows - there");
-            }
-            if (r.design && r.design->stop != DesignStop::converged)
-                out.push_back(who + "the design stopped without holding both the mass and the period (" +
-                              to_string(r.design->stop) + ", after " + std::to_string(r.design->rounds) +
-                              (r.design->rounds == 1 ? " round)" : " rounds)"));
-            continue;
-        }
-        Tally t;
-        std::size_t j = i;
-        for (; j < rows.size() && rows[j].name == r.name && !rows[j].sweep.empty() &&
-               (j == i || rows[j].point > rows[j - 1].point);
-             ++j) {
-            const records::DesignRecord& p = rows[j];
-            ++t.points;
-            if (!p.error.empty()) {
-                if (t.errors++ == 0) t.first_error = p.error;
-                continue;
-            }
-            if (!p.evaluation.converged() || !figures_finite(p.evaluation)) ++t.failed;
-            if ((p.search && p.search->stop != SearchStop::converged) ||
-                (p.design && p.design->stop != DesignStop::converged))
-                ++t.unsettled;
-            if (p.evaluation.converged() && p.evaluation.overstrained()) {
-                const double m = p.evaluation.strain_margin();
-                t.margin_lo = t.over == 0 ? m : std::min(t.margin_lo, m);
-                t.margin_hi = t.over == 0 ? m : std::max(t.margin_hi, m);
-                ++t.over;
-            }
-        }
-        i = j;
-        const std::string who = "design '" + r.name + "', sweep: ";
-        const auto of = [&](std::size_t n) {
-            return std::to_string(n) + " of " + std::to_string(t.points) + " points ";
-        };
-        if (t.errors) out.push_back(who + of(t.errors) + "could not be carried out (" + t.first_error + ")");
-        if (t.failed)
-            out.push_back(
-                who + of(t.failed) +
-                "have a clamp-force solve that failed or figures that are not finite; the table shows - for them");
-        if (t.unsettled) out.push_back(who + of(t.unsettled) + "stopped without converging (see the status column)");
-        if (t.over)
-            out.push_back(who + of(t.over) + "are strained beyond the limit (strain margin " +
-                          printf_text("%.4g", t.margin_lo) +
-                          (printf_text("%.4g", t.margin_lo) == printf_text("%.4g", t.margin_hi)
-                               ? ""
-                               : " to " + printf_text("%.4g", t.margin_hi)) +
-                          ")");
-    }
+std::string results_table(const std::vector<records::DesignRecord>& rows) {
+    std::vector<std::pair<std::string, const std::vector<std::pair<std::string, double>>*>> shown;
+    for (const auto& r : rows) shown.emplace_back(r.name, &r.sweep);
+    const ResultsTable table(shown);
+    std::string out = table.header();
+    for (const auto& r : rows) out += table.row(r);
+    // The tasks whose answer is more than a row.
+    for (const auto& r : rows) out += ResultsTable::more(r);
     return out;
+}
+
+std::vector<std::string> result_warnings(const std::vector<records::DesignRecord>& rows) {
+    ResultWarnings w;
+    for (const auto& r : rows) w.add(r);
+    return w.finish();
+}
+
+// The points of one sweep are told together, one line for each kind of
+// fault, so that a map of a thousand points does not bury the console.
+void ResultWarnings::add(const records::DesignRecord& r) {
+    if (in_sweep_ && !(r.name == sweep_name_ && !r.sweep.empty() && r.point > last_point_)) close_sweep();
+    if (r.sweep.empty()) {
+        const std::string who = point_name(r) + ": ";
+        if (!r.error.empty()) {
+            out_.push_back(who + r.error);
+            return;
+        }
+        records::WarningWords words;
+        words.search_name = r.task == "period" ? "period search" : "astatic search";
+        if (r.search) words.budget_words = "its budget of " + std::to_string(r.search->passes.size()) + " passes";
+        for (const std::string& w : records::warnings(r.evaluation, r.search ? &*r.search : nullptr, words))
+            out_.push_back(who + w);
+        if (r.evaluation.converged() && !figures_finite(r.evaluation))
+            out_.push_back(who +
+                           "the figures are not finite numbers: the suspension's values overflow the "
+                           "arithmetic; check them and their units (the table shows -)");
+        if (const std::vector<double> failed = failed_travel_angles(r); !failed.empty()) {
+            std::string angles;
+            for (const double a : failed) angles += (angles.empty() ? "" : ", ") + printf_text("%+.4f", a);
+            out_.push_back(who + "across the travel the spring cannot reach the second clamp at " +
+                           std::to_string(failed.size()) + " of " + std::to_string(r.travel->size()) +
+                           " boom angles (" + angles + " rad); the travel table shows - there");
+        }
+        if (r.design && r.design->stop != DesignStop::converged)
+            out_.push_back(who + "the design stopped without holding both the mass and the period (" +
+                           to_string(r.design->stop) + ", after " + std::to_string(r.design->rounds) +
+                           (r.design->rounds == 1 ? " round)" : " rounds)"));
+        return;
+    }
+    if (!in_sweep_) {
+        in_sweep_ = true;
+        sweep_name_ = r.name;
+        tally_ = Tally{};
+    }
+    last_point_ = r.point;
+    Tally& t = tally_;
+    ++t.points;
+    if (!r.error.empty()) {
+        if (t.errors++ == 0) t.first_error = r.error;
+        return;
+    }
+    if (!r.evaluation.converged() || !figures_finite(r.evaluation)) ++t.failed;
+    if ((r.search && r.search->stop != SearchStop::converged) || (r.design && r.design->stop != DesignStop::converged))
+        ++t.unsettled;
+    if (r.evaluation.converged() && r.evaluation.overstrained()) {
+        const double m = r.evaluation.strain_margin();
+        t.margin_lo = t.over == 0 ? m : std::min(t.margin_lo, m);
+        t.margin_hi = t.over == 0 ? m : std::max(t.margin_hi, m);
+        ++t.over;
+    }
+}
+
+void ResultWarnings::close_sweep() {
+    in_sweep_ = false;
+    const Tally& t = tally_;
+    const std::string who = "design '" + shown_name(sweep_name_) + "', sweep: ";
+    const auto of = [&](std::size_t n) { return std::to_string(n) + " of " + std::to_string(t.points) + " points "; };
+    if (t.errors) out_.push_back(who + of(t.errors) + "could not be carried out (" + t.first_error + ")");
+    if (t.failed)
+        out_.push_back(
+            who + of(t.failed) +
+            "have a clamp-force solve that failed or figures that are not finite; the table shows - for them");
+    if (t.unsettled) out_.push_back(who + of(t.unsettled) + "stopped without converging (see the status column)");
+    if (t.over)
+        out_.push_back(who + of(t.over) + "are strained beyond the limit (strain margin " +
+                       printf_text("%.4g", t.margin_lo) +
+                       (printf_text("%.4g", t.margin_lo) == printf_text("%.4g", t.margin_hi)
+                            ? ""
+                            : " to " + printf_text("%.4g", t.margin_hi)) +
+                       ")");
+}
+
+std::vector<std::string> ResultWarnings::finish() {
+    if (in_sweep_) close_sweep();
+    return std::move(out_);
 }
 
 }  // namespace quelvint::designs

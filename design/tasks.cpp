@@ -3,6 +3,8 @@
 #include "batch/pipeline.hpp"
 
 #include <algorithm>
+#include <mutex>
+#include <optional>
 
 namespace quelvint::designs {
 namespace {
@@ -82,6 +84,19 @@ records::DesignRecord carry_out(const DesignPoint& point) {
     return r;
 }
 
+std::vector<std::string> record_columns(const DesignFile& file) {
+    // design_columns reads the swept names of the records and nothing else
+    // that a point's result could change.
+    std::vector<records::DesignRecord> kinds;
+    for (const Design& d : file.designs) {
+        if (point_count(d) == 0) continue;
+        records::DesignRecord r;
+        for (const Axis& a : d.sweep) r.sweep.emplace_back(a.name, 0.0);
+        kinds.push_back(std::move(r));
+    }
+    return records::design_columns(kinds);
+}
+
 std::vector<std::size_t> design_of_records(const DesignFile& file) {
     std::vector<std::size_t> out;
     for (std::size_t i = 0; i < file.designs.size(); ++i) {
@@ -94,58 +109,58 @@ std::vector<std::size_t> design_of_records(const DesignFile& file) {
 
 std::vector<records::DesignRecord> carry_out_all(const DesignFile& file, unsigned jobs,
                                                  const std::function<void(std::size_t, std::size_t)>& progress) {
-    std::vector<DesignPoint> points;
-    for (const Design& d : file.designs)
-        for (DesignPoint& p : points_of(d)) points.push_back(std::move(p));
-    const std::size_t total = points.size();
-    std::vector<records::DesignRecord> out(total);
+    std::vector<records::DesignRecord> out;
+    carry_out_each(
+        file, jobs, [&](const records::DesignRecord& r) { out.push_back(r); }, progress);
+    return out;
+}
 
-    // The evaluations first, all in one batch.
-    std::vector<std::size_t> evaluated;
-    std::vector<Suspension> suspensions;
-    for (std::size_t i = 0; i < total; ++i)
-        if (points[i].design.task == Task::evaluate) {
-            evaluated.push_back(i);
-            suspensions.push_back(working(points[i].design));
-        }
-    std::size_t done = 0;
-    if (!suspensions.empty()) {
-        const std::vector<Evaluation> results = evaluate_all(suspensions, jobs, [&](std::size_t n, std::size_t) {
-            if (progress) progress(n, total);
-        });
-        for (std::size_t k = 0; k < evaluated.size(); ++k) {
-            records::DesignRecord r = start_record(points[evaluated[k]]);
-            r.final = suspensions[k];
-            r.evaluation = results[k];
-            out[evaluated[k]] = std::move(r);
-        }
-        done = evaluated.size();
-    }
-
-    // The searches and designs, on the batch pipeline: each point is a pure
-    // function of its own values, taken back in the order of the file.
-    std::vector<std::size_t> rest;
-    for (std::size_t i = 0; i < total; ++i)
-        if (points[i].design.task != Task::evaluate) rest.push_back(i);
-    if (rest.empty()) return out;
+std::size_t carry_out_each(const DesignFile& file, unsigned jobs,
+                           const std::function<void(const records::DesignRecord&)>& take,
+                           const std::function<void(std::size_t, std::size_t)>& progress) {
+    std::size_t total = 0;
+    for (const Design& d : file.designs) total += point_count(d);
+    if (total == 0) return 0;
+    // Each point is a pure function of its own values (an evaluation is
+    // exactly evaluate() of its suspension, as in evaluate_all), made by
+    // the producer as the window lets it, carried out on the workers and
+    // taken back in the order of the file.
     struct Job {
-        std::size_t point = 0;
+        DesignPoint point;
+        records::DesignRecord record;
     };
-    std::size_t next = 0;
-    const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(batch::workers_for(jobs), rest.size()));
+    std::size_t design = 0, next = 0, made = 0, taken = 0, most = 0;
+    std::optional<PointsOf> points;
+    std::mutex count;  // made on the producer's thread, taken on the caller's
+    const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(batch::workers_for(jobs), total));
     batch::run_ordered<Job>(
         {workers, batch::Limits{}.window},
         [&](Job& job) {
-            if (next == rest.size()) return false;
-            job.point = rest[next++];
+            while (!points || next == points->size()) {
+                if (points) ++design;
+                if (design == file.designs.size()) return false;
+                points.emplace(file.designs[design]);
+                next = 0;
+            }
+            job.point = (*points)[next++];
+            const std::lock_guard lock(count);
+            ++made;
+            most = std::max(most, made - taken);
             return true;
         },
-        [&](Job& job) { out[job.point] = carry_out(points[job.point]); },  // carry_out catches what its task throws
-        [&](Job&) {
-            ++done;
+        [&](Job& job) { job.record = carry_out(job.point); },  // carry_out catches what its task throws
+        [&](Job& job) {
+            take(job.record);
+            job.record = {};
+            job.point = {};
+            std::size_t done = 0;
+            {
+                const std::lock_guard lock(count);
+                done = ++taken;
+            }
             if (progress) progress(done, total);
         });
-    return out;
+    return most;
 }
 
 }  // namespace quelvint::designs

@@ -23,6 +23,20 @@ records::DesignRecord carry_out(const DesignPoint& point);
 std::vector<records::DesignRecord> carry_out_all(const DesignFile& file, unsigned jobs,
                                                  const std::function<void(std::size_t, std::size_t)>& progress = {});
 
+// The same records handed to `take` one by one, in the order of the file,
+// on the calling thread, as they are done: the points are made as the
+// pipeline asks for them and at most its window of them and their records
+// lives at once, so a sweep of any length takes a bounded memory.  `take`
+// may keep nothing of the record it is given.  Returns the most records
+// made and not yet taken at any moment.
+std::size_t carry_out_each(const DesignFile& file, unsigned jobs,
+                           const std::function<void(const records::DesignRecord&)>& take,
+                           const std::function<void(std::size_t, std::size_t)>& progress = {});
+
+// The CSV columns of the file's records, known before any is made: those of
+// a record with every part, and the swept parameters in order.
+std::vector<std::string> record_columns(const DesignFile& file);
+
 // Which design each record belongs to: its index in file.designs.
 std::vector<std::size_t> design_of_records(const DesignFile& file);
 

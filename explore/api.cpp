@@ -1,6 +1,6 @@
 #include "explore/api.hpp"
 
-#include "explore/design_file.hpp"
+#include "designfile/design_file.hpp"
 #include "explore/json_io.hpp"
 #include "plot/svg.hpp"
 
@@ -264,26 +264,54 @@ json do_leaf_write(Members& m, const Limits&) {
     return {{"line", line}, {"roundings", r}, {"mass_arm_written", s.mass_arm == 5.0}};
 }
 
+// The page shows one suspension and its targets: of a design file, the
+// first design, read by the rules quelvint-design reads it by.
 json do_toml_read(Members& m, const Limits&) {
     const std::string text = m.text("text");
     m.finish();
-    const DesignFile d = read_design_file(text);
-    json j{{"suspension", to_json(d.suspension)}};
-    if (d.alpha) j["alpha"] = *d.alpha;
-    if (d.period) j["period"] = *d.period;
+    const designs::DesignFile file = designs::parse_design_file(text, "TOML");
+    const designs::Design& d = file.designs.front();
+    const auto given = [&](std::string_view key) {
+        return std::find(d.keys.begin(), d.keys.end(), key) != d.keys.end();
+    };
+    for (const SuspensionParameter& p : suspension_parameters)
+        if (p.required() && !given(p.name))
+            throw BadRequest("TOML line " + std::to_string(d.line) + ": design '" + d.name + "' gives no " +
+                                 std::string(p.name) +
+                                 (d.shape == Shape::circular_arc ? " (its circular arc computes it)"
+                                                                 : " (its sweep sets it)") +
+                                 ": the page takes a design with every field of its suspension given",
+                             "text");
+    json j{{"suspension", to_json(d.s)}, {"alpha", d.alpha}};
+    // What the page has its own controls for, or cannot hold.
+    std::vector<std::string> ignored;
+    for (const std::string& key : d.keys)
+        if (key == "name" || key == "task" || key == "budget" || key == "shape" || key == "max_angle" ||
+            key == "points" || key == "sweep")
+            ignored.push_back(key);
+    if (d.file_sweep) ignored.emplace_back("sweep");
+    if (d.period && std::isfinite(*d.period))
+        j["period"] = *d.period;
+    else if (d.period)
+        ignored.emplace_back("period = inf");  // the astatic target: the page's astatic search
     if (d.mass) j["mass"] = *d.mass;
-    j["ignored"] = d.ignored;
+    if (file.designs.size() > 1) ignored.push_back(std::to_string(file.designs.size() - 1) + " more [[design]]");
+    j["ignored"] = ignored;
     return j;
 }
 
 json do_toml_write(Members& m, const Limits&) {
-    DesignFile d;
-    d.suspension = read_suspension(m.object("suspension"));
-    d.alpha = m.optional_number("alpha");
+    designs::Design d;
+    d.s = read_suspension(m.object("suspension"));
+    d.alpha = m.optional_number("alpha").value_or(steel_alpha);
     d.period = m.optional_number("period");
     d.mass = m.optional_number("mass");
     m.finish();
-    return {{"text", write_design_file(d)}};
+    d.task = d.mass ? designs::Task::mass : d.period ? designs::Task::period : designs::Task::evaluate;
+    return {{"text",
+             "# A quelvint suspension: lengths cm, angles degrees, forces kp, moments kp*cm,\n"
+             "# the modulus kp/cm^2; every value at full precision.\n" +
+                 designs::design_table(d)}};
 }
 
 struct Endpoint {
@@ -359,8 +387,13 @@ Reply handle(std::string_view path, std::string_view body, const Limits& limits)
         return r;
     } catch (const BadRequest& e) {
         return error_reply(400, e.what(), e.field);
-    } catch (const DesignFileError& e) {
-        return error_reply(400, e.what(), "text");
+    } catch (const designs::InputError& e) {
+        // The page's text has no file name: the place is said in words.
+        return error_reply(
+            400,
+            e.line ? "TOML line " + std::to_string(e.line) + ", column " + std::to_string(e.column) + ": " + e.message
+                   : e.message,
+            "text");
     } catch (const DesignError& e) {
         return error_reply(422, e.what());
     } catch (const json::exception& e) {

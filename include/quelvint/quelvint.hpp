@@ -19,6 +19,8 @@
 // between calls, and calls from several threads at once are safe.
 #pragma once
 
+#include "quelvint/parameters.hpp"
+
 #include <array>
 #include <cstddef>
 #include <functional>
@@ -30,36 +32,6 @@
 #include <vector>
 
 namespace quelvint {
-
-// One suspension: the fifteen values of a line of leaf.in, in its units, and
-// the distance of the mass from the hinge.
-struct Suspension {
-    double xu = 0.0;   // first clamp, cm (fixed to the frame)
-    double yu = 0.0;   // cm
-    double wu = 0.0;   // angle of the spring at the first clamp, degrees
-    double xo = 0.0;   // second clamp at the central boom position, cm (turns with the boom)
-    double yo = 0.0;   // cm
-    double wo = 0.0;   // angle of the spring at the second clamp, degrees
-    double fl = 0.0;   // length of the spring, cm
-    double ax = 0.0;   // axis of sensitivity against the vertical, degrees
-    double fk = 0.0;   // unloaded curvature: end-to-end turning without load, degrees
-    double wi = 0.0;   // width of the spring, cm
-    double th = 0.0;   // thickness of the spring, cm
-    double em = 0.0;   // elastic modulus, kp/cm^2
-    double xki = 0.0;  // estimated clamp force, x, kp (the solves start from it)
-    double yki = 0.0;  // estimated clamp force, y, kp
-    double di = 0.0;   // estimated clamp moment, kp*cm
-    double mass_arm = 5.0;  // distance of the mass from the hinge, cm
-
-    bool operator==(const Suspension&) const = default;
-};
-
-// The names of the fifteen fields in the order of a leaf.in line, and access
-// to a field by its name (nullptr for an unknown name; "mass_arm" included).
-inline constexpr std::array<std::string_view, 15> field_names = {
-    "xu", "yu", "wu", "xo", "yo", "wo", "fl", "ax", "fk", "wi", "th", "em", "xki", "yki", "di"};
-double* field(Suspension& s, std::string_view name);
-const double* field(const Suspension& s, std::string_view name);
 
 struct Point {
     double x = 0.0;  // cm from the hinge

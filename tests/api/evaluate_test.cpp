@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <sstream>
 
 namespace quelvint {
@@ -107,6 +108,32 @@ TEST(Evaluate, FieldsByName) {
     EXPECT_EQ(s.th, 0.06);
     EXPECT_EQ(*field(s, "mass_arm"), 5.0);
     EXPECT_EQ(field(s, "tk"), nullptr);
+}
+
+// Each row of the parameter table reaches its own member, in the order of a
+// leaf.in line, and names it as the line's help does.
+TEST(Evaluate, ParameterTableRows) {
+    Suspension s;
+    double v = 1.0;
+    for (const SuspensionParameter& p : suspension_parameters) p.ref(s) = v++;
+    const Suspension expected{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    EXPECT_EQ(s, expected);
+    EXPECT_EQ(s.mass_arm, 16.0);
+    const std::string_view line_order[] = {"xu", "yu", "wu", "xo", "yo", "wo", "fl", "ax",
+                                           "fk", "wi", "th", "em", "xki", "yki", "di"};
+    for (int k = 0; k < leaf_fields; ++k) EXPECT_EQ(leaf_parameter(k)->name, line_order[k]) << k;
+    EXPECT_EQ(leaf_first_column(10), 53);  // th: columns 53-57
+    // The sizes of the spring and of the boom must be above zero; nothing else.
+    for (const SuspensionParameter& p : suspension_parameters) {
+        const bool size = p.name == "fl" || p.name == "wi" || p.name == "th" || p.name == "em" || p.name == "mass_arm";
+        EXPECT_EQ(p.positive(), size) << p.name;
+        EXPECT_EQ(p.admits(0.0), !size) << p.name;
+        EXPECT_FALSE(p.admits(std::numeric_limits<double>::infinity())) << p.name;
+        EXPECT_EQ(p.required(), p.name != "mass_arm") << p.name;
+    }
+    EXPECT_EQ(find_parameter("th")->noun(), "the thickness of the spring");
+    EXPECT_EQ(find_parameter("em")->noun(), "the elastic modulus");
+    EXPECT_EQ(find_parameter("tk"), nullptr);
 }
 
 // Each reference run again, line by line through the library: the final

@@ -3,6 +3,7 @@
 #include "design/design_file.hpp"
 
 #include "design/leaf_files.hpp"
+#include "design/run_size.hpp"
 #include "design/tasks.hpp"
 #include "support/example_spring.hpp"
 #include "support/run_support.hpp"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -407,6 +409,42 @@ TEST(LeafFiles, FoundDesignsReadBackExactly) {
     // Each says how it was found: the mass alone is a thickness solve.
     EXPECT_NE(text.find("found by task astatic: search converged"), std::string::npos) << text;
     EXPECT_NE(text.find("found by task mass: thickness solved"), std::string::npos) << text;
+}
+
+TEST(LeafFiles, FoundFileHoldsNoValueItsReaderRefuses) {
+    // A search that ended on a value no spring has: said, not written as
+    // xu = nan, which the reader refuses.
+    const DesignFile f = parse_design_file(example_design("task = \"astatic\"\n"), "d.toml");
+    std::vector<records::DesignRecord> results = carry_out_all(f, 1);
+    results.push_back(results[0]);
+    results[0].final.xu = std::numeric_limits<double>::quiet_NaN();
+    results[1].name = "second";
+    const std::string text = design_file_of_results(results);
+    EXPECT_NE(text.find("# example: nothing found (found by task astatic: search converged"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("but xu = nan: must be a finite number)"), std::string::npos) << text;
+    const DesignFile found = parse_design_file(text, "found.toml");
+    ASSERT_EQ(found.designs.size(), 1u);
+    EXPECT_EQ(found.designs[0].name, "second");
+}
+
+TEST(RunSize, ARunThatCannotFitIsKnownFromTheFile) {
+    // A file-wide sweep is swept for each design: four designs of a
+    // million points took some 12 GB.
+    const std::string sweep = "[sweep]\nxu = { from = -1.9, to = -1.7, steps = 999 }\nax = { from = 40.0, to = 50.0, steps = 999 }\n";
+    const DesignFile four = parse_design_file(example_design("", "", "a") + example_design("", "", "b") +
+                                                  example_design("", "", "c") + example_design("", "", "d") + sweep,
+                                              "d.toml");
+    EXPECT_EQ(file_points(four), 4'000'000u);
+    EXPECT_GT(run_bytes(four), 8e9);
+    EXPECT_LT(run_bytes(four), 20e9);
+    const std::string why = run_too_large(four, std::size_t{6} << 30);
+    EXPECT_NE(why.find("the 4 designs have 4000000 points in all, which would need about 1"), std::string::npos) << why;
+    EXPECT_NE(why.find("more than half of this machine's memory (12.9 GB)"), std::string::npos) << why;
+    EXPECT_EQ(run_too_large(four, std::size_t{64} << 30), "");
+    // A travel's points are each a row of the travel table.
+    const DesignFile travel = parse_design_file(example_design("task = \"travel\"\npoints = 10000\n") + sweep, "d.toml");
+    EXPECT_GT(run_bytes(travel), 1e6 * 10000 * sizeof(TravelPoint));
 }
 
 }  // namespace

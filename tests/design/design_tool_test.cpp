@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <iterator>
 #include <set>
@@ -342,6 +344,109 @@ TEST_F(Tool, FiguresTheTableCannotShowAreSaidAndFailAStrictRun) {
     put("d.toml", one_design("task = \"travel\"\nmax_angle = 1e300\n", "2.1e6"));
     EXPECT_EQ(design("d.toml"), 2);
     EXPECT_NE(err().find("max_angle = 1e+300: must be greater than 0 rad and at most a quarter turn"),
+              std::string::npos)
+        << err();
+}
+
+// What would once crash the tool, read until memory ran out or sweep
+// values no number has: refused with the place, before any work, and
+// nothing written.
+TEST_F(Tool, InputBeyondEveryDesignFileIsRefusedBeforeTheWork) {
+    std::string deep = "[a";
+    for (int i = 1; i < 100'000; ++i) deep += ".a";  // a segmentation fault, 30,800 frames deep in the parser
+    put("deep.toml", deep + "]\n");
+    const std::string sweep_head = sweep_toml.substr(0, sweep_toml.find("[design.sweep]"));
+    // It swept -nan, inf, inf, inf, 1e+308.
+    put("span.toml", sweep_head + "[design.sweep]\nxu = { from = -1e308, to = 1e308, steps = 4 }\n");
+    // A file-wide sweep of a million points for each of enough designs to
+    // need more than half of this machine's memory (about 3 kB a point).
+    const double half = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGE_SIZE)) / 2;
+    std::string many;
+    for (int i = 0; i < static_cast<int>(half / 3e9) + 2; ++i) {
+        std::string d = sweep_head;
+        d.replace(d.find("example near astatic"), 20, "design " + std::to_string(i));
+        many += d;
+    }
+    put("many.toml", many + "[sweep]\nxu = { from = -1.926, to = -1.922, steps = 999 }\n"
+                             "ax = { from = 44.0, to = 45.0, steps = 999 }\n");
+    struct {
+        const char* args;
+        std::string message;
+    } cases[] = {
+        {"--json r.jsonl deep.toml", "deep.toml:1:2: a key of more than 32 parts"},
+        {"--json r.jsonl --found f.toml span.toml", "span.toml:27:6: the sweep of xu from -1e+308 to 1e+308"},
+        // These read until std::bad_alloc (status 134).
+        {"--json r.jsonl /dev/zero", "/dev/zero:1:16777217: the file is larger than 16 MiB"},
+        {"--to-leaf /dev/zero", "/dev/zero:1:16777217: the file is larger than 16 MiB"},
+        {"--to-leaf /dev/urandom", ": the file is larger than 16 MiB"},
+        {"--json r.jsonl many.toml", "points in all, which would need about"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(design(c.args), 2) << c.args << ": " << err();
+        EXPECT_NE(err().find(c.message), std::string::npos) << c.args << ": " << err();
+        EXPECT_EQ(out(), "") << c.args;
+        EXPECT_EQ(files(), (std::set<std::string>{"deep.toml", "many.toml", "span.toml"})) << c.args;
+    }
+}
+
+// A name or key of the file can only be read on the console: its control
+// characters are shown escaped in the table, the warnings, the messages of
+// --to-leaf and the errors.
+TEST_F(Tool, ControlCharactersOfTheFileAreShownNotObeyed) {
+    const std::string hostile = "\\u001b]0;owned\\u0007\\u001b[2J\\u001b[31mRED";  // as TOML writes it
+    const std::string shown = "\\x1b]0;owned\\x07\\x1b[2J\\x1b[31mRED";
+    std::string text = sweep_toml.substr(0, sweep_toml.find("[design.sweep]"));
+    text.replace(text.find("\"example near astatic\""), 22, "\"" + hostile + "\"");
+    put("d.toml", text);
+    put("key.toml", "[[design]]\n\"" + hostile + "\" = 1\n");
+    for (const char* args : {"d.toml", "--to-leaf d.toml", "key.toml"}) {
+        design(args);
+        const std::string all = out() + err();
+        EXPECT_EQ(all.find_first_of("\x1b\x07"), std::string::npos) << args << ": " << all;
+        EXPECT_NE(all.find(shown), std::string::npos) << args << ": " << all;
+    }
+    // The table's row, the overstrain warning and the unknown key say so.
+    design("d.toml");
+    EXPECT_EQ(out().substr(out().find('\n') + 1, 28), shown.substr(0, 27) + "~");  // as wide as the column
+    EXPECT_NE(err().find("design '" + shown + "': the spring is strained beyond its limit"), std::string::npos) << err();
+    design("key.toml");
+    EXPECT_EQ(err(), "quelvint-design: key.toml:2:1: unknown key '" + shown + "'\n");
+}
+
+// Standard output on a full disk: the status 1 that was all it said, and now
+// the reason.
+TEST_F(Tool, AFullConsoleIsSaidWithTheReason) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    put("d.toml", example_toml.substr(0, example_toml.find("[[design]]", example_toml.find("[[design]]") + 1)));
+    put("leaf.in", support::astatic_line('1') + "\n0\n");
+    const std::string exe = QUELVINT_DESIGN_EXE;
+    struct {
+        const char* args;
+        const char* what;
+    } cases[] = {
+        {"--from-leaf leaf.in", "the design file"},
+        {"--to-leaf d.toml", "the leaf.in"},
+        {"d.toml", "the table"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run_program("/bin/sh", "-c '\"$0\" " + std::string(c.args) + " >/dev/full' '" + exe + "'"), 1)
+            << c.args;
+        EXPECT_NE(err().find(std::string("quelvint-design: ") + c.what +
+                             " on standard output is incomplete: No space left on device\n"),
+                  std::string::npos)
+            << c.args << ": " << err();
+    }
+}
+
+// The suspensions found by a large sweep are written whole, and a warning
+// says the file is beyond what the reader takes.
+TEST_F(Tool, FoundFileBeyondTheReadersBoundIsWrittenAndSaidSo) {
+    put("d.toml", sweep_toml.substr(0, sweep_toml.find("[design.sweep]")) +
+                      "[design.sweep]\nxu = { from = -1.926, to = -1.922, steps = 199 }\n"
+                      "ax = { from = 44.0, to = 45.0, steps = 199 }\n");
+    ASSERT_EQ(design("--no-svg --found found.toml d.toml"), 0) << err();
+    EXPECT_GT(get("found.toml").size(), std::size_t{16} << 20);
+    EXPECT_NE(err().find("quelvint-design: found.toml holds 40000 designs, more than the 16 MiB a design file may be"),
               std::string::npos)
         << err();
 }

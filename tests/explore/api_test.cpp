@@ -215,7 +215,7 @@ TEST(ExploreRefuses, MalformedOrImpossibleRequests) {
     };
     // A design file of the example suspension with more lines after it.
     auto toml = [](const std::string& more) {
-        std::string text;
+        std::string text = "[[design]]\n";
         for (std::string_view name : field_names)
             text += std::string(name) + " = " + json(*field(example_suspension(), name)).dump() + "\n";
         return json{{"text", text + more}}.dump();
@@ -283,16 +283,40 @@ TEST(ExploreRefuses, MalformedOrImpossibleRequests) {
          "thickness of the spring must be above 0", "from"},
         {"travel too wide", "/api/travel", "{\"suspension\": " + good + ", \"max_angle\": 2}", "at most 0.5 rad",
          "max_angle"},
-        {"TOML syntax", "/api/toml/read", "{\"text\": \"[[design]]\\nxu = = 1\\n\"}", "TOML line 2", "text"},
-        {"TOML unknown key", "/api/toml/read", "{\"text\": \"tk = 0.05\\n\"}", "unknown key \"tk\"", "text"},
-        {"TOML missing field", "/api/toml/read", "{\"text\": \"xu = -1.8\\n\"}", "\"yu\" is missing", "text"},
-        {"TOML period zero", "/api/toml/read", toml("period = 0\n"), "\"period\" = 0.0: the target period", "text"},
-        {"TOML period negative", "/api/toml/read", toml("period = -15.0\n"), "\"period\" = -15.0", "text"},
-        {"TOML period NaN", "/api/toml/read", toml("period = nan\n"), "\"period\" = nan", "text"},
-        {"TOML period infinite", "/api/toml/read", toml("period = inf\n"), "\"period\" = inf", "text"},
+        {"TOML syntax", "/api/toml/read", "{\"text\": \"[[design]]\\nxu = = 1\\n\"}", "TOML line 2, column 6", "text"},
+        {"TOML unknown key", "/api/toml/read", "{\"text\": \"[[design]]\\ntk = 0.05\\n\"}",
+         "unknown key 'tk', did you mean 'th'?", "text"},
+        {"TOML fields outside a design", "/api/toml/read", "{\"text\": \"xu = -1.8\\n\"}",
+         "TOML line 1, column 1: 'xu' belongs in a [[design]] table", "text"},
+        {"TOML missing field", "/api/toml/read", "{\"text\": \"[[design]]\\nxu = -1.8\\n\"}",
+         "design 'design 1' lacks yu", "text"},
+        {"TOML period zero", "/api/toml/read", toml("period = 0\n"), "period = 0: the target period", "text"},
+        {"TOML period negative", "/api/toml/read", toml("period = -15.0\n"), "period = -15:", "text"},
+        {"TOML period NaN", "/api/toml/read", toml("period = nan\n"), "period = nan", "text"},
         {"TOML mass zero", "/api/toml/read", toml("mass = 0.0\n"), "the target mass must be", "text"},
-        {"TOML alpha infinite", "/api/toml/read", toml("alpha = -inf\n"), "\"alpha\" = -inf", "text"},
-        {"TOML arm infinite", "/api/toml/read", toml("mass_arm = inf\n"), "\"mass_arm\" = inf", "text"},
+        {"TOML alpha infinite", "/api/toml/read", toml("alpha = -inf\n"), "alpha = -inf: must be a finite", "text"},
+        {"TOML arm infinite", "/api/toml/read", toml("mass_arm = inf\n"), "mass_arm = inf", "text"},
+        // What quelvint-design refuses, the page refuses by the same words.
+        {"TOML unknown task", "/api/toml/read", toml("task = \"evalute\"\n"), "did you mean 'evaluate'?", "text"},
+        {"TOML later design faulty", "/api/toml/read", toml("[[design]]\nxu = 1\n"), "lacks yu", "text"},
+        // A field only the sweep gives: the page has no value to show.
+        {"TOML swept field without a value", "/api/toml/read",
+         [&] {
+             std::string text = json::parse(toml("")).at("text").get<std::string>();
+             text.erase(text.find("xu = -1.8\n"), 10);
+             return json{{"text", text + "[design.sweep]\nxu = [-1.8, -1.9]\n"}}.dump();
+         }(),
+         "gives no xu (its sweep sets it)", "text"},
+        // Beyond every design file: refused before the TOML parser, whose
+        // recursion follows the key's parts (32,000 of them overflowed the
+        // stack of the server's thread).
+        {"TOML key of 32000 parts", "/api/toml/read",
+         [] {
+             std::string key = "a";
+             for (int i = 1; i < 32000; ++i) key += ".a";
+             return json{{"text", "[" + key + "]\n"}}.dump();
+         }(),
+         "TOML line 1, column 2: a key of more than 32 parts", "text"},
         {"leaf line without a spring", "/api/leaf/read", "{\"text\": \"1 -1.80-0.6030.00\"}",
          "line 1: fl: the length of the spring must be above 0", "text"},
         {"oversized", "/api/evaluate", "{\"suspension\": " + good + "}" + std::string(64 * 1024, ' '),
@@ -390,16 +414,25 @@ TEST(ExploreDesignFile, TomlRoundTripKeepsEveryBit) {
 
 TEST(ExploreDesignFile, ReadsTheSuspensionOfAQuelvintDesignFile) {
     // Such a file names its task and may sweep; the page takes the
-    // suspension and the targets, and says what it passed over.
-    std::string text = "[[design]]\nname = \"15 s, 3 kp\"\ntask = \"mass\"\nmass = 3.0\nperiod = 15.0\n";
+    // suspension and the targets of the first design, and says what it
+    // passed over.
+    std::string fields;
     for (std::string_view name : field_names)
-        text += std::string(name) + " = " + json(*field(example_suspension(), name)).dump() + "\n";
-    text += "[design.sweep]\nxu = { from = -1.9, to = -1.7, steps = 8 }\n[[design]]\nxu = 1\n";
+        fields += std::string(name) + " = " + json(*field(example_suspension(), name)).dump() + "\n";
+    const std::string text = "[[design]]\nname = \"15 s, 3 kp\"\ntask = \"mass\"\nmass = 3.0\nperiod = 15.0\n" +
+                             fields + "[design.sweep]\nxu = { from = -1.9, to = -1.7, steps = 8 }\n[[design]]\n" +
+                             fields;
     const json back = call("/api/toml/read", {{"text", text}});
     for (std::string_view name : field_names)
         EXPECT_EQ(back.at("suspension").at(std::string(name)).get<double>(), *field(example_suspension(), name));
     EXPECT_EQ(back.at("mass").get<double>(), 3.0);
-    EXPECT_EQ(back.at("ignored"), json({"name", "sweep", "task"}));  // in the order of the keys
+    EXPECT_EQ(back.at("alpha").get<double>(), steel_alpha);  // the one quelvint-design takes without alpha
+    EXPECT_EQ(back.at("ignored"), json({"name", "sweep", "task", "1 more [[design]]"}));  // in the order of the keys
+    // The astatic target and a file-wide sweep are quelvint-design's too.
+    const json astatic = call("/api/toml/read", {{"text", "[[design]]\ntask = \"period\"\nperiod = inf\n" + fields +
+                                                              "[sweep]\nth = [0.04, 0.05]\n"}});
+    EXPECT_FALSE(astatic.contains("period"));
+    EXPECT_EQ(astatic.at("ignored"), json({"task", "sweep", "period = inf"}));
 }
 
 TEST(ExploreDesign, PeriodSearchReplyIsTheLibrarySearch) {

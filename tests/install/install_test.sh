@@ -101,9 +101,10 @@ cmp -s "$tmp/readme.cpp" "$source/examples/api/main.cpp" || fail "the README's C
 for p in quelvint quelvint-plot quelvint-design quelvint-explore; do
   [ -x "$prefix/bin/$p" ] || fail "not installed: bin/$p"
 done
-# Only the public header: the folders' own headers stay private.
-headers=$(cd "$prefix/include" && find . -type f | sort)
-[ "$headers" = "./quelvint/quelvint.hpp" ] || fail "headers installed besides quelvint/quelvint.hpp: $headers"
+# Only the public headers: the folders' own headers stay private.
+headers=$(cd "$prefix/include" && find . -type f | sort | tr '\n' ' ')
+[ "$headers" = "./quelvint/parameters.hpp ./quelvint/quelvint.hpp " ] ||
+  fail "headers installed besides quelvint/quelvint.hpp and quelvint/parameters.hpp: $headers"
 config=$(find "$prefix" -name quelvintConfig.cmake)
 [ -n "$config" ] || fail "no quelvintConfig.cmake under the prefix"
 if [ -n "$config" ] && grep -rlF -e "$build" -e "$source" "$(dirname "$config")" >"$tmp/paths"; then

@@ -1,4 +1,6 @@
-#include "design/design_file.hpp"
+#include "designfile/design_file.hpp"
+
+#include "designfile/bounds.hpp"
 
 #include "files/errors.hpp"
 #include "records/names.hpp"
@@ -12,10 +14,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <numbers>
-#include <sstream>
 #include <unordered_map>
 
 namespace quelvint::designs {
@@ -43,53 +43,22 @@ namespace {
 constexpr Task all_tasks[] = {Task::evaluate, Task::mass,          Task::period,
                               Task::astatic,  Task::sensitivities, Task::travel};
 
-// What each value of a suspension is, for the message that says it is
-// missing or out of range.
-struct FieldInfo {
-    std::string_view name;
-    std::string_view what;
-    bool positive;  // must be > 0
-};
-constexpr FieldInfo fields[] = {
-    {"xu", "the first clamp, x, cm", false},
-    {"yu", "the first clamp, y, cm", false},
-    {"wu", "the angle of the spring at the first clamp, degrees", false},
-    {"xo", "the second clamp, x, cm", false},
-    {"yo", "the second clamp, y, cm", false},
-    {"wo", "the angle of the spring at the second clamp, degrees", false},
-    {"fl", "the length of the spring, cm", true},
-    {"ax", "the axis of sensitivity against the vertical, degrees", false},
-    {"fk", "the unloaded curvature, degrees", false},
-    {"wi", "the width of the spring, cm", true},
-    {"th", "the thickness of the spring, cm", true},
-    {"em", "the elastic modulus, kp/cm^2", true},
-    {"xki", "the estimated clamp force, x, kp", false},
-    {"yki", "the estimated clamp force, y, kp", false},
-    {"di", "the estimated clamp moment, kp*cm", false},
-    {"mass_arm", "the distance of the mass from the hinge, cm", true},
-};
-
-const FieldInfo* field_info(std::string_view name) {
-    for (const FieldInfo& f : fields)
-        if (f.name == name) return &f;
-    return nullptr;
-}
-
 // The values a circular arc computes for itself.
 bool arc_computes(std::string_view name) {
     return name == "xo" || name == "yo" || name == "wo" || name == "xki" || name == "yki" || name == "di";
 }
 
-const std::vector<std::string_view> design_keys = {
-    "name",  "task", "period", "mass", "alpha", "budget", "shape", "max_angle", "points",
-    "sweep", "xu",   "yu",     "wu",   "xo",    "yo",     "wo",    "fl",        "ax",
-    "fk",    "wi",   "th",     "em",   "xki",   "yki",    "di",    "mass_arm"};
+// The keys of a design: its settings and targets, then the parameters of
+// its suspension; a sweep takes the parameters and the targets.
+std::vector<std::string_view> with_parameters(std::vector<std::string_view> keys) {
+    keys.insert(keys.end(), parameter_names.begin(), parameter_names.end());
+    return keys;
+}
+const std::vector<std::string_view> design_keys = with_parameters(
+    {"name", "task", "period", "mass", "alpha", "budget", "shape", "max_angle", "points", "sweep"});
 const std::vector<std::string_view> top_keys = {"design", "sweep"};
 const std::vector<std::string_view> range_keys = {"from", "to", "steps"};
-const std::vector<std::string_view> sweep_keys = {"xu", "yu", "wu", "xo",  "yo",  "wo", "fl",       "ax",     "fk",
-                                                  "wi", "th", "em", "xki", "yki", "di", "mass_arm", "period", "mass"};
-
-constexpr std::size_t max_points = 1'000'000;
+const std::vector<std::string_view> sweep_keys = with_parameters({"period", "mass"});
 
 std::string shown_number(double v) {
     if (std::isnan(v)) return "nan";
@@ -102,9 +71,7 @@ public:
     explicit Reader(std::string source) : source_(std::move(source)) {}
 
     [[noreturn]] void fail(const toml::source_region& at, const std::string& message) const {
-        std::ostringstream s;
-        s << source_ << ":" << at.begin.line << ":" << at.begin.column << ": " << message;
-        throw InputError(s.str());
+        throw InputError(source_, at.begin.line, at.begin.column, message);
     }
 
     void check_keys(const toml::table& t, const std::vector<std::string_view>& known) const {
@@ -209,6 +176,12 @@ public:
                 for (const toml::node& e : a) {
                     axis.values.push_back(number(e, name));
                     check_physical(e.source(), name, axis.values.back());
+                    // The astatic target is a design of its own: a sweep's
+                    // values lie on the chart's axis.
+                    if (!std::isfinite(axis.values.back()))
+                        fail(e.source(), name + " = " + shown_number(axis.values.back()) +
+                                             ": a swept value must be finite; for the astatic position give a "
+                                             "design of its own with " + name + " = inf");
                 }
             } else if (v.is_table()) {
                 const toml::table& r = *v.as_table();
@@ -227,8 +200,16 @@ public:
                                          shown_number(to) + ": every point would be the same; for one value write " +
                                          name + " = [" + shown_number(from) + "]");
                 // steps equal steps from `from` to `to`: steps + 1 values, both ends exact.
-                for (int i = 0; i <= steps; ++i)
+                for (int i = 0; i <= steps; ++i) {
                     axis.values.push_back(i == steps ? to : from + (to - from) * i / steps);
+                    // A span wider than the largest double overflows on the way.
+                    if (!std::isfinite(axis.values.back()))
+                        fail(v.source(), "the sweep of " + name + " from " + shown_number(from) + " to " +
+                                             shown_number(to) + " in " + std::to_string(steps) +
+                                             " steps has no finite value at step " + std::to_string(i) +
+                                             ": the span is beyond the range of a double; narrow it");
+                    if (i > 0 && i < steps) check_physical(v.source(), name, axis.values.back());
+                }
             } else {
                 fail(v.source(), "the sweep of " + name + " must be a list of values or { from, to, steps }");
             }
@@ -246,9 +227,9 @@ public:
             count *= axis.values.size();
             out.push_back(std::move(axis));
         }
-        if (count > max_points)
+        if (count > max_sweep_points)
             fail(n.source(), "the sweep has " + std::to_string(count) + " points; at most " +
-                                 std::to_string(max_points) + " are taken");
+                                 std::to_string(max_sweep_points) + " are taken");
         return out;
     }
 
@@ -256,6 +237,7 @@ public:
         check_keys(t, design_keys);
         Design d;
         d.line = t.source().begin.line;
+        for (auto&& [k, v] : t) d.keys.emplace_back(k.str());
         d.name = "design " + std::to_string(index + 1);
         if (const toml::node* n = t.get("name")) {
             d.name = text(*n, "name");
@@ -333,30 +315,46 @@ public:
             fail(t.source(), "design '" + d.name + "': task 'mass' needs mass (the target mass, kp)");
 
         const toml::node* sweep_node = t.get("sweep");
-        if (!sweep_node) sweep_node = file_sweep;
+        if (!sweep_node && file_sweep) {
+            sweep_node = file_sweep;
+            d.file_sweep = true;
+        }
         if (sweep_node) d.sweep = sweep(*sweep_node, d);
 
-        for (const FieldInfo& f : fields) {
-            const toml::node* n = t.get(f.name);
-            if (n) {
-                *field(d.s, f.name) = physical(*n, f.name);
+        for (const SuspensionParameter& p : suspension_parameters) {
+            if (const toml::node* n = t.get(p.name)) {
+                p.ref(d.s) = physical(*n, p.name);
                 continue;
             }
             const bool swept =
-                std::any_of(d.sweep.begin(), d.sweep.end(), [&](const Axis& a) { return a.name == f.name; });
-            if (f.name == "mass_arm" || swept || (d.shape == Shape::circular_arc && arc_computes(f.name))) continue;
-            fail(t.source(), "design '" + d.name + "' lacks " + std::string(f.name) + " (" + std::string(f.what) + ")");
+                std::any_of(d.sweep.begin(), d.sweep.end(), [&](const Axis& a) { return a.name == p.name; });
+            if (!p.required() || swept || (d.shape == Shape::circular_arc && arc_computes(p.name))) continue;
+            fail(t.source(), "design '" + d.name + "' lacks " + std::string(p.name) + " (" + p.noun() + ", " +
+                                 std::string(p.unit) + ")");
         }
         return d;
     }
 
     DesignFile file(std::string_view text) const {
+        if (const std::optional<BoundFault> f = beyond_bounds(text))
+            throw InputError(source_, f->line, f->column, f->message);
         toml::table root;
         try {
             root = toml::parse(text, source_);
         } catch (const toml::parse_error& e) {
             fail(e.source(), std::string(e.description()));
         }
+        // In the order of the file, as check_keys reports.
+        const toml::key* loose = nullptr;
+        for (auto&& [k, v] : root)
+            if (k.str() != "sweep" && std::find(design_keys.begin(), design_keys.end(), k.str()) != design_keys.end() &&
+                (!loose || std::pair(k.source().begin.line, k.source().begin.column) <
+                               std::pair(loose->source().begin.line, loose->source().begin.column)))
+                loose = &k;
+        if (loose)
+            fail(loose->source(), "'" + std::string(loose->str()) +
+                                      "' belongs in a [[design]] table: write [[design]] on a line of its own above "
+                                      "the design's keys");
         check_keys(root, top_keys);
         const toml::node* designs = root.get("design");
         if (!designs)
@@ -400,9 +398,15 @@ DesignFile read_design_file(const std::string& path) {
     errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) throw InputError(path + ": cannot be read: " + files::reason(errno));
-    errno = 0;
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) throw InputError(path + ": cannot be read: " + files::reason(errno));
+    // One byte beyond the bound tells a file that passes it.
+    std::string text;
+    char chunk[1 << 16];
+    while (in && text.size() <= max_file_bytes) {
+        errno = 0;
+        in.read(chunk, sizeof chunk);
+        if (in.bad()) throw InputError(path + ": cannot be read: " + files::reason(errno));
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    }
     return parse_design_file(text, path);
 }
 
@@ -420,20 +424,14 @@ std::string physical_fault(std::string_view name, double v) {
     }
     if (!std::isfinite(v)) return shown + ": must be a finite number";
     if (name == "mass" && !(v > 0.0)) return shown + ": the target mass must be greater than 0 kp";
-    if (const FieldInfo* f = field_info(name); f && f->positive && !(v > 0.0)) {
-        const std::string what(f->what);
-        const std::size_t comma = what.rfind(", ");
-        return shown + ": " + what.substr(0, comma) + " must be greater than 0" +
-               (comma == std::string::npos ? "" : " " + what.substr(comma + 2));
-    }
+    if (const SuspensionParameter* p = find_parameter(name); p && !p->admits(v))
+        return shown + ": " + p->noun() + " must be greater than 0 " + std::string(p->unit);
     return {};
 }
 
 std::string_view field_unit(std::string_view name) {
-    const FieldInfo* f = field_info(name);
-    if (!f) return {};
-    const std::size_t comma = f->what.rfind(", ");
-    return comma == std::string_view::npos ? std::string_view{} : f->what.substr(comma + 2);
+    const SuspensionParameter* p = find_parameter(name);
+    return p ? p->unit : std::string_view{};
 }
 
 void set_parameter(Design& d, std::string_view name, double value) {
@@ -447,30 +445,41 @@ void set_parameter(Design& d, std::string_view name, double value) {
         throw std::logic_error("set_parameter: unknown parameter " + std::string(name));
 }
 
-std::vector<DesignPoint> points_of(const Design& d) {
-    std::vector<DesignPoint> out;
-    if (d.sweep.empty()) {
-        out.push_back({d, {}, 0});
-        return out;
-    }
+std::size_t point_count(const Design& d) {
+    std::size_t n = 1;
+    for (const Axis& a : d.sweep) n *= a.values.size();
+    return n;
+}
+
+PointsOf::PointsOf(const Design& d) : design_(&d), count_(point_count(d)) {
+    // A point is one suspension: a copy of the axes in each would make the
+    // points of a sweep take memory as the square of their number.
+    unswept_ = d;
+    unswept_.sweep.clear();
+    unswept_.sweep.shrink_to_fit();
+}
+
+DesignPoint PointsOf::operator[](std::size_t k) const {
+    const Design& d = *design_;
+    if (d.sweep.empty()) return {d, {}, 0};
     const Axis& a = d.sweep[0];
     const Axis* b = d.sweep.size() > 1 ? &d.sweep[1] : nullptr;
     const std::size_t nb = b ? b->values.size() : 1;
-    // A point is one suspension: a copy of the axes in each would make the
-    // points of a sweep take memory as the square of their number.
-    Design one = d;
-    one.sweep.clear();
-    out.reserve(a.values.size() * nb);
-    for (std::size_t i = 0; i < a.values.size(); ++i)
-        for (std::size_t j = 0; j < nb; ++j) {
-            DesignPoint p{one, {{a.name, a.values[i]}}, out.size()};
-            set_parameter(p.design, a.name, a.values[i]);
-            if (b) {
-                p.sweep.emplace_back(b->name, b->values[j]);
-                set_parameter(p.design, b->name, b->values[j]);
-            }
-            out.push_back(std::move(p));
-        }
+    const std::size_t i = k / nb, j = k % nb;
+    DesignPoint p{unswept_, {{a.name, a.values[i]}}, k};
+    set_parameter(p.design, a.name, a.values[i]);
+    if (b) {
+        p.sweep.emplace_back(b->name, b->values[j]);
+        set_parameter(p.design, b->name, b->values[j]);
+    }
+    return p;
+}
+
+std::vector<DesignPoint> points_of(const Design& d) {
+    std::vector<DesignPoint> out;
+    const PointsOf points(d);
+    out.reserve(points.size());
+    for (std::size_t k = 0; k < points.size(); ++k) out.push_back(points[k]);
     return out;
 }
 

@@ -1,0 +1,158 @@
+// Design files: suspensions at full precision in TOML, each with the task to
+// carry out on it, and optionally a sweep of one or two of its values.  The
+// one reader and the one writer of them, for quelvint-design and the
+// explorer's page alike.
+//
+//   [[design]]
+//   name = "15 s, 3 kp"
+//   task = "mass"          # evaluate, astatic, period, mass, sensitivities, travel
+//   mass = 3.0             # kp
+//   period = 15.0          # s
+//   xu = -1.8              # ... the fifteen fields of a leaf.in line, and mass_arm
+//
+//   [sweep]                # for every design, or [design.sweep] for one
+//   xu = { from = -1.9, to = -1.7, steps = 8 }
+//   ax = [40.0, 45.0, 50.0]
+//
+// Reading checks everything before anything is computed: a file that is not
+// TOML, an unknown key (with the nearest known one), a missing field, a
+// value of the wrong type or outside its physical range (a thickness or a
+// length that is not positive), a swept value that is not finite, a file
+// larger or a key deeper than any design file is, are rejected with the
+// file, line and column.
+#pragma once
+
+#include "quelvint/quelvint.hpp"
+
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quelvint::designs {
+
+enum class Task { evaluate, astatic, period, mass, sensitivities, travel };
+const char* to_string(Task);
+
+// One swept parameter and the values it takes, in order.
+struct Axis {
+    std::string name;  // a field of Suspension, mass_arm, or the target period or mass
+    std::vector<double> values;
+};
+
+struct Design {
+    std::string name;
+    std::size_t line = 0;  // of its [[design]] header in the file
+    Task task = Task::evaluate;
+    Suspension s;
+    double alpha = steel_alpha;    // modulus temperature coefficient, 1/K
+    std::optional<double> period;  // target, s
+    std::optional<double> mass;    // target, kp
+    int budget = search_budget;    // search passes
+    Shape shape = Shape::given;
+    double max_angle = 0.05;  // travel: boom angles across +-max_angle, rad
+    int points = 11;          // travel: that many
+    std::vector<Axis> sweep;  // none, one or two axes; the first varies slowest
+    bool file_sweep = false;  // the sweep is the file's [sweep], not the design's own
+    std::vector<std::string> keys;  // the keys its table gives, in the table's order
+};
+
+struct DesignFile {
+    std::vector<Design> designs;
+};
+
+// The bounds of a design file, beyond which it is refused before the TOML
+// is parsed: no design file comes near them, and past them the parser's
+// recursion or the memory of the machine would give out first.
+inline constexpr std::size_t max_file_bytes = std::size_t{16} << 20;
+inline constexpr std::size_t max_key_parts = 32;   // a.b.c has 3; design.sweep.xu.from is the deepest in use
+inline constexpr std::size_t max_nesting = 32;     // arrays and tables open at once
+inline constexpr std::size_t max_sweep_points = 1'000'000;  // of one design's sweep
+
+// A rejected design file.  what() is the whole message, beginning with
+// "FILE:LINE:COLUMN: " when the fault has a place in the file.
+struct InputError : std::runtime_error {
+    // A fault without a place: what() is `whole`.
+    explicit InputError(const std::string& whole) : std::runtime_error(whole), message(whole) {}
+    InputError(const std::string& source_name, std::size_t at_line, std::size_t at_column, const std::string& text)
+        : std::runtime_error(source_name + ":" + std::to_string(at_line) + ":" + std::to_string(at_column) + ": " +
+                             text),
+          source(source_name), line(at_line), column(at_column), message(text) {}
+    std::string source;
+    std::size_t line = 0, column = 0;  // 0 when the fault has no place
+    std::string message;               // what() without the place
+};
+
+// Reads design text; `source` names it in messages.  Throws InputError.
+DesignFile parse_design_file(std::string_view text, const std::string& source);
+// Reads a file of at most max_file_bytes (a device that never ends, such as
+// /dev/zero, is read that far and refused); one that cannot be read is an
+// InputError too.
+DesignFile read_design_file(const std::string& path);
+
+// What is wrong with `value` for the parameter `name` (a field, mass_arm,
+// period or mass): "th = 0: the thickness of the spring must be greater
+// than 0 cm", or empty when it is within its physical range.
+std::string physical_fault(std::string_view name, double value);
+
+// The unit of a field of the suspension ("cm", "degrees", ...), empty for
+// an unknown name.
+std::string_view field_unit(std::string_view name);
+
+// The value `name` takes in a design: a field of the suspension, mass_arm,
+// or the target period or mass.
+void set_parameter(Design& d, std::string_view name, double value);
+
+// The points of a design: one without a sweep, else every combination of the
+// axes' values (the first axis slowest).  Each with the values it sets.
+struct DesignPoint {
+    Design design;  // the sweep's values set in it, and no sweep of its own
+    std::vector<std::pair<std::string, double>> sweep;
+    std::size_t index = 0;
+};
+std::vector<DesignPoint> points_of(const Design& d);
+// The same points made one at a time, point k alone (k < size()): a sweep
+// of any length can be carried out point by point.  Holds `d` by reference.
+class PointsOf {
+public:
+    explicit PointsOf(const Design& d);
+    std::size_t size() const { return count_; }
+    DesignPoint operator[](std::size_t k) const;
+
+private:
+    const Design* design_;
+    Design unswept_;
+    std::size_t count_;
+};
+// Their number, without making them.
+std::size_t point_count(const Design& d);
+
+// Writing.  A double as TOML writes it: the shortest round-trip digits,
+// always a float ("inf" for the astatic period).
+std::string toml_number(double v);
+// A TOML basic string, control characters escaped.
+std::string toml_string(std::string_view s);
+// Text for a comment: what a comment may not hold becomes '?'.
+std::string comment_text(std::string_view s);
+
+// Notes that a writer adds to a design's table, each a comment.
+struct DesignNotes {
+    std::string task;    // after the task, which is then written even where the targets imply it
+    std::string shape;   // after shape = "circular_arc"
+    std::string before;  // a line before the fields
+    bool mass_arm = true;  // false: mass_arm is left out at its default, the 5 cm of leaf.in
+};
+
+// One [[design]] table (with the blank line before it) that the reader
+// reads back as `d`, every value to the last bit: the name unless empty,
+// the task unless its targets imply it, the settings that differ from their
+// defaults, the targets, alpha unless steel's, the sixteen fields.  A value
+// the reader would refuse (a field that is not finite, a spring that cannot
+// exist) is std::invalid_argument, and a sweep std::logic_error: a sweep is
+// written as its points.
+std::string design_table(const Design& d, const DesignNotes& notes = {});
+
+}  // namespace quelvint::designs
