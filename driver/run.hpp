@@ -33,7 +33,8 @@ struct RunResult {
 struct RunOptions {
     unsigned jobs = 1;          // lines analysed at once; 0: every hardware thread; 1: one after another
     std::size_t window = 2048;  // lines read ahead of the report at most (with more than one job)
-    std::string_view program = "quelvint";  // the program reading leaf.in: each hint begins with its name
+    // The program reading leaf.in: each hint begins with its name.
+    std::string_view program = "quelvint";
 };
 
 // What the run found for one processed line, as its report shows it.

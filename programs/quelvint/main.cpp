@@ -32,11 +32,10 @@ struct Options {
 
 int main(int argc, char** argv) {
     using namespace quelvint::programs;  // the exit statuses
-    Program program(
-        "quelvint",
-        "Computes the leaf-spring suspension of a long-period pendulum: reads leaf.in in the\n"
-        "working folder and writes the report to the console and to leaf.out.",
-        "usage: quelvint [--jobs N] [--json FILE] [--csv FILE] [--strict]");
+    Program program("quelvint",
+                    "Computes the leaf-spring suspension of a long-period pendulum: reads leaf.in in the\n"
+                    "working folder and writes the report to the console and to leaf.out.",
+                    "usage: quelvint [--jobs N] [--json FILE] [--csv FILE] [--strict]");
     // A console whose reader has gone is a failed write; leaf.out is still
     // written to its end.
     if (const auto status = program.start()) return *status;
@@ -93,14 +92,13 @@ int main(int argc, char** argv) {
     // write: by the end of the run errno says nothing about it any more.
     quelvint::files::FdStream console(1);
     bool failed_line = false;
-    const quelvint::RunResult result =
-        quelvint::run(leaf_in, console, leaf_out.stream(), std::cerr, quelvint::RunOptions{.jobs = opt.jobs, .program = program.name()},
-                      [&](const quelvint::LineReport& line) {
-                          for (const std::string& w : quelvint::records::line_warnings(line))
-                              program.say(w);
-                          failed_line = failed_line || quelvint::records::line_failed(line);
-                          records.add(line);
-                      });
+    const quelvint::RunResult result = quelvint::run(
+        leaf_in, console, leaf_out.stream(), std::cerr,
+        quelvint::RunOptions{.jobs = opt.jobs, .program = program.name()}, [&](const quelvint::LineReport& line) {
+            for (const std::string& w : quelvint::records::line_warnings(line)) program.say(w);
+            failed_line = failed_line || quelvint::records::line_failed(line);
+            records.add(line);
+        });
 
     int status = exit_done;
     console.flush();
