@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # quelvint-design on long sweeps: its peak resident memory, and its outputs
-# (console table, standard error, JSON, CSV, SVG chart, --found) byte for
-# byte against another build of the program.
+# (console table, standard error and the two together, JSON, CSV, SVG chart,
+# --found) byte for byte against another build of the program.
 #   bench/design_memory.sh [--against PROGRAM] [JOBS [POINTS...]]
 #     (0: every hardware thread; 100000 1000000)
+# PROGRAM=... measures another build's memory instead of this tree's.
 # The sweeps are evaluations of the example spring along xu, as a line of
-# POINTS values.  With --against, the design examples, the test files and a
+# POINTS values up to 100,000 (the most one axis takes), beyond as a map of
+# xu and ax, sqrt(POINTS) values each.  With --against, the design examples, the test files and a
 # 10,000-point sweep, a line and a map, are run by both and compared first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,7 +22,7 @@ sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(100000 1000000)
 cmake --preset release >/dev/null && cmake --build --preset release --target quelvint-design >/dev/null
 cmake --preset bench >/dev/null && cmake --build --preset bench --target peak_rss >/dev/null
-program=$PWD/build/release/quelvint-design
+program=${PROGRAM:-$PWD/build/release/quelvint-design}
 work=$(mktemp -d)
 [ -n "${KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
 
@@ -61,6 +63,8 @@ run_all() {
   mkdir -p "$dir"
   (cd "$dir" && "$prog" --jobs "$jobs" --json out.jsonl --csv out.csv --svg out.svg --found found.toml "$file" \
      >console.txt 2>stderr.txt; echo "exit $?" >>stderr.txt) || true
+  # The console and standard error in one file, as a terminal shows them.
+  (cd "$dir" && "$prog" --jobs "$jobs" --no-svg "$file" >combined.txt 2>&1) || true
 }
 
 if [ -n "$against" ]; then
@@ -93,7 +97,13 @@ if [ -n "$against" ]; then
 fi
 
 for points in "${sizes[@]}"; do
-  sweep "$points" >"$work/sweep.toml"
+  if [ "$points" -le 100000 ]; then
+    sweep "$points" >"$work/sweep.toml"
+  else
+    side=$(python3 -c "import math; print(math.isqrt($points))")
+    sweep "$side" "$side" >"$work/sweep.toml"
+    points=$((side * side))
+  fi
   start=$(date +%s%N)
   build/bench/bench/peak_rss "$work" "$program" --jobs "$jobs" --no-svg "$work/sweep.toml" >/dev/null 2>"$work/stderr" || true
   end=$(date +%s%N)
@@ -102,7 +112,7 @@ for points in "${sizes[@]}"; do
   build/bench/bench/peak_rss "$work" "$program" --jobs "$jobs" --json out.jsonl --csv out.csv --svg out.svg \
     --found found.toml "$work/sweep.toml" >/dev/null 2>"$work/stderr" || true
   end=$(date +%s%N)
-  sizes_out=$(cd "$work" && du -ch out.jsonl out.csv out.svg found.toml | tail -n 1 | cut -f1)
+  sizes_out=$(cd "$work" && du -ch out.jsonl out.csv out.svg found.toml 2>/dev/null | tail -n 1 | cut -f1 || true)
   rm -f "$work"/out.* "$work/found.toml"
   printf '%8d points, every output (%s of files), --jobs %s: %s (%d ms)\n' "$points" "$sizes_out" "$jobs" \
     "$(tail -n 1 "$work/stderr")" $(((end - start) / 1000000))

@@ -220,8 +220,9 @@ std::string cell_labels(const std::vector<std::string>& texts, const std::vector
 
 // The indices of an axis's values that a map shows: all of them, or one in
 // k, evenly, when there are more than map_values.
+std::size_t shown_step(std::size_t n) { return n <= map_values ? 1 : (n - 1 + map_values - 2) / (map_values - 1); }
 std::vector<std::size_t> shown_values(std::size_t n) {
-    const std::size_t k = n <= map_values ? 1 : (n - 1 + map_values - 2) / (map_values - 1);
+    const std::size_t k = shown_step(n);
     std::vector<std::size_t> out;
     for (std::size_t i = 0; i < n; i += k) out.push_back(i);
     return out;
@@ -280,13 +281,20 @@ std::string axis_labels(const std::vector<double>& values, double first, double 
 // in red.
 // Tick labels at the cells' values, a colour scale with round values.
 std::string map_plot(double x0, double y0, double w, double h, const Axis& a, const Axis& b,
-                     const std::vector<ChartPoint>& points, double ChartPoint::*which, const std::string& title, const std::string& unit, bool log_scale) {
+                     const SweepChart& chart, double ChartPoint::*which, const std::string& title, const std::string& unit, bool log_scale) {
     // Periods near the astatic point grow without bound: their colours go
     // by the logarithm, so that one long period does not flatten the rest.
     // The scale's range is a figure axis's: one value a few percent either
     // side of it, a figure that hardly changes over its least span.
-    const auto values = [&](std::size_t k) { return figure(points[k], which); };
-    const auto overstrained = [&](std::size_t k) { return points[k].overstrained(); };
+    // Point k of the grid, among all points or among those shown alone.
+    const std::size_t ka = shown_step(a.values.size()), kb = shown_step(b.values.size());
+    const std::size_t nb_shown = (b.values.size() + kb - 1) / kb;
+    const auto point = [&](std::size_t k) -> const ChartPoint& {
+        if (!chart.shown_only) return chart.points[k];
+        return chart.points[k / b.values.size() / ka * nb_shown + k % b.values.size() / kb];
+    };
+    const auto values = [&](std::size_t k) { return figure(point(k), which); };
+    const auto overstrained = [&](std::size_t k) { return point(k).overstrained(); };
     const std::vector<std::size_t> ia = shown_values(a.values.size()), ib = shown_values(b.values.size());
     if (ia.empty() || ib.empty()) return text(x0 + w / 2, y0 + h / 2, title + ": no points", "middle");
     Extent seen;
@@ -403,6 +411,18 @@ ChartPoint::ChartPoint(const records::DesignRecord* r) {
     if (std::isfinite(m)) margin = m;
 }
 
+bool chart_shows(const Design& d, std::size_t k) {
+    if (d.sweep.size() != 2) return true;
+    const std::size_t nb = d.sweep[1].values.size();
+    return k / nb % shown_step(d.sweep[0].values.size()) == 0 && k % nb % shown_step(nb) == 0;
+}
+
+std::size_t chart_points(const Design& d) {
+    if (d.sweep.empty() || d.sweep.size() > 2) return 0;
+    if (d.sweep.size() == 1) return d.sweep[0].values.size();
+    return shown_values(d.sweep[0].values.size()).size() * shown_values(d.sweep[1].values.size()).size();
+}
+
 void write_sweep_charts_svg(const std::vector<SweepChart>& charts, std::ostream& out) {
     // The whole document's height first: it stands in its first line.
     double y = 20.0;
@@ -410,6 +430,7 @@ void write_sweep_charts_svg(const std::vector<SweepChart>& charts, std::ostream&
         const Design& d = *c.design;
         std::size_t expected = d.sweep.empty() || d.sweep.size() > 2 ? 0 : 1;
         for (const Axis& a : d.sweep) expected *= a.values.size();
+        if (c.shown_only) expected = chart_points(d);
         if (expected == 0 || c.points.size() != expected)
             throw std::invalid_argument("the chart of design '" + d.name + "' needs one point for each value of its " +
                                         "one or two swept parameters");
@@ -434,9 +455,9 @@ void write_sweep_charts_svg(const std::vector<SweepChart>& charts, std::ostream&
         } else {
             std::string body;
             const double w = (width - 2 * plot_left - 40.0) / 2.0, h = 240.0;
-            body += map_plot(plot_left, y + 10, w, h, d.sweep[0], d.sweep[1], c.points, &ChartPoint::period,
+            body += map_plot(plot_left, y + 10, w, h, d.sweep[0], d.sweep[1], c, &ChartPoint::period,
                              "period (red outline: overstrained)", "period (s)", true);
-            body += map_plot(2 * plot_left + w + 10, y + 10, w, h, d.sweep[0], d.sweep[1], c.points,
+            body += map_plot(2 * plot_left + w + 10, y + 10, w, h, d.sweep[0], d.sweep[1], c,
                              &ChartPoint::margin, "strain margin rmin/rlim", "strain margin", false);
             // What the grey cells and the red edges stand for.
             const double ky = y + h + 115.0;

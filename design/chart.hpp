@@ -27,7 +27,15 @@ struct ChartPoint {
 struct SweepChart {
     const Design* design = nullptr;  // with its sweep
     std::vector<ChartPoint> points;  // in the order of points_of()
+    // The points are those chart_shows() alone: a map draws at most 100
+    // values of an axis.
+    bool shown_only = false;
 };
+
+// Whether the chart of d draws point k of its sweep (every point of a line).
+bool chart_shows(const Design& d, std::size_t k);
+// How many points the chart of d keeps that way.
+std::size_t chart_points(const Design& d);
 
 // One chart below the other, in one document.  Every chart is drawn within
 // its frame whatever its values (none, one, alike, not finite, the largest

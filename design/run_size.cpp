@@ -1,9 +1,12 @@
 #include "design/run_size.hpp"
 
+#include "design/chart.hpp"
+#include "design/tasks.hpp"
 #include "records/records.hpp"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -44,17 +47,25 @@ std::size_t file_points(const DesignFile& f) {
     return n;
 }
 
-double run_bytes(const DesignFile& f) {
-    double bytes = 0.0;
+double run_bytes(const DesignFile& f, bool chart) {
+    // The records are written as they come: what grows with the points is
+    // the chart's two figures of each point it draws (every point of a
+    // line, at most 100 x 100 of a map); the rest is the pipeline's window
+    // of points and records in flight.
+    double bytes = 0.0, points = 0.0, per_point = 0.0;
     for (const Design& d : f.designs) {
-        // The name in the point, the record and the table's row (with the
-        // allocator's share of each), and the swept values in both.
-        const double per_point = sizeof(DesignPoint) + sizeof(records::DesignRecord) + task_bytes(d) +
-                                 3.0 * (static_cast<double>(d.name.size()) + 32.0) + 160.0 +
-                                 2.0 * static_cast<double>(d.sweep.size()) * (sizeof(std::pair<std::string, double>) + 16.0);
-        bytes += per_point * static_cast<double>(point_count(d));
+        const double n = static_cast<double>(point_count(d));
+        points += n;
+        if (chart) bytes += static_cast<double>(chart_points(d)) * sizeof(ChartPoint);
+        // The name in the point and the record (with the allocator's share
+        // of each), and the swept values in both.
+        if (n > 0)
+            per_point = std::max(
+                per_point, sizeof(DesignPoint) + sizeof(records::DesignRecord) + task_bytes(d) +
+                               2.0 * (static_cast<double>(d.name.size()) + 32.0) +
+                               2.0 * static_cast<double>(d.sweep.size()) * (sizeof(std::pair<std::string, double>) + 16.0));
     }
-    return bytes;
+    return bytes + per_point * std::min(points, static_cast<double>(records_window()));
 }
 
 std::size_t memory_for_run() {
@@ -63,15 +74,16 @@ std::size_t memory_for_run() {
     return static_cast<std::size_t>(pages) / 2 * static_cast<std::size_t>(page);
 }
 
-std::string run_too_large(const DesignFile& f, std::size_t memory) {
-    const double need = run_bytes(f);
+std::string run_too_large(const DesignFile& f, std::size_t memory, bool chart) {
+    const double need = run_bytes(f, chart);
     if (need <= static_cast<double>(memory)) return {};
     const std::size_t designs = f.designs.size();
     return "the " + std::to_string(designs) + (designs == 1 ? " design has " : " designs have ") +
            std::to_string(file_points(f)) + " points in all, which would need about " + gigabytes(need) +
            ", more than half of this machine's memory (" + gigabytes(2.0 * static_cast<double>(memory)) +
            "): sweep fewer points, or carry the designs out in parts (a file-wide [sweep] is swept for every "
-           "design)";
+           "design)" +
+           (chart ? std::string(", or write no chart (--no-svg), which holds two figures of every point it draws") : std::string());
 }
 
 }  // namespace quelvint::designs

@@ -115,6 +115,8 @@ std::vector<records::DesignRecord> carry_out_all(const DesignFile& file, unsigne
     return out;
 }
 
+std::size_t records_window() { return batch::Limits{}.window; }
+
 std::size_t carry_out_each(const DesignFile& file, unsigned jobs,
                            const std::function<void(const records::DesignRecord&)>& take,
                            const std::function<void(std::size_t, std::size_t)>& progress) {
@@ -134,7 +136,7 @@ std::size_t carry_out_each(const DesignFile& file, unsigned jobs,
     std::mutex count;  // made on the producer's thread, taken on the caller's
     const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(batch::workers_for(jobs), total));
     batch::run_ordered<Job>(
-        {workers, batch::Limits{}.window},
+        {workers, records_window()},
         [&](Job& job) {
             while (!points || next == points->size()) {
                 if (points) ++design;

@@ -33,6 +33,9 @@ std::size_t carry_out_each(const DesignFile& file, unsigned jobs,
                            const std::function<void(const records::DesignRecord&)>& take,
                            const std::function<void(std::size_t, std::size_t)>& progress = {});
 
+// The most points and records carry_out_each holds at once.
+std::size_t records_window();
+
 // The CSV columns of the file's records, known before any is made: those of
 // a record with every part, and the swept parameters in order.
 std::vector<std::string> record_columns(const DesignFile& file);

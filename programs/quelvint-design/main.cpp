@@ -218,12 +218,6 @@ int main(int argc, char** argv) {
         return finish_console("the leaf.in");
     }
 
-    // Refused before any work or any output: a run that cannot fit.
-    if (const std::string why = qd::run_too_large(designs, qd::memory_for_run()); !why.empty()) {
-        say(opt.file + ": " + why);
-        return exit_refused;
-    }
-
     bool any_sweep = false;
     for (const auto& d : designs.designs) any_sweep = any_sweep || !d.sweep.empty();
     std::string svg = opt.no_svg ? std::string() : opt.svg;
@@ -231,6 +225,12 @@ int main(int argc, char** argv) {
     if (!opt.svg.empty() && !any_sweep) {
         say(opt.file + " has no sweep: no chart is written");
         svg.clear();
+    }
+
+    // Refused before any work or any output: a run that cannot fit.
+    if (const std::string why = qd::run_too_large(designs, qd::memory_for_run(), !svg.empty()); !why.empty()) {
+        say(opt.file + ": " + why);
+        return exit_refused;
     }
 
     // No output may be the design file, nor two outputs one file; a folder
@@ -262,8 +262,8 @@ int main(int argc, char** argv) {
 
     // Every record is written out as it comes and none is kept: the table's
     // columns, the CSV's and the charts' frames are known from the file
-    // before the first point, the charts keep two figures a point, the
-    // warnings their counts and extremes.
+    // before the first point, the charts keep two figures of each point they
+    // draw, the warnings their counts and extremes.
     const qd::ResultsTable table(designs);
     std::string pending = table.header();  // the console's text not yet written
     // What follows the rows (sensitivities, travels): in memory while it is
@@ -280,14 +280,11 @@ int main(int argc, char** argv) {
     std::vector<qd::SweepChart*> chart_of(designs.designs.size(), nullptr);
     if (chart.wanted()) {
         for (const auto& d : designs.designs)
-            if (!d.sweep.empty()) charts.push_back({&d, {}});
+            if (!d.sweep.empty()) charts.push_back({&d, {}, true});
         for (std::size_t i = 0, c = 0; i < designs.designs.size(); ++i)
-            if (!designs.designs[i].sweep.empty()) {
-                charts[c].points.reserve(qd::point_count(designs.designs[i]));
-                chart_of[i] = &charts[c++];
-            }
+            if (!designs.designs[i].sweep.empty()) chart_of[i] = &charts[c++];
     }
-    std::size_t design = 0, left = 0, records = 0, found_bytes = 0;
+    std::size_t design = 0, left = 0, records = 0, found_bytes = 0, console_bytes = pending.size();
     if (found.wanted()) {
         const std::string start = qd::found_file_start();
         found.file->stream() << start;
@@ -307,9 +304,12 @@ int main(int argc, char** argv) {
             while (left == 0) left = qd::point_count(designs.designs[design++]);
             --left;
             ++records;
-            pending += table.row(r);
+            const std::string row = table.row(r);
+            pending += row;
+            console_bytes += row.size();
             if (pending.size() >= console_chunk) to_console();
             if (std::string more = qd::ResultsTable::more(r); !more.empty()) {
+                console_bytes += more.size();
                 after += more;
                 if (after.size() >= console_chunk && (after_file || (after_file.reset(std::tmpfile()), after_file))) {
                     std::fwrite(after.data(), 1, after.size(), after_file.get());
@@ -319,7 +319,8 @@ int main(int argc, char** argv) {
             warnings.add(r);
             if (json.wanted()) json.file->stream() << (qr::json_line(qr::design_record(r)) + "\n");
             if (csv.wanted()) csv.file->stream() << (qr::csv_row(qr::design_record(r), csv_columns) + "\n");
-            if (qd::SweepChart* c = chart_of[design - 1]) c->points.emplace_back(&r);
+            if (qd::SweepChart* c = chart_of[design - 1]; c && qd::chart_shows(*c->design, r.point))
+                c->points.emplace_back(&r);
             if (found.wanted()) {
                 const std::string text = qd::found_design(r);
                 found.file->stream() << text;
@@ -340,19 +341,30 @@ int main(int argc, char** argv) {
     }
     console << pending;
     pending.clear();
-    if (after_file) {
-        std::fwrite(after.data(), 1, after.size(), after_file.get());
+    // The sensitivities and travels that waited in their file, or why the
+    // table lacks them (a full disk).
+    bool table_whole = true;
+    if (std::FILE* f = after_file.get()) {
+        errno = 0;
+        table_whole = std::fwrite(after.data(), 1, after.size(), f) == after.size() && std::fflush(f) == 0 &&
+                      !std::ferror(f);
         after.clear();
-        std::rewind(after_file.get());
-        char buf[1 << 16];
-        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, after_file.get())) > 0;) console.write(buf, static_cast<std::streamsize>(n));
-        if (std::ferror(after_file.get())) {
-            say(std::string("the table's sensitivities and travels could not be read back from their temporary file: ") +
-                quelvint::files::reason(errno));
-            console.setstate(std::ios::badbit);
+        if (table_whole) {
+            std::rewind(f);
+            char buf[1 << 16];
+            for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+                console.write(buf, static_cast<std::streamsize>(n));
+            table_whole = !std::ferror(f);
         }
+        if (!table_whole)
+            say(std::string("the table on standard output lacks sensitivities and travels: their temporary file "
+                            "failed: ") +
+                quelvint::files::reason(errno != 0 ? errno : EIO));
     }
     console << after;
+    // A table larger than the console's buffer is out before the warnings,
+    // a shorter one follows them, as when the table went out in one piece.
+    if (console_bytes >= console_chunk) console.flush();
     for (const std::string& w : warnings.finish()) say(w);
 
     if (chart.wanted()) qd::write_sweep_charts_svg(charts, chart.file->stream());
@@ -372,7 +384,7 @@ int main(int argc, char** argv) {
         }
     }
     if (chart.wanted() && status == exit_done) say("the chart of the sweep is in " + svg);
-    if (finish_console("the table") != exit_done) status = exit_failed;
+    if (finish_console("the table") != exit_done || !table_whole) status = exit_failed;
     if (opt.strict && status == exit_done && !all_settled) status = exit_refused;
     return status;
 }

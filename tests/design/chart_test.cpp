@@ -221,5 +221,39 @@ TEST(Chart, PointsThatAreNotOneForEachValueAreRefused) {
     EXPECT_THROW(sweep_charts_svg({SweepChart{&d, {&r}}}), std::invalid_argument);
 }
 
+TEST(Chart, AMapKeepsOnlyThePointsItShows) {
+    // 250 x 130 points: the map draws one value in 3 of xu and one in 2 of
+    // ax.  Kept alone, those points give the very document that all of
+    // them give, the overstrained outline of a band and the grey cells of
+    // points without a period included.
+    Design d;
+    d.name = "map";
+    d.sweep = {{"xu", {}}, {"ax", {}}};
+    for (int i = 0; i < 250; ++i) d.sweep[0].values.push_back(-2.0 + 0.001 * i);
+    for (int j = 0; j < 130; ++j) d.sweep[1].values.push_back(40.0 + 0.05 * j);
+    std::vector<records::DesignRecord> rs;
+    for (int i = 0; i < 250; ++i)
+        for (int j = 0; j < 130; ++j) {
+            rs.push_back(point(10.0 + 0.1 * i + 0.01 * j, (i + j) % 40 < 15 ? 0.8 : 1.2));
+            if ((i * 7 + j) % 23 == 0) rs.back().evaluation.fr2 = -0.01;
+        }
+    SweepChart all{&d, {}}, shown{&d, {}, true};
+    for (std::size_t k = 0; k < rs.size(); ++k) {
+        all.points.push_back(&rs[k]);
+        if (chart_shows(d, k)) shown.points.push_back(&rs[k]);
+    }
+    EXPECT_EQ(shown.points.size(), 84u * 65u);
+    const std::string svg = sweep_charts_svg({all});
+    EXPECT_NE(svg.find("one value in 3"), std::string::npos);
+    EXPECT_NE(svg.find("#c00"), std::string::npos);
+    EXPECT_NE(svg.find("#bbb\"><title>"), std::string::npos);
+    EXPECT_EQ(sweep_charts_svg({shown}), svg);
+    // A line keeps every point.
+    Design line = d;
+    line.sweep.pop_back();
+    EXPECT_TRUE(chart_shows(line, 1));
+    EXPECT_THROW(sweep_charts_svg({SweepChart{&d, {&rs[0]}, true}}), std::invalid_argument);
+}
+
 }  // namespace
 }  // namespace quelvint::designs

@@ -4,6 +4,7 @@
 
 #include "design/leaf_files.hpp"
 #include "design/run_size.hpp"
+#include "design/table.hpp"
 #include "design/tasks.hpp"
 #include "support/example_spring.hpp"
 #include "support/run_support.hpp"
@@ -228,6 +229,43 @@ TEST(Tasks, SweepIsTheSameOnOneAndOnManyThreads) {
             << i;
 }
 
+TEST(Tasks, ALongSweepIsCarriedOutThroughABoundedWindow) {
+    // 5,000 points, more than the pipeline's window: the records come in
+    // the order of the file and no more than the window of them lives at
+    // once; on one thread, one at a time.
+    const DesignFile f = parse_design_file(
+        example_design() + "[design.sweep]\nxu = { from = -1.95, to = -1.85, steps = 4999 }\n", "d.toml");
+    for (const unsigned jobs : {1u, 4u}) {
+        std::size_t taken = 0;
+        const std::size_t most = carry_out_each(f, jobs, [&](const records::DesignRecord& r) {
+            EXPECT_EQ(r.point, taken) << jobs;
+            EXPECT_EQ(r.sweep.at(0).second, f.designs[0].sweep[0].values[taken]) << jobs;
+            ++taken;
+        });
+        EXPECT_EQ(taken, 5000u);
+        EXPECT_GE(most, 1u);
+        EXPECT_LE(most, jobs == 1 ? std::size_t{1} : records_window()) << jobs;
+        EXPECT_LT(records_window(), taken);
+    }
+}
+
+TEST(Tasks, TableOfTheFileIsTheTableOfItsRows) {
+    // The widths and figures the streamed table takes from the file's axes
+    // are those the rows' values give: one name swept by two designs at
+    // different spacings, a long name, and a design without a sweep.
+    const DesignFile f = parse_design_file(
+        example_design("", "", "a design of a name longer than the column") +
+            "[design.sweep]\nxu = { from = -1.93, to = -1.92, steps = 3 }\n" + example_design("", "", "b") +
+            "[design.sweep]\nxu = [-1.9, -1.8999999]\nax = [44.0, 45.5]\n" + example_design("", "", "c"),
+        "d.toml");
+    const auto rows = carry_out_all(f, 2);
+    const ResultsTable table(f);
+    std::string streamed = table.header();
+    for (const auto& r : rows) streamed += table.row(r);
+    EXPECT_EQ(streamed, results_table(rows));
+    EXPECT_NE(streamed.find("-1.8999999"), std::string::npos) << streamed;
+}
+
 // The lines of a leaf.in up to its closing line, read.
 std::vector<LeafLine> leaf_lines(const std::string& text) {
     std::vector<LeafLine> out;
@@ -430,21 +468,37 @@ TEST(LeafFiles, FoundFileHoldsNoValueItsReaderRefuses) {
 
 TEST(RunSize, ARunThatCannotFitIsKnownFromTheFile) {
     // A file-wide sweep is swept for each design: four designs of a
-    // million points took some 12 GB.
-    const std::string sweep = "[sweep]\nxu = { from = -1.9, to = -1.7, steps = 999 }\nax = { from = 40.0, to = 50.0, steps = 999 }\n";
-    const DesignFile four = parse_design_file(example_design("", "", "a") + example_design("", "", "b") +
-                                                  example_design("", "", "c") + example_design("", "", "d") + sweep,
-                                              "d.toml");
+    // million points, written as they come, hold a window of records and
+    // the figures their charts draw: 100 x 100 of a map, every point of a
+    // line.
+    const auto file_sweep = [](int values, bool map = true) {
+        const std::string steps = std::to_string(values - 1);
+        return "[sweep]\nxu = { from = -1.9, to = -1.7, steps = " + steps + " }\n" +
+               (map ? "ax = { from = 40.0, to = 50.0, steps = " + steps + " }\n" : std::string());
+    };
+    const std::string four_designs = example_design("", "", "a") + example_design("", "", "b") +
+                                     example_design("", "", "c") + example_design("", "", "d");
+    const DesignFile four = parse_design_file(four_designs + file_sweep(1000), "d.toml");
     EXPECT_EQ(file_points(four), 4'000'000u);
-    EXPECT_GT(run_bytes(four), 8e9);
-    EXPECT_LT(run_bytes(four), 20e9);
-    const std::string why = run_too_large(four, std::size_t{6} << 30);
-    EXPECT_NE(why.find("the 4 designs have 4000000 points in all, which would need about 1"), std::string::npos) << why;
-    EXPECT_NE(why.find("more than half of this machine's memory (12.9 GB)"), std::string::npos) << why;
-    EXPECT_EQ(run_too_large(four, std::size_t{64} << 30), "");
-    // A travel's points are each a row of the travel table.
-    const DesignFile travel = parse_design_file(example_design("task = \"travel\"\npoints = 10000\n") + sweep, "d.toml");
-    EXPECT_GT(run_bytes(travel), 1e6 * 10000 * sizeof(TravelPoint));
+    EXPECT_GT(run_bytes(four), 4 * 100 * 100 * 16);
+    EXPECT_LT(run_bytes(four), 0.02e9);
+    EXPECT_LT(run_bytes(four, false), run_bytes(four));
+    EXPECT_EQ(run_too_large(four, std::size_t{1} << 30), "");
+    // Four lines of 100,000 points: where the charts' figures are more than
+    // the memory, refused, unless no chart is drawn, when the run holds its
+    // window alone.
+    const DesignFile lines = parse_design_file(four_designs + file_sweep(100'000, false), "d.toml");
+    EXPECT_GT(run_bytes(lines), 4e5 * 16);
+    const std::string why = run_too_large(lines, std::size_t{8} << 20);
+    EXPECT_NE(why.find("the 4 designs have 400000 points in all, which would need about 0.0"), std::string::npos)
+        << why;
+    EXPECT_NE(why.find("more than half of this machine's memory (0.0168 GB)"), std::string::npos) << why;
+    EXPECT_NE(why.find("or write no chart (--no-svg)"), std::string::npos) << why;
+    EXPECT_EQ(run_too_large(lines, std::size_t{8} << 20, false), "");
+    // A window of travels is in flight at once, each of its points a row.
+    const DesignFile travel =
+        parse_design_file(example_design("task = \"travel\"\npoints = 10000\n") + file_sweep(1000), "d.toml");
+    EXPECT_GT(run_bytes(travel, false), 2048.0 * 10000 * sizeof(TravelPoint));
 }
 
 }  // namespace

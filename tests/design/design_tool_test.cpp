@@ -358,17 +358,6 @@ TEST_F(Tool, InputBeyondEveryDesignFileIsRefusedBeforeTheWork) {
     const std::string sweep_head = sweep_toml.substr(0, sweep_toml.find("[design.sweep]"));
     // It swept -nan, inf, inf, inf, 1e+308.
     put("span.toml", sweep_head + "[design.sweep]\nxu = { from = -1e308, to = 1e308, steps = 4 }\n");
-    // A file-wide sweep of a million points for each of enough designs to
-    // need more than half of this machine's memory (about 3 kB a point).
-    const double half = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGE_SIZE)) / 2;
-    std::string many;
-    for (int i = 0; i < static_cast<int>(half / 3e9) + 2; ++i) {
-        std::string d = sweep_head;
-        d.replace(d.find("example near astatic"), 20, "design " + std::to_string(i));
-        many += d;
-    }
-    put("many.toml", many + "[sweep]\nxu = { from = -1.926, to = -1.922, steps = 999 }\n"
-                             "ax = { from = 44.0, to = 45.0, steps = 999 }\n");
     struct {
         const char* args;
         std::string message;
@@ -379,13 +368,12 @@ TEST_F(Tool, InputBeyondEveryDesignFileIsRefusedBeforeTheWork) {
         {"--json r.jsonl /dev/zero", "/dev/zero:1:16777217: the file is larger than 16 MiB"},
         {"--to-leaf /dev/zero", "/dev/zero:1:16777217: the file is larger than 16 MiB"},
         {"--to-leaf /dev/urandom", ": the file is larger than 16 MiB"},
-        {"--json r.jsonl many.toml", "points in all, which would need about"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(design(c.args), 2) << c.args << ": " << err();
         EXPECT_NE(err().find(c.message), std::string::npos) << c.args << ": " << err();
         EXPECT_EQ(out(), "") << c.args;
-        EXPECT_EQ(files(), (std::set<std::string>{"deep.toml", "many.toml", "span.toml"})) << c.args;
+        EXPECT_EQ(files(), (std::set<std::string>{"deep.toml", "span.toml"})) << c.args;
     }
 }
 
