@@ -377,6 +377,33 @@ TEST_F(Tool, InputBeyondEveryDesignFileIsRefusedBeforeTheWork) {
     }
 }
 
+TEST_F(Tool, SensitivitiesOfALongSweepFollowAllItsRows) {
+    // 80 points' sensitivities, some 100 kB of text: more than the console
+    // takes in one piece, so that they wait in a file of their own while
+    // the rows go out.  Every row comes first, then every point's table in
+    // the order of the sweep, as in a run of one thread.
+    const std::string head = sweep_toml.substr(0, sweep_toml.find("[design.sweep]"));
+    std::string text = head + "[design.sweep]\nxu = { from = -1.926, to = -1.922, steps = 79 }\n";
+    text.replace(text.find("task = \"evaluate\""), 17, "task = \"sensitivities\"");
+    put("d.toml", text);
+    ASSERT_EQ(design("--jobs 1 --no-svg d.toml"), 0) << err();
+    const std::string one = out();
+    ASSERT_EQ(design("--jobs 8 --no-svg d.toml"), 0) << err();
+    EXPECT_EQ(out(), one);
+    EXPECT_GT(one.size(), std::size_t{1} << 16);
+    const std::size_t first = one.find("\nsensitivities of ");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(std::count(one.begin(), one.begin() + static_cast<std::ptrdiff_t>(first), '\n'), 81);  // header + 80 rows
+    std::size_t sections = 0, last = 0;
+    for (std::size_t at = first; (at = one.find("\nsensitivities of design 'example near astatic' at xu = ", at)) !=
+                                 std::string::npos;
+         ++at, ++sections)
+        last = at;
+    EXPECT_EQ(sections, 80u);
+    const std::string last_one = "\nsensitivities of design 'example near astatic' at xu = -1.922 (per unit";
+    EXPECT_EQ(one.substr(last, last_one.size()), last_one);
+}
+
 // A name or key of the file can only be read on the console: its control
 // characters are shown escaped in the table, the warnings, the messages of
 // --to-leaf and the errors.
