@@ -18,12 +18,12 @@ std::vector<BadDimension> non_positive_dimensions(const Suspension& in) {
     return bad;
 }
 
-void warn_non_positive(std::ostream& diag, const Suspension& in, std::size_t line) {
+void warn_non_positive(std::ostream& diag, std::string_view program, const Suspension& in, std::size_t line) {
     for (const BadDimension& d : non_positive_dimensions(in)) {
         const std::size_t first = static_cast<std::size_t>(leaf_first_column(static_cast<int>(d.field) - 1));
         char value[32];
         std::snprintf(value, sizeof value, "%g", d.value);
-        diag << "quelvint: leaf.in line " << line << ", columns " << first << "-" << first + 4 << " ("
+        diag << program << ": leaf.in line " << line << ", columns " << first << "-" << first + 4 << " ("
              << field_name(d.field) << "): the " << d.what << " " << value << " " << d.unit
              << " is not positive, so the report of this line describes no real spring; give a positive " << d.what
              << "\n";

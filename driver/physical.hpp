@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quelvint::legacy {
@@ -27,8 +28,9 @@ struct BadDimension {
 // spring that can exist.
 std::vector<BadDimension> non_positive_dimensions(const Suspension& in);
 
-// One line on `diag` for each of them, naming leaf.in, the line number `line`,
-// the columns and the field, and what to mend.
-void warn_non_positive(std::ostream& diag, const Suspension& in, std::size_t line);
+// One line on `diag` for each of them, begun with the name of the program,
+// naming leaf.in, the line number `line`, the columns and the field, and
+// what to mend.
+void warn_non_positive(std::ostream& diag, std::string_view program, const Suspension& in, std::size_t line);
 
 }  // namespace quelvint::legacy

@@ -20,26 +20,26 @@ namespace quelvint::legacy {
 namespace {
 
 // What to mend, on the diagnostic stream: the console keeps its fixed texts.
-void explain(std::ostream& diag, const LineRead& r, const LeafLine& in, const LineReader& reader,
-             std::size_t processed) {
+void explain(std::ostream& diag, std::string_view program, const LineRead& r, const LeafLine& in,
+             const LineReader& reader, std::size_t processed) {
     const std::size_t n = reader.number();
     if (r.status == ReadStatus::too_long) {
-        diag << "quelvint: leaf.in line " << n << " is too long: more than " << reader.limit()
+        diag << program << ": leaf.in line " << n << " is too long: more than " << reader.limit()
              << " bytes without a line end, where one suspension takes 77 columns\n";
         return;
     }
     if (r.status == ReadStatus::end_of_file) {
         if (reader.failed())
-            diag << "quelvint: leaf.in could not be read after line " << n << "\n";
+            diag << program << ": leaf.in could not be read after line " << n << "\n";
         else if (processed > 0)
-            diag << "quelvint: leaf.in ends after line " << n << " without a closing line with 0 in column 1\n";
+            diag << program << ": leaf.in ends after line " << n << " without a closing line with 0 in column 1\n";
         return;
     }
     if (r.status == ReadStatus::error) {
         const auto& d = r.detail;
         // A line whose column 1 reads 0 is a stop whatever follows it.
         if (d.field > 0 && in.iopt == 0) return;
-        diag << "quelvint: leaf.in line " << n << ", ";
+        diag << program << ": leaf.in line " << n << ", ";
         if (d.width == 1)
             diag << "column " << d.column;
         else
@@ -48,7 +48,7 @@ void explain(std::ostream& diag, const LineRead& r, const LeafLine& in, const Li
         return;
     }
     if (in.iopt > 4)
-        diag << "quelvint: leaf.in line " << n << ", column 1 (iopt): option " << in.iopt
+        diag << program << ": leaf.in line " << n << ", column 1 (iopt): option " << in.iopt
              << " is out of range (0 to 4)\n";
 }
 
@@ -159,7 +159,7 @@ RunResult run(std::istream& leaf_in, std::ostream& console, std::ostream& leaf_o
         const Verdict verdict = check_line(r, in);
         if (verdict != Verdict::process) {
             std::ostringstream hint;
-            explain(hint, r, in, reader, read_lines);
+            explain(hint, options.program, r, in, reader, read_lines);
             end = {verdict, std::move(hint).str(), reader.failed()};
             return false;
         }
@@ -170,7 +170,7 @@ RunResult run(std::istream& leaf_in, std::ostream& console, std::ostream& leaf_o
         job.line.read = in.s;
         if (!non_positive_dimensions(in.s).empty()) {
             std::ostringstream warnings;
-            warn_non_positive(warnings, in.s, reader.number());
+            warn_non_positive(warnings, options.program, in.s, reader.number());
             job.warnings = std::move(warnings).str();
         }
         return true;

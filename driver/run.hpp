@@ -8,6 +8,7 @@
 #include <functional>
 #include <iosfwd>
 #include <optional>
+#include <string_view>
 
 namespace quelvint::legacy {
 
@@ -32,6 +33,8 @@ struct RunResult {
 struct RunOptions {
     unsigned jobs = 1;          // lines analysed at once; 0: every hardware thread; 1: one after another
     std::size_t window = 2048;  // lines read ahead of the report at most (with more than one job)
+    // The program reading leaf.in: each hint begins with its name.
+    std::string_view program = "quelvint";
 };
 
 // What the run found for one processed line, as its report shows it.
@@ -49,7 +52,8 @@ struct LineReport {
 
 // Processes the lines of `leaf_in` until a stop.  Every report text goes to
 // `console` and then to `leaf_out`; the stop and input-error texts go to the
-// console alone.  Hints that point at a faulty line go to `diag`.  The
+// console alone.  Hints that point at a faulty line go to `diag`, each
+// begun with the name of the program (RunOptions::program).  The
 // streams' own states tell whether the writes succeeded.  `after_line`, when
 // given, sees each processed line after its final report.
 //

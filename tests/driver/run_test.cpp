@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,31 @@ TEST(Run, HintsPointAtTheFaultyField) {
         {design_line('1') + "\n0\n", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(run_text(c.input).diag, c.hint) << c.input;
+}
+
+// Each line of the hints begins with the name of the program whose run it
+// is, one job or several; "quelvint" when none is given.
+TEST(Run, HintsBeginWithTheNameOfTheProgram) {
+    const std::string bad_dimensions = with_field(with_field(astatic_line('1'), 12, "-2.E6"), 10, "    0");
+    const std::string inputs[] = {"1 1.500-2.003O.00\n", design_line('7') + "\n", design_line('1') + "\n",
+                                  bad_dimensions + "\n" + bad_dimensions + "\nx\n"};
+    for (const std::string& input : inputs) {
+        const std::string legacy = run_text(input).diag;
+        std::string expected;
+        for (std::size_t at = 0, end; at < legacy.size(); at = end + 1) {
+            end = legacy.find('\n', at);
+            const std::string line = legacy.substr(at, end - at);
+            ASSERT_TRUE(line.starts_with("quelvint: leaf.in line ") || line.starts_with("quelvint: leaf.in ends "))
+                << line;
+            expected += "quelvint-plot" + line.substr(8) + "\n";
+        }
+        for (const unsigned jobs : {1u, 7u}) {
+            std::istringstream in(input);
+            std::ostringstream console, file, diag;
+            run(in, console, file, diag, RunOptions{.jobs = jobs, .program = "quelvint-plot"});
+            EXPECT_EQ(diag.str(), expected) << input;
+        }
+    }
 }
 
 TEST(Run, LineEndsAndOddBytesAroundTheFields) {

@@ -1,8 +1,7 @@
 // quelvint-explore: serves the design page on this machine and prints its
 // address.  Ends on Ctrl-C (SIGINT) or SIGTERM.
 #include "explore/server.hpp"
-
-#include <CLI/CLI.hpp>
+#include "programs/startup/program.hpp"
 
 #include <atomic>
 #include <csignal>
@@ -23,11 +22,11 @@ bool is_loopback(const std::string& host) {
 
 // Hands the address to the desktop's browser; the server runs on whether
 // or not that works.
-void open_in_browser(const std::string& url) {
+void open_in_browser(const quelvint::programs::Program& program, const std::string& url) {
     pid_t pid = 0;
     char* const argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()), nullptr};
     if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) {
-        std::cerr << "quelvint-explore: cannot start xdg-open; open " << url << " by hand\n";
+        program.say("cannot start xdg-open; open " + url + " by hand");
         return;
     }
     std::thread([pid] {
@@ -39,8 +38,14 @@ void open_in_browser(const std::string& url) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"quelvint-explore: design a leaf-spring suspension in the browser", "quelvint-explore"};
-    app.set_version_flag("--version", std::string("quelvint-explore ") + QUELVINT_VERSION);
+    using namespace quelvint::programs;  // the exit statuses
+    Program program("quelvint-explore", "quelvint-explore: design a leaf-spring suspension in the browser",
+                    "usage: quelvint-explore [--host ADDRESS] [--port N] [--open]");
+    // Before the server's sockets are opened: none may take the number of a
+    // closed standard descriptor and receive the messages.
+    if (const auto status = program.start()) return *status;
+    CLI::App& app = program.options();
+    program.add_version();  // first in --help, before the server's options
     std::string host = "127.0.0.1";
     int port = 8017;
     bool open = false;
@@ -52,21 +57,11 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0, 65535).description(""))
         ->type_name("N");
     app.add_flag("--open", open, "Open the page in the desktop's browser");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        std::cerr << "quelvint-explore: " << e.what() << "\nusage: quelvint-explore [--host ADDRESS] [--port N] [--open]\n";
-        return 2;
-    }
+    if (const auto status = program.parse(argc, argv)) return *status;
 
     if (!is_loopback(host))
-        std::cerr << "quelvint-explore: warning: listening on " << host
-                  << ", not on a loopback address: anyone who can reach it can use this server and load this "
-                     "machine\n";
+        program.say("warning: listening on " + host +
+                    ", not on a loopback address: anyone who can reach it can use this server and load this machine");
 
     // The signals are taken by one thread of their own, blocked everywhere
     // else (the server's threads inherit the mask).
@@ -78,14 +73,14 @@ int main(int argc, char** argv) {
 
     quelvint::explore::Server server;
     if (server.bind(host, port) != quelvint::explore::BindOutcome::bound) {
-        std::cerr << "quelvint-explore: cannot listen on " << host << " port " << port
-                  << " (in use, or not an address of this machine)\n";
-        return 1;
+        program.say("cannot listen on " + host + " port " + std::to_string(port) +
+                    " (in use, or not an address of this machine)");
+        return exit_failed;
     }
     const std::string shown = host.find(':') != std::string::npos ? "[" + host + "]" : host;
     const std::string url = "http://" + shown + ":" + std::to_string(server.port()) + "/";
-    std::cout << "quelvint-explore: serving " << url << " (Ctrl-C stops)" << std::endl;
-    if (open) open_in_browser(url);
+    std::cout << program.name() << ": serving " << url << " (Ctrl-C stops)" << std::endl;
+    if (open) open_in_browser(program, url);
 
     // serve() also returns when listening fails: the waiter then sees
     // `served` within its tick and ends, without a signal sent to wake it
@@ -103,9 +98,9 @@ int main(int argc, char** argv) {
     served = true;
     waiter.join();
     if (!stopped) {
-        std::cerr << "quelvint-explore: the listening socket failed; the server has stopped\n";
-        return 1;
+        program.say("the listening socket failed; the server has stopped");
+        return exit_failed;
     }
-    std::cout << "quelvint-explore: stopped" << std::endl;
-    return 0;
+    std::cout << program.name() << ": stopped" << std::endl;
+    return exit_done;
 }

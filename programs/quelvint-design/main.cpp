@@ -14,14 +14,12 @@
 #include "driver/jobs.hpp"
 #include "driver/leaf_in.hpp"
 #include "files/atomic_file.hpp"
-#include "files/descriptors.hpp"
 #include "files/errors.hpp"
 #include "files/fd_stream.hpp"
 #include "files/output_names.hpp"
 #include "files/printable.hpp"
-#include "records/records.hpp"
-
-#include <CLI/CLI.hpp>
+#include "programs/startup/program.hpp"
+#include "driver/line_records.hpp"
 
 #include <unistd.h>
 
@@ -50,12 +48,6 @@ struct Options {
     bool strict = false;
 };
 
-const char* const usage =
-    "usage: quelvint-design [--jobs N] [--json FILE] [--csv FILE] [--svg FILE | --no-svg] [--found FILE] [--strict]\n"
-    "                       DESIGNS.toml\n"
-    "       quelvint-design --to-leaf DESIGNS.toml > leaf.in\n"
-    "       quelvint-design --from-leaf leaf.in > DESIGNS.toml";
-
 // CLI11's "A excludes B" in words that say why: the design file is the
 // positional option "file".
 std::string together(std::string excludes) {
@@ -70,19 +62,6 @@ std::string together(std::string excludes) {
             ": --from-leaf and --to-leaf print a conversion and stop; --from-leaf reads a leaf.in and no design "
             "file, and neither takes the options of a run of the designs";
     return text;
-}
-
-// A message on standard error, one line whatever the file's names hold: a
-// control character in a name is shown, not obeyed by the terminal.
-void say(const std::string& text) { std::cerr << "quelvint-design: " << quelvint::files::printable(text) << "\n"; }
-
-// The end of what went to standard output: 0, or 1 with the reason it is
-// incomplete.
-int finish_console(quelvint::files::FdStream& console, const char* what) {
-    console.flush();
-    if (console) return 0;
-    say(std::string(what) + " on standard output is incomplete: " + quelvint::files::reason(console.error()));
-    return 1;
 }
 
 // A bar on standard error while the points are carried out, when a person
@@ -125,19 +104,24 @@ struct Output {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Before any file is opened: none may take the number of a closed
-    // standard descriptor and receive the table.
-    if (quelvint::files::guard_standard_descriptors() == quelvint::files::StandardDescriptors::cannot_open_null) {
-        std::cerr << "quelvint-design: a standard descriptor is closed and /dev/null cannot be opened in its place\n";
-        return 1;
-    }
-    quelvint::files::ignore_broken_pipes();
-    std::ios::sync_with_stdio(false);
-    Options opt;
-    CLI::App app{
+    using namespace quelvint::programs;  // the exit statuses
+    Program program(
+        "quelvint-design",
         "Carries out the designs of a TOML design file (evaluate, astatic, period, mass, sensitivities,\n"
         "travel, with sweeps of one or two parameters) and prints a table of the results.",
-        "quelvint-design"};
+        "usage: quelvint-design [--jobs N] [--json FILE] [--csv FILE] [--svg FILE | --no-svg] [--found FILE] [--strict]\n"
+        "                       DESIGNS.toml\n"
+        "       quelvint-design --to-leaf DESIGNS.toml > leaf.in\n"
+        "       quelvint-design --from-leaf leaf.in > DESIGNS.toml");
+    // No file opened before this can take the number of a closed standard
+    // descriptor and receive the table.
+    if (const auto status = program.start()) return *status;
+    std::ios::sync_with_stdio(false);
+    // A message on standard error, one line whatever the file's names hold: a
+    // control character in a name is shown, not obeyed by the terminal.
+    const auto say = [&](const std::string& text) { program.say(quelvint::files::printable(text)); };
+    Options opt;
+    CLI::App& app = program.options();
     const CLI::Validator file_name([](std::string& s) { return quelvint::files::file_name_fault(s); }, "");
     CLI::Option* file_option =
         app.add_option("file", opt.file, "The design file (TOML)")->check(file_name)->type_name("DESIGNS.toml");
@@ -179,36 +163,27 @@ int main(int argc, char** argv) {
     for (CLI::Option* o : {file_option, json_option, csv_option, svg_option, no_svg_option, found_option, jobs_option,
                            strict_option, to_leaf_option})
         from_leaf_option->excludes(o);
-    app.set_version_flag("--version", std::string("quelvint-design ") + QUELVINT_VERSION);
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
-    } catch (const CLI::ExcludesError& e) {
-        say(together(e.what()));
-        std::cerr << usage << "\n";
-        return 2;
-    } catch (const CLI::ParseError& e) {
-        say(e.what());
-        std::cerr << usage << "\n";
-        return 2;
-    }
-    const auto refuse = [](const std::string& why) {
-        say(why);
-        std::cerr << usage << "\n";
-        return 2;
-    };
+    program.set_wording([](const CLI::ParseError& e) {
+        return quelvint::files::printable(dynamic_cast<const CLI::ExcludesError*>(&e) ? together(e.what()) : e.what());
+    });
+    if (const auto status = program.parse(argc, argv)) return *status;
     // The console, which says why a write to it failed (a full disk, a
     // closed pipe).
     quelvint::files::FdStream console(1);
+    // The end of what went to standard output: exit_done, or exit_failed
+    // with the reason it is incomplete.
+    const auto finish_console = [&](const char* what) {
+        console.flush();
+        if (console) return exit_done;
+        say(std::string(what) + " on standard output is incomplete: " + quelvint::files::reason(console.error()));
+        return exit_failed;
+    };
 
     if (!opt.from_leaf.empty()) {
         std::ifstream in;
-        if (std::ostringstream why; !quelvint::legacy::open_leaf_in(in, opt.from_leaf.c_str(), "quelvint-design", why)) {
+        if (std::ostringstream why; !quelvint::legacy::open_leaf_in(in, opt.from_leaf.c_str(), program.name().c_str(), why)) {
             std::cerr << quelvint::files::printable(why.str(), true);
-            return 1;
+            return exit_failed;
         }
         try {
             const qd::Conversion designs = qd::design_file_from_leaf(in, opt.from_leaf);
@@ -216,18 +191,18 @@ int main(int argc, char** argv) {
             console << designs.text;
         } catch (const qd::InputError& e) {
             say(e.what());
-            return 2;
+            return exit_refused;
         }
-        return finish_console(console, "the design file");
+        return finish_console("the design file");
     }
-    if (opt.file.empty()) return refuse("a design file is needed");
+    if (opt.file.empty()) return program.refuse("a design file is needed");
 
     qd::DesignFile designs;
     try {
         designs = qd::read_design_file(opt.file);
     } catch (const qd::InputError& e) {
         say(e.what());
-        return 2;
+        return exit_refused;
     }
 
     if (opt.to_leaf) {
@@ -236,11 +211,11 @@ int main(int argc, char** argv) {
             lines = qd::leaf_from_design_file(designs, opt.file);
         } catch (const qd::InputError& e) {
             say(e.what());
-            return 2;
+            return exit_refused;
         }
         for (const std::string& w : lines.warnings) say(w);
         console << lines.text;
-        return finish_console(console, "the leaf.in");
+        return finish_console("the leaf.in");
     }
 
     bool any_sweep = false;
@@ -255,7 +230,7 @@ int main(int argc, char** argv) {
     // Refused before any work or any output: a run that cannot fit.
     if (const std::string why = qd::run_too_large(designs, qd::memory_for_run(), !svg.empty()); !why.empty()) {
         say(opt.file + ": " + why);
-        return 2;
+        return exit_refused;
     }
 
     // No output may be the design file, nor two outputs one file; a folder
@@ -270,7 +245,7 @@ int main(int argc, char** argv) {
             !clash.empty()) {
             // The names are understood, only not as a run's files: no usage.
             say(clash);
-            return 2;
+            return exit_refused;
         }
     }
 
@@ -281,7 +256,7 @@ int main(int argc, char** argv) {
         out->file = std::make_unique<quelvint::files::AtomicFile>(*name);
         if (!out->file->created().ok()) {
             say(quelvint::files::describe(out->file->created(), *name));
-            return 1;
+            return exit_failed;
         }
     }
 
@@ -361,7 +336,7 @@ int main(int argc, char** argv) {
             // (memory, threads): the outputs are not put in place.
             std::cerr << "\n";
             say(std::string("the designs could not be carried out: ") + e.what());
-            return 1;
+            return exit_failed;
         }
     }
     console << pending;
@@ -400,16 +375,16 @@ int main(int argc, char** argv) {
             " MiB a design file may be: quelvint-design will not read it whole; sweep fewer points to carry "
             "them on");
 
-    int status = 0;
+    int status = exit_done;
     for (Output* out : {&json, &csv, &chart, &found}) {
         if (!out->wanted()) continue;
         if (const quelvint::files::FileOutcome o = out->file->commit(); !o.ok()) {
             say(quelvint::files::describe(o, out->file->target()));
-            status = 1;
+            status = exit_failed;
         }
     }
-    if (chart.wanted() && status == 0) say("the chart of the sweep is in " + svg);
-    if (finish_console(console, "the table") != 0 || !table_whole) status = 1;
-    if (opt.strict && status == 0 && !all_settled) status = 2;
+    if (chart.wanted() && status == exit_done) say("the chart of the sweep is in " + svg);
+    if (finish_console("the table") != exit_done || !table_whole) status = exit_failed;
+    if (opt.strict && status == exit_done && !all_settled) status = exit_refused;
     return status;
 }
