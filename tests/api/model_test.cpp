@@ -207,6 +207,36 @@ TEST(ModelSwitch, APeriodSearchOnThePhysicalModelReachesThePeriod) {
     EXPECT_LE(std::hypot(flat.fr2, flat.nlin1), std::sqrt(1e-9));
 }
 
+// The arc keeps its shape on the physical model too, and the searches'
+// failures are named as on the legacy model.
+TEST(ModelSwitch, PhysicalSearchesKeepTheArcAndNameTheirFailures) {
+    SearchOptions o;
+    o.model = physical_model();
+    o.shape = Shape::circular_arc;
+    const SearchResult arc = period_search(example_suspension(), 15.0, o);
+    ASSERT_TRUE(arc.succeeded()) << to_string(arc.stop);
+    const double chord = circular_arc(arc.end).xo - arc.end.xu;
+    EXPECT_NEAR(arc.end.xo - arc.end.xu, chord, 1e-12);
+    EXPECT_EQ(arc.end.yo, arc.end.yu);
+    EXPECT_LE(std::fabs(physical::evaluate(arc.end).fr2 * 225.0 - 1.0), period_tolerance);
+
+    o.shape = Shape::given;
+    Suspension unreachable = example_suspension();
+    unreachable.xo = 9.5;  // the spring cannot reach the second clamp
+    const SearchResult p = period_search(unreachable, 15.0, o);
+    EXPECT_EQ(p.stop, SearchStop::unreachable);
+    EXPECT_EQ(p.evaluations, 1);
+    EXPECT_EQ(astatic_search(unreachable, o).stop, SearchStop::no_step);
+    EXPECT_EQ(period_search(example_suspension(), 2000.0, o).stop, SearchStop::unreachable);  // beyond longest_period
+    EXPECT_THROW(period_search(example_suspension(), 0.0, o), std::invalid_argument);
+    EXPECT_THROW(thickness_search(example_suspension(), -1.0, physical_model()), std::invalid_argument);
+    EXPECT_EQ(thickness_search(unreachable, 3.0, physical_model()).stop, ThicknessStop::solve_failed);
+    EXPECT_THROW(thickness_for_mass(unreachable, 3.0, physical_model()), DesignError);
+    SearchOptions budget = o;
+    budget.budget = 1;
+    EXPECT_EQ(period_search(example_suspension(), 15.0, budget).stop, SearchStop::budget_spent);
+}
+
 // The thickness for a mass and the whole design, with an instrument part
 // on, hold the mass and the period as the physical model gives them.
 TEST(ModelSwitch, ThicknessAndDesignOnThePhysicalModelHoldTheirTargets) {
