@@ -32,8 +32,8 @@ struct FrqResult {
     Vec3 frc{};          // xfrc, yfrc (kp), torq (kp*cm) at the central angle
     double rmax = 0.0;   // radii of curvature of the load bending at the central angle, cm
     double rmin = 0.0;
-    double mass = 0.0;         // weight from the clamp load, kp
-    double mass_energy = 0.0;  // weight from the spring energy, kp
+    double mass = 0.0;             // weight from the clamp load, kp
+    double mass_energy = 0.0;      // weight from the spring energy, kp
     std::array<Vec3, 5> solved{};  // the scaled load at each boom angle, +0.02 ... -0.02 rad
     bool converged() const { return failed < 0; }
 };
@@ -76,10 +76,10 @@ FrqResult final_evaluation(const Spring& sp, const SpringInput& in, Vec3& load, 
 using SearchGrid = std::array<std::array<std::array<double, 2>, 3>, 2>;
 
 struct StepResult {
-    Vec3 fav{}, fdx{}, fdy{};  // means and slopes of fr2, nlin1, nlin2 over the square
-    double xu = 0.0, yu = 0.0; // the clamp after the step
-    bool step_taken = false;   // false: no slopes, or a step that is not finite
-    bool more = false;         // the tolerance wants another pass
+    Vec3 fav{}, fdx{}, fdy{};   // means and slopes of fr2, nlin1, nlin2 over the square
+    double xu = 0.0, yu = 0.0;  // the clamp after the step
+    bool step_taken = false;    // false: no slopes, or a step that is not finite
+    bool more = false;          // the tolerance wants another pass
 };
 
 // One search pass after its four evaluations: means and slopes from the

@@ -21,8 +21,7 @@ FrqResult FRQ(const Spring& sp, KfitContext& ctx, const Geometry& g, double ro, 
         const double del = model::dphi * kj;
         const Clamp turned = ROT(g.xo, g.yo, wos, del, ro);
         BlfEnd last;
-        const KfitOutcome outcome =
-            KFIT(sp, ctx, wus, load, {turned.x - g.xu, turned.y - g.yu, turned.w}, last);
+        const KfitOutcome outcome = KFIT(sp, ctx, wus, load, {turned.x - g.xu, turned.y - g.yu, turned.w}, last);
         r.solved[static_cast<std::size_t>(j - 1)] = load;
         if (outcome == KfitOutcome::gave_up) {
             FrqResult failed;

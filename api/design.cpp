@@ -30,10 +30,14 @@ Evaluation evaluate_at_thickness(const Suspension& from, const Evaluation& there
 
 const char* to_string(ThicknessStop s) {
     switch (s) {
-        case ThicknessStop::converged: return "converged";
-        case ThicknessStop::no_weight: return "no_weight";
-        case ThicknessStop::solve_failed: return "solve_failed";
-        case ThicknessStop::not_settled: return "not_settled";
+        case ThicknessStop::converged:
+            return "converged";
+        case ThicknessStop::no_weight:
+            return "no_weight";
+        case ThicknessStop::solve_failed:
+            return "solve_failed";
+        case ThicknessStop::not_settled:
+            return "not_settled";
     }
     return "?";
 }
@@ -135,7 +139,8 @@ Suspension thickness_for_mass(const Suspension& s, double mass_kp) {
 Suspension thickness_for_mass(const Suspension& s, double mass_kp, const ModelOptions& m) {
     const ThicknessResult r = thickness_search(s, mass_kp, m);
     switch (r.stop) {
-        case ThicknessStop::converged: return r.s;
+        case ThicknessStop::converged:
+            return r.s;
         case ThicknessStop::no_weight:
             throw DesignError("thickness_for_mass: the spring holds no positive weight at this geometry");
         case ThicknessStop::solve_failed:
@@ -148,10 +153,14 @@ Suspension thickness_for_mass(const Suspension& s, double mass_kp, const ModelOp
 
 const char* to_string(DesignStop s) {
     switch (s) {
-        case DesignStop::converged: return "converged";
-        case DesignStop::rounds_spent: return "rounds_spent";
-        case DesignStop::mass_unreachable: return "mass_unreachable";
-        case DesignStop::period_unreachable: return "period_unreachable";
+        case DesignStop::converged:
+            return "converged";
+        case DesignStop::rounds_spent:
+            return "rounds_spent";
+        case DesignStop::mass_unreachable:
+            return "mass_unreachable";
+        case DesignStop::period_unreachable:
+            return "period_unreachable";
     }
     return "?";
 }

@@ -15,8 +15,8 @@ SpringInput to_input(const Suspension& s, int iopt) {
 }
 
 Suspension to_suspension(const SpringInput& in, double mass_arm) {
-    return {in.xu, in.yu, in.wu, in.xo, in.yo, in.wo, in.fl,  in.ax,  in.fk,
-            in.wi, in.th, in.em, in.xki, in.yki, in.di, mass_arm};
+    return {in.xu, in.yu, in.wu, in.xo, in.yo,  in.wo,  in.fl, in.ax,
+            in.fk, in.wi, in.th, in.em, in.xki, in.yki, in.di, mass_arm};
 }
 
 Evaluation make_evaluation(const Spring& sp, const SpringInput& in, const FrqResult& r, long long calls) {
@@ -68,7 +68,9 @@ bool solve_at(const Spring& sp, const SpringInput& in, double angle, Vec3& load,
     if (outcome != KfitOutcome::converged) return false;
     if (line) {
         line->clear();
-        BLF_with(sp, wus, load[0], load[1], load[2], [&](double x, double y) { line->push_back({in.xu + x, in.yu + y}); });
+        BLF_with(sp, wus, load[0], load[1], load[2], [&](double x, double y) {
+            line->push_back({in.xu + x, in.yu + y});
+        });
     }
     return true;
 }
@@ -77,8 +79,10 @@ bool solve_at(const Spring& sp, const SpringInput& in, double angle, Vec3& load,
 
 const char* to_string(EvalStatus s) {
     switch (s) {
-        case EvalStatus::converged: return "converged";
-        case EvalStatus::solve_failed: return "solve_failed";
+        case EvalStatus::converged:
+            return "converged";
+        case EvalStatus::solve_failed:
+            return "solve_failed";
     }
     return "?";
 }

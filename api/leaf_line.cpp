@@ -41,12 +41,12 @@ std::string line_field_name(std::size_t k) {
 // an exponent after both, and the shorter text before the longer.
 
 enum class Layout {
-    point = 0,          // "12.35", "0.05"
-    point_no_zero = 1,  // ".0005": the 0 before the point had to go
-    implied = 2,        // "12345" for 12.345
-    exponent_point = 3, // "2.1E6"
-    exponent = 4,       // "21E8"
-    bare_sign = 5,      // "21+8"
+    point = 0,           // "12.35", "0.05"
+    point_no_zero = 1,   // ".0005": the 0 before the point had to go
+    implied = 2,         // "12345" for 12.345
+    exponent_point = 3,  // "2.1E6"
+    exponent = 4,        // "21E8"
+    bare_sign = 5,       // "21+8"
 };
 
 struct Candidate {
@@ -160,11 +160,11 @@ LeafLine from_leaf_line(std::string_view line) {
     for (int k = 0; k < leaf_fields; ++k) targets.emplace_back(leaf_parameter(k)->ref(s));
     const fieldio::ReadResult r = fieldio::read(line, layout, targets);
     if (r.status != fieldio::ReadResult::Status::read) {
-        std::string where = r.width == 1 ? "column " + std::to_string(r.column)
-                                         : "columns " + std::to_string(r.column) + "-" +
-                                               std::to_string(r.column + r.width - 1);
-        throw std::invalid_argument(where + " (" + line_field_name(r.field) +
-                                    "): " + fieldio::quoted(r.raw) + " is not a number");
+        std::string where = r.width == 1
+                                ? "column " + std::to_string(r.column)
+                                : "columns " + std::to_string(r.column) + "-" + std::to_string(r.column + r.width - 1);
+        throw std::invalid_argument(where + " (" + line_field_name(r.field) + "): " + fieldio::quoted(r.raw) +
+                                    " is not a number");
     }
     return out;
 }

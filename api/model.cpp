@@ -10,8 +10,10 @@ namespace quelvint {
 
 const char* to_string(Model m) {
     switch (m) {
-        case Model::legacy: return "legacy";
-        case Model::physical: return "physical";
+        case Model::legacy:
+            return "legacy";
+        case Model::physical:
+            return "physical";
     }
     return "?";
 }

@@ -18,10 +18,14 @@ namespace {
 
 double step_of(StepKind kind, double value) {
     switch (kind) {
-        case StepKind::length: return length_step;
-        case StepKind::angle: return angle_step;
-        case StepKind::relative: return relative_step * std::fabs(value);
-        case StepKind::none: break;
+        case StepKind::length:
+            return length_step;
+        case StepKind::angle:
+            return angle_step;
+        case StepKind::relative:
+            return relative_step * std::fabs(value);
+        case StepKind::none:
+            break;
     }
     return 0.0;
 }
@@ -74,15 +78,13 @@ Sensitivities sensitivities(const Suspension& s, double step_scale, unsigned job
         if (results[0].converged())
             for (std::size_t i = 1; i < points.size(); ++i) results[i] = evaluate(points[i], m);
     } else {
-        batch::run_tasks(
-            points.size(), workers,
-            [&](const std::size_t& job) {
-                try {
-                    results[job] = evaluate(points[job], m);
-                } catch (...) {
-                    faults[job] = std::current_exception();
-                }
-            });
+        batch::run_tasks(points.size(), workers, [&](const std::size_t& job) {
+            try {
+                results[job] = evaluate(points[job], m);
+            } catch (...) {
+                faults[job] = std::current_exception();
+            }
+        });
         if (faults[0]) std::rethrow_exception(faults[0]);
         if (results[0].converged())
             for (const std::exception_ptr& f : faults)
@@ -118,8 +120,7 @@ Sensitivities sensitivities(const Suspension& s, double step_scale, unsigned job
         // On the physical model the change must also stand clear of ten
         // times the two evaluations' error estimates.
         double floor = fr2_floor;
-        if (a.physical && b.physical)
-            floor = std::fmax(floor, 10.0 * (a.physical->fr2_error + b.physical->fr2_error));
+        if (a.physical && b.physical) floor = std::fmax(floor, 10.0 * (a.physical->fr2_error + b.physical->fr2_error));
         q.resolved = std::fabs(a.fr2 - b.fr2) > floor;
         q.dfr2 = q.resolved ? (a.fr2 - b.fr2) / h2 : 0.0;
         if (stable) {

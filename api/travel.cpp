@@ -137,14 +137,12 @@ std::vector<TravelPoint> travel(const Suspension& s, double max_angle, int point
         if (stopped) out.clear();
         return out;
     }
-    batch::run_tasks(
-        2, workers,
-        [&](const std::size_t& job) {
-            if (job == 0)
-                walk(mid_high, points, 1);
-            else
-                walk(down_from, -1, -1);
-        });
+    batch::run_tasks(2, workers, [&](const std::size_t& job) {
+        if (job == 0)
+            walk(mid_high, points, 1);
+        else
+            walk(down_from, -1, -1);
+    });
     return out;
 }
 

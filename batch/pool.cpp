@@ -215,7 +215,7 @@ private:
     std::mutex m_;
     std::list<std::shared_ptr<Job>> open_;  // jobs offered whose tasks may not all be taken, oldest first
     std::vector<std::thread> threads_;
-    std::atomic<unsigned> posted_{0};  // jobs offered so far (and one for the stop)
+    std::atomic<unsigned> posted_{0};    // jobs offered so far (and one for the stop)
     std::atomic<unsigned> sleepers_{0};  // threads asleep, or about to be
     std::atomic<bool> stopping_{false};
     bool started_ = false;

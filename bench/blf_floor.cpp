@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
     };
     auto three = [&] {
         double acc = 0.0;
-        for (int i = 0; i < n; i += 3) acc += quelvint::BLF_together(sp, wus, std::array<Vec3, 3>{at(i), at(i + 1), at(i + 2)})[2].xe;
+        for (int i = 0; i < n; i += 3)
+            acc += quelvint::BLF_together(sp, wus, std::array<Vec3, 3>{at(i), at(i + 1), at(i + 2)})[2].xe;
         sink = acc;
     };
     auto four = [&] {
@@ -91,9 +92,8 @@ int main(int argc, char** argv) {
     auto kernel = [](const char* name, auto& f) {
         return Kernel{name, [](void* p) { (*static_cast<decltype(&f)>(p))(); }, &f};
     };
-    std::array<Kernel, 4> kernels{kernel("65 dependent sine-cosine pairs", floor_kernel),
-                                  kernel("one line (BLF)", one), kernel("three together, per line", three),
-                                  kernel("four together, per line", four)};
+    std::array<Kernel, 4> kernels{kernel("65 dependent sine-cosine pairs", floor_kernel), kernel("one line (BLF)", one),
+                                  kernel("three together, per line", three), kernel("four together, per line", four)};
     for (int r = 0; r < rounds; ++r) {
         for (Kernel& k : kernels) {
             const auto t0 = std::chrono::steady_clock::now();

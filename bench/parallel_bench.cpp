@@ -33,7 +33,8 @@ Timing best_of(const std::string& text, unsigned jobs, int repeats) {
         std::istringstream in(text);
         std::ofstream console("/dev/null"), leaf_out("/dev/null"), diag("/dev/null");
         const auto start = std::chrono::steady_clock::now();
-        const quelvint::legacy::RunResult r = quelvint::legacy::run(in, console, leaf_out, diag, quelvint::legacy::RunOptions{jobs});
+        const quelvint::legacy::RunResult r =
+            quelvint::legacy::run(in, console, leaf_out, diag, quelvint::legacy::RunOptions{jobs});
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (i == 0 || s < best.seconds) best = {s, r};
     }
@@ -65,8 +66,7 @@ int main(int argc, char** argv) {
 
     std::string load = "?";
     if (std::ifstream avg("/proc/loadavg"); avg) std::getline(avg, load);
-    std::printf("%u hardware threads, best of %d runs; load average before: %s\n\n", threads, repeats,
-                load.c_str());
+    std::printf("%u hardware threads, best of %d runs; load average before: %s\n\n", threads, repeats, load.c_str());
     std::printf("%-12s %7s %5s %9s %9s %9s %12s\n", "file", "lines", "jobs", "seconds", "speed-up", "per job",
                 "re-analysed");
     for (const File& f : files) {

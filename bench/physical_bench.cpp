@@ -14,9 +14,21 @@ namespace ph = quelvint::physical;
 
 // The 15 s design of examples/leaf.in for 3 kp.
 Suspension design15() {
-    return {.xu = -1.9238388255856012, .yu = -0.7087937571372089, .wu = 30, .xo = 7.625, .yo = -0.71, .wo = -30,
-            .fl = 10, .ax = 45, .fk = 64, .wi = 2.5, .th = 0.04820435456610021, .em = 2.1e6,
-            .xki = -0.01, .yki = 0, .di = 11.84};
+    return {.xu = -1.9238388255856012,
+            .yu = -0.7087937571372089,
+            .wu = 30,
+            .xo = 7.625,
+            .yo = -0.71,
+            .wo = -30,
+            .fl = 10,
+            .ax = 45,
+            .fk = 64,
+            .wi = 2.5,
+            .th = 0.04820435456610021,
+            .em = 2.1e6,
+            .xki = -0.01,
+            .yki = 0,
+            .di = 11.84};
 }
 
 void Legacy(benchmark::State& state) {
@@ -66,7 +78,9 @@ void SwitchEvaluate(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(evaluate(s, o));
     state.SetLabel(to_string(o.model));
 }
-BENCHMARK(SwitchEvaluate)->Arg(static_cast<int>(Model::legacy))->Arg(static_cast<int>(Model::physical))
+BENCHMARK(SwitchEvaluate)
+    ->Arg(static_cast<int>(Model::legacy))
+    ->Arg(static_cast<int>(Model::physical))
     ->Unit(benchmark::kMicrosecond);
 
 void SwitchPeriodSearch(benchmark::State& state) {
@@ -85,7 +99,9 @@ void SwitchPeriodSearch(benchmark::State& state) {
     state.counters["evaluations"] = evaluations;
     state.SetLabel(to_string(o.model.model));
 }
-BENCHMARK(SwitchPeriodSearch)->Arg(static_cast<int>(Model::legacy))->Arg(static_cast<int>(Model::physical))
+BENCHMARK(SwitchPeriodSearch)
+    ->Arg(static_cast<int>(Model::legacy))
+    ->Arg(static_cast<int>(Model::physical))
     ->Unit(benchmark::kMillisecond);
 
 void PeriodVsAmplitude(benchmark::State& state) {

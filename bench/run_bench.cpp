@@ -3,8 +3,8 @@
 // formatting and writing are counted; the number of BLF calls comes from the
 // library's counter (the report's six columns overflow on long files).
 #include "driver/run.hpp"
-#include "leaf_gen.hpp"
 #include "example.hpp"
+#include "leaf_gen.hpp"
 #include "spring/spring.hpp"
 
 #include <benchmark/benchmark.h>

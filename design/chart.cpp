@@ -99,8 +99,7 @@ std::string frame(double x0, double y0, double w, double h, const Range& xr, con
     }
     s += text(x0 + w / 2, y0 + h + 34, xlabel, "middle");
     const double lx = std::max(12.0, x0 - 14.0 - chars_width(widest));
-    s += text(lx, y0 + h / 2, ylabel, "middle",
-              " transform=\"rotate(-90 " + num(lx) + " " + num(y0 + h / 2) + ")\"");
+    s += text(lx, y0 + h / 2, ylabel, "middle", " transform=\"rotate(-90 " + num(lx) + " " + num(y0 + h / 2) + ")\"");
     return s;
 }
 
@@ -138,7 +137,8 @@ void line_plot(std::ostream& out, double y0, const std::vector<double>& xs, cons
             if (!std::isfinite(xs[i])) continue;
             const std::optional<double> y = y_at(i);
             if (!y) {
-                s += "<path d=\"M" + num(px(xs[i]) - 4) + " " + num(y0 + h - 4) + "l8 8m0 -8l-8 8\" stroke=\"#999\"/>\n";
+                s +=
+                    "<path d=\"M" + num(px(xs[i]) - 4) + " " + num(y0 + h - 4) + "l8 8m0 -8l-8 8\" stroke=\"#999\"/>\n";
                 continue;
             }
             const bool below = limit && *y < *limit;
@@ -168,9 +168,7 @@ void line_plot(std::ostream& out, double y0, const std::vector<double>& xs, cons
         bool started = false;
         for (std::size_t i = 0; i < xs.size(); ++i) {
             if (!std::isfinite(xs[i]) || y_at(i)) continue;
-            const char* step = (i == 0 || y_at(i - 1))                  ? "M"
-                               : (i + 1 == xs.size() || y_at(i + 1)) ? "L"
-                                                                     : nullptr;
+            const char* step = (i == 0 || y_at(i - 1)) ? "M" : (i + 1 == xs.size() || y_at(i + 1)) ? "L" : nullptr;
             if (!step) continue;
             if (!started) out << "<path d=\"";
             started = true;
@@ -260,8 +258,9 @@ std::string axis_labels(const std::vector<double>& values, double first, double 
             if (t.empty()) break;  // values closer than their ticks can tell apart: the cells' own
             std::size_t longest = 0;
             for (const Tick& k : t) longest = std::max(longest, k.label.size());
-            const double pitch = t.size() > 1 ? std::fabs(last - first) * std::fabs(r.fraction(t[1].value) - r.fraction(t[0].value))
-                                              : length;
+            const double pitch =
+                t.size() > 1 ? std::fabs(last - first) * std::fabs(r.fraction(t[1].value) - r.fraction(t[0].value))
+                             : length;
             if (pitch < room(longest) && count > 2.0) continue;
             std::string s;
             for (const Tick& k : t) s += label(first + (last - first) * along.fraction(k.value), k.label);
@@ -280,8 +279,8 @@ std::string axis_labels(const std::vector<double>& values, double first, double 
 // without the figure is grey, the cells strained past the limit are outlined
 // in red.
 // Tick labels at the cells' values, a colour scale with round values.
-std::string map_plot(double x0, double y0, double w, double h, const Axis& a, const Axis& b,
-                     const SweepChart& chart, double ChartPoint::*which, const std::string& title, const std::string& unit, bool log_scale) {
+std::string map_plot(double x0, double y0, double w, double h, const Axis& a, const Axis& b, const SweepChart& chart,
+                     double ChartPoint::*which, const std::string& title, const std::string& unit, bool log_scale) {
     // Periods near the astatic point grow without bound: their colours go
     // by the logarithm, so that one long period does not flatten the rest.
     // The scale's range is a figure axis's: one value a few percent either
@@ -385,7 +384,7 @@ std::string map_plot(double x0, double y0, double w, double h, const Axis& a, co
     // On a logarithmic scale of more than a factor 5, 1, 2 and 5 times the
     // powers of ten within the range.
     // A map without values has a scale of none.
-    const std::vector<Tick> marks = !seen.seen                         ? std::vector<Tick>{}
+    const std::vector<Tick> marks = !seen.seen                          ? std::vector<Tick>{}
                                     : log && shown.hi / shown.lo >= 5.0 ? drawing::log_ticks(shown)
                                                                         : drawing::ticks(shown);
     double last = -1e9;
@@ -397,7 +396,10 @@ std::string map_plot(double x0, double y0, double w, double h, const Axis& a, co
         s += "<line x1=\"" + num(x) + "\" y1=\"" + num(ly + 10) + "\" x2=\"" + num(x) + "\" y2=\"" + num(ly + 14) +
              "\" stroke=\"#444\"/>\n" + text(x, ly + 26, label, "middle");
     }
-    s += text(lx0 + lw / 2, ly + 42, unit + (!seen.seen ? ": no point has one" : log ? ", logarithmic scale" : ""),
+    s += text(lx0 + lw / 2, ly + 42,
+              unit + (!seen.seen ? ": no point has one"
+                      : log      ? ", logarithmic scale"
+                                 : ""),
               "middle");
     return s;
 }
@@ -457,8 +459,8 @@ void write_sweep_charts_svg(const std::vector<SweepChart>& charts, std::ostream&
             const double w = (width - 2 * plot_left - 40.0) / 2.0, h = 240.0;
             body += map_plot(plot_left, y + 10, w, h, d.sweep[0], d.sweep[1], c, &ChartPoint::period,
                              "period (red outline: overstrained)", "period (s)", true);
-            body += map_plot(2 * plot_left + w + 10, y + 10, w, h, d.sweep[0], d.sweep[1], c,
-                             &ChartPoint::margin, "strain margin rmin/rlim", "strain margin", false);
+            body += map_plot(2 * plot_left + w + 10, y + 10, w, h, d.sweep[0], d.sweep[1], c, &ChartPoint::margin,
+                             "strain margin rmin/rlim", "strain margin", false);
             // What the grey cells and the red edges stand for.
             const double ky = y + h + 115.0;
             body += "<rect x=\"" + num(plot_left) + "\" y=\"" + num(ky) +

@@ -72,8 +72,8 @@ Conversion design_file_from_leaf(std::istream& leaf_in, const std::string& name)
         d.task = search ? Task::astatic : Task::evaluate;
         d.shape = l.iopt == 3 ? Shape::circular_arc : Shape::given;
         d.s = l.s;
-        body << design_table(d, {"option " + std::to_string(l.iopt), "xo, yo, wo, xki, yki, di come from the arc",
-                                 line, false});
+        body << design_table(
+            d, {"option " + std::to_string(l.iopt), "xo, yo, wo, xki, yki, di come from the arc", line, false});
         // The bound is known before the file is: a text the reader refuses
         // is not written.
         if (body.tellp() > static_cast<std::streamoff>(max_file_bytes) - 1024)

@@ -60,10 +60,10 @@ double run_bytes(const DesignFile& f, bool chart) {
         // The name in the point and the record (with the allocator's share
         // of each), and the swept values in both.
         if (n > 0)
-            per_point = std::max(
-                per_point, sizeof(DesignPoint) + sizeof(records::DesignRecord) + task_bytes(d) +
-                               2.0 * (static_cast<double>(d.name.size()) + 32.0) +
-                               2.0 * static_cast<double>(d.sweep.size()) * (sizeof(std::pair<std::string, double>) + 16.0));
+            per_point = std::max(per_point, sizeof(DesignPoint) + sizeof(records::DesignRecord) + task_bytes(d) +
+                                                2.0 * (static_cast<double>(d.name.size()) + 32.0) +
+                                                2.0 * static_cast<double>(d.sweep.size()) *
+                                                    (sizeof(std::pair<std::string, double>) + 16.0));
     }
     return bytes + per_point * std::min(points, static_cast<double>(records_window()));
 }
@@ -83,7 +83,8 @@ std::string run_too_large(const DesignFile& f, std::size_t memory, bool chart) {
            ", more than half of this machine's memory (" + gigabytes(2.0 * static_cast<double>(memory)) +
            "): sweep fewer points, or carry the designs out in parts (a file-wide [sweep] is swept for every "
            "design)" +
-           (chart ? std::string(", or write no chart (--no-svg), which holds two figures of every point it draws") : std::string());
+           (chart ? std::string(", or write no chart (--no-svg), which holds two figures of every point it draws")
+                  : std::string());
 }
 
 }  // namespace quelvint::designs

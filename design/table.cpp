@@ -131,7 +131,8 @@ std::string status_text(const records::DesignRecord& r) {
     return "ok";
 }
 
-ResultsTable::ResultsTable(const std::vector<std::pair<std::string, const std::vector<std::pair<std::string, double>>*>>& rows) {
+ResultsTable::ResultsTable(
+    const std::vector<std::pair<std::string, const std::vector<std::pair<std::string, double>>*>>& rows) {
     // The names and the swept values that the rows will show, in the order
     // of their first appearance; the widths and figures come from all of them.
     std::vector<std::vector<double>> values;

@@ -53,10 +53,10 @@ struct Design {
     std::optional<double> mass;    // target, kp
     int budget = search_budget;    // search passes
     Shape shape = Shape::given;
-    double max_angle = 0.05;  // travel: boom angles across +-max_angle, rad
-    int points = 11;          // travel: that many
-    std::vector<Axis> sweep;  // none, one or two axes; the first varies slowest
-    bool file_sweep = false;  // the sweep is the file's [sweep], not the design's own
+    double max_angle = 0.05;        // travel: boom angles across +-max_angle, rad
+    int points = 11;                // travel: that many
+    std::vector<Axis> sweep;        // none, one or two axes; the first varies slowest
+    bool file_sweep = false;        // the sweep is the file's [sweep], not the design's own
     std::vector<std::string> keys;  // the keys its table gives, in the table's order
 };
 
@@ -68,8 +68,8 @@ struct DesignFile {
 // is parsed: no design file comes near them, and past them the parser's
 // recursion or the memory of the machine would give out first.
 inline constexpr std::size_t max_file_bytes = std::size_t{16} << 20;
-inline constexpr std::size_t max_key_parts = 32;   // a.b.c has 3; design.sweep.xu.from is the deepest in use
-inline constexpr std::size_t max_nesting = 32;     // arrays and tables open at once
+inline constexpr std::size_t max_key_parts = 32;            // a.b.c has 3; design.sweep.xu.from is the deepest in use
+inline constexpr std::size_t max_nesting = 32;              // arrays and tables open at once
 inline constexpr std::size_t max_sweep_points = 1'000'000;  // of one design's sweep
 
 // A rejected design file.  what() is the whole message, beginning with
@@ -80,7 +80,10 @@ struct InputError : std::runtime_error {
     InputError(const std::string& source_name, std::size_t at_line, std::size_t at_column, const std::string& text)
         : std::runtime_error(source_name + ":" + std::to_string(at_line) + ":" + std::to_string(at_column) + ": " +
                              text),
-          source(source_name), line(at_line), column(at_column), message(text) {}
+          source(source_name),
+          line(at_line),
+          column(at_column),
+          message(text) {}
     std::string source;
     std::size_t line = 0, column = 0;  // 0 when the fault has no place
     std::string message;               // what() without the place
@@ -140,9 +143,9 @@ std::string comment_text(std::string_view s);
 
 // Notes that a writer adds to a design's table, each a comment.
 struct DesignNotes {
-    std::string task;    // after the task, which is then written even where the targets imply it
-    std::string shape;   // after shape = "circular_arc"
-    std::string before;  // a line before the fields
+    std::string task;      // after the task, which is then written even where the targets imply it
+    std::string shape;     // after shape = "circular_arc"
+    std::string before;    // a line before the fields
     bool mass_arm = true;  // false: mass_arm is left out at its default, the 5 cm of leaf.in
 };
 

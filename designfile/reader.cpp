@@ -54,8 +54,8 @@ std::vector<std::string_view> with_parameters(std::vector<std::string_view> keys
     keys.insert(keys.end(), parameter_names.begin(), parameter_names.end());
     return keys;
 }
-const std::vector<std::string_view> design_keys = with_parameters(
-    {"name", "task", "period", "mass", "alpha", "budget", "shape", "max_angle", "points", "sweep"});
+const std::vector<std::string_view> design_keys =
+    with_parameters({"name", "task", "period", "mass", "alpha", "budget", "shape", "max_angle", "points", "sweep"});
 const std::vector<std::string_view> top_keys = {"design", "sweep"};
 const std::vector<std::string_view> range_keys = {"from", "to", "steps"};
 const std::vector<std::string_view> sweep_keys = with_parameters({"period", "mass"});
@@ -181,7 +181,8 @@ public:
                     if (!std::isfinite(axis.values.back()))
                         fail(e.source(), name + " = " + shown_number(axis.values.back()) +
                                              ": a swept value must be finite; for the astatic position give a "
-                                             "design of its own with " + name + " = inf");
+                                             "design of its own with " +
+                                             name + " = inf");
                 }
             } else if (v.is_table()) {
                 const toml::table& r = *v.as_table();

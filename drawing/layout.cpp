@@ -127,11 +127,10 @@ void Labels::place(Elements& w, XY anchor, double gap, std::string_view s, doubl
 
 Box Labels::corner(double wd, double ht) {
     const double inset = 6.0;
-    const Box options[] = {
-        {bounds_.x0 + inset, bounds_.y1 - inset - ht, bounds_.x0 + inset + wd, bounds_.y1 - inset},
-        {bounds_.x1 - inset - wd, bounds_.y1 - inset - ht, bounds_.x1 - inset, bounds_.y1 - inset},
-        {bounds_.x0 + inset, bounds_.y0 + inset, bounds_.x0 + inset + wd, bounds_.y0 + inset + ht},
-        {bounds_.x1 - inset - wd, bounds_.y0 + inset, bounds_.x1 - inset, bounds_.y0 + inset + ht}};
+    const Box options[] = {{bounds_.x0 + inset, bounds_.y1 - inset - ht, bounds_.x0 + inset + wd, bounds_.y1 - inset},
+                           {bounds_.x1 - inset - wd, bounds_.y1 - inset - ht, bounds_.x1 - inset, bounds_.y1 - inset},
+                           {bounds_.x0 + inset, bounds_.y0 + inset, bounds_.x0 + inset + wd, bounds_.y0 + inset + ht},
+                           {bounds_.x1 - inset - wd, bounds_.y0 + inset, bounds_.x1 - inset, bounds_.y0 + inset + ht}};
     Box best = options[0];
     double least = std::numeric_limits<double>::infinity();
     for (const Box& b : options) {
@@ -141,7 +140,6 @@ Box Labels::corner(double wd, double ht) {
     taken_.push_back(best);
     return best;
 }
-
 
 bool Labels::free(const Box& b) const {
     if (!inside(b, bounds_)) return false;
@@ -158,6 +156,5 @@ double Labels::covered(const Box& b) const {
     }
     return sum;
 }
-
 
 }  // namespace quelvint::drawing

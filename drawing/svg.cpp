@@ -74,8 +74,8 @@ void Elements::circle(std::string_view id, double cx, double cy, double r, std::
 
 void Elements::rect(double x0, double y0, double x1, double y1, std::string_view style) {
     if (!drawable({x0, y0, x1, y1})) return;
-    out += "<rect x=\"" + num(x0) + "\" y=\"" + num(y0) + "\" width=\"" + num(x1 - x0) + "\" height=\"" +
-           num(y1 - y0) + "\" " + std::string(style) + "/>\n";
+    out += "<rect x=\"" + num(x0) + "\" y=\"" + num(y0) + "\" width=\"" + num(x1 - x0) + "\" height=\"" + num(y1 - y0) +
+           "\" " + std::string(style) + "/>\n";
 }
 
 void Elements::polygon(std::initializer_list<XY> pts, std::string_view style) {

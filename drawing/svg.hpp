@@ -21,10 +21,10 @@ struct XY {
     constexpr XY(double x_, double y_) : x(x_), y(y_) {}
     // From any point of two coordinates x and y (the library's own).
     template <class P>
-        requires requires(const P& p) {
-            { p.x } -> std::convertible_to<double>;
-            { p.y } -> std::convertible_to<double>;
-        }
+    requires requires(const P& p) {
+        { p.x } -> std::convertible_to<double>;
+        { p.y } -> std::convertible_to<double>;
+    }
     constexpr XY(const P& p) : x(p.x), y(p.y) {}
 };
 

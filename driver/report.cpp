@@ -46,7 +46,8 @@ void write_search(fieldio::Printer& out, const SearchResult& search) {
 }
 
 void write_final(fieldio::Printer& out, const LineReport& line) {
-    static const fieldio::Format heading("(/' Final spring geometry. Units are cm, kp, kg. Mass is at 5 cm from hinge.'/)");
+    static const fieldio::Format heading(
+        "(/' Final spring geometry. Units are cm, kp, kg. Mass is at 5 cm from hinge.'/)");
     static const fieldio::Format line_a("('      xu=',f7.3,'         yu=',f7.3,'         wu=',f7.3)");
     static const fieldio::Format line_b("('      xo=',f7.3,'         yo=',f7.3,'         wo=',f7.3)");
     static const fieldio::Format line_c("('    fr^2=',f7.3,'      nlin1=',f7.3,'      nlin2=',f7.3)");

@@ -20,7 +20,7 @@ struct RunResult {
     // spring cannot exist, or a first line whose option cannot be read, which
     // stops the run as a closing line does (the option as read is still 0).
     bool input_fault = false;
-    long long blf_calls = 0;    // bending-line integrations of the whole run
+    long long blf_calls = 0;  // bending-line integrations of the whole run
     // Search lines whose search, begun on a worker before the run's search
     // budget was known there, had used more passes than that budget allowed
     // and was made again with the true budget (see run.cpp).  Always 0 with
@@ -39,15 +39,15 @@ struct RunOptions {
 
 // What the run found for one processed line, as its report shows it.
 struct LineReport {
-    std::size_t index = 0;       // processed lines before it, plus one
-    std::size_t line_number = 0; // its line in leaf.in, from 1
+    std::size_t index = 0;        // processed lines before it, plus one
+    std::size_t line_number = 0;  // its line in leaf.in, from 1
     int iopt = 0;
-    Suspension read;                      // the values as read
-    Suspension final;                     // the geometry of the final evaluation
-    std::optional<SearchResult> search;   // options 2 and 3
-    Evaluation evaluation;                // the final evaluation
-    long long blf_line = 0;               // bending-line integrations of this line
-    long long blf_total = 0;              // of the run so far, as the report prints it
+    Suspension read;                     // the values as read
+    Suspension final;                    // the geometry of the final evaluation
+    std::optional<SearchResult> search;  // options 2 and 3
+    Evaluation evaluation;               // the final evaluation
+    long long blf_line = 0;              // bending-line integrations of this line
+    long long blf_total = 0;             // of the run so far, as the report prints it
 };
 
 // Processes the lines of `leaf_in` until a stop.  Every report text goes to

@@ -9,17 +9,29 @@
 int main() {
     using namespace quelvint;
     // The line of examples/leaf.in.
-    const Suspension start{.xu = -1.8, .yu = -0.6, .wu = 30, .xo = 7.625, .yo = -0.71, .wo = -30,
-                           .fl = 10, .ax = 45, .fk = 64, .wi = 2.5, .th = 0.05, .em = 2.1e6,
-                           .xki = -0.01, .yki = 0, .di = 11.84};
+    const Suspension start{.xu = -1.8,
+                           .yu = -0.6,
+                           .wu = 30,
+                           .xo = 7.625,
+                           .yo = -0.71,
+                           .wo = -30,
+                           .fl = 10,
+                           .ax = 45,
+                           .fk = 64,
+                           .wi = 2.5,
+                           .th = 0.05,
+                           .em = 2.1e6,
+                           .xki = -0.01,
+                           .yki = 0,
+                           .di = 11.84};
     const double period = 15.0, mass = 3.0;
 
     const DesignResult d = design(start, mass, period);
     std::printf("design: %s after %d steps, %lld evaluations\n", to_string(d.stop), d.rounds, d.evaluations);
     for (const DesignStep& s : d.steps)
         std::printf("  %-9s %3d evaluations  xu %.17g  yu %.17g  th %.17g  fr2 %.6g  mass %.12g\n",
-                    s.kind == DesignStep::Kind::period ? "period" : "thickness", s.evaluations, s.xu, s.yu, s.th,
-                    s.fr2, s.mass);
+                    s.kind == DesignStep::Kind::period ? "period" : "thickness", s.evaluations, s.xu, s.yu, s.th, s.fr2,
+                    s.mass);
     if (!d.succeeded()) return 1;
 
     const Suspension& s = d.design;

@@ -170,9 +170,12 @@ void figures(const Model& m, const Instrument& in, const Options& o, const Local
 
 const char* to_string(Status s) {
     switch (s) {
-        case Status::converged: return "converged";
-        case Status::solve_failed: return "solve_failed";
-        case Status::invalid: return "invalid";
+        case Status::converged:
+            return "converged";
+        case Status::solve_failed:
+            return "solve_failed";
+        case Status::invalid:
+            return "invalid";
     }
     return "?";
 }
@@ -408,8 +411,10 @@ std::vector<AmplitudePoint> period_vs_amplitude(const Suspension& s, std::span<c
                 Vec guess;
                 for (int i = 0; i < 3; ++i) guess[i] = prev.p[i] + da * (prev.p1[i] + da * prev.p2[i]);
                 const Local l = solve(m, ang[k], guess, o);
-                if (!l.ok) ok = false;
-                else F[k] = force(l, ang[k]);
+                if (!l.ok)
+                    ok = false;
+                else
+                    F[k] = force(l, ang[k]);
                 prev = l;
                 pa = ang[k];
             }
@@ -430,8 +435,10 @@ std::vector<AmplitudePoint> period_vs_amplitude(const Suspension& s, std::span<c
         c[0] /= 2.0;
         // int T0 = T1, int T1 = T2/4 (+ const), int Tn = T(n+1)/(2(n+1)) - T(n-1)/(2(n-1)).
         for (int n = 0; n < nodes; ++n) {
-            if (n == 0) C[1] += c[0];
-            else if (n == 1) C[2] += c[1] / 4.0;
+            if (n == 0)
+                C[1] += c[0];
+            else if (n == 1)
+                C[2] += c[1] / 4.0;
             else {
                 C[n + 1] += c[n] / (2.0 * (n + 1));
                 C[n - 1] -= c[n] / (2.0 * (n - 1));
@@ -517,8 +524,8 @@ struct Rest {
     double angle = 0.0, fr2 = 0.0;
     Vec p{};
 };
-Rest rest(const Suspension& s, const Instrument& in, const Options& o, const Thermal& t, double dT, double W,
-          Vec p, double a) {
+Rest rest(const Suspension& s, const Instrument& in, const Options& o, const Thermal& t, double dT, double W, Vec p,
+          double a) {
     Rest out;
     const Model m = detail::make_model(s, in, &t, dT);
     const Weights w = weights(m, W);

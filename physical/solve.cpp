@@ -84,7 +84,8 @@ Model make_model(const Suspension& s, const Instrument& in, const Thermal* t, do
     }
     for (const double v : {s.xu, s.yu, s.wu, s.xo, s.yo, s.wo, s.ax, s.fk, s.xki, s.yki, s.di})
         if (!std::isfinite(v)) {
-            m.invalid = "every clamp position and angle, the axis, the unloaded turning and the load estimate must be finite";
+            m.invalid =
+                "every clamp position and angle, the axis, the unloaded turning and the load estimate must be finite";
             return m;
         }
     if (!positive(in.gravity)) {
@@ -96,8 +97,7 @@ Model make_model(const Suspension& s, const Instrument& in, const Thermal* t, do
         return m;
     }
     if (in.flexure && (!positive(in.flexure->modulus) || !positive(in.flexure->width) ||
-                       !positive(in.flexure->length) || !positive(in.flexure->thickness) ||
-                       in.flexure->strips < 1)) {
+                       !positive(in.flexure->length) || !positive(in.flexure->thickness) || in.flexure->strips < 1)) {
         m.invalid = "the crossed flexure's modulus, width, length, thickness and strips must be positive";
         return m;
     }

@@ -42,11 +42,11 @@ Model make_model(const Suspension& s, const Instrument& in, const Thermal* t = n
 struct Local {
     bool ok = false;
     std::string message;
-    std::array<double, 3> p{};    // scaled load
-    std::array<double, 3> p1{};   // d p / d angle
-    std::array<double, 3> p2{};   // second Taylor coefficient
-    double tau[4] = {0, 0, 0, 0}; // torque of the spring on the boom and its derivatives, kp*cm/rad^k
-    double U[4] = {0, 0, 0, 0};   // potential of the spring and its derivatives
+    std::array<double, 3> p{};     // scaled load
+    std::array<double, 3> p1{};    // d p / d angle
+    std::array<double, 3> p2{};    // second Taylor coefficient
+    double tau[4] = {0, 0, 0, 0};  // torque of the spring on the boom and its derivatives, kp*cm/rad^k
+    double U[4] = {0, 0, 0, 0};    // potential of the spring and its derivatives
     double residual = 0;
     int iterations = 0;
     int integrations = 0;

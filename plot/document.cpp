@@ -22,8 +22,7 @@ std::string header(unsigned long long height) {
 
 }  // namespace
 
-Document::Document(std::ostream& out, bool seek)
-    : out_(out), start_(seek ? out.tellp() : std::ostream::pos_type(-1)) {
+Document::Document(std::ostream& out, bool seek) : out_(out), start_(seek ? out.tellp() : std::ostream::pos_type(-1)) {
     if (start_ != std::ostream::pos_type(-1)) {
         out_ << header(0);
         return;
@@ -68,7 +67,8 @@ void Document::finish() {
         out_ << header(height);
         char buf[1 << 16];
         std::size_t n;
-        while (out_ && (n = std::fread(buf, 1, sizeof buf, spool_)) > 0) out_.write(buf, static_cast<std::streamsize>(n));
+        while (out_ && (n = std::fread(buf, 1, sizeof buf, spool_)) > 0)
+            out_.write(buf, static_cast<std::streamsize>(n));
         if (std::ferror(spool_)) out_.setstate(std::ios::failbit);
         out_ << end;
         return;

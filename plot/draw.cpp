@@ -216,7 +216,8 @@ private:
         for (int i = 0; i < sides; ++i) {
             const double a0 = 2.0 * std::numbers::pi * i / sides, a1 = 2.0 * std::numbers::pi * (i + 1) / sides;
             labels_.avoid(v_.at({g_.mass.x + g_.body_r * std::cos(a0), g_.mass.y + g_.body_r * std::sin(a0)}),
-                          v_.at({g_.mass.x + g_.body_r * std::cos(a1), g_.mass.y + g_.body_r * std::sin(a1)}), 1.5, 1.0);
+                          v_.at({g_.mass.x + g_.body_r * std::cos(a1), g_.mass.y + g_.body_r * std::sin(a1)}), 1.5,
+                          1.0);
         }
     }
 
@@ -368,8 +369,7 @@ private:
         if (p_.search->arc) start2 = trail(path, p_.search->second_offset, "search-path-clamp2");
         clamp_labels();
         labels_.place(w_, start, 6.0, "search start", 12.0, "fill=\"" + search_colour + "\"");
-        if (p_.search->arc)
-            labels_.place(w_, start2, 6.0, "clamp 2 at start", 12.0, "fill=\"" + search_colour + "\"");
+        if (p_.search->arc) labels_.place(w_, start2, 6.0, "clamp 2 at start", 12.0, "fill=\"" + search_colour + "\"");
     }
 
     // In the emptiest corner.
@@ -441,11 +441,13 @@ private:
         }
         for (std::size_t i = 0; i < cols.size(); ++i)
             if (cols[i].hinge_inset)
-                draw_hinge_inset(w_, p_, g_.strips, g_.clear,
-                                 {placed.at[i].x, placed.at[i].y + static_cast<double>(cols[i].lines.size()) * figure_step});
+                draw_hinge_inset(
+                    w_, p_, g_.strips, g_.clear,
+                    {placed.at[i].x, placed.at[i].y + static_cast<double>(cols[i].lines.size()) * figure_step});
         if (p_.search)
-            draw_inset(w_, *p_.search,
-                       {placed.at.back().x, placed.at.back().y + static_cast<double>(cols.back().lines.size()) * figure_step});
+            draw_inset(
+                w_, *p_.search,
+                {placed.at.back().x, placed.at.back().y + static_cast<double>(cols.back().lines.size()) * figure_step});
         double bottom = figures_top + placed.height;
         if (w_.skipped) {
             const std::string style = "font-size=\"" + w_.num(figure_size) + "\" " + red;

@@ -102,5 +102,4 @@ std::string length_text(double cm) {
     return buf;
 }
 
-
 }  // namespace quelvint::plot

@@ -111,7 +111,8 @@ void draw_hinge_inset(Elements& w, const Panel& p, const std::vector<Segment>& s
     w.circle("", axis.x, axis.y, 3.0, "fill=\"#ffffff\" stroke=\"#333333\" stroke-width=\"1.5\"");
     if (clear.found)
         draw_clipped({clear.part, clear.nearest}, 1.5,
-                     std::string("stroke=\"") + (clear.too_close() ? "#d00000" : "#555555") + "\" class=\"hinge-inset-clearance\"");
+                     std::string("stroke=\"") + (clear.too_close() ? "#d00000" : "#555555") +
+                         "\" class=\"hinge-inset-clearance\"");
 
     const double bar = scale_bar(hinge_inset_w * 0.4 / s);
     const double by = frame.y1 + 14.0;

@@ -42,7 +42,9 @@ std::pair<Point, Point> nearest_between(Point a, Point b, Point c, Point d) {
     const std::array<std::pair<Point, Point>, 4> pairs = {
         std::pair{a, nearest_on(c, d, a)}, std::pair{b, nearest_on(c, d, b)}, std::pair{nearest_on(a, b, c), c},
         std::pair{nearest_on(a, b, d), d}};
-    auto apart = [](const std::pair<Point, Point>& q) { return std::hypot(q.first.x - q.second.x, q.first.y - q.second.y); };
+    auto apart = [](const std::pair<Point, Point>& q) {
+        return std::hypot(q.first.x - q.second.x, q.first.y - q.second.y);
+    };
     return *std::min_element(pairs.begin(), pairs.end(),
                              [&](const auto& l, const auto& r) { return apart(l) < apart(r); });
 }

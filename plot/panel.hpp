@@ -38,10 +38,10 @@ struct SearchTrace {
 
 // What one panel shows, in cm from the hinge.
 struct Panel {
-    int line = 0;    // the panel's number, from 1 (the processed line of leaf.in)
-    int option = 0;  // of that line: 1 evaluation, 2 astatic search, 3 the same of a circular spring, 4 evaluation
-    bool solved = false;                        // the final clamp-force solves converged
-    Point first, second;                        // clamps at the central boom angle
+    int line = 0;         // the panel's number, from 1 (the processed line of leaf.in)
+    int option = 0;       // of that line: 1 evaluation, 2 astatic search, 3 the same of a circular spring, 4 evaluation
+    bool solved = false;  // the final clamp-force solves converged
+    Point first, second;  // clamps at the central boom angle
     double wu = 0.0, wo = 0.0;                  // their angles, degrees
     double boom = 0.0;                          // boom angle from the x axis, radians
     double ax_degrees = 0.0;                    // axis of sensitivity against the vertical

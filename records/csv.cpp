@@ -44,20 +44,20 @@ std::string field_text(std::string_view s) {
 std::string cell(const Json* j) {
     if (j == nullptr) return {};
     switch (j->type()) {
-    case Json::value_t::number_float: {
-        const double v = j->get<double>();
-        return std::isfinite(v) ? number_text(v) : std::string();
-    }
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-    case Json::value_t::boolean:
-        return j->dump();
-    case Json::value_t::string:
-        return field_text(j->get<std::string>());
-    case Json::value_t::array:
-        return std::to_string(j->size());
-    default:
-        return {};  // null, or an object where the columns expect a leaf
+        case Json::value_t::number_float: {
+            const double v = j->get<double>();
+            return std::isfinite(v) ? number_text(v) : std::string();
+        }
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned:
+        case Json::value_t::boolean:
+            return j->dump();
+        case Json::value_t::string:
+            return field_text(j->get<std::string>());
+        case Json::value_t::array:
+            return std::to_string(j->size());
+        default:
+            return {};  // null, or an object where the columns expect a leaf
     }
 }
 

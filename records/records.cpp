@@ -23,41 +23,41 @@ void append_number(std::string& out, double v) {
 
 void dump(std::string& out, const Json& j) {
     switch (j.type()) {
-    case Json::value_t::object: {
-        out.push_back('{');
-        bool first = true;
-        for (const auto& [key, value] : j.items()) {
-            if (!first) out.push_back(',');
-            first = false;
-            out += Json(key).dump();
-            out.push_back(':');
-            dump(out, value);
+        case Json::value_t::object: {
+            out.push_back('{');
+            bool first = true;
+            for (const auto& [key, value] : j.items()) {
+                if (!first) out.push_back(',');
+                first = false;
+                out += Json(key).dump();
+                out.push_back(':');
+                dump(out, value);
+            }
+            out.push_back('}');
+            return;
         }
-        out.push_back('}');
-        return;
-    }
-    case Json::value_t::array: {
-        out.push_back('[');
-        bool first = true;
-        for (const Json& value : j) {
-            if (!first) out.push_back(',');
-            first = false;
-            dump(out, value);
+        case Json::value_t::array: {
+            out.push_back('[');
+            bool first = true;
+            for (const Json& value : j) {
+                if (!first) out.push_back(',');
+                first = false;
+                dump(out, value);
+            }
+            out.push_back(']');
+            return;
         }
-        out.push_back(']');
-        return;
-    }
-    case Json::value_t::number_float: {
-        const double v = j.get<double>();
-        if (std::isfinite(v))
-            append_number(out, v);
-        else
-            out += "null";
-        return;
-    }
-    default:
-        out += j.dump();  // null, booleans, integers, strings (escaped by the library)
-        return;
+        case Json::value_t::number_float: {
+            const double v = j.get<double>();
+            if (std::isfinite(v))
+                append_number(out, v);
+            else
+                out += "null";
+            return;
+        }
+        default:
+            out += j.dump();  // null, booleans, integers, strings (escaped by the library)
+            return;
     }
 }
 
@@ -92,7 +92,8 @@ Json design_record(const DesignRecord& r) {
     j["design"] = r.design ? serial::design_json(*r.design) : Json(nullptr);
     if (r.sensitivities) {
         Json sens = Json::object();
-        for (const Sensitivity& p : r.sensitivities->parameters) sens[std::string(p.name)] = serial::sensitivity_json(p);
+        for (const Sensitivity& p : r.sensitivities->parameters)
+            sens[std::string(p.name)] = serial::sensitivity_json(p);
         j["sensitivities"] = std::move(sens);
     } else {
         j["sensitivities"] = nullptr;

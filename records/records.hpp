@@ -25,17 +25,17 @@ using Json = serial::Json;
 // What one design (or one point of a sweep) asked for and found.
 struct DesignRecord {
     std::string name;
-    std::string task;  // evaluate, astatic, period, mass, sensitivities, travel
-    std::size_t point = 0;                                // point of the design's sweep, from 0
-    std::vector<std::pair<std::string, double>> sweep;    // the swept values at this point
-    std::optional<double> period_target;                  // s
-    std::optional<double> mass_target;                    // kp
-    double alpha = steel_alpha;                           // modulus temperature coefficient, 1/K
-    Suspension input;                                     // the suspension as given
-    Suspension final;                                     // the suspension found (= input when nothing moves)
-    Evaluation evaluation;                                // of `final`
-    std::optional<SearchResult> search;                   // astatic, period
-    std::optional<DesignResult> design;                   // mass with a period
+    std::string task;                                   // evaluate, astatic, period, mass, sensitivities, travel
+    std::size_t point = 0;                              // point of the design's sweep, from 0
+    std::vector<std::pair<std::string, double>> sweep;  // the swept values at this point
+    std::optional<double> period_target;                // s
+    std::optional<double> mass_target;                  // kp
+    double alpha = steel_alpha;                         // modulus temperature coefficient, 1/K
+    Suspension input;                                   // the suspension as given
+    Suspension final;                                   // the suspension found (= input when nothing moves)
+    Evaluation evaluation;                              // of `final`
+    std::optional<SearchResult> search;                 // astatic, period
+    std::optional<DesignResult> design;                 // mass with a period
     std::optional<Sensitivities> sensitivities;
     std::optional<std::vector<TravelPoint>> travel;
     std::string error;  // a task that could not be carried out: why (the figures are then zeros)

@@ -24,25 +24,26 @@ std::vector<std::string> warnings(const Evaluation& e, const SearchResult* searc
     std::vector<std::string> out;
     if (search) {
         const std::string name(words.search_name);
-        const std::string passes = std::to_string(search->passes.size()) +
-                                   (search->passes.size() == 1 ? " pass" : " passes");
+        const std::string passes =
+            std::to_string(search->passes.size()) + (search->passes.size() == 1 ? " pass" : " passes");
         switch (search->stop) {
-        case SearchStop::converged:
-            break;
-        case SearchStop::budget_spent:
-            out.push_back("the " + name + " ended on " + words.budget_words + " before converging (" + passes +
-                          (search->passes.empty() ? std::string()
-                                                  : "; the last at fr^2 " + short_number(search->passes.back().fr2) +
-                                                        ", nlin " + short_number(search->passes.back().nlin)) +
-                          ")");
-            break;
-        case SearchStop::no_step:
-            out.push_back("the " + name + " stopped after " + passes +
-                          ": its last pass could not take a step (its solves failed, or the step was not finite)");
-            break;
-        case SearchStop::unreachable:
-            out.push_back("the " + name + " cannot reach its target from this start (" + passes + ")");
-            break;
+            case SearchStop::converged:
+                break;
+            case SearchStop::budget_spent:
+                out.push_back("the " + name + " ended on " + words.budget_words + " before converging (" + passes +
+                              (search->passes.empty()
+                                   ? std::string()
+                                   : "; the last at fr^2 " + short_number(search->passes.back().fr2) + ", nlin " +
+                                         short_number(search->passes.back().nlin)) +
+                              ")");
+                break;
+            case SearchStop::no_step:
+                out.push_back("the " + name + " stopped after " + passes +
+                              ": its last pass could not take a step (its solves failed, or the step was not finite)");
+                break;
+            case SearchStop::unreachable:
+                out.push_back("the " + name + " cannot reach its target from this start (" + passes + ")");
+                break;
         }
     }
     if (!e.converged()) {

@@ -161,8 +161,8 @@ Json design_json(const DesignResult& r) {
 }
 
 Json sensitivity_json(const Sensitivity& p) {
-    return {{"step", number(p.step)},   {"status", to_string(p.status)}, {"resolved", p.resolved},
-            {"dfr2", number(p.dfr2)},   {"dperiod", number(p.dperiod)}, {"dmass", number(p.dmass)},
+    return {{"step", number(p.step)},          {"status", to_string(p.status)}, {"resolved", p.resolved},
+            {"dfr2", number(p.dfr2)},          {"dperiod", number(p.dperiod)},  {"dmass", number(p.dmass)},
             {"tolerance", number(p.tolerance)}};
 }
 
@@ -259,9 +259,9 @@ Json to_json(const Sensitivities& s, double alpha) {
 }
 
 Json to_json(const TravelPoint& p) {
-    return {{"angle", number(p.angle)}, {"status", to_string(p.status)}, {"fr2", number(p.fr2)},
-            {"period", number(p.period)}, {"nlin1", number(p.nlin1)},     {"mass", number(p.mass)},
-            {"xfrc", number(p.xfrc)},   {"yfrc", number(p.yfrc)},        {"torq", number(p.torq)}};
+    return {{"angle", number(p.angle)},   {"status", to_string(p.status)}, {"fr2", number(p.fr2)},
+            {"period", number(p.period)}, {"nlin1", number(p.nlin1)},      {"mass", number(p.mass)},
+            {"xfrc", number(p.xfrc)},     {"yfrc", number(p.yfrc)},        {"torq", number(p.torq)}};
 }
 
 // ---------------------------------------------------------------------------

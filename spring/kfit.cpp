@@ -53,9 +53,7 @@ KfitOutcome KFIT(const Spring& sp, KfitContext& ctx, double wus, Vec3& load, con
     };
     // The Jacobian's three lines, one per element of the load stepped by
     // h, use none of each other's results: they are integrated together.
-    const auto stepped = [&] {
-        return std::array<Vec3, 3>{{{xk + h, yk, d}, {xk, yk + h, d}, {xk, yk, d + h}}};
-    };
+    const auto stepped = [&] { return std::array<Vec3, 3>{{{xk + h, yk, d}, {xk, yk + h, d}, {xk, yk, d + h}}}; };
     auto differences = [&](const BlfEnd& a, const BlfEnd& b, const BlfEnd& c) {
         J = {a.xe, a.ye, a.we, b.xe, b.ye, b.we, c.xe, c.ye, c.we};
         const double e[3] = {ctx.xe, ctx.ye, ctx.we};

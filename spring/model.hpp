@@ -24,14 +24,14 @@ inline constexpr double strn = 280.0;  // reciprocal of the permitted bending st
 // correctly rounded value; the degree follows from it by one division.
 inline constexpr double pi4 = std::numbers::pi / 4.0;
 inline constexpr double rad = pi4 / 45.0;
-inline constexpr double eps = 1e-10;   // convergence tolerance of the clamp-force solve
-inline constexpr double delt = 1e-4;   // difference step of its Jacobian
-inline constexpr int maxblf = 333;     // most BLF calls in one clamp-force solve
-inline constexpr double dphi = 0.01;   // boom angle step of the frequency evaluation, rad
-inline constexpr double dxy = 0.01;    // clamp position step of the search, cm
-inline constexpr int nseg = 64;        // segments of the bending line
-inline constexpr int nseg1 = nseg - 1; // full passes of BLF's segment loop
-inline constexpr int nsrch = 17;       // search passes of a whole run
+inline constexpr double eps = 1e-10;    // convergence tolerance of the clamp-force solve
+inline constexpr double delt = 1e-4;    // difference step of its Jacobian
+inline constexpr int maxblf = 333;      // most BLF calls in one clamp-force solve
+inline constexpr double dphi = 0.01;    // boom angle step of the frequency evaluation, rad
+inline constexpr double dxy = 0.01;     // clamp position step of the search, cm
+inline constexpr int nseg = 64;         // segments of the bending line
+inline constexpr int nseg1 = nseg - 1;  // full passes of BLF's segment loop
+inline constexpr int nsrch = 17;        // search passes of a whole run
 
 }  // namespace model
 

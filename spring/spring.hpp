@@ -66,8 +66,8 @@ struct KfitContext {
     // that converged, cleared by one that gave up; whoever starts a new
     // sequence of solves clears it.
     bool warm = false;
-    int calls = 0;          // BLF calls of the latest solve
-    long long total = 0;    // BLF calls of all solves run in this context
+    int calls = 0;                      // BLF calls of the latest solve
+    long long total = 0;                // BLF calls of all solves run in this context
     fieldio::Printer* trace = nullptr;  // the solver's trace lines go to its console; null: no trace
 };
 

@@ -38,9 +38,21 @@ int main(int argc, char** argv) {
     }
     // The line of examples/leaf.in with the first clamp and the thickness
     // that design(start, 3 kp, 15 s) finds (examples/design_15s.cpp).
-    const Suspension s{.xu = -1.9238388255856012, .yu = -0.7087937571372089, .wu = 30, .xo = 7.625, .yo = -0.71,
-                       .wo = -30, .fl = 10, .ax = 45, .fk = 64, .wi = 2.5, .th = 0.04820435456610021, .em = 2.1e6,
-                       .xki = -0.01, .yki = 0, .di = 11.84};
+    const Suspension s{.xu = -1.9238388255856012,
+                       .yu = -0.7087937571372089,
+                       .wu = 30,
+                       .xo = 7.625,
+                       .yo = -0.71,
+                       .wo = -30,
+                       .fl = 10,
+                       .ax = 45,
+                       .fk = 64,
+                       .wi = 2.5,
+                       .th = 0.04820435456610021,
+                       .em = 2.1e6,
+                       .xki = -0.01,
+                       .yki = 0,
+                       .di = 11.84};
     const Evaluation e = evaluate(s);
     if (!e.converged()) {
         std::cerr << "instrument_picture: the 15 s design did not solve\n";
@@ -50,8 +62,12 @@ int main(int argc, char** argv) {
     const ph::Material& steel = ph::material("spring_steel");
     const ph::Material& brass = ph::material("brass");
     ph::Instrument in;
-    in.flexure = ph::CrossedFlexure{.modulus = steel.modulus, .poisson = steel.poisson, .width = 1.0, .length = 0.5,
-                                    .thickness = 0.005, .strips = 2};
+    in.flexure = ph::CrossedFlexure{.modulus = steel.modulus,
+                                    .poisson = steel.poisson,
+                                    .width = 1.0,
+                                    .length = 0.5,
+                                    .thickness = 0.005,
+                                    .strips = 2};
     in.mass_shape = ph::MassShape::cylinder;
     in.mass_diameter = 6.0;
 

@@ -9,20 +9,28 @@ using detail::num;
 
 const char* to_string(Unknown u) {
     switch (u) {
-        case Unknown::thickness: return "thickness";
-        case Unknown::width: return "width";
-        case Unknown::section: return "section";
+        case Unknown::thickness:
+            return "thickness";
+        case Unknown::width:
+            return "width";
+        case Unknown::section:
+            return "section";
     }
     return "?";
 }
 
 const char* to_string(DesignOutcome o) {
     switch (o) {
-        case DesignOutcome::converged: return "converged";
-        case DesignOutcome::overstrained: return "overstrained";
-        case DesignOutcome::period_unreachable: return "period_unreachable";
-        case DesignOutcome::mass_unreachable: return "mass_unreachable";
-        case DesignOutcome::bad_request: return "bad_request";
+        case DesignOutcome::converged:
+            return "converged";
+        case DesignOutcome::overstrained:
+            return "overstrained";
+        case DesignOutcome::period_unreachable:
+            return "period_unreachable";
+        case DesignOutcome::mass_unreachable:
+            return "mass_unreachable";
+        case DesignOutcome::bad_request:
+            return "bad_request";
     }
     return "?";
 }
@@ -130,7 +138,8 @@ void mend_length(detail::Calls& c, const Step& base, double margin0, const Desig
                 Step held = st, short_of = prev;
                 double m_held = mg, m_short = prev_m;
                 for (int i = 0; i < 8 && m_held - want > 1e-4 * want; ++i) {
-                    const double f = short_of.s.fl + (held.s.fl - short_of.s.fl) * (want - m_short) / (m_held - m_short);
+                    const double f =
+                        short_of.s.fl + (held.s.fl - short_of.s.fl) * (want - m_short) / (m_held - m_short);
                     Suspension u = held.s;
                     u.fl = f;
                     Step trial = design_once(c, u, r);
@@ -158,8 +167,9 @@ void mend_length(detail::Calls& c, const Step& base, double margin0, const Desig
     if (!found && fl_lo == fl_hi)
         m.length_note = "no design at another length could be made near " + num(fl0, 4) + " cm (" + stops + ")";
     else if (!found)
-        m.length_note = "no length from " + num(fl_lo, 4) + " to " + num(fl_hi, 4) + " cm holds it: the margin there runs from " +
-                        num(lowest, 4) + " to " + num(highest, 4) + (stops.empty() ? "" : " (designs stopped " + stops + ")");
+        m.length_note = "no length from " + num(fl_lo, 4) + " to " + num(fl_hi, 4) +
+                        " cm holds it: the margin there runs from " + num(lowest, 4) + " to " + num(highest, 4) +
+                        (stops.empty() ? "" : " (designs stopped " + stops + ")");
 }
 
 }  // namespace
@@ -168,12 +178,18 @@ StrainDesign design(const Suspension& start, const DesignRequest& r, const Model
     StrainDesign d;
     d.suspension = start;
     std::string bad;
-    if (!positive(r.mass_kp)) bad = "the weight " + num(r.mass_kp) + " kp is not a positive finite weight";
-    else if (!positive(r.period_s)) bad = "the period " + num(r.period_s) + " s is not a positive finite period";
-    else if (!positive(r.min_strain_margin)) bad = "the least strain margin " + num(r.min_strain_margin) + " is not positive";
-    else if (!positive(r.material.strain_reciprocal)) bad = "the material's strain reciprocal is not positive";
-    else if (r.budget < 1) bad = "the search budget must be at least 1 pass";
-    else if (!positive(start.th) || !positive(start.wi)) bad = "the start's thickness and width must be positive";
+    if (!positive(r.mass_kp))
+        bad = "the weight " + num(r.mass_kp) + " kp is not a positive finite weight";
+    else if (!positive(r.period_s))
+        bad = "the period " + num(r.period_s) + " s is not a positive finite period";
+    else if (!positive(r.min_strain_margin))
+        bad = "the least strain margin " + num(r.min_strain_margin) + " is not positive";
+    else if (!positive(r.material.strain_reciprocal))
+        bad = "the material's strain reciprocal is not positive";
+    else if (r.budget < 1)
+        bad = "the search budget must be at least 1 pass";
+    else if (!positive(start.th) || !positive(start.wi))
+        bad = "the start's thickness and width must be positive";
     if (!bad.empty()) {
         d.outcome = DesignOutcome::bad_request;
         d.message = "design: " + bad;
@@ -202,9 +218,10 @@ StrainDesign design(const Suspension& start, const DesignRequest& r, const Model
         m.evaluations = static_cast<int>(c.evaluations - before);
         d.message = "design: overstrained: the strain margin " + num(margin, 4) + " is short of the " + num(want, 4) +
                     " asked by " + num(want - margin, 4) + " (rmin " + num(st.e.rmin, 5) + " cm against " +
-                    num(st.s.th * r.material.strain_reciprocal / 2.0 * want, 5) + " cm). At the same period and weight it " +
-                    "holds with a width of " + num(m.width, 5) + " cm at a thickness of " + num(m.thickness, 5) +
-                    " cm (now " + num(st.s.wi, 5) + " and " + num(st.s.th, 5) + " cm)";
+                    num(st.s.th * r.material.strain_reciprocal / 2.0 * want, 5) +
+                    " cm). At the same period and weight it " + "holds with a width of " + num(m.width, 5) +
+                    " cm at a thickness of " + num(m.thickness, 5) + " cm (now " + num(st.s.wi, 5) + " and " +
+                    num(st.s.th, 5) + " cm)";
         if (m.length)
             d.message += ", or with a length of " + num(*m.length, 6) + " cm (now " + num(st.s.fl, 6) + ")";
         else if (r.mend_length)

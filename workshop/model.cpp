@@ -91,8 +91,12 @@ bool solve_section(Suspension& s, const Evaluation& e, double mass_kp, Unknown u
     if (!e.converged() || !(e.mass > 0.0) || !std::isfinite(e.mass)) return false;
     const double ratio = mass_kp / e.mass;  // of E*I, and so of every clamp load
     switch (unknown) {
-        case Unknown::thickness: s.th *= std::cbrt(ratio); break;
-        case Unknown::width: s.wi *= ratio; break;
+        case Unknown::thickness:
+            s.th *= std::cbrt(ratio);
+            break;
+        case Unknown::width:
+            s.wi *= ratio;
+            break;
         case Unknown::section: {
             // The thickness at which the margin is min_margin, a hair inside
             // it so that the scatter of rmin does not put it just outside.

@@ -14,19 +14,26 @@ using detail::num;
 
 const char* to_string(Objective o) {
     switch (o) {
-        case Objective::tolerance: return "tolerance";
-        case Objective::travel: return "travel";
-        case Objective::both: return "both";
-        case Objective::custom: return "custom";
+        case Objective::tolerance:
+            return "tolerance";
+        case Objective::travel:
+            return "travel";
+        case Objective::both:
+            return "both";
+        case Objective::custom:
+            return "custom";
     }
     return "?";
 }
 
 const char* to_string(OptimizeOutcome o) {
     switch (o) {
-        case OptimizeOutcome::optimised: return "optimised";
-        case OptimizeOutcome::infeasible: return "infeasible";
-        case OptimizeOutcome::bad_request: return "bad_request";
+        case OptimizeOutcome::optimised:
+            return "optimised";
+        case OptimizeOutcome::infeasible:
+            return "infeasible";
+        case OptimizeOutcome::bad_request:
+            return "bad_request";
     }
     return "?";
 }
@@ -54,10 +61,14 @@ double value_of(const Suspension& s, std::string_view name) { return *field(s, n
 
 double objective_of(const Candidate& k, const OptimizeRequest& r) {
     switch (r.objective) {
-        case Objective::tolerance: return std::log(k.least_tolerance);
-        case Objective::travel: return std::log(k.travel_mm);
-        case Objective::both: return std::log(k.least_tolerance) + std::log(k.travel_mm);
-        case Objective::custom: return r.custom ? r.custom(k) : nan;
+        case Objective::tolerance:
+            return std::log(k.least_tolerance);
+        case Objective::travel:
+            return std::log(k.travel_mm);
+        case Objective::both:
+            return std::log(k.least_tolerance) + std::log(k.travel_mm);
+        case Objective::custom:
+            return r.custom ? r.custom(k) : nan;
     }
     return nan;
 }
@@ -224,7 +235,8 @@ void nlopt_constraints(unsigned m, double* result, unsigned n, const double* x, 
             continue;
         }
         const auto b = run.r.bounds.find(s[i].name);
-        const double scale = b != run.r.bounds.end() ? std::max(b->second.hi - b->second.lo, 1e-12) : std::fabs(s[i].bound);
+        const double scale =
+            b != run.r.bounds.end() ? std::max(b->second.hi - b->second.lo, 1e-12) : std::fabs(s[i].bound);
         result[i] = -s[i].slack / scale;
     }
 }
@@ -241,13 +253,16 @@ std::string check_request(const Suspension& start, const OptimizeRequest& r, std
     if (r.max_candidates < 1) return "max_candidates must be at least 1";
     for (const auto& [name, g] : r.bounds) {
         if (!is_free(name, r.unknown) && !is_result(name, r.unknown))
-            return "no range can be given for \"" + name + "\" (free: wu xo yo wo fl fk ax mass_arm, wi or th as the unknown leaves them; constraints on the result: xu yu and the solved section)";
+            return "no range can be given for \"" + name +
+                   "\" (free: wu xo yo wo fl fk ax mass_arm, wi or th as the unknown leaves them; constraints on the "
+                   "result: xu yu and the solved section)";
         if (!std::isfinite(g.lo) || !std::isfinite(g.hi) || !(g.lo <= g.hi))
             return "the range of " + name + " [" + num(g.lo) + ", " + num(g.hi) + "] is empty or not finite";
         if (is_free(name, r.unknown)) {
             const double v = value_of(start, name);
             if (v < g.lo || v > g.hi)
-                return "the start's " + name + " " + num(v) + " lies outside its range [" + num(g.lo) + ", " + num(g.hi) + "]";
+                return "the start's " + name + " " + num(v) + " lies outside its range [" + num(g.lo) + ", " +
+                       num(g.hi) + "]";
             if (g.hi > g.lo) free.push_back(name);
         }
     }
@@ -294,11 +309,21 @@ OptimizeResult optimize(const Suspension& start, const OptimizeRequest& r, const
         double f = 0.0;
         try {
             switch (opt.optimize(x, f)) {
-                case nlopt::XTOL_REACHED: out.stop = "the step fell below xtol"; break;
-                case nlopt::FTOL_REACHED: out.stop = "the objective settled"; break;
-                case nlopt::MAXEVAL_REACHED: out.stop = "max_candidates assessed"; break;
-                case nlopt::MAXTIME_REACHED: out.stop = "max_seconds spent"; break;
-                default: out.stop = "the optimiser stopped"; break;
+                case nlopt::XTOL_REACHED:
+                    out.stop = "the step fell below xtol";
+                    break;
+                case nlopt::FTOL_REACHED:
+                    out.stop = "the objective settled";
+                    break;
+                case nlopt::MAXEVAL_REACHED:
+                    out.stop = "max_candidates assessed";
+                    break;
+                case nlopt::MAXTIME_REACHED:
+                    out.stop = "max_seconds spent";
+                    break;
+                default:
+                    out.stop = "the optimiser stopped";
+                    break;
             }
         } catch (const nlopt::forced_stop&) {
             out.stop = "stopped by the progress callback";
@@ -319,15 +344,17 @@ OptimizeResult optimize(const Suspension& start, const OptimizeRequest& r, const
     std::vector<std::string> moved = free;
     for (const std::string_view f : {"xu", "yu", "th", "wi"})
         if (std::find(moved.begin(), moved.end(), f) == moved.end()) moved.emplace_back(f);
-    for (const std::string& f : moved)
-        out.moved.push_back({f, value_of(start, f), value_of(out.best.suspension, f)});
+    for (const std::string& f : moved) out.moved.push_back({f, value_of(start, f), value_of(out.best.suspension, f)});
     if (!run.best) {
         if (!out.best.period_held) {
-            out.message = "optimize: no candidate held the period of " + num(r.period_s) + " s (" + out.best.message + ")";
+            out.message =
+                "optimize: no candidate held the period of " + num(r.period_s) + " s (" + out.best.message + ")";
         } else {
             out.message = "optimize: no candidate met every constraint; the nearest misses";
             for (const Slack& s : out.slacks)
-                if (!s.holds()) out.message += " " + s.name + " (" + num(s.value) + " against " + num(s.bound) + ", short by " + num(-s.slack) + ")";
+                if (!s.holds())
+                    out.message += " " + s.name + " (" + num(s.value) + " against " + num(s.bound) + ", short by " +
+                                   num(-s.slack) + ")";
         }
     }
     return out;

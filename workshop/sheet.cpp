@@ -23,10 +23,14 @@ std::string f(double v, int decimals = 3) {
 std::string esc(const std::string& t) {
     std::string o;
     for (const char c : t) {
-        if (c == '<') o += "&lt;";
-        else if (c == '>') o += "&gt;";
-        else if (c == '&') o += "&amp;";
-        else o += c;
+        if (c == '<')
+            o += "&lt;";
+        else if (c == '>')
+            o += "&gt;";
+        else if (c == '&')
+            o += "&amp;";
+        else
+            o += c;
     }
     return o;
 }
@@ -34,11 +38,12 @@ std::string esc(const std::string& t) {
 struct Page {
     std::string out;
     void text(double x, double y, const std::string& t, double size = 3.0, const char* extra = "") {
-        out += "<text x=\"" + f(x) + "\" y=\"" + f(y) + "\" font-size=\"" + f(size, 2) + "\"" + extra + ">" + esc(t) + "</text>\n";
+        out += "<text x=\"" + f(x) + "\" y=\"" + f(y) + "\" font-size=\"" + f(size, 2) + "\"" + extra + ">" + esc(t) +
+               "</text>\n";
     }
     void line(double x1, double y1, double x2, double y2, double width, const char* colour, const char* extra = "") {
-        out += "<line x1=\"" + f(x1) + "\" y1=\"" + f(y1) + "\" x2=\"" + f(x2) + "\" y2=\"" + f(y2) +
-               "\" stroke=\"" + colour + "\" stroke-width=\"" + f(width) + "\"" + extra + "/>\n";
+        out += "<line x1=\"" + f(x1) + "\" y1=\"" + f(y1) + "\" x2=\"" + f(x2) + "\" y2=\"" + f(y2) + "\" stroke=\"" +
+               colour + "\" stroke-width=\"" + f(width) + "\"" + extra + "/>\n";
     }
     void circle(double x, double y, double r, const char* attrs) {
         out += "<circle cx=\"" + f(x) + "\" cy=\"" + f(y) + "\" r=\"" + f(r) + "\" " + attrs + "/>\n";
@@ -65,7 +70,8 @@ BuildSheet build_sheet(const Suspension& s, const SheetOptions& o, const Model& 
     }
     x0 -= 1.0, x1 += 1.0, y0 -= 1.5, y1 += 1.0;
     const double room_w = page_w - 2.0 * margin;
-    b.scale = std::max(1, static_cast<int>(std::ceil(std::max((x1 - x0) * 10.0 / room_w, (y1 - y0) * 10.0 / drawing_h) - 1e-9)));
+    b.scale = std::max(
+        1, static_cast<int>(std::ceil(std::max((x1 - x0) * 10.0 / room_w, (y1 - y0) * 10.0 / drawing_h) - 1e-9)));
     const double k = 10.0 / b.scale;  // page mm per cm of the suspension
     // The hinge placed so that the drawing is centred in its box; y up.
     const double ox = margin + (room_w - (x1 - x0) * k) / 2.0 - x0 * k;
@@ -74,13 +80,15 @@ BuildSheet build_sheet(const Suspension& s, const SheetOptions& o, const Model& 
     auto py = [&](double y) { return oy - y * k; };
 
     Page p;
-    p.out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" "
-            "width=\"210mm\" height=\"297mm\" viewBox=\"0 0 210 297\" font-family=\"sans-serif\">\n<title>" +
-            esc(o.title) + ": build sheet</title>\n";
+    p.out =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" "
+        "width=\"210mm\" height=\"297mm\" viewBox=\"0 0 210 297\" font-family=\"sans-serif\">\n<title>" +
+        esc(o.title) + ": build sheet</title>\n";
     p.text(margin, 16, o.title + ": build sheet", 6.0, " font-weight=\"bold\"");
     const double period = e.period().value_or(NAN);
-    p.text(margin, 23, "period " + f(period, 3) + " s, weight " + f(e.mass, 4) + " kp, strain margin " +
-                           f(r.strain_margin, 3) + ", hinge clearance " + f(r.clearance.distance * 10.0, 2) + " mm",
+    p.text(margin, 23,
+           "period " + f(period, 3) + " s, weight " + f(e.mass, 4) + " kp, strain margin " + f(r.strain_margin, 3) +
+               ", hinge clearance " + f(r.clearance.distance * 10.0, 2) + " mm",
            3.5);
     p.text(margin, drawing_top - 1.5,
            b.scale == 1 ? "drawing 1:1 (print at 100 %), cm from the hinge"
@@ -107,8 +115,8 @@ BuildSheet build_sheet(const Suspension& s, const SheetOptions& o, const Model& 
            " fill=\"#a0522d\"");
     // The spring at the central boom position, drawn its thickness wide.
     if (!spring.empty()) {
-        p.out += "<polyline id=\"spring\" fill=\"none\" stroke=\"#1f4e9c\" stroke-width=\"" + f(std::max(s.th * k, 0.25)) +
-                 "\" points=\"";
+        p.out += "<polyline id=\"spring\" fill=\"none\" stroke=\"#1f4e9c\" stroke-width=\"" +
+                 f(std::max(s.th * k, 0.25)) + "\" points=\"";
         for (const Point& q : spring) p.out += f(px(q.x)) + "," + f(py(q.y)) + " ";
         p.out += "\"/>\n";
     }
@@ -124,22 +132,25 @@ BuildSheet build_sheet(const Suspension& s, const SheetOptions& o, const Model& 
     clamp("first-clamp", s.xu, s.yu, s.wu,
           "first clamp (" + f(s.xu, 5) + ", " + f(s.yu, 5) + ") cm, " + f(s.wu, 3) + " deg", 7.0, true);
     clamp("second-clamp", e.xo, e.yo, e.wo,
-          "second clamp (" + f(e.xo, 5) + ", " + f(e.yo, 5) + ") cm, " + f(e.wo, 3) + " deg", 11.5 + (e.yo - s.yu) * k, false);
+          "second clamp (" + f(e.xo, 5) + ", " + f(e.yo, 5) + ") cm, " + f(e.wo, 3) + " deg", 11.5 + (e.yo - s.yu) * k,
+          false);
 
     // The spring blank and its forming template, 1:1.
     double y = drawing_top + drawing_h + 9;
     p.text(margin, y, "Spring blank", 4.0, " font-weight=\"bold\"");
     y += 6;
-    p.text(margin, y, "length " + f(s.fl, 4) + " cm, width " + f(s.wi, 4) + " cm, thickness " + f(s.th * 10.0, 4) +
-                          " mm, modulus " + f(s.em, 0) + " kp/cm^2",
+    p.text(margin, y,
+           "length " + f(s.fl, 4) + " cm, width " + f(s.wi, 4) + " cm, thickness " + f(s.th * 10.0, 4) +
+               " mm, modulus " + f(s.em, 0) + " kp/cm^2",
            3.0);
     const double turning = s.fk * deg;
     y += 5;
     if (std::fabs(turning) > 1e-12) {
         b.arc_radius = s.fl / std::fabs(turning);
         b.arc_chord = 2.0 * b.arc_radius * std::sin(std::fabs(turning) / 2.0);
-        p.text(margin, y, "formed unloaded to an arc of radius " + f(b.arc_radius, 3) + " cm, turning " + f(s.fk, 3) +
-                              " deg end to end (chord " + f(b.arc_chord, 3) + " cm); template at 1:1:",
+        p.text(margin, y,
+               "formed unloaded to an arc of radius " + f(b.arc_radius, 3) + " cm, turning " + f(s.fk, 3) +
+                   " deg end to end (chord " + f(b.arc_chord, 3) + " cm); template at 1:1:",
                3.0);
         // The template: the arc at 1:1, its chord level, its bulge down.
         const double R = b.arc_radius * 10.0, c = b.arc_chord * 10.0;
@@ -167,13 +178,16 @@ BuildSheet build_sheet(const Suspension& s, const SheetOptions& o, const Model& 
     const char* head[] = {"parameter", "tolerance", "per turn", "period/turn", "re-trim/turn", "tolerance in a turn"};
     for (int i = 0; i < 6; ++i) p.text(col[i], y, head[i], 2.8, " font-weight=\"bold\"");
     y += 4.2;
-    p.text(margin, y, "(clamp screws of " + f(o.screw_pitch_mm, 2) + " mm pitch; the tilt by a levelling screw " +
-                          f(o.tilt_lever_mm, 0) + " mm from the line it tilts about)", 2.6);
+    p.text(margin, y,
+           "(clamp screws of " + f(o.screw_pitch_mm, 2) + " mm pitch; the tilt by a levelling screw " +
+               f(o.tilt_lever_mm, 0) + " mm from the line it tilts about)",
+           2.6);
     for (const Tolerance& t : r.tolerances) {
         if (t.name == "em" || t.name == "th") continue;
         y += 4.2;
         p.text(col[0], y, std::string(t.name), 2.8);
-        p.text(col[1], y, "+-" + (std::isfinite(t.value) ? f(t.value, 3) : std::string("any")) + " " + std::string(t.unit), 2.8);
+        p.text(col[1], y,
+               "+-" + (std::isfinite(t.value) ? f(t.value, 3) : std::string("any")) + " " + std::string(t.unit), 2.8);
         const bool screw = t.name == "xu" || t.name == "yu" || t.name == "xo" || t.name == "yo" || t.name == "ax";
         if (!screw) continue;
         ScrewTurn st;
@@ -190,13 +204,15 @@ BuildSheet build_sheet(const Suspension& s, const SheetOptions& o, const Model& 
         b.screws.push_back(st);
     }
     y += 7;
-    p.text(margin, y, "Drift " + f(r.drift_mm_per_K, 3) + " mm/K of the mass along its path (alpha " +
-                          f(o.material.alpha * 1e6, 1) + "e-6/K); the re-trim that holds the boom " +
-                          f(r.mass_trim_g_per_K, 3) + " g/K",
+    p.text(margin, y,
+           "Drift " + f(r.drift_mm_per_K, 3) + " mm/K of the mass along its path (alpha " +
+               f(o.material.alpha * 1e6, 1) + "e-6/K); the re-trim that holds the boom " + f(r.mass_trim_g_per_K, 3) +
+               " g/K",
            3.0);
     y += 5;
-    p.text(margin, y, "Travel within 10 % of the period: " + f(r.travel.low_mm, 3) + " to +" + f(r.travel.high_mm, 3) +
-                          " mm at the mass",
+    p.text(margin, y,
+           "Travel within 10 % of the period: " + f(r.travel.low_mm, 3) + " to +" + f(r.travel.high_mm, 3) +
+               " mm at the mass",
            3.0);
     p.out += "</svg>\n";
     b.svg = std::move(p.out);

@@ -11,13 +11,20 @@ using detail::num;
 
 const char* to_string(Knob k) {
     switch (k) {
-        case Knob::ax: return "ax";
-        case Knob::xu: return "xu";
-        case Knob::yu: return "yu";
-        case Knob::xo: return "xo";
-        case Knob::yo: return "yo";
-        case Knob::mass_arm: return "mass_arm";
-        case Knob::trim: return "trim";
+        case Knob::ax:
+            return "ax";
+        case Knob::xu:
+            return "xu";
+        case Knob::yu:
+            return "yu";
+        case Knob::xo:
+            return "xo";
+        case Knob::yo:
+            return "yo";
+        case Knob::mass_arm:
+            return "mass_arm";
+        case Knob::trim:
+            return "trim";
     }
     return "?";
 }
@@ -30,10 +37,14 @@ std::optional<Knob> knob_from(std::string_view name) {
 
 const char* to_string(TuneOutcome o) {
     switch (o) {
-        case TuneOutcome::tuned: return "tuned";
-        case TuneOutcome::unexplained: return "unexplained";
-        case TuneOutcome::unreachable: return "unreachable";
-        case TuneOutcome::bad_request: return "bad_request";
+        case TuneOutcome::tuned:
+            return "tuned";
+        case TuneOutcome::unexplained:
+            return "unexplained";
+        case TuneOutcome::unreachable:
+            return "unreachable";
+        case TuneOutcome::bad_request:
+            return "bad_request";
     }
     return "?";
 }
@@ -48,7 +59,9 @@ constexpr double max_rest_angle = 0.3;
 // The bound never below a tenth of fr2_floor (the solves' scatter), which
 // keeps the long periods resolvable.
 constexpr double fr2_rtol = 1e-7;
-bool close(double fr2, double want) { return std::fabs(fr2 - want) <= std::max(fr2_rtol * std::fabs(want), fr2_floor / 10.0); }
+bool close(double fr2, double want) {
+    return std::fabs(fr2 - want) <= std::max(fr2_rtol * std::fabs(want), fr2_floor / 10.0);
+}
 
 Suspension with(const Suspension& s, Knob k, double delta) {
     Suspension t = s;
@@ -74,7 +87,9 @@ Reading reading_of(const TravelPoint& p, double mass_arm, int evaluations) {
 // regula falsi (Illinois) within the bracket.
 Reading rest(detail::Calls& c, const Suspension& s, double weight) {
     const long long before = c.evaluations;
-    auto done = [&](const TravelPoint& p) { return reading_of(p, s.mass_arm, static_cast<int>(c.evaluations - before)); };
+    auto done = [&](const TravelPoint& p) {
+        return reading_of(p, s.mass_arm, static_cast<int>(c.evaluations - before));
+    };
     TravelPoint a = c.turned(s, 0.0);
     if (a.status != EvalStatus::converged) return done(a);
     double fa = a.mass - weight;
@@ -93,7 +108,8 @@ Reading rest(detail::Calls& c, const Suspension& s, double weight) {
             Reading r = done(b);
             r.found = false;
             r.message = "the boom finds no rest within " + num(max_rest_angle) + " rad of its centre under " +
-                        num(weight, 8) + " kp (the spring holds " + num(b.mass, 8) + " kp at " + num(b.angle, 4) + " rad)";
+                        num(weight, 8) + " kp (the spring holds " + num(b.mass, 8) + " kp at " + num(b.angle, 4) +
+                        " rad)";
             return r;
         }
         a = b;
@@ -209,8 +225,8 @@ Root trim_angle(detail::Calls& c, const Suspension& s, const Evaluation& base, d
     return secant(g, from_angle, r0.fr2, guess == from_angle ? guess * 1.1 + 1e-6 : guess, fr2_want);
 }
 
-Explained explain(detail::Calls& c, const Suspension& built, const Evaluation& base, Knob k, double fr2_m,
-                  bool centred, double dfr2) {
+Explained explain(detail::Calls& c, const Suspension& built, const Evaluation& base, Knob k, double fr2_m, bool centred,
+                  double dfr2) {
     Explained x;
     if (k == Knob::trim) {
         if (centred) {
@@ -227,7 +243,8 @@ Explained explain(detail::Calls& c, const Suspension& built, const Evaluation& b
             if (!best || std::fabs(e.error) < std::fabs(best->error)) best = e;
         }
         if (best) return *best;
-        x.message = "no weight off the balanced one brings the boom to rest where it reads " + num(1.0 / std::sqrt(fr2_m)) + " s";
+        x.message = "no weight off the balanced one brings the boom to rest where it reads " +
+                    num(1.0 / std::sqrt(fr2_m)) + " s";
         return x;
     }
     if (!std::isfinite(dfr2) || dfr2 == 0.0) {
@@ -322,16 +339,19 @@ Tuning tune(const Suspension& built, const TuneRequest& req, const Model& model)
         // the trim moves the rest angle on the same side.
         const int side = x.angle >= 0.0 ? 1 : -1;
         if (t.target_period > *base.period() * (1.0 + period_tolerance / 2.0) && base.nlin2 > 0.0)
-            return finish(TuneOutcome::unreachable, "a trim weight moves the boom off its centre, where the period is "
-                                                    "longest, " + num(*base.period()) + " s: it cannot reach " +
-                                                    num(t.target_period) + " s");
+            return finish(TuneOutcome::unreachable,
+                          "a trim weight moves the boom off its centre, where the period is "
+                          "longest, " +
+                              num(*base.period()) + " s: it cannot reach " + num(t.target_period) + " s");
         const Root r = trim_angle(c, built, base, fr2_t, x.angle, side);
-        if (!r.found) return finish(TuneOutcome::unreachable, "no trim weight brings the boom to rest where it reads " +
-                                                                   num(t.target_period) + " s");
+        if (!r.found)
+            return finish(TuneOutcome::unreachable,
+                          "no trim weight brings the boom to rest where it reads " + num(t.target_period) + " s");
         t.correction = t.linear_correction = r.at.weight_kp - (base.mass + t.error);
         t.check = t.untrimmed = r.at;
-        return finish(std::fabs(*r.at.period / t.target_period - 1.0) <= period_tolerance / 2.0 ? TuneOutcome::tuned
-                                                                                                 : TuneOutcome::unreachable,
+        return finish(std::fabs(*r.at.period / t.target_period - 1.0) <= period_tolerance / 2.0
+                          ? TuneOutcome::tuned
+                          : TuneOutcome::unreachable,
                       "");
     }
 
@@ -353,7 +373,8 @@ Tuning tune(const Suspension& built, const TuneRequest& req, const Model& model)
     t.retrim = r.at.weight_kp - weight_now;
     t.untrimmed = rest(c, t.suspension, weight_now);
     const bool held = r.at.period && std::fabs(*r.at.period / t.target_period - 1.0) <= period_tolerance / 2.0;
-    return finish(held ? TuneOutcome::tuned : TuneOutcome::unreachable, held ? "" : "the check does not read the target");
+    return finish(held ? TuneOutcome::tuned : TuneOutcome::unreachable,
+                  held ? "" : "the check does not read the target");
 }
 
 }  // namespace quelvint::workshop

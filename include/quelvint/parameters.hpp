@@ -88,7 +88,7 @@ struct Parameter {
     Constraint constraint = Constraint::any;
     int leaf_field = no_leaf_field;  // its place among the fifteen fields of a leaf.in line, from 0
     StepKind step = StepKind::none;
-    int sensitivity = -1;  // its place in the list of sensitivities(), from 0; -1 when it has none
+    int sensitivity = -1;            // its place in the list of sensitivities(), from 0; -1 when it has none
     std::optional<double> fallback;  // the value when not given; none: it must be given
     std::string_view group;          // the part of the instrument it belongs to, for forms
     double Owner::*member = nullptr;
@@ -130,8 +130,8 @@ inline constexpr std::array<SuspensionParameter, 16> suspension_parameters = {{
      "Spring", &Suspension::fl},
     {"ax", "degrees", "axis of sensitivity against the vertical", "axis of sensitivity against the vertical", "",
      Constraint::any, 7, StepKind::angle, 7, std::nullopt, "Mass and axis", &Suspension::ax},
-    {"fk", "degrees", "unloaded curvature: end-to-end turning without load", "unloaded curvature", "",
-     Constraint::any, 8, StepKind::angle, 11, std::nullopt, "Spring", &Suspension::fk},
+    {"fk", "degrees", "unloaded curvature: end-to-end turning without load", "unloaded curvature", "", Constraint::any,
+     8, StepKind::angle, 11, std::nullopt, "Spring", &Suspension::fk},
     {"wi", "cm", "width of the spring", "width", "spring", Constraint::positive, 9, StepKind::none, -1, std::nullopt,
      "Spring", &Suspension::wi},
     {"th", "cm", "thickness of the spring", "thickness", "spring", Constraint::positive, 10, StepKind::relative, 8,
@@ -150,8 +150,7 @@ inline constexpr std::array<SuspensionParameter, 16> suspension_parameters = {{
 
 // The row of `name` in a table, or nullptr.
 template <class Owner, std::size_t N>
-constexpr const Parameter<Owner>* find_parameter(const std::array<Parameter<Owner>, N>& table,
-                                                 std::string_view name) {
+constexpr const Parameter<Owner>* find_parameter(const std::array<Parameter<Owner>, N>& table, std::string_view name) {
     for (const Parameter<Owner>& p : table)
         if (p.name == name) return &p;
     return nullptr;

@@ -148,9 +148,9 @@ std::vector<Point> bending_line(const Suspension& s, const Instrument& in = {}, 
 // Period against amplitude.
 
 struct AmplitudePoint {
-    double amplitude = 0.0;  // release displacement of the mass along its path, cm (positive: up)
-    double other_turn = 0.0; // where the swing turns on the other side, cm
-    double period = 0.0;     // s; NaN when the potential has no well there
+    double amplitude = 0.0;   // release displacement of the mass along its path, cm (positive: up)
+    double other_turn = 0.0;  // where the swing turns on the other side, cm
+    double period = 0.0;      // s; NaN when the potential has no well there
 };
 
 // The free oscillation of the boom with the weight fixed at its balanced
@@ -174,10 +174,10 @@ Thermal thermal(const Material& spring, const Material& frame);
 struct TemperatureWindow {
     Status status = Status::converged;
     // Linear figures at the design temperature, the weight fixed.
-    double drift_per_kelvin = 0.0;       // displacement of the mass along its path, cm/K (positive up)
+    double drift_per_kelvin = 0.0;          // displacement of the mass along its path, cm/K (positive up)
     double modulus_drift_per_kelvin = 0.0;  // the same with the modulus alone
-    double fr2_per_kelvin = 0.0;         // d fr2/dT at the displaced rest position, 1/(s^2 K)
-    double period_per_kelvin = 0.0;      // s/K
+    double fr2_per_kelvin = 0.0;            // d fr2/dT at the displaced rest position, 1/(s^2 K)
+    double period_per_kelvin = 0.0;         // s/K
     // How far the temperature may go, K, each way, before the boom's rest
     // position leaves +-travel at the mass or the period leaves +-10 %:
     double linear_low = 0.0, linear_high = 0.0;  // from the linear figures
@@ -191,9 +191,8 @@ struct TemperatureWindow {
 // expansions of `t`, and the window within +-max_kelvin.  status invalid for
 // an invalid suspension, solve_failed when the design temperature has no
 // solve or no period (fr2 <= 0).
-TemperatureWindow temperature_window(const Suspension& s, const Thermal& t, double travel_cm,
-                                     const Instrument& in = {}, const Options& o = {},
-                                     double max_kelvin = 10.0);
+TemperatureWindow temperature_window(const Suspension& s, const Thermal& t, double travel_cm, const Instrument& in = {},
+                                     const Options& o = {}, double max_kelvin = 10.0);
 
 // The boom's rest position and small-amplitude period at temperature offset
 // dT with the weight of the design temperature held: the mass's displacement

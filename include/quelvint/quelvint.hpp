@@ -26,8 +26,8 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -213,8 +213,8 @@ struct SearchOptions {
 struct SearchPass {
     double xu = 0.0;
     double yu = 0.0;
-    double fr2 = 0.0;   // mean fr2, 1/s^2
-    double nlin = 0.0;  // mean nlin1, 1/(s^2 cm)
+    double fr2 = 0.0;        // mean fr2, 1/s^2
+    double nlin = 0.0;       // mean nlin1, 1/(s^2 cm)
     bool step_taken = true;  // false: no slopes, or a step that is not finite
 };
 
@@ -229,8 +229,8 @@ const char* to_string(SearchStop);
 struct SearchResult {
     std::vector<SearchPass> passes;
     SearchStop stop = SearchStop::converged;
-    Suspension end;    // where the search left the first clamp (and, for an arc, the second)
-    Evaluation final;  // the evaluation there, from the load estimates the search carried
+    Suspension end;           // where the search left the first clamp (and, for an arc, the second)
+    Evaluation final;         // the evaluation there, from the load estimates the search carried
     int budget_left = 0;      // the budget after the search (the astatic search always makes one pass)
     long long blf_calls = 0;  // bending-line integrations of the passes and the final evaluation
     // Frequency evaluations made (five clamp-force solves each): four per
@@ -293,8 +293,8 @@ std::vector<Point> bending_line(const Suspension& s, double boom_angle = 0.0);
 // neighbours, nor from a spring that holds no period at all (fr2 <= 0), so
 // such a target is refused as unreachable with the start evaluated only.
 inline constexpr double period_tolerance = 1e-3;
-inline constexpr double fr2_floor = 1e-9;    // 1/s^2
-inline constexpr double nlin1_floor = 1e-5;  // 1/(s^2 cm)
+inline constexpr double fr2_floor = 1e-9;         // 1/s^2
+inline constexpr double nlin1_floor = 1e-5;       // 1/(s^2 cm)
 inline constexpr double longest_period = 1000.0;  // s: sqrt(period_tolerance / fr2_floor)
 
 // The searches' tuning, which a caller has no need to set: a period search
@@ -402,10 +402,10 @@ Suspension thickness_for_mass(const Suspension& s, double mass_kp);
 Suspension thickness_for_mass(const Suspension& s, double mass_kp, const ModelOptions& m);
 
 enum class DesignStop {
-    converged,          // mass and period both hold at `design`
-    rounds_spent,       // design_rounds period searches made first
-    mass_unreachable,   // the thickness solve failed (see thickness_stop)
-    period_unreachable, // the period search did not reach the target (see period_stop)
+    converged,           // mass and period both hold at `design`
+    rounds_spent,        // design_rounds period searches made first
+    mass_unreachable,    // the thickness solve failed (see thickness_stop)
+    period_unreachable,  // the period search did not reach the target (see period_stop)
 };
 const char* to_string(DesignStop);
 
@@ -416,19 +416,19 @@ inline constexpr int design_rounds = 4;
 struct DesignStep {
     enum class Kind { period, thickness };
     Kind kind = Kind::period;
-    int evaluations = 0;  // frequency evaluations this step made
+    int evaluations = 0;                  // frequency evaluations this step made
     double xu = 0.0, yu = 0.0, th = 0.0;  // the suspension after it, cm
     double fr2 = 0.0, nlin1 = 0.0, mass = 0.0;
 };
 
 struct DesignResult {
     DesignStop stop = DesignStop::converged;
-    Suspension design;      // the suspension found (or where the alternation stopped)
-    Evaluation evaluation;  // its evaluation
-    int rounds = 0;         // thickness solves and period searches, alternated
-    long long evaluations = 0;  // frequency evaluations of all steps
-    std::vector<DesignStep> steps;  // in the order made
-    SearchStop period_stop = SearchStop::converged;         // the last period search's
+    Suspension design;                                        // the suspension found (or where the alternation stopped)
+    Evaluation evaluation;                                    // its evaluation
+    int rounds = 0;                                           // thickness solves and period searches, alternated
+    long long evaluations = 0;                                // frequency evaluations of all steps
+    std::vector<DesignStep> steps;                            // in the order made
+    SearchStop period_stop = SearchStop::converged;           // the last period search's
     ThicknessStop thickness_stop = ThicknessStop::converged;  // the last thickness solve's
     double strain_margin() const { return evaluation.strain_margin(); }
     // A design that holds mass and period may still exceed the strain
@@ -462,17 +462,17 @@ DesignResult design(const Suspension& start, double mass_kp, double period_s, in
 // trims the mass after assembly sees it.  (Without that trim the boom
 // moves instead, which drift_per_kelvin and travel() describe.)
 struct Sensitivity {
-    std::string_view name;  // xu yu wu xo yo wo fl ax th em mass_arm fk
-    double step = 0.0;      // the central-difference step used, in the parameter's unit
+    std::string_view name;                      // xu yu wu xo yo wo fl ax th em mass_arm fk
+    double step = 0.0;                          // the central-difference step used, in the parameter's unit
     EvalStatus status = EvalStatus::converged;  // solve_failed: a solve at p +- step gave up, dfr2 and dmass NaN
     // false: fr2 changed by no more than fr2_floor (ten times the solves'
     // scatter) over the two steps, so dfr2 and dperiod are given as 0 and
     // the tolerance as infinite.  So it is for th and em, which do not
     // enter fr2 at the balanced weight (see above); wi would be the same.
     bool resolved = true;
-    double dfr2 = 0.0;      // d fr2 / dp, 1/s^2 per unit
+    double dfr2 = 0.0;                    // d fr2 / dp, 1/s^2 per unit
     std::optional<double> dperiod = 0.0;  // d T / dp = -dfr2 / (2 fr2^1.5), s per unit; none unless fr2 > 0
-    double dmass = 0.0;     // d mass / dp, kp per unit: the trim the change asks for
+    double dmass = 0.0;                   // d mass / dp, kp per unit: the trim the change asks for
     // The building tolerance: the change of p, either way, within which the
     // period stays within 10 %.  fr2 is very nearly linear in the
     // parameters over such a change (the period is not), and lengthening
@@ -513,10 +513,10 @@ Sensitivities sensitivities(const Suspension& s, double step_scale, unsigned job
 struct TravelPoint {
     double angle = 0.0;  // boom angle from the central position, rad (positive raises the mass)
     EvalStatus status = EvalStatus::converged;
-    double fr2 = 0.0;    // 1/s^2 at that position
-    std::optional<double> period;  // s
-    double nlin1 = 0.0;  // 1/(s^2 cm) there
-    double mass = 0.0;   // the weight that holds the boom there, kp
+    double fr2 = 0.0;                           // 1/s^2 at that position
+    std::optional<double> period;               // s
+    double nlin1 = 0.0;                         // 1/(s^2 cm) there
+    double mass = 0.0;                          // the weight that holds the boom there, kp
     double xfrc = 0.0, yfrc = 0.0, torq = 0.0;  // clamp load there, kp and kp*cm
 };
 

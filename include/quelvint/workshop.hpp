@@ -165,8 +165,8 @@ struct DesignRequest {
 // of 1: wi*mass/masslim).  The length moves the geometry: each trial is a
 // new design (period search and the section solve).
 struct Mend {
-    double thickness = 0.0;  // cm: the thickest spring that holds the margin ...
-    double width = 0.0;      // cm: ... and the width at which it holds the weight
+    double thickness = 0.0;        // cm: the thickest spring that holds the margin ...
+    double width = 0.0;            // cm: ... and the width at which it holds the weight
     std::optional<double> length;  // cm: a length that holds the margin with the unknown solved as asked
     Suspension at_length;          // the design at that length
     std::string length_note;       // what the length search found when no length did
@@ -199,15 +199,18 @@ StrainDesign design(const Suspension& start, const DesignRequest& request, const
 
 // The one adjustment the builder makes.
 enum class Knob {
-    ax,        // the frame's tilt: the axis of sensitivity, degrees
-    xu, yu,    // the first clamp, one coordinate, cm
-    xo, yo,    // the second clamp, one coordinate, cm
+    ax,  // the frame's tilt: the axis of sensitivity, degrees
+    xu,
+    yu,  // the first clamp, one coordinate, cm
+    xo,
+    yo,        // the second clamp, one coordinate, cm
     mass_arm,  // the mass moved along the boom, its weight kept, cm
     trim,      // a trim weight added at the mass, kp: the boom moves to rest elsewhere
 };
 const char* to_string(Knob);
 std::optional<Knob> knob_from(std::string_view name);
-inline constexpr std::array<Knob, 7> knobs = {Knob::ax, Knob::xu, Knob::yu, Knob::xo, Knob::yo, Knob::mass_arm, Knob::trim};
+inline constexpr std::array<Knob, 7> knobs = {Knob::ax, Knob::xu,       Knob::yu,  Knob::xo,
+                                              Knob::yo, Knob::mass_arm, Knob::trim};
 
 // What the builder would read for an as-built error of one knob: the
 // suspension `built` with that knob off by `error`.  centred: the weight
@@ -216,18 +219,18 @@ inline constexpr std::array<Knob, 7> knobs = {Knob::ax, Knob::xu, Knob::yu, Knob
 // the boom at rest wherever that puts it.  For Knob::trim the error is a
 // weight off the balanced one (the boom never centred by it).
 struct Reading {
-    bool found = false;             // false: no rest position, or a solve gave up
-    std::optional<double> period;   // s
+    bool found = false;            // false: no rest position, or a solve gave up
+    std::optional<double> period;  // s
     double fr2 = 0.0;
-    double offset_mm = 0.0;         // the boom's rest position, mm at the mass (0 when centred)
-    double weight_kp = 0.0;         // the weight on the boom
+    double offset_mm = 0.0;  // the boom's rest position, mm at the mass (0 when centred)
+    double weight_kp = 0.0;  // the weight on the boom
     int evaluations = 0;
     std::string message;
 };
 Reading reading(const Suspension& built, Knob knob, double error, bool centred, const Model& model = legacy_model());
 
 struct TuneRequest {
-    double measured_period = 0.0;        // s
+    double measured_period = 0.0;                        // s
     std::optional<double> target_period = std::nullopt;  // s; default: the period of `built`
     Knob knob = Knob::ax;
     bool centred = true;  // the measured period was read with the boom trimmed to its centre
@@ -255,7 +258,7 @@ struct Tuning {
     // suspension, then refined by re-evaluation (secant on fr2).
     double linear_correction = 0.0;
     double correction = 0.0;
-    double dfr2 = 0.0;  // d fr2 / d knob at `built` (1/s^2 per unit)
+    double dfr2 = 0.0;      // d fr2 / d knob at `built` (1/s^2 per unit)
     Suspension suspension;  // tuned: as_built with the knob's field changed by the correction
     // The weight to add after the turn so that the boom sits at its centre
     // again, kp (0 for trim: the trim is the weight), and, when the builder
@@ -291,10 +294,10 @@ struct Range {
 
 // What the optimiser maximises.
 enum class Objective {
-    tolerance,   // the least building tolerance, in um and mdeg (xu yu xo yo fl, wu wo ax)
-    travel,      // the travel within +-period_band of the period, mm
-    both,        // their product (sum of logarithms)
-    custom,      // OptimizeRequest::custom
+    tolerance,  // the least building tolerance, in um and mdeg (xu yu xo yo fl, wu wo ax)
+    travel,     // the travel within +-period_band of the period, mm
+    both,       // their product (sum of logarithms)
+    custom,     // OptimizeRequest::custom
 };
 const char* to_string(Objective);
 
@@ -345,10 +348,10 @@ struct OptimizeRequest {
 };
 
 struct Slack {
-    std::string name;     // strain_margin, clearance, or a field's range
-    double value = 0.0;   // at the optimum
+    std::string name;    // strain_margin, clearance, or a field's range
+    double value = 0.0;  // at the optimum
     double bound = 0.0;
-    double slack = 0.0;   // positive: held with that much to spare (in the value's unit)
+    double slack = 0.0;  // positive: held with that much to spare (in the value's unit)
     bool holds() const { return slack >= 0.0; }
 };
 
@@ -368,7 +371,7 @@ struct OptimizeResult {
     OptimizeOutcome outcome = OptimizeOutcome::optimised;
     Suspension suspension;  // the best candidate's
     Candidate best;
-    Candidate start;        // the start assessed the same way
+    Candidate start;  // the start assessed the same way
     std::vector<Slack> slacks;
     std::vector<Move> moved;  // the free fields, xu yu and the solved section: start -> result
     int candidates = 0;
@@ -393,26 +396,26 @@ OptimizeResult optimize(const Suspension& start, const OptimizeRequest& request,
 // The build sheet.
 
 struct SheetOptions {
-    double screw_pitch_mm = 0.5;    // the clamps' adjusting screws (M3)
-    double tilt_lever_mm = 100.0;   // the frame's levelling screw from the line it tilts about
+    double screw_pitch_mm = 0.5;   // the clamps' adjusting screws (M3)
+    double tilt_lever_mm = 100.0;  // the frame's levelling screw from the line it tilts about
     Material material = {};
     std::string title = "leaf-spring suspension";
 };
 
 // One adjusting screw: what a turn of it does.
 struct ScrewTurn {
-    std::string_view knob;  // xu yu xo yo ax
-    double per_turn = 0.0;  // the knob's change per turn, cm or degrees
+    std::string_view knob;         // xu yu xo yo ax
+    double per_turn = 0.0;         // the knob's change per turn, cm or degrees
     double period_per_turn = 0.0;  // s, from d T / d p
     double retrim_g_per_turn = 0.0;
     double turns_per_tolerance = 0.0;  // the building tolerance in turns
 };
 
 struct BuildSheet {
-    std::string svg;         // one A4 page, in mm: printed at 100 % the drawing is to its scale
-    int scale = 1;           // the drawing at 1:scale (1 where it fits the page)
-    double arc_radius = 0.0; // cm: the unloaded spring formed to a circular arc of this radius ...
-    double arc_chord = 0.0;  // cm: ... whose ends lie this far apart
+    std::string svg;          // one A4 page, in mm: printed at 100 % the drawing is to its scale
+    int scale = 1;            // the drawing at 1:scale (1 where it fits the page)
+    double arc_radius = 0.0;  // cm: the unloaded spring formed to a circular arc of this radius ...
+    double arc_chord = 0.0;   // cm: ... whose ends lie this far apart
     Readouts readouts;
     std::vector<ScrewTurn> screws;
 };

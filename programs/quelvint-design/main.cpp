@@ -13,13 +13,13 @@
 #include "design/tasks.hpp"
 #include "driver/jobs.hpp"
 #include "driver/leaf_in.hpp"
+#include "driver/line_records.hpp"
 #include "files/atomic_file.hpp"
 #include "files/errors.hpp"
 #include "files/fd_stream.hpp"
 #include "files/output_names.hpp"
 #include "files/printable.hpp"
 #include "programs/startup/program.hpp"
-#include "driver/line_records.hpp"
 
 #include <unistd.h>
 
@@ -105,14 +105,14 @@ struct Output {
 
 int main(int argc, char** argv) {
     using namespace quelvint::programs;  // the exit statuses
-    Program program(
-        "quelvint-design",
-        "Carries out the designs of a TOML design file (evaluate, astatic, period, mass, sensitivities,\n"
-        "travel, with sweeps of one or two parameters) and prints a table of the results.",
-        "usage: quelvint-design [--jobs N] [--json FILE] [--csv FILE] [--svg FILE | --no-svg] [--found FILE] [--strict]\n"
-        "                       DESIGNS.toml\n"
-        "       quelvint-design --to-leaf DESIGNS.toml > leaf.in\n"
-        "       quelvint-design --from-leaf leaf.in > DESIGNS.toml");
+    Program program("quelvint-design",
+                    "Carries out the designs of a TOML design file (evaluate, astatic, period, mass, sensitivities,\n"
+                    "travel, with sweeps of one or two parameters) and prints a table of the results.",
+                    "usage: quelvint-design [--jobs N] [--json FILE] [--csv FILE] [--svg FILE | --no-svg] [--found "
+                    "FILE] [--strict]\n"
+                    "                       DESIGNS.toml\n"
+                    "       quelvint-design --to-leaf DESIGNS.toml > leaf.in\n"
+                    "       quelvint-design --from-leaf leaf.in > DESIGNS.toml");
     // No file opened before this can take the number of a closed standard
     // descriptor and receive the table.
     if (const auto status = program.start()) return *status;
@@ -181,7 +181,8 @@ int main(int argc, char** argv) {
 
     if (!opt.from_leaf.empty()) {
         std::ifstream in;
-        if (std::ostringstream why; !quelvint::legacy::open_leaf_in(in, opt.from_leaf.c_str(), program.name().c_str(), why)) {
+        if (std::ostringstream why;
+            !quelvint::legacy::open_leaf_in(in, opt.from_leaf.c_str(), program.name().c_str(), why)) {
             std::cerr << quelvint::files::printable(why.str(), true);
             return exit_failed;
         }
@@ -346,8 +347,8 @@ int main(int argc, char** argv) {
     bool table_whole = true;
     if (std::FILE* f = after_file.get()) {
         errno = 0;
-        table_whole = std::fwrite(after.data(), 1, after.size(), f) == after.size() && std::fflush(f) == 0 &&
-                      !std::ferror(f);
+        table_whole =
+            std::fwrite(after.data(), 1, after.size(), f) == after.size() && std::fflush(f) == 0 && !std::ferror(f);
         after.clear();
         if (table_whole) {
             std::rewind(f);

@@ -3,22 +3,20 @@
 #include "explore/server.hpp"
 #include "programs/startup/program.hpp"
 
+#include <pthread.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <atomic>
 #include <csignal>
 #include <iostream>
-#include <pthread.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 
 extern char** environ;
 
 namespace {
 
-bool is_loopback(const std::string& host) {
-    return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
-}
+bool is_loopback(const std::string& host) { return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0; }
 
 // Hands the address to the desktop's browser; the server runs on whether
 // or not that works.

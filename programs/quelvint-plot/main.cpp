@@ -84,15 +84,15 @@ int main(int argc, char** argv) {
     quelvint::plot::Document picture(svg.stream(), !svg.direct());
     Discard discard;
     std::ostream report(&discard);
-    const quelvint::legacy::RunResult result =
-        quelvint::legacy::run(leaf_in, report, report, std::cerr, quelvint::legacy::RunOptions{.jobs = jobs, .program = program.name()},
-                      [&](const quelvint::legacy::LineReport& line) {
-                          if (!svg.stream()) return;  // the file has failed: commit() says so
-                          quelvint::plot::Panel panel = panel_of(line);
-                          for (const quelvint::legacy::BadDimension& d : quelvint::legacy::non_positive_dimensions(line.read))
-                              panel.not_positive.push_back(d.what);
-                          picture.add(panel);
-                      });
+    const quelvint::legacy::RunResult result = quelvint::legacy::run(
+        leaf_in, report, report, std::cerr, quelvint::legacy::RunOptions{.jobs = jobs, .program = program.name()},
+        [&](const quelvint::legacy::LineReport& line) {
+            if (!svg.stream()) return;  // the file has failed: commit() says so
+            quelvint::plot::Panel panel = panel_of(line);
+            for (const quelvint::legacy::BadDimension& d : quelvint::legacy::non_positive_dimensions(line.read))
+                panel.not_positive.push_back(d.what);
+            picture.add(panel);
+        });
     if (result.input_failed) return exit_failed;  // the temporary file goes with `svg`
 
     picture.finish();

@@ -4,12 +4,12 @@
 // status.
 #include "driver/jobs.hpp"
 #include "driver/leaf_in.hpp"
+#include "driver/line_records.hpp"
 #include "driver/run.hpp"
 #include "files/errors.hpp"
 #include "files/fd_stream.hpp"
 #include "files/output_names.hpp"
 #include "programs/startup/program.hpp"
-#include "driver/line_records.hpp"
 #include "records/warnings.hpp"
 
 #include <algorithm>
@@ -92,13 +92,14 @@ int main(int argc, char** argv) {
     // write: by the end of the run errno says nothing about it any more.
     quelvint::files::FdStream console(1);
     bool failed_line = false;
-    const quelvint::legacy::RunResult result = quelvint::legacy::run(
-        leaf_in, console, leaf_out.stream(), std::cerr,
-        quelvint::legacy::RunOptions{.jobs = opt.jobs, .program = program.name()}, [&](const quelvint::legacy::LineReport& line) {
-            for (const std::string& w : quelvint::legacy::line_warnings(line)) program.say(w);
-            failed_line = failed_line || quelvint::legacy::line_failed(line);
-            records.add(line);
-        });
+    const quelvint::legacy::RunResult result =
+        quelvint::legacy::run(leaf_in, console, leaf_out.stream(), std::cerr,
+                              quelvint::legacy::RunOptions{.jobs = opt.jobs, .program = program.name()},
+                              [&](const quelvint::legacy::LineReport& line) {
+                                  for (const std::string& w : quelvint::legacy::line_warnings(line)) program.say(w);
+                                  failed_line = failed_line || quelvint::legacy::line_failed(line);
+                                  records.add(line);
+                              });
 
     int status = exit_done;
     console.flush();

@@ -120,7 +120,7 @@ TEST(Evaluate, ParameterTableRows) {
     const Suspension expected{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     EXPECT_EQ(s, expected);
     EXPECT_EQ(s.mass_arm, 16.0);
-    const std::string_view line_order[] = {"xu", "yu", "wu", "xo", "yo", "wo", "fl", "ax",
+    const std::string_view line_order[] = {"xu", "yu", "wu", "xo", "yo",  "wo",  "fl", "ax",
                                            "fk", "wi", "th", "em", "xki", "yki", "di"};
     for (int k = 0; k < leaf_fields; ++k) EXPECT_EQ(leaf_parameter(k)->name, line_order[k]) << k;
     EXPECT_EQ(leaf_first_column(10), 53);  // th: columns 53-57

@@ -52,7 +52,7 @@ TEST(FromLeafLine, FieldsOfTheReadme) {
         double value;
     } cases[] = {
         {"12345", 12.345}, {"   50", 0.05}, {"7    ", 0.007}, {"2.1E6", 2.1e6}, {"21E5 ", 2100.0},
-        {"-1.80", -1.8},   {"     ", 0.0},  {"1 2 3", 0.123}, {"5-1  ", 5e-4},   {"1.5+2", 150.0},
+        {"-1.80", -1.8},   {"     ", 0.0},  {"1 2 3", 0.123}, {"5-1  ", 5e-4},  {"1.5+2", 150.0},
     };
     for (const auto& c : cases) {
         // The field in the columns of wu, 13-17.
@@ -121,9 +121,9 @@ double closest_field_value(double v) {
 }
 
 TEST(ToLeafLine, EveryValueReadsBackAsCloseAsFiveColumnsAllow) {
-    const double values[] = {0.0,      -1.8,    -0.6,        30.0,       7.625,     -0.71,  2.1e6,  11.84,
-                             0.05,     -0.01,   -1.8023456,  -0.6001234, 12.3456,   0.0005, 4.4e-4, 123456.0,
-                             99999.4,  1e-7,    2.0e6 + 1.0, -0.0314159, 64.00001,  1e30,   -7e-13, 0.1 + 0.2,
+    const double values[] = {0.0,      -1.8,    -0.6,        30.0,       7.625,     -0.71,   2.1e6,  11.84,
+                             0.05,     -0.01,   -1.8023456,  -0.6001234, 12.3456,   0.0005,  4.4e-4, 123456.0,
+                             99999.4,  1e-7,    2.0e6 + 1.0, -0.0314159, 64.00001,  1e30,    -7e-13, 0.1 + 0.2,
                              -12345.0, 99.9995, 1.0 / 3.0,   -2.5e-3,    -30.00049, 210000.0};
     for (const double v : values) {
         Suspension s;
@@ -133,7 +133,8 @@ TEST(ToLeafLine, EveryValueReadsBackAsCloseAsFiveColumnsAllow) {
         ASSERT_EQ(line.size(), 77u) << v;
         const double back = from_leaf_line(line).s.wu;
         EXPECT_EQ(std::fabs(back - v), std::fabs(closest_field_value(v) - v)) << v << " written " << line.substr(12, 5);
-        const auto wu = std::find_if(roundings.begin(), roundings.end(), [](const Rounding& r) { return r.field == "wu"; });
+        const auto wu =
+            std::find_if(roundings.begin(), roundings.end(), [](const Rounding& r) { return r.field == "wu"; });
         if (back == v) {
             EXPECT_EQ(wu, roundings.end()) << v;
         } else {
@@ -149,7 +150,7 @@ TEST(ToLeafLine, LegibleSpellingsOfExactValues) {
         double value;
         const char* field;
     } cases[] = {
-        {-1.8, " -1.8"}, {0.05, " 0.05"}, {2.1e6, "2.1E6"}, {0.0, "   0."},  {30.0, "  30."},
+        {-1.8, " -1.8"},  {0.05, " 0.05"},   {2.1e6, "2.1E6"},  {0.0, "   0."},    {30.0, "  30."},
         {-0.71, "-0.71"}, {0.0005, ".0005"}, {-1.802, "-1802"}, {12.345, "12345"},
     };
     for (const auto& c : cases) {

@@ -30,10 +30,10 @@ void expect_same(const Evaluation& a, const Evaluation& b) {
     auto bits = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };
     EXPECT_EQ(a.status, b.status);
     EXPECT_EQ(a.failed_index, b.failed_index);
-    for (auto m : {&Evaluation::failed_angle, &Evaluation::fr2, &Evaluation::nlin1, &Evaluation::nlin2,
-                   &Evaluation::xo, &Evaluation::yo, &Evaluation::wo, &Evaluation::ax, &Evaluation::xfrc,
-                   &Evaluation::yfrc, &Evaluation::torq, &Evaluation::rmax, &Evaluation::rmin, &Evaluation::rlim,
-                   &Evaluation::mass, &Evaluation::mass_energy, &Evaluation::masslim})
+    for (auto m : {&Evaluation::failed_angle, &Evaluation::fr2, &Evaluation::nlin1, &Evaluation::nlin2, &Evaluation::xo,
+                   &Evaluation::yo, &Evaluation::wo, &Evaluation::ax, &Evaluation::xfrc, &Evaluation::yfrc,
+                   &Evaluation::torq, &Evaluation::rmax, &Evaluation::rmin, &Evaluation::rlim, &Evaluation::mass,
+                   &Evaluation::mass_energy, &Evaluation::masslim})
         EXPECT_TRUE(bits(a.*m, b.*m)) << a.*m << " against " << b.*m;
     EXPECT_EQ(a.blf_calls, b.blf_calls);
     for (std::size_t i = 0; i < a.loads.size(); ++i) {
@@ -192,10 +192,11 @@ TEST(ModelSwitch, APeriodSearchOnThePhysicalModelReachesThePeriod) {
     const double det = a11 * a22 - a12 * a21;
     const double dx = (f1 * a22 - f2 * a12) / det, dy = (a11 * f2 - a21 * f1) / det;
     const double mx = r.end.xu - start.xu, my = r.end.yu - start.yu;
-    std::printf("the 15 s design on the physical model: %.6f s; to %.6f s the clamp moves xu %+.4f um, yu %+.4f um"
-                " (%.4f um; xu alone %+.4f um) in %d passes\n",
-                *before.period(), *at.period(), mx * 1e4, my * 1e4, std::hypot(mx, my) * 1e4, f1 / a11 * 1e4,
-                static_cast<int>(r.passes.size()));
+    std::printf(
+        "the 15 s design on the physical model: %.6f s; to %.6f s the clamp moves xu %+.4f um, yu %+.4f um"
+        " (%.4f um; xu alone %+.4f um) in %d passes\n",
+        *before.period(), *at.period(), mx * 1e4, my * 1e4, std::hypot(mx, my) * 1e4, f1 / a11 * 1e4,
+        static_cast<int>(r.passes.size()));
     EXPECT_NEAR(mx, dx, 0.05 * std::hypot(dx, dy));
     EXPECT_NEAR(my, dy, 0.05 * std::hypot(dx, dy));
 
@@ -321,7 +322,8 @@ TEST(ModelSwitch, TravelOnThePhysicalModelTurnsTheBoom) {
     EXPECT_NEAR(slope, expected, 1e-6 * std::fabs(expected));
     // The clamp load is given in the frame's axes, as the legacy travel gives it.
     const std::vector<TravelPoint> legacy = travel(s, a, 3, 1);
-    EXPECT_NEAR(t[2].xfrc - t[0].xfrc, legacy[2].xfrc - legacy[0].xfrc, 0.05 * std::fabs(legacy[2].xfrc - legacy[0].xfrc));
+    EXPECT_NEAR(t[2].xfrc - t[0].xfrc, legacy[2].xfrc - legacy[0].xfrc,
+                0.05 * std::fabs(legacy[2].xfrc - legacy[0].xfrc));
     EXPECT_EQ(travel(s, a, 3, 1, {}, m)[2].mass, t[2].mass);  // one thread or two
     // A hinge with a stiffness is refused: its torque away from the centre is not modelled.
     EXPECT_THROW(travel(s, a, 3, 1, {}, physical_model(with_flexure())), std::invalid_argument);

@@ -28,9 +28,26 @@ const unsigned job_counts[] = {2, 3, 0};  // against 1; 0: every hardware thread
 }
 
 void append(std::vector<double>& v, const Evaluation& e) {
-    v.insert(v.end(), {static_cast<double>(e.status), e.failed_angle, static_cast<double>(e.failed_index), e.fr2,
-                       e.nlin1, e.nlin2, e.xo, e.yo, e.wo, e.ax, e.xfrc, e.yfrc, e.torq, e.rmax, e.rmin, e.rlim,
-                       e.mass, e.mass_energy, e.masslim, static_cast<double>(e.blf_calls)});
+    v.insert(v.end(), {static_cast<double>(e.status),
+                       e.failed_angle,
+                       static_cast<double>(e.failed_index),
+                       e.fr2,
+                       e.nlin1,
+                       e.nlin2,
+                       e.xo,
+                       e.yo,
+                       e.wo,
+                       e.ax,
+                       e.xfrc,
+                       e.yfrc,
+                       e.torq,
+                       e.rmax,
+                       e.rmin,
+                       e.rlim,
+                       e.mass,
+                       e.mass_energy,
+                       e.masslim,
+                       static_cast<double>(e.blf_calls)});
     for (const ScaledLoad& l : e.loads) v.insert(v.end(), {l.xk, l.yk, l.d});
 }
 

@@ -24,7 +24,7 @@ void expect_identical(const Evaluation& a, const Evaluation& b, std::size_t i) {
     EXPECT_EQ(a.status, b.status) << i;
     EXPECT_EQ(a.failed_index, b.failed_index) << i;
     EXPECT_EQ(a.blf_calls, b.blf_calls) << i;
-    const double Evaluation::* const figures[] = {
+    const double Evaluation::*const figures[] = {
         &Evaluation::failed_angle, &Evaluation::fr2,  &Evaluation::nlin1,       &Evaluation::nlin2,
         &Evaluation::xo,           &Evaluation::yo,   &Evaluation::wo,          &Evaluation::xfrc,
         &Evaluation::yfrc,         &Evaluation::torq, &Evaluation::rmax,        &Evaluation::rmin,

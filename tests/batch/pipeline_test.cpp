@@ -140,7 +140,7 @@ TEST(Pipeline, FaultsLeaveInOrderAndStopEveryStage) {
     struct {
         Stage stage;
         int at;
-    } faults[] = {{Stage::produce, 0}, {Stage::produce, 250}, {Stage::work, 0},     {Stage::work, 1},
+    } faults[] = {{Stage::produce, 0}, {Stage::produce, 250}, {Stage::work, 0},      {Stage::work, 1},
                   {Stage::work, 250},  {Stage::consume, 0},   {Stage::consume, 250}, {Stage::consume, 999}};
     for (const Limits limits : {Limits{1, 1}, Limits{7, 8}, Limits{7, 2048}}) {
         for (const auto& f : faults) {

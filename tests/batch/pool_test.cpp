@@ -110,9 +110,8 @@ TEST(Pool, CallersOnSeveralThreadsAndInsideTasks) {
                 std::vector<int>& r = results[static_cast<std::size_t>(c)];
                 for (int k = 0; k < rounds; ++k) {
                     std::vector<int> squares(25);
-                    run_tasks(squares.size(), static_cast<unsigned>(2 + c), [&](std::size_t i) {
-                        squares[i] = static_cast<int>(i * i) + c;
-                    });
+                    run_tasks(squares.size(), static_cast<unsigned>(2 + c),
+                              [&](std::size_t i) { squares[i] = static_cast<int>(i * i) + c; });
                     int sum = 0;
                     for (const int s : squares) sum += s;
                     r.push_back(sum);
@@ -125,9 +124,7 @@ TEST(Pool, CallersOnSeveralThreadsAndInsideTasks) {
     // A task that runs a job of its own: the pool may be busy with the
     // outer one, and the inner caller does its tasks itself.
     std::vector<std::atomic<int>> inner(8 * 8);
-    run_tasks(8, 0, [&](std::size_t i) {
-        run_tasks(8, 0, [&](std::size_t j) { inner[8 * i + j].fetch_add(1); });
-    });
+    run_tasks(8, 0, [&](std::size_t i) { run_tasks(8, 0, [&](std::size_t j) { inner[8 * i + j].fetch_add(1); }); });
     for (const std::atomic<int>& r : inner) EXPECT_EQ(r.load(), 1);
 }
 

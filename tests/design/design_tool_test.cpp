@@ -395,8 +395,8 @@ TEST_F(Tool, SensitivitiesOfALongSweepFollowAllItsRows) {
     ASSERT_NE(first, std::string::npos);
     EXPECT_EQ(std::count(one.begin(), one.begin() + static_cast<std::ptrdiff_t>(first), '\n'), 81);  // header + 80 rows
     std::size_t sections = 0, last = 0;
-    for (std::size_t at = first; (at = one.find("\nsensitivities of design 'example near astatic' at xu = ", at)) !=
-                                 std::string::npos;
+    for (std::size_t at = first;
+         (at = one.find("\nsensitivities of design 'example near astatic' at xu = ", at)) != std::string::npos;
          ++at, ++sections)
         last = at;
     EXPECT_EQ(sections, 80u);
@@ -423,7 +423,8 @@ TEST_F(Tool, ControlCharactersOfTheFileAreShownNotObeyed) {
     // The table's row, the overstrain warning and the unknown key say so.
     design("d.toml");
     EXPECT_EQ(out().substr(out().find('\n') + 1, 28), shown.substr(0, 27) + "~");  // as wide as the column
-    EXPECT_NE(err().find("design '" + shown + "': the spring is strained beyond its limit"), std::string::npos) << err();
+    EXPECT_NE(err().find("design '" + shown + "': the spring is strained beyond its limit"), std::string::npos)
+        << err();
     design("key.toml");
     EXPECT_EQ(err(), "quelvint-design: key.toml:2:1: unknown key '" + shown + "'\n");
 }

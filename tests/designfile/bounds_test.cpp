@@ -54,7 +54,8 @@ TEST(DesignFileBounds, DeepKeysAndNestingAreRefusedBeforeTheParser) {
         {"nested inline tables", example_design() + "[sweep]\nxu = " + std::string(40, '{'),
          "d.toml:19:38: arrays and tables nested more than 32 deep"},
     };
-    for (const auto& c : cases) EXPECT_NE(refusal(c.text).find(c.message), std::string::npos) << c.name << ": " << refusal(c.text);
+    for (const auto& c : cases)
+        EXPECT_NE(refusal(c.text).find(c.message), std::string::npos) << c.name << ": " << refusal(c.text);
 }
 
 TEST(DesignFileBounds, WhatIsNoKeyIsNotCountedAsOne) {
@@ -80,7 +81,10 @@ TEST(DesignFileBounds, WhatIsNoKeyIsNotCountedAsOne) {
     // A list of many numbers, each with its point.
     std::string list = "[";
     for (int i = 0; i < 200; ++i) list += (i ? ", " : "") + std::string("0.0") + std::to_string(i + 1);
-    EXPECT_EQ(parse_design_file(example_design() + "[sweep]\nth = " + list + "]\n", "d.toml").designs.at(0).sweep.at(0).values.size(),
+    EXPECT_EQ(parse_design_file(example_design() + "[sweep]\nth = " + list + "]\n", "d.toml")
+                  .designs.at(0)
+                  .sweep.at(0)
+                  .values.size(),
               200u);
 }
 
@@ -108,7 +112,8 @@ TEST(DesignFileSweep, EverySweptValueIsFinite) {
         // The span fits; twice it does not.
         {"overflow between the ends", "xu = { from = -8e307, to = 8e307, steps = 4 }",
          "d.toml:19:6: the sweep of xu from -8e+307 to 8e+307 in 4 steps has no finite value at step 2"},
-        {"an end not finite", "xu = { from = -2.0, to = inf, steps = 4 }", "d.toml:19:26: xu = inf: must be a finite number"},
+        {"an end not finite", "xu = { from = -2.0, to = inf, steps = 4 }",
+         "d.toml:19:26: xu = inf: must be a finite number"},
         {"a listed value", "ax = [40.0, nan]", "d.toml:19:13: ax = nan: must be a finite number"},
         {"the astatic target", "period = [15.0, inf]", "d.toml:21:17: period = inf: a swept value must be finite",
          "task = \"period\"\nperiod = 15.0\n"},

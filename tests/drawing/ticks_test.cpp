@@ -1,8 +1,8 @@
 // The axis rule of every chart: ranges that are finite and not empty for
 // any values, ticks at round values whose labels tell them apart, and
 // loops that end whatever the range.
-#include "drawing/svg.hpp"
 #include "drawing/ticks.hpp"
+#include "drawing/svg.hpp"
 
 #include <gtest/gtest.h>
 
@@ -77,9 +77,22 @@ TEST(Ticks, EveryRangeIsFiniteAndEveryTickLoopEnds) {
     // from 10^floor(log10(0)) = 0 up by tens, for ever; a span that
     // overflows had ticks of NaN.
     const std::vector<std::vector<double>> values = {
-        {},           {nan},          {inf, -inf},       {big},           {-big, big}, {big, big},
-        {tiny},       {tiny, 2 * tiny}, {0.0, -0.0},     {1.0, 1.0 + 2e-16}, {-1e308, 1e308},
-        {1e-310, 1e-300}, {15.0, nan, inf}, {-5.0, -5.0},  {1e15, 1e15 + 1.0}, {-1e-320, 1e-320},
+        {},
+        {nan},
+        {inf, -inf},
+        {big},
+        {-big, big},
+        {big, big},
+        {tiny},
+        {tiny, 2 * tiny},
+        {0.0, -0.0},
+        {1.0, 1.0 + 2e-16},
+        {-1e308, 1e308},
+        {1e-310, 1e-300},
+        {15.0, nan, inf},
+        {-5.0, -5.0},
+        {1e15, 1e15 + 1.0},
+        {-1e-320, 1e-320},
     };
     for (const auto& v : values)
         for (const double least : {0.0, figure_span}) {

@@ -270,8 +270,8 @@ TEST_F(Folder, ALineThatIsTooLongOrNeverEndsIsAnInputError) {
         const auto e = support::run_script(
             dir, c.prepare + (c.prepare.empty() ? "" : " && ") + "timeout 120 " + exe + " >stdout.txt 2>err.txt");
         EXPECT_EQ(e.status, 0) << c.name;
-        EXPECT_EQ(get("err.txt"), (c.prepare.empty() ? warnings_of(long_line) : "") + hint_start + std::to_string(c.line) +
-                                      hint_end)
+        EXPECT_EQ(get("err.txt"),
+                  (c.prepare.empty() ? warnings_of(long_line) : "") + hint_start + std::to_string(c.line) + hint_end)
             << c.name;
         const std::string console = get("stdout.txt");
         EXPECT_TRUE(console.ends_with(support::input_error)) << c.name;

@@ -46,7 +46,7 @@ bool ends_with(const std::string& s, const std::string& tail) {
 
 struct Observed {
     Outcome outcome;
-    std::vector<LineReport> lines;  // as the observer saw them
+    std::vector<LineReport> lines;    // as the observer saw them
     bool observed_elsewhere = false;  // the observer was called off the calling thread
 };
 
@@ -222,7 +222,8 @@ TEST(ParallelRun, GeneratedFilesOfEveryOption) {
         {"option 1", evaluations},
         {"options 1, 2 and 3 in turn", mixed},
         {"options 1 and 4", with_options(evaluations, [](std::size_t n, char c) { return n % 2 ? '4' : c; })},
-        {"searches only", with_options(mixed, [](std::size_t n, char c) { return c == '1' ? (n % 2 ? '2' : '3') : c; })},
+        {"searches only",
+         with_options(mixed, [](std::size_t n, char c) { return c == '1' ? (n % 2 ? '2' : '3') : c; })},
     };
     for (const auto& f : files) {
         const Observed oracle = one_loop(f.leaf_in);
@@ -475,7 +476,8 @@ TEST(ParallelRun, AFailedWriteLosesNothingElse) {
             FullAfter full(100'000);
             std::ostream failing(&full);
             std::ostringstream good, diag;
-            const RunResult r = console_fails ? run(in, failing, good, diag, options) : run(in, good, failing, diag, options);
+            const RunResult r =
+                console_fails ? run(in, failing, good, diag, options) : run(in, good, failing, diag, options);
             EXPECT_TRUE(failing.bad());
             EXPECT_EQ(r.lines_processed, 120u);
             EXPECT_EQ(full.taken().size(), 100'000u);

@@ -22,9 +22,17 @@ TEST(Printable, EscapesWhatATerminalObeysAndNothingElse) {
         {"two\nlines", "two\nlines", true},
         // UTF-8 passes; the C1 controls (U+009B is a CSI of its own) and
         // bytes of no character do not.
-        {"\xce\xbc" "m, 5 \xc2\xb0", "\xce\xbc" "m, 5 \xc2\xb0", false},
-        {"\xc2\x9b" "2J", "\\u009b2J", false},
-        {"\x9b" "2J", "\\x9b2J", false},
+        {"\xce\xbc"
+         "m, 5 \xc2\xb0",
+         "\xce\xbc"
+         "m, 5 \xc2\xb0",
+         false},
+        {"\xc2\x9b"
+         "2J",
+         "\\u009b2J", false},
+        {"\x9b"
+         "2J",
+         "\\x9b2J", false},
         {"cut \xe2\x82", "cut \\xe2\\x82", false},
         {"\xc0\xaf", "\\xc0\\xaf", false},  // an overlong '/'
         {std::string("nul\0byte", 8), "nul\\x00byte", false},

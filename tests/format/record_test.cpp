@@ -65,7 +65,8 @@ TEST(WriteRecord, RefusesMismatchedValues) {
 }
 
 TEST(CompileFormat, RejectsMalformedStrings) {
-    for (const char* f : {"", "' a'", "(' a'", "(' a)", "(q3)", "(f5)", "(i0)", "(2(f4.1)", "(' a')x", "(f200.3)", "(f10.40)"})
+    for (const char* f :
+         {"", "' a'", "(' a'", "(' a)", "(q3)", "(f5)", "(i0)", "(2(f4.1)", "(' a')x", "(f200.3)", "(f10.40)"})
         EXPECT_THROW(Format{f}, std::logic_error) << f;
 }
 

@@ -64,7 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const double from = in.real(), to = in.real();
             const std::size_t steps = count - 1;
             for (std::size_t i = 0; i <= steps; ++i)
-                a.values.push_back(i == steps ? to : from + (to - from) * static_cast<double>(i) / static_cast<double>(steps ? steps : 1));
+                a.values.push_back(i == steps ? to
+                                              : from + (to - from) * static_cast<double>(i) /
+                                                           static_cast<double>(steps ? steps : 1));
         }
         d.sweep.push_back(std::move(a));
     }

@@ -6,9 +6,9 @@
 
 #include <quelvint/physical.hpp>
 
+#include <gtest/gtest.h>
 #include <boost/math/special_functions/ellint_1.hpp>
 #include <boost/math/special_functions/ellint_2.hpp>
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
@@ -23,8 +23,21 @@ constexpr double deg = std::numbers::pi / 180.0;
 // The line of examples/leaf.in, and the 15 s design the legacy model makes
 // of it for 3 kp (design(example, 3.0, 15.0)).
 Suspension example() {
-    return {.xu = -1.8, .yu = -0.6, .wu = 30, .xo = 7.625, .yo = -0.71, .wo = -30, .fl = 10, .ax = 45, .fk = 64,
-            .wi = 2.5, .th = 0.05, .em = 2.1e6, .xki = -0.01, .yki = 0, .di = 11.84};
+    return {.xu = -1.8,
+            .yu = -0.6,
+            .wu = 30,
+            .xo = 7.625,
+            .yo = -0.71,
+            .wo = -30,
+            .fl = 10,
+            .ax = 45,
+            .fk = 64,
+            .wi = 2.5,
+            .th = 0.05,
+            .em = 2.1e6,
+            .xki = -0.01,
+            .yki = 0,
+            .di = 11.84};
 }
 Suspension design15() {
     Suspension s = example();

@@ -63,8 +63,10 @@ inline std::vector<std::array<double, 2>> shape(const Rod& r, double nx0, double
         d = {c, sn, r.kappa0 + s[5] / r.EI, -r.fx, -r.fy, -(c * s[4] - sn * s[3]), 0, 0, 0};
     };
     std::vector<std::array<double, 2>> out;
-    integrate_const(make_controlled<runge_kutta_fehlberg78<State>>(1e-15, 1e-15), f, z, 0.0, r.L * (1 + 1e-14),
-                    r.L / n, [&](const State& s, double) { out.push_back({s[0], s[1]}); });
+    integrate_const(make_controlled<runge_kutta_fehlberg78<State>>(1e-15, 1e-15), f, z, 0.0, r.L * (1 + 1e-14), r.L / n,
+                    [&](const State& s, double) {
+                        out.push_back({s[0], s[1]});
+                    });
     out.resize(n + 1);
     return out;
 }
@@ -100,7 +102,8 @@ inline Solution solve(const Rod& r, double x2, double y2, double w2, std::array<
         }
         // Cramer's rule.
         auto det = [](double a[3][3]) {
-            return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+            return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+                   a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
                    a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
         };
         const double d = det(J);
@@ -135,11 +138,11 @@ inline Solution solve(const Rod& r, double x2, double y2, double w2, std::array<
 }
 
 struct Figures {
-    double mass = 0;       // kp at the arm
-    double stiffness = 0;  // kp*cm/rad
-    double fr2 = 0;        // 1/s^2
-    double period = 0;     // s
-    double nlin1 = 0;      // d fr2 / dz along z = -arm * angle, the weight held, 1/(s^2 cm)
+    double mass = 0;                  // kp at the arm
+    double stiffness = 0;             // kp*cm/rad
+    double fr2 = 0;                   // 1/s^2
+    double period = 0;                // s
+    double nlin1 = 0;                 // d fr2 / dz along z = -arm * angle, the weight held, 1/(s^2 cm)
     double hinge_x = 0, hinge_y = 0;  // force of the hinge on the boom, kp
 };
 

@@ -42,10 +42,10 @@ struct Picture {
 // report prints them.
 plot::Panel panel_of(const LineReport& line) {
     const int number = static_cast<int>(line.index);
-    plot::Panel p = line.search ? plot::make_panel(line.final, line.evaluation, *line.search,
-                                                   line.iopt == 3 ? Shape::circular_arc : Shape::given, number,
-                                                   line.iopt)
-                                : plot::make_panel(line.final, line.evaluation, number, line.iopt);
+    plot::Panel p = line.search
+                        ? plot::make_panel(line.final, line.evaluation, *line.search,
+                                           line.iopt == 3 ? Shape::circular_arc : Shape::given, number, line.iopt)
+                        : plot::make_panel(line.final, line.evaluation, number, line.iopt);
     p.fr2_as_report = true;
     return p;
 }
@@ -232,9 +232,9 @@ bool is_svg_number(const std::string& s) {
 
 // Every number of every geometric attribute, each one an SVG number.
 std::vector<std::string> bad_numbers(const std::string& svg) {
-    static const std::set<std::string> geometric = {"x",     "y",      "x1",           "y1",     "x2",
-                                                    "y2",    "cx",     "cy",           "r",      "width",
-                                                    "height", "stroke-width", "points", "transform", "viewBox"};
+    static const std::set<std::string> geometric = {"x",      "y",         "x1",     "y1",    "x2",     "y2",
+                                                    "cx",     "cy",        "r",      "width", "height", "stroke-width",
+                                                    "points", "transform", "viewBox"};
     const auto separator = [](char c) {
         return std::isspace(static_cast<unsigned char>(c)) || c == ',' || c == '(' || c == ')';
     };
@@ -752,8 +752,8 @@ plot::Panel instrument_panel(const ph::Instrument& in) {
 
 ph::Instrument with_flexure(double length, double thickness, int strips = 2) {
     ph::Instrument in;
-    in.flexure = ph::CrossedFlexure{.modulus = 2.1e6, .poisson = 0.3, .width = 1.0, .length = length,
-                                    .thickness = thickness, .strips = strips};
+    in.flexure = ph::CrossedFlexure{
+        .modulus = 2.1e6, .poisson = 0.3, .width = 1.0, .length = length, .thickness = thickness, .strips = strips};
     return in;
 }
 
@@ -796,7 +796,7 @@ TEST(Instrument, TheMassBodyIsACircleOfItsDiameterAboutTheMass) {
         } else {
             ASSERT_EQ(body.size(), 1u) << c.what;
             EXPECT_NEAR(number(body[0], "r"), c.radius, 1e-8) << c.what;  // in the drawing's cm
-            EXPECT_NEAR(number(body[0], "cx"), 5.0, 1e-12) << c.what;    // on the boom at mass_arm
+            EXPECT_NEAR(number(body[0], "cx"), 5.0, 1e-12) << c.what;     // on the boom at mass_arm
             EXPECT_NEAR(number(body[0], "cy"), 0.0, 1e-12) << c.what;
             // The drawing is fitted around it: the whole circle in the panel's drawing.
             const Scale cm = cm_scale(svg);
@@ -877,7 +877,8 @@ TEST(Instrument, TheHingeMagnifiedHoldsItsLinesWithinItsFrame) {
         const std::vector<Point> a = points_in(strips[0]), b = points_in(strips[1]);
         ASSERT_EQ(a.size(), 2u);
         ASSERT_EQ(b.size(), 2u);
-        const double da = std::hypot(a[1].x - a[0].x, a[1].y - a[0].y), db = std::hypot(b[1].x - b[0].x, b[1].y - b[0].y);
+        const double da = std::hypot(a[1].x - a[0].x, a[1].y - a[0].y),
+                     db = std::hypot(b[1].x - b[0].x, b[1].y - b[0].y);
         EXPECT_NEAR(da, db, 1e-6) << what;
         // Drawn large: the box reaches at most three strip lengths from the axis.
         EXPECT_GE(da, (y1 - y0) / 6.0 - 1e-6) << what;
@@ -1038,7 +1039,11 @@ TEST(Instrument, ClearanceIsToTheFlexuresStrips) {
         bool too_close;
     };
     const Case cases[] = {
-        {"across from a strip's end", {{0.1, 1.5}, {1.5, 0.1}}, (1.6 - 2.0 * h) / std::sqrt(2.0), {0.8, 0.8}, {h, h},
+        {"across from a strip's end",
+         {{0.1, 1.5}, {1.5, 0.1}},
+         (1.6 - 2.0 * h) / std::sqrt(2.0),
+         {0.8, 0.8},
+         {h, h},
          false},
         {"through the strips", {{-1.0, 0.2}, {1.0, 0.2}}, 0.0, {0.2, 0.2}, {0.2, 0.2}, true},
         {"just beyond the least", {{0.0, h + 0.06}, {1.0, h + 0.06}}, 0.06, {h, h + 0.06}, {h, h}, false},
@@ -1064,7 +1069,8 @@ TEST(Instrument, ClearanceIsToTheFlexuresStrips) {
         EXPECT_LE(got.distance, walked.least + 1e-9) << c.what;
         EXPECT_LE(walked.least - got.distance, walked.slack) << c.what;
         char text[96];
-        std::snprintf(text, sizeof text, ">hinge clearance = %.2f mm (+0.00 rad) to the flexure</text>", c.distance * 10.0);
+        std::snprintf(text, sizeof text, ">hinge clearance = %.2f mm (+0.00 rad) to the flexure</text>",
+                      c.distance * 10.0);
         EXPECT_NE(svg.find(text), std::string::npos) << c.what;
         EXPECT_EQ(svg.find("spring nearer the flexure than 0.5 mm") != std::string::npos, c.too_close) << c.what;
         // The dimension line from the strip to the line.
@@ -1202,8 +1208,8 @@ TEST_F(PlotFolder, OptionsThatAskForNoPictureLeaveTheFolderAlone) {
     // understood is an error.  None of them reads leaf.in or writes leaf.svg.
     put("leaf.in", four_lines);
     put("leaf.svg", "an earlier picture");
-    for (const auto& [args, status] : {std::pair{"--help", 0}, std::pair{"--version", 0}, std::pair{"--bogus", 2},
-                                        std::pair{"--jobs x", 2}}) {
+    for (const auto& [args, status] :
+         {std::pair{"--help", 0}, std::pair{"--version", 0}, std::pair{"--bogus", 2}, std::pair{"--jobs x", 2}}) {
         EXPECT_EQ(run_script("", std::string(args) + " >/dev/null 2>&1").status, status) << args;
         EXPECT_EQ(get("leaf.svg"), "an earlier picture") << args;
         EXPECT_EQ(partials(), 0) << args;
@@ -1320,8 +1326,8 @@ TEST_F(PlotFolder, MemoryDoesNotGrowWithTheNumberOfLines) {
     const int lines[2] = {100, 10000};
     for (int i = 0; i < 2; ++i) {
         put("leaf.in", many_lines(lines[i]));
-        const auto e = support::run_script(
-            dir, env + "exec " + support::quote(QUELVINT_PEAK_RSS_EXE) + " . " + exe + " --jobs 1 >/dev/null 2>peak.txt");
+        const auto e = support::run_script(dir, env + "exec " + support::quote(QUELVINT_PEAK_RSS_EXE) + " . " + exe +
+                                                    " --jobs 1 >/dev/null 2>peak.txt");
         EXPECT_EQ(e.status, 0);
         // "peak resident memory: N kB, exit status S"
         const std::string said = get("peak.txt");

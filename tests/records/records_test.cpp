@@ -104,9 +104,9 @@ std::vector<Printed> printed_lines(const std::string& report) {
         if (l.find("Final spring geometry") != std::string::npos) {
             // Six lines of pairs after the heading's blank line; the names of
             // the report mapped to the record's.
-            const char* names[] = {"final.xu", "final.yu", "final.wu", "final.xo", "final.yo",    "final.wo",
-                                   "fr2",      "nlin1",    "nlin2",    "rmax",     "rmin",        "rlim",
-                                   "mass",     "mass_energy", "masslim", "xfrc",   "yfrc",        "torq"};
+            const char* names[] = {"final.xu", "final.yu",    "final.wu", "final.xo", "final.yo", "final.wo",
+                                   "fr2",      "nlin1",       "nlin2",    "rmax",     "rmin",     "rlim",
+                                   "mass",     "mass_energy", "masslim",  "xfrc",     "yfrc",     "torq"};
             std::size_t k = 0;
             for (std::size_t j = i + 2; j < i + 8; ++j)
                 for (const auto& [name, value] : pairs_of(lines[j])) current.final.emplace_back(names[k++], value);
@@ -209,8 +209,12 @@ TEST(Records, NumbersAreExactInTheirShortestDigits) {
     struct {
         double value;
         const char* text;
-    } cases[] = {{0.1, "0.1"},       {2.1e6, "2100000"}, {1e-5, "1e-05"}, {-1.8, "-1.8"},
-                 {0.1 + 0.2, "0.30000000000000004"}, {1.0 / 3.0, "0.3333333333333333"}};
+    } cases[] = {{0.1, "0.1"},
+                 {2.1e6, "2100000"},
+                 {1e-5, "1e-05"},
+                 {-1.8, "-1.8"},
+                 {0.1 + 0.2, "0.30000000000000004"},
+                 {1.0 / 3.0, "0.3333333333333333"}};
     for (const auto& c : cases) {
         EXPECT_EQ(records::number_text(c.value), c.text);
         const Json j = Json::parse(records::json_line(Json{{"v", c.value}}));

@@ -96,8 +96,8 @@ bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == s
 
 TEST(BendingLine, LinesTogetherEndAsEachAlone) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const std::vector<double> values = {0.0, -0.0, 1.0, -0.3, 3.769, 0.0289, 1.831, 1e-300, 5e-324,
-                                        1e300, -1e300, inf, -inf, nan};
+    const std::vector<double> values = {0.0,    -0.0,   1.0,   -0.3,   3.769, 0.0289, 1.831,
+                                        1e-300, 5e-324, 1e300, -1e300, inf,   -inf,   nan};
     // Loads from the table, each element from the values in turn, and
     // random ones about the example's solved load and far from it.
     std::vector<Vec3> loads;
@@ -114,8 +114,8 @@ TEST(BendingLine, LinesTogetherEndAsEachAlone) {
         Spring sp;
         double wus;
     };
-    const Case cases[] = {{spring(10.0, 64.0), 3.0}, {spring(10.0, 0.0), 0.0}, {spring(7.5, -20.0), -1.2},
-                          {spring(10.0, 64.0), nan}};
+    const Case cases[] = {
+        {spring(10.0, 64.0), 3.0}, {spring(10.0, 0.0), 0.0}, {spring(7.5, -20.0), -1.2}, {spring(10.0, 64.0), nan}};
     for (const Case& c : cases) {
         std::vector<BlfEnd> alone;
         for (const Vec3& l : loads) alone.push_back(BLF(c.sp, c.wus, l[0], l[1], l[2]));
@@ -124,9 +124,10 @@ TEST(BendingLine, LinesTogetherEndAsEachAlone) {
         for (std::size_t stride : {std::size_t{1}, std::size_t{7}}) {
             for (std::size_t i = 0; i < n; ++i) {
                 const std::size_t k[4] = {i, (i + stride) % n, (i + 2 * stride) % n, (i + 3 * stride) % n};
-                const auto three = BLF_together(c.sp, c.wus, std::array<Vec3, 3>{loads[k[0]], loads[k[1]], loads[k[2]]});
-                const auto four = BLF_together(
-                    c.sp, c.wus, std::array<Vec3, 4>{loads[k[0]], loads[k[1]], loads[k[2]], loads[k[3]]});
+                const auto three =
+                    BLF_together(c.sp, c.wus, std::array<Vec3, 3>{loads[k[0]], loads[k[1]], loads[k[2]]});
+                const auto four =
+                    BLF_together(c.sp, c.wus, std::array<Vec3, 4>{loads[k[0]], loads[k[1]], loads[k[2]], loads[k[3]]});
                 for (int j = 0; j < 3; ++j) ASSERT_TRUE(same_end(three[j], alone[k[j]])) << "load " << k[j];
                 for (int j = 0; j < 4; ++j) ASSERT_TRUE(same_end(four[j], alone[k[j]])) << "load " << k[j];
             }

@@ -78,7 +78,8 @@ inline std::string svg_fault(std::string_view svg) {
     int roots = 0;
     while (true) {
         const std::size_t lt = svg.find('<', at);
-        const std::string_view between = svg.substr(at, lt == std::string_view::npos ? std::string_view::npos : lt - at);
+        const std::string_view between =
+            svg.substr(at, lt == std::string_view::npos ? std::string_view::npos : lt - at);
         if (!entities_ok(between)) return "a text with a bare <, & or a control character near " + std::to_string(at);
         if (open.empty() && between.find_first_not_of(" \t\r\n") != std::string_view::npos)
             return "text outside the root element";
@@ -94,7 +95,8 @@ inline std::string svg_fault(std::string_view svg) {
             continue;
         }
         std::size_t name_end = i;
-        while (name_end < svg.size() && (std::isalnum(static_cast<unsigned char>(svg[name_end])) || svg[name_end] == '-'))
+        while (name_end < svg.size() &&
+               (std::isalnum(static_cast<unsigned char>(svg[name_end])) || svg[name_end] == '-'))
             ++name_end;
         const std::string name(svg.substr(i, name_end - i));
         if (name.empty()) return "a tag without a name near " + std::to_string(lt);
@@ -111,7 +113,8 @@ inline std::string svg_fault(std::string_view svg) {
                 break;
             }
             const std::size_t eq = svg.find('=', i);
-            if (eq == std::string_view::npos || svg.substr(eq + 1, 1) != "\"") return "an attribute without a quoted value in <" + name;
+            if (eq == std::string_view::npos || svg.substr(eq + 1, 1) != "\"")
+                return "an attribute without a quoted value in <" + name;
             const std::string_view attr = svg.substr(i, eq - i);
             const std::size_t close = svg.find('"', eq + 2);
             if (close == std::string_view::npos) return "an unfinished attribute value in <" + name;

@@ -49,8 +49,11 @@ TEST(StrainDesign, TheUnknownsObeyTheSectionLaws) {
     EXPECT_LT(s.strain_margin, 1.0 + 1e-6);
     EXPECT_NEAR(s.suspension.wi / (start.wi * 1.0 / t.evaluation.masslim), 1.0, 1e-4);
     // A required margin other than 1, and another material's strain limit.
-    const StrainDesign half = design(start, {.mass_kp = 1.0, .period_s = 20.0, .min_strain_margin = 0.5,
-                                             .unknown = Unknown::section, .material = {.strain_reciprocal = 200.0}});
+    const StrainDesign half = design(start, {.mass_kp = 1.0,
+                                             .period_s = 20.0,
+                                             .min_strain_margin = 0.5,
+                                             .unknown = Unknown::section,
+                                             .material = {.strain_reciprocal = 200.0}});
     ASSERT_TRUE(half.succeeded());
     EXPECT_NEAR(half.strain_margin, 0.5, 1e-6);
     EXPECT_NEAR(half.suspension.th / s.suspension.th, 2.0 * 280.0 / 200.0, 1e-6);
@@ -81,8 +84,7 @@ TEST(StrainDesign, TheWalkthroughIsOverstrainedAndTheMendHolds) {
 
 TEST(StrainDesign, TheLengthThatMendsIt) {
     // Between 13 and 15 cm the walk-through spring's margin passes 0.7.
-    const StrainDesign d =
-        design(example_suspension(), {.mass_kp = 3.0, .period_s = 15.0, .min_strain_margin = 0.7});
+    const StrainDesign d = design(example_suspension(), {.mass_kp = 3.0, .period_s = 15.0, .min_strain_margin = 0.7});
     ASSERT_EQ(d.outcome, DesignOutcome::overstrained);
     ASSERT_TRUE(d.mend && d.mend->length) << d.message;
     EXPECT_GT(*d.mend->length, 12.0);
@@ -117,11 +119,23 @@ TEST(StrainDesign, Refusals) {
     const Case cases[] = {
         {"no weight", {.mass_kp = 0.0, .period_s = 15.0}, start, DesignOutcome::bad_request, "weight 0 kp"},
         {"no period", {.mass_kp = 3.0, .period_s = NAN}, start, DesignOutcome::bad_request, "period nan s"},
-        {"margin", {.mass_kp = 3.0, .period_s = 15.0, .min_strain_margin = -1.0}, start, DesignOutcome::bad_request, "margin -1"},
+        {"margin",
+         {.mass_kp = 3.0, .period_s = 15.0, .min_strain_margin = -1.0},
+         start,
+         DesignOutcome::bad_request,
+         "margin -1"},
         {"width", {.mass_kp = 3.0, .period_s = 15.0}, no_width, DesignOutcome::bad_request, "width must be positive"},
         // The docs' unreachable period for the example.
-        {"0.1 s", {.mass_kp = 3.0, .period_s = 0.1}, start, DesignOutcome::period_unreachable, "against the 0.1 s asked"},
-        {"20000 s", {.mass_kp = 3.0, .period_s = 2e4}, start, DesignOutcome::period_unreachable, "period search stopped (unreachable)"},
+        {"0.1 s",
+         {.mass_kp = 3.0, .period_s = 0.1},
+         start,
+         DesignOutcome::period_unreachable,
+         "against the 0.1 s asked"},
+        {"20000 s",
+         {.mass_kp = 3.0, .period_s = 2e4},
+         start,
+         DesignOutcome::period_unreachable,
+         "period search stopped (unreachable)"},
     };
     for (const Case& c : cases) {
         const StrainDesign d = design(c.s, c.r);

@@ -75,8 +75,8 @@ TEST(Optimize, MakesTheWalkthroughBuildable) {
     r.mass_kp = 3.0;
     r.period_s = 15.0;
     r.unknown = Unknown::section;
-    r.bounds = {{"wi", {1.0, 12.0}}, {"wo", {-40.0, -20.0}}, {"wu", {20.0, 40.0}}, {"yo", {-1.5, 0.0}},
-                {"fk", {40.0, 90.0}},  {"fl", {9.8, 12.0}},   {"xo", {7.0, 8.5}}};
+    r.bounds = {{"wi", {1.0, 12.0}},  {"wo", {-40.0, -20.0}}, {"wu", {20.0, 40.0}}, {"yo", {-1.5, 0.0}},
+                {"fk", {40.0, 90.0}}, {"fl", {9.8, 12.0}},    {"xo", {7.0, 8.5}}};
     const OptimizeResult o = optimize(testing::walkthrough().design, r);
     ASSERT_TRUE(o.succeeded()) << o.message;
     const Evaluation e = evaluate(o.suspension);

@@ -23,7 +23,9 @@ Model with_lines(std::vector<std::vector<Point>> lines) {
     Model m = legacy_model();
     m.travel_lines.clear();
     for (int i = 0; i < static_cast<int>(lines.size()); ++i) m.travel_lines.push_back(i);
-    m.bending_line = [lines](const Suspension&, const Evaluation&, int i) { return lines[static_cast<std::size_t>(i)]; };
+    m.bending_line = [lines](const Suspension&, const Evaluation&, int i) {
+        return lines[static_cast<std::size_t>(i)];
+    };
     return m;
 }
 
@@ -43,7 +45,11 @@ TEST(HingeClearance, IsTheLeastDistanceOfTheSegmentsToTheHinge) {
         {"ending", {{{3.0, 4.0}, {6.0, 8.0}}}, 5.0, {3.0, 4.0}, boom_angles[0]},
         // Two lines: the nearer one counts, with its boom angle; a point
         // that is not finite breaks a line but does not end the search.
-        {"two lines", {{{-1.0, 1.0}, {1.0, 1.0}}, {{-1.0, -0.5}, {NAN, 0.0}, {0.2, 0.2}, {0.2, -0.2}}}, 0.2, {0.2, 0.0}, boom_angles[1]},
+        {"two lines",
+         {{{-1.0, 1.0}, {1.0, 1.0}}, {{-1.0, -0.5}, {NAN, 0.0}, {0.2, 0.2}, {0.2, -0.2}}},
+         0.2,
+         {0.2, 0.0},
+         boom_angles[1]},
     };
     for (const Case& c : cases) {
         const HingeClearance h = hinge_clearance(Suspension{}, converged, with_lines(c.lines));
@@ -131,7 +137,8 @@ TEST(Readouts, WorkshopUnitsOfTheWalkthrough) {
         const char* name;
         const char* unit;
         double factor;
-    } cases[] = {{"xu", "um", 1e4}, {"fl", "um", 1e4}, {"wu", "mdeg", 1e3}, {"ax", "mdeg", 1e3}, {"mass_arm", "um", 1e4}};
+    } cases[] = {
+        {"xu", "um", 1e4}, {"fl", "um", 1e4}, {"wu", "mdeg", 1e3}, {"ax", "mdeg", 1e3}, {"mass_arm", "um", 1e4}};
     for (const Case& c : cases) {
         const Tolerance* t = r.find(c.name);
         ASSERT_NE(t, nullptr) << c.name;

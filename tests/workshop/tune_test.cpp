@@ -140,12 +140,19 @@ TEST(Tune, Refusals) {
     const Case cases[] = {
         {"no period", {.measured_period = 0.0}, TuneOutcome::bad_request, "measured period must be positive"},
         {"no target", {.measured_period = 14.0, .target_period = -1.0}, TuneOutcome::bad_request, "target period"},
-        {"trim centred", {.measured_period = 14.0, .knob = Knob::trim}, TuneOutcome::unexplained, "no trim weight explains"},
-        {"trim longer", {.measured_period = 14.0, .target_period = 16.0, .knob = Knob::trim, .centred = false},
-         TuneOutcome::unreachable, "cannot reach 16 s"},
+        {"trim centred",
+         {.measured_period = 14.0, .knob = Knob::trim},
+         TuneOutcome::unexplained,
+         "no trim weight explains"},
+        {"trim longer",
+         {.measured_period = 14.0, .target_period = 16.0, .knob = Knob::trim, .centred = false},
+         TuneOutcome::unreachable,
+         "cannot reach 16 s"},
         {"beyond resolution", {.measured_period = 2000.0}, TuneOutcome::bad_request, "beyond 1000 s"},
         // Off centre the boom reads shorter: 30 s is no error of the tilt with the weight as built.
-        {"uncentred longer", {.measured_period = 30.0, .knob = Knob::ax, .centred = false}, TuneOutcome::unexplained,
+        {"uncentred longer",
+         {.measured_period = 30.0, .knob = Knob::ax, .centred = false},
+         TuneOutcome::unexplained,
          "centre it and measure again"},
     };
     for (const Case& c : cases) {
