@@ -3,6 +3,8 @@
 // without the error estimate, and the parts that cost more: the period
 // against amplitude and the temperature window; and both models through
 // the library's model switch, one evaluation and one period search each.
+#include "example_suspension.hpp"
+
 #include <quelvint/physical.hpp>
 
 #include <benchmark/benchmark.h>
@@ -12,24 +14,7 @@ namespace {
 using namespace quelvint;
 namespace ph = quelvint::physical;
 
-// The 15 s design of examples/leaf.in for 3 kp.
-Suspension design15() {
-    return {.xu = -1.9238388255856012,
-            .yu = -0.7087937571372089,
-            .wu = 30,
-            .xo = 7.625,
-            .yo = -0.71,
-            .wo = -30,
-            .fl = 10,
-            .ax = 45,
-            .fk = 64,
-            .wi = 2.5,
-            .th = 0.04820435456610021,
-            .em = 2.1e6,
-            .xki = -0.01,
-            .yki = 0,
-            .di = 11.84};
-}
+Suspension design15() { return bench::fifteen_second_design(); }
 
 void Legacy(benchmark::State& state) {
     const Suspension s = design15();

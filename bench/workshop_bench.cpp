@@ -3,6 +3,8 @@
 // strain limit (the section solved), the same optimised for its building
 // tolerances and travel, and the built instrument, measured at 19 s,
 // tuned back by each knob.
+#include "example_suspension.hpp"
+
 #include <quelvint/workshop.hpp>
 
 #include <benchmark/benchmark.h>
@@ -12,23 +14,8 @@ namespace {
 using namespace quelvint;
 using namespace quelvint::workshop;
 
-Suspension start() {
-    return {.xu = -1.8,
-            .yu = -0.6,
-            .wu = 30,
-            .xo = 7.625,
-            .yo = -0.71,
-            .wo = -30,
-            .fl = 10,
-            .ax = 0,
-            .fk = 64,
-            .wi = 2.5,
-            .th = 0.05,
-            .em = 2.1e6,
-            .xki = -0.01,
-            .yki = 0,
-            .di = 11.84};
-}
+// The example spring with a vertical axis: a vertical seismometer.
+Suspension start() { return bench::example_suspension(0.0); }
 
 const DesignRequest request{.mass_kp = 1.0, .period_s = 20.0, .unknown = Unknown::section};
 

@@ -3,6 +3,7 @@
 // elastica of a cantilever and of a strip under an end moment, and each
 // instrument part against its closed form.
 #include "physical/reference_elastica.hpp"
+#include "support/example_spring.hpp"
 
 #include <quelvint/physical.hpp>
 
@@ -22,30 +23,8 @@ constexpr double deg = std::numbers::pi / 180.0;
 
 // The line of examples/leaf.in, and the 15 s design the legacy model makes
 // of it for 3 kp (design(example, 3.0, 15.0)).
-Suspension example() {
-    return {.xu = -1.8,
-            .yu = -0.6,
-            .wu = 30,
-            .xo = 7.625,
-            .yo = -0.71,
-            .wo = -30,
-            .fl = 10,
-            .ax = 45,
-            .fk = 64,
-            .wi = 2.5,
-            .th = 0.05,
-            .em = 2.1e6,
-            .xki = -0.01,
-            .yki = 0,
-            .di = 11.84};
-}
-Suspension design15() {
-    Suspension s = example();
-    s.xu = -1.9238388255856012;
-    s.yu = -0.7087937571372089;
-    s.th = 0.04820435456610021;
-    return s;
-}
+Suspension example() { return support::example_suspension(); }
+Suspension design15() { return support::fifteen_second_design(); }
 
 double rel(double a, double b) { return std::fabs(a - b) / std::fabs(b); }
 

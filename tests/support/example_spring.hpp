@@ -26,6 +26,15 @@ inline Suspension example_suspension(double xu = -1.8, double yu = -0.6) {
     return s;
 }
 
+// The 15 s design the legacy model makes of the example for 3 kp
+// (design(example_suspension(), 3.0, 15.0)): the first clamp and the
+// thickness it finds.
+inline Suspension fifteen_second_design() {
+    Suspension s = example_suspension(-1.9238388255856012, -0.7087937571372089);
+    s.th = 0.04820435456610021;
+    return s;
+}
+
 // The design's example line: a spring that, between these clamps, the solves
 // cannot fit (its report is all zeros), but whose values make round numbers.
 inline Suspension design_suspension() {
