@@ -60,14 +60,21 @@ std::string picture(const Suspension& s, const Evaluation& e) { return plot::sta
 struct ModelChoice {
     bool physical = false;
     physical::Instrument instrument;
+    ModelOptions options() const {
+        ModelOptions o;
+        o.model = physical ? Model::physical : Model::legacy;
+        o.instrument = instrument;
+        return o;
+    }
 };
 
 ModelChoice read_model(Members& m) {
     ModelChoice c;
     const std::string model = m.optional_text("model").value_or("legacy");
-    if (model == "physical") c.physical = true;
-    else if (model != "legacy")
+    const std::optional<Model> known = model_from_string(model);
+    if (!known)
         throw BadRequest("\"model\" must be \"legacy\" or \"physical\", not \"" + model + "\"", "model");
+    c.physical = *known == Model::physical;
     if (m.has("instrument")) {
         const json& in = m.object("instrument");
         if (!c.physical)
@@ -238,6 +245,7 @@ json do_astatic(Members& m, const Limits& limits) {
     const int budget = read_budget(m, limits);
     const Shape shape = read_shape(m);
     const double alpha = read_alpha(m);
+    read_model(m);  // the legacy model alone here: handle() refuses the physical
     m.finish();
     return to_json(astatic_search(s, budget, shape), alpha);
 }
@@ -249,6 +257,7 @@ json do_period(Members& m, const Limits& limits) {
     const int budget = read_budget(m, limits);
     const Shape shape = read_shape(m);
     const double alpha = read_alpha(m);
+    read_model(m);  // the legacy model alone here: handle() refuses the physical
     m.finish();
     json j = to_json(period_search(s, period, budget, shape), alpha);
     j["target_period"] = period;
@@ -260,6 +269,7 @@ json do_mass(Members& m, const Limits&) {
     const double mass = m.number("mass");
     if (!(mass > 0.0)) throw BadRequest("\"mass\" must be above 0 kp", "mass");
     const double alpha = read_alpha(m);
+    read_model(m);  // the legacy model alone here: handle() refuses the physical
     m.finish();
     const Suspension found = thickness_for_mass(s, mass);
     return {{"suspension", to_json(found)}, {"evaluation", to_json(evaluate(found), alpha)}, {"target_mass", mass}};
@@ -273,6 +283,7 @@ json do_design(Members& m, const Limits& limits) {
     if (!(period > 0.0)) throw BadRequest("\"period\" must be above 0 s", "period");
     const int budget = read_budget(m, limits);
     const double alpha = read_alpha(m);
+    read_model(m);  // the legacy model alone here: handle() refuses the physical
     m.finish();
     json j(serial::to_json(design(s, mass, period, budget), alpha));
     j["target_mass"] = mass;
@@ -283,6 +294,7 @@ json do_design(Members& m, const Limits& limits) {
 json do_sensitivities(Members& m, const Limits&) {
     const Suspension s = read_suspension(m.object("suspension"));
     const double alpha = read_alpha(m);
+    read_model(m);  // the legacy model alone here: handle() refuses the physical
     m.finish();
     return json(serial::to_json(sensitivities(s), alpha));
 }
@@ -293,6 +305,7 @@ json do_travel(Members& m, const Limits& limits) {
     if (!(max_angle > 0.0 && max_angle <= 0.5))
         throw BadRequest("\"max_angle\" must lie above 0 and at most 0.5 rad", "max_angle");
     const int points = m.integer("points", 21, 2, limits.max_travel_points);
+    read_model(m);  // the legacy model alone here: handle() refuses the physical
     m.finish();
     json out = json::array();
     for (const TravelPoint& p : travel(s, max_angle, points)) out.push_back(json(serial::to_json(p)));
@@ -324,6 +337,7 @@ json do_sweep(Members& m, const Limits& limits) {
     }
     const int points = m.integer("points", 41, 1, limits.max_sweep_points);
     const double alpha = read_alpha(m);
+    const ModelChoice model = read_model(m);
     m.finish();
 
     // value_i = from + i (to - from) / (points - 1), the last one `to` itself.
@@ -348,9 +362,10 @@ json do_sweep(Members& m, const Limits& limits) {
     // One batch, cancelled at the deadline, so that a sweep whose evaluations
     // are slower than expected is given up instead of holding its thread.
     const auto start = std::chrono::steady_clock::now();
-    const std::vector<Evaluation> results = evaluate_all(all, limits.sweep_jobs, {}, [&] {
-        return std::chrono::steady_clock::now() - start > limits.deadline;
-    });
+    const Cancelled cancelled = [&] { return std::chrono::steady_clock::now() - start > limits.deadline; };
+    const std::vector<Evaluation> results = model.physical
+                                                ? evaluate_all(all, limits.sweep_jobs, {}, cancelled, model.options())
+                                                : evaluate_all(all, limits.sweep_jobs, {}, cancelled);
     if (results.size() < all.size()) {
         const int seconds = static_cast<int>(std::max<long long>(1, (limits.deadline.count() + 999) / 1000));
         throw GivenUp("the sweep was given up after " + std::to_string(results.size()) + " of " +
@@ -371,7 +386,9 @@ json do_sweep(Members& m, const Limits& limits) {
                        {"mass", number_or_null(e.mass)},
                        {"drift_per_kelvin", drift_or_null(e, alpha)}});
     }
-    return {{"field", name}, {"points", out}};
+    json j{{"field", name}, {"points", out}};
+    if (model.physical) j["model"] = "physical";
+    return j;
 }
 
 // leaf.in text: every line up to the stop (0 or blank in column 1, or the
@@ -490,17 +507,17 @@ json do_parameters(Members& m, const Limits&) {
 
 // The instrument's parts for the page's form: the table the requests are
 // read by, and the materials of the library.
+json physical_endpoints();
+
 json do_instrument(Members& m, const Limits&) {
     m.finish();
-    return instrument_table();
+    json j = instrument_table();
+    j["physical_endpoints"] = physical_endpoints();
+    return j;
 }
 
 // The workshop's model of a request: its calls go to the model asked for.
-workshop::Model workshop_model(const ModelChoice& c) {
-    if (!c.physical) return workshop::legacy_model();
-    throw BadRequest("the workshop's answers are of the legacy model in this build: give \"model\": \"legacy\"",
-                     "model");
-}
+workshop::Model workshop_model(const ModelChoice&) { return workshop::legacy_model(); }
 
 // The unit a knob's change is shown in at the workshop, and its factor.
 workshop::WorkshopUnit knob_unit(workshop::Knob k) {
@@ -615,21 +632,42 @@ json do_readouts(Members& m, const Limits&) {
             {"evaluations", r.evaluations}};
 }
 
+// How an endpoint takes the model member: not at all, the legacy model
+// alone (the member is taken, "physical" refused), or either model.
+enum class Models { none, legacy, both };
+
 struct Endpoint {
     std::string_view path;
     json (*run)(Members&, const Limits&);
+    Models models;
 };
 
 constexpr Endpoint endpoints[] = {
-    {"/api/evaluate", do_evaluate},   {"/api/astatic", do_astatic},
-    {"/api/period", do_period},       {"/api/mass", do_mass},
-    {"/api/design", do_design},       {"/api/sensitivities", do_sensitivities},
-    {"/api/travel", do_travel},       {"/api/sweep", do_sweep},
-    {"/api/leaf/read", do_leaf_read}, {"/api/leaf/write", do_leaf_write},
-    {"/api/toml/read", do_toml_read}, {"/api/toml/write", do_toml_write},
-    {"/api/parameters", do_parameters}, {"/api/instrument", do_instrument},
-    {"/api/tune", do_tune},           {"/api/readouts", do_readouts},
+    {"/api/evaluate", do_evaluate, Models::both},
+    {"/api/astatic", do_astatic, Models::legacy},
+    {"/api/period", do_period, Models::legacy},
+    {"/api/mass", do_mass, Models::legacy},
+    {"/api/design", do_design, Models::legacy},
+    {"/api/sensitivities", do_sensitivities, Models::legacy},
+    {"/api/travel", do_travel, Models::legacy},
+    {"/api/sweep", do_sweep, Models::both},
+    {"/api/leaf/read", do_leaf_read, Models::none},
+    {"/api/leaf/write", do_leaf_write, Models::none},
+    {"/api/toml/read", do_toml_read, Models::none},
+    {"/api/toml/write", do_toml_write, Models::none},
+    {"/api/parameters", do_parameters, Models::none},
+    {"/api/instrument", do_instrument, Models::none},
+    {"/api/tune", do_tune, Models::legacy},
+    {"/api/readouts", do_readouts, Models::legacy},
 };
+
+// The endpoints that answer on the physical model, for the page.
+json physical_endpoints() {
+    json out = json::array();
+    for (const Endpoint& e : endpoints)
+        if (e.models == Models::both) out.push_back(e.path);
+    return out;
+}
 
 // No request nests deeper than a few levels; deeper JSON is refused as it
 // is read, before the value exists to be walked (or written out) recursively.
@@ -683,6 +721,12 @@ Reply handle(std::string_view path, std::string_view body, const Limits& limits)
     }
     try {
         Members m(request, "the request");
+        if (endpoint->models == Models::legacy && request.is_object() && request.contains("model") &&
+            request["model"] == "physical")
+            throw BadRequest(std::string(path) + " answers on the legacy model alone in this build: give \"model\": "
+                                                 "\"legacy\" (the physical model is served by " +
+                                 physical_endpoints().dump() + ")",
+                             "model");
         return {200, endpoint->run(m, limits).dump(-1, ' ', false, json::error_handler_t::replace), {}};
     } catch (const GivenUp& e) {
         Reply r = error_reply(503, e.what());
@@ -703,6 +747,9 @@ Reply handle(std::string_view path, std::string_view body, const Limits& limits)
         return error_reply(400, e.what());
     } catch (const std::invalid_argument& e) {
         return error_reply(400, e.what());
+    } catch (const std::logic_error& e) {
+        // A part of the library that does not serve what was asked of it.
+        return error_reply(422, e.what());
     }
 }
 

@@ -25,6 +25,9 @@ const MEMBER_INPUT = { period: "target_period", mass: "target_mass", budget: "bu
 // with its name, unit, group, meaning, kind and default; and the materials.
 let INSTRUMENT = [];
 let MATERIALS = [];
+// The endpoints that answer on the physical model (the others are asked on
+// the legacy one, and their panels say so).
+let PHYSICAL_ENDPOINTS = [];
 const INSTRUMENT_UNIT_SHOWN = { "kp*cm/rad": "kp·cm/rad", "g/cm^3": "g/cm³", "kg*cm^2": "kg·cm²", "cm/s^2": "cm/s²" };
 // The figures of an evaluation, dimmed while they are not those of the fields.
 const FIGURES = ["period", "fr2", "nlin1", "strain_margin", "mass", "clamp", "drift", "status", "period_error",
@@ -189,8 +192,8 @@ function clearStale() {
 // The model's members of a request: none for the legacy model (its
 // requests are those of a client that knows no model), the model and the
 // instrument for the physical one; null when an instrument field is not right.
-function modelMembers() {
-  if ($("model").value === "legacy") return {};
+function modelMembers(path) {
+  if ($("model").value === "legacy" || (path && !PHYSICAL_ENDPOINTS.includes(path))) return {};
   const instrument = readInstrument();
   return instrument === null ? null : { model: "physical", instrument };
 }
@@ -226,7 +229,17 @@ function readInstrument() {
 
 // The instrument's rows that the hinge and the body chosen use; the whole
 // section idle under the legacy model, which has no instrument.
+// Each panel whose requests the physical model does not reach says so.
+const PANEL_ENDPOINT = { design_model: "/api/period", tolerances_model: "/api/sensitivities", tuning_model: "/api/tune",
+  travel_model: "/api/travel", sweep_model: "/api/sweep" };
+function showPanelModels() {
+  const physical = $("model").value === "physical";
+  for (const [id, path] of Object.entries(PANEL_ENDPOINT))
+    $(id).textContent = physical ? (PHYSICAL_ENDPOINTS.includes(path) ? "physical model" : "legacy model") : "";
+}
+
 function showInstrumentRows() {
+  showPanelModels();
   const hinge = $("hinge").value;
   const shape = $("in_mass_shape").value;
   for (const f of INSTRUMENT) {
@@ -251,6 +264,7 @@ async function buildInstrument() {
   }
   INSTRUMENT = r.data.fields;
   MATERIALS = r.data.materials;
+  PHYSICAL_ENDPOINTS = r.data.physical_endpoints;
   for (const m of MATERIALS) {
     const text = `${m.name.replace(/_/g, " ")} (E ${sig(m.modulus, 3)} kp/cm²)`;
     if (m.spring) $("spring_material").appendChild(html("option", { value: m.name }, text));
@@ -479,9 +493,8 @@ function showEvaluation(e) {
 
 async function updateTolerances(s) {
   const seq = state.seq;
-  const model = modelMembers();
-  const [r, w] = await Promise.all([api("/api/sensitivities", { suspension: s }),
-    api("/api/readouts", Object.assign({ suspension: s, alpha: readAlpha() ?? -2.4e-4 }, model || {}))]);
+  const [r, w] = await Promise.all([api("/api/sensitivities", Object.assign({ suspension: s }, modelMembers("/api/sensitivities") || {})),
+    api("/api/readouts", Object.assign({ suspension: s, alpha: readAlpha() ?? -2.4e-4 }, modelMembers("/api/readouts") || {}))]);
   if (seq !== state.seq) return;  // the suspension has changed since
   showReadouts(w);
   const table = $("tolerances");
@@ -842,7 +855,7 @@ const KNOB_UNITS = { um: "µm", mdeg: "millidegrees", g: "g" };
 async function runTune() {
   const s = readSuspension();
   const measured = readPositive("measured_period", "the period");
-  const model = modelMembers();
+  const model = modelMembers("/api/tune");
   state.tuned = null;
   $("tune_apply").hidden = true;
   if (!s || measured === null || model === null) return mendFirst("tune_result");
@@ -907,7 +920,7 @@ async function runSweep() {
   busy(+1);
   $("sweep_note").textContent = "sweeping…";
   $("sweep_note").className = "note";
-  const r = await api("/api/sweep", { suspension: s, field: name, from, to, points, alpha });
+  const r = await api("/api/sweep", Object.assign({ suspension: s, field: name, from, to, points, alpha }, modelMembers("/api/sweep") || {}));
   busy(-1);
   if (!r.ok) {
     state.sweep = null;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -121,6 +122,11 @@ TEST(ExplorePhysical, EvaluateIsThePhysicalModelAtFullPrecision) {
         expect_number(reply.at("evaluation").at("fr2"), r.fr2, "evaluation fr2");
         expect_number(reply.at("evaluation").at("mass"), physical::to_evaluation(s, r).mass, "evaluation mass");
     }
+    // The library's model switch gives the same evaluation.
+    ModelOptions physical_model;
+    physical_model.model = Model::physical;
+    physical_model.instrument = full_instrument();
+    EXPECT_EQ(evaluate(s, physical_model).fr2, physical::evaluate(s, full_instrument()).fr2);
     // The instrument changes the figures: its parts reach the model.
     EXPECT_NE(physical::evaluate(s, full_instrument()).fr2, physical::evaluate(s).fr2);
 }
@@ -166,6 +172,48 @@ TEST(ExplorePhysical, TheDriftOfTheSpringAndTheFrameMaterials) {
     ASSERT_EQ(w.status, physical::Status::converged);
     expect_number(reply.at("temperature").at("drift_mm_per_K"), w.drift_per_kelvin * 10.0, "drift");
     expect_number(reply.at("temperature").at("period_per_kelvin"), w.period_per_kelvin, "period drift");
+}
+
+TEST(ExplorePhysical, EveryPointOfASweepIsThePhysicalEvaluationOfItsSuspension) {
+    const Suspension& s = fifteen_seconds();
+    const json reply = call("/api/sweep", {{"suspension", suspension_json(s)}, {"field", "xu"},
+                                           {"from", s.xu - 0.01}, {"to", s.xu + 0.01}, {"points", 5},
+                                           {"model", "physical"}, {"instrument", full_instrument_json()}});
+    EXPECT_EQ(reply.at("model"), "physical");
+    ASSERT_EQ(reply.at("points").size(), 5u);
+    for (const json& p : reply.at("points")) {
+        Suspension at = s;
+        at.xu = p.at("value").get<double>();
+        const physical::Result r = physical::evaluate(at, full_instrument());
+        expect_number(p.at("fr2"), r.fr2, "fr2");
+        expect_number(p.at("mass"), r.mass, "mass");
+    }
+}
+
+TEST(ExplorePhysical, EndpointsOfTheLegacyModelTakeItByNameAndRefuseThePhysical) {
+    const json s = suspension_json(fifteen_seconds());
+    const std::pair<const char*, json> requests[] = {
+        {"/api/astatic", {{"suspension", s}, {"budget", 2}}},
+        {"/api/period", {{"suspension", s}, {"period", 15.0}, {"budget", 2}}},
+        {"/api/mass", {{"suspension", s}, {"mass", 3.0}}},
+        {"/api/sensitivities", {{"suspension", s}}},
+        {"/api/travel", {{"suspension", s}, {"points", 3}}},
+        {"/api/readouts", {{"suspension", s}}},
+    };
+    const json served = call("/api/instrument", json::object()).at("physical_endpoints");
+    for (const auto& [path, request] : requests) {
+        SCOPED_TRACE(path);
+        json named = request;
+        named["model"] = "legacy";
+        EXPECT_EQ(raw(path, request).body, raw(path, named).body);
+        named["model"] = "physical";
+        const Reply r = raw(path, named);
+        EXPECT_EQ(r.status, 400);
+        EXPECT_EQ(json::parse(r.body).at("field"), "model");
+        EXPECT_EQ(std::find(served.begin(), served.end(), path), served.end());
+    }
+    // The requests of no suspension take no model.
+    EXPECT_EQ(raw("/api/parameters", {{"model", "legacy"}}).status, 400);
 }
 
 TEST(ExploreInstrument, TheFormsTableIsWhatTheRequestsTake) {
