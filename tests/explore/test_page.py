@@ -510,6 +510,7 @@ def test_the_physical_model_with_a_material_a_flexure_and_tuning(page):
     assert abs(check - shown) <= 1e-5 * shown
     time.sleep(0.3)
     settle(page)
+    choose_model(page, "physical")  # the picture below shows the instrument
 
 
 def test_screenshot(page):
