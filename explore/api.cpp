@@ -159,8 +159,13 @@ std::string physical_picture(const Suspension& s, const Evaluation& legacy, cons
     plot::Panel p = plot::make_panel(s, legacy);
     p.instrument = in;
     if (r.converged()) {
-        const std::vector<Point> line = physical::bending_line(s, in, 0.0);
-        if (!line.empty()) p.spring = line;
+        // The lines at the central and the outermost boom angles the panel draws.
+        const std::pair<std::vector<Point>*, double> lines[] = {
+            {&p.spring, 0.0}, {&p.spring_up, boom_angles.front()}, {&p.spring_down, boom_angles.back()}};
+        for (const auto& [drawn, angle] : lines) {
+            std::vector<Point> line = physical::bending_line(s, in, angle);
+            if (!line.empty()) *drawn = std::move(line);
+        }
         p.solved = true;
         p.fr2 = r.fr2;
         p.nlin1 = r.nlin1;

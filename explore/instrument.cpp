@@ -1,6 +1,6 @@
 #include "explore/instrument.hpp"
 
-#include <cmath>
+#include <stdexcept>
 #include <string>
 
 namespace quelvint::explore {
@@ -27,12 +27,6 @@ double* number_of(physical::Instrument& in, physical::CrossedFlexure& f, std::st
     if (name == "strain_limit") return &in.strain_limit;
     if (name == "gravity") return &in.gravity;
     return nullptr;
-}
-
-std::string material_names() {
-    std::string names;
-    for (const physical::Material& m : physical::materials()) names += (names.empty() ? "" : ", ") + std::string(m.name);
-    return names;
 }
 
 }  // namespace
@@ -84,11 +78,11 @@ physical::Instrument read_instrument(const json& object) {
             case InstrumentKind::material: {
                 const std::string v = m.text(f.name);
                 const physical::Material* found = nullptr;
-                for (const physical::Material& x : physical::materials())
-                    if (x.name == v) found = &x;
-                if (found == nullptr)
-                    throw BadRequest("instrument: \"" + std::string(f.name) + "\": no material is called \"" + v +
-                                     "\"; the materials are " + material_names());
+                try {
+                    found = &physical::material(v);
+                } catch (const std::invalid_argument& e) {
+                    throw BadRequest("instrument: \"" + std::string(f.name) + "\": " + e.what());
+                }
                 fl.modulus = found->modulus;
                 fl.poisson = found->poisson;
                 break;
