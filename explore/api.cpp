@@ -250,9 +250,16 @@ json do_astatic(Members& m, const Limits& limits) {
     const int budget = read_budget(m, limits);
     const Shape shape = read_shape(m);
     const double alpha = read_alpha(m);
-    read_model(m);  // the legacy model alone here: handle() refuses the physical
+    const ModelChoice model = read_model(m);
     m.finish();
-    return to_json(astatic_search(s, budget, shape), alpha);
+    if (!model.physical) return to_json(astatic_search(s, budget, shape), alpha);
+    SearchOptions o;
+    o.budget = budget;
+    o.shape = shape;
+    o.model = model.options();
+    json j = to_json(astatic_search(s, o), alpha);
+    j["model"] = "physical";
+    return j;
 }
 
 json do_period(Members& m, const Limits& limits) {
@@ -262,10 +269,15 @@ json do_period(Members& m, const Limits& limits) {
     const int budget = read_budget(m, limits);
     const Shape shape = read_shape(m);
     const double alpha = read_alpha(m);
-    read_model(m);  // the legacy model alone here: handle() refuses the physical
+    const ModelChoice model = read_model(m);
     m.finish();
-    json j = to_json(period_search(s, period, budget, shape), alpha);
+    SearchOptions o;
+    o.budget = budget;
+    o.shape = shape;
+    o.model = model.options();
+    json j = to_json(model.physical ? period_search(s, period, o) : period_search(s, period, budget, shape), alpha);
     j["target_period"] = period;
+    if (model.physical) j["model"] = "physical";
     return j;
 }
 
@@ -274,10 +286,17 @@ json do_mass(Members& m, const Limits&) {
     const double mass = m.number("mass");
     if (!(mass > 0.0)) throw BadRequest("\"mass\" must be above 0 kp", "mass");
     const double alpha = read_alpha(m);
-    read_model(m);  // the legacy model alone here: handle() refuses the physical
+    const ModelChoice model = read_model(m);
     m.finish();
-    const Suspension found = thickness_for_mass(s, mass);
-    return {{"suspension", to_json(found)}, {"evaluation", to_json(evaluate(found), alpha)}, {"target_mass", mass}};
+    if (!model.physical) {
+        const Suspension found = thickness_for_mass(s, mass);
+        return {{"suspension", to_json(found)}, {"evaluation", to_json(evaluate(found), alpha)}, {"target_mass", mass}};
+    }
+    const Suspension found = thickness_for_mass(s, mass, model.options());
+    return {{"suspension", to_json(found)},
+            {"evaluation", to_json(evaluate(found, model.options()), alpha)},
+            {"target_mass", mass},
+            {"model", "physical"}};
 }
 
 json do_design(Members& m, const Limits& limits) {
@@ -288,20 +307,27 @@ json do_design(Members& m, const Limits& limits) {
     if (!(period > 0.0)) throw BadRequest("\"period\" must be above 0 s", "period");
     const int budget = read_budget(m, limits);
     const double alpha = read_alpha(m);
-    read_model(m);  // the legacy model alone here: handle() refuses the physical
+    const ModelChoice model = read_model(m);
     m.finish();
-    json j(serial::to_json(design(s, mass, period, budget), alpha));
+    SearchOptions o;
+    o.budget = budget;
+    o.model = model.options();
+    json j(serial::to_json(model.physical ? design(s, mass, period, o) : design(s, mass, period, budget), alpha));
     j["target_mass"] = mass;
     j["target_period"] = period;
+    if (model.physical) j["model"] = "physical";
     return j;
 }
 
 json do_sensitivities(Members& m, const Limits&) {
     const Suspension s = read_suspension(m.object("suspension"));
     const double alpha = read_alpha(m);
-    read_model(m);  // the legacy model alone here: handle() refuses the physical
+    const ModelChoice model = read_model(m);
     m.finish();
-    return json(serial::to_json(sensitivities(s), alpha));
+    if (!model.physical) return json(serial::to_json(sensitivities(s), alpha));
+    json j(serial::to_json(sensitivities(s, 1.0, 0, model.options()), alpha));
+    j["model"] = "physical";
+    return j;
 }
 
 json do_travel(Members& m, const Limits& limits) {
@@ -310,11 +336,15 @@ json do_travel(Members& m, const Limits& limits) {
     if (!(max_angle > 0.0 && max_angle <= 0.5))
         throw BadRequest("\"max_angle\" must lie above 0 and at most 0.5 rad", "max_angle");
     const int points = m.integer("points", 21, 2, limits.max_travel_points);
-    read_model(m);  // the legacy model alone here: handle() refuses the physical
+    const ModelChoice model = read_model(m);
     m.finish();
     json out = json::array();
-    for (const TravelPoint& p : travel(s, max_angle, points)) out.push_back(json(serial::to_json(p)));
-    return {{"max_angle", max_angle}, {"points", out}};
+    const std::vector<TravelPoint> along =
+        model.physical ? travel(s, max_angle, points, 0, {}, model.options()) : travel(s, max_angle, points);
+    for (const TravelPoint& p : along) out.push_back(json(serial::to_json(p)));
+    json j{{"max_angle", max_angle}, {"points", out}};
+    if (model.physical) j["model"] = "physical";
+    return j;
 }
 
 json do_sweep(Members& m, const Limits& limits) {

@@ -552,7 +552,7 @@ async function updateTravel(s) {
     return;
   }
   const seq = state.seq;
-  const r = await api("/api/travel", { suspension: s, max_angle: max, points: 21 });
+  const r = await api("/api/travel", Object.assign({ suspension: s, max_angle: max, points: 21 }, modelMembers("/api/travel") || {}));
   if (seq !== state.seq) return;
   if (!r.ok) {
     clearChart($("travel_chart"));
@@ -787,7 +787,7 @@ async function runSearch(button, path, extra, label, resultOf) {
     mendFirst("search_result");
     return;
   }
-  const body = Object.assign({ suspension: s }, extra);
+  const body = Object.assign({ suspension: s }, extra, modelMembers(path) || {});
   if (path !== "/api/mass") body.budget = budget;
   $("search_result").textContent = label + "…";
   $("search_result").className = "result";
