@@ -552,7 +552,9 @@ json do_instrument(Members& m, const Limits&) {
 }
 
 // The workshop's model of a request: its calls go to the model asked for.
-workshop::Model workshop_model(const ModelChoice&) { return workshop::legacy_model(); }
+workshop::Model workshop_model(const ModelChoice& c) {
+    return c.physical ? workshop::model_of(c.options()) : workshop::legacy_model();
+}
 
 // The unit a knob's change is shown in at the workshop, and its factor.
 workshop::WorkshopUnit knob_unit(workshop::Knob k) {
@@ -679,12 +681,12 @@ struct Endpoint {
 
 constexpr Endpoint endpoints[] = {
     {"/api/evaluate", do_evaluate, Models::both},
-    {"/api/astatic", do_astatic, Models::legacy},
-    {"/api/period", do_period, Models::legacy},
-    {"/api/mass", do_mass, Models::legacy},
-    {"/api/design", do_design, Models::legacy},
-    {"/api/sensitivities", do_sensitivities, Models::legacy},
-    {"/api/travel", do_travel, Models::legacy},
+    {"/api/astatic", do_astatic, Models::both},
+    {"/api/period", do_period, Models::both},
+    {"/api/mass", do_mass, Models::both},
+    {"/api/design", do_design, Models::both},
+    {"/api/sensitivities", do_sensitivities, Models::both},
+    {"/api/travel", do_travel, Models::both},
     {"/api/sweep", do_sweep, Models::both},
     {"/api/leaf/read", do_leaf_read, Models::none},
     {"/api/leaf/write", do_leaf_write, Models::none},
@@ -692,8 +694,8 @@ constexpr Endpoint endpoints[] = {
     {"/api/toml/write", do_toml_write, Models::none},
     {"/api/parameters", do_parameters, Models::none},
     {"/api/instrument", do_instrument, Models::none},
-    {"/api/tune", do_tune, Models::legacy},
-    {"/api/readouts", do_readouts, Models::legacy},
+    {"/api/tune", do_tune, Models::both},
+    {"/api/readouts", do_readouts, Models::both},
 };
 
 // The endpoints that answer on the physical model, for the page.

@@ -190,30 +190,86 @@ TEST(ExplorePhysical, EveryPointOfASweepIsThePhysicalEvaluationOfItsSuspension) 
     }
 }
 
-TEST(ExplorePhysical, EndpointsOfTheLegacyModelTakeItByNameAndRefuseThePhysical) {
-    const json s = suspension_json(fifteen_seconds());
-    const std::pair<const char*, json> requests[] = {
-        {"/api/astatic", {{"suspension", s}, {"budget", 2}}},
-        {"/api/period", {{"suspension", s}, {"period", 15.0}, {"budget", 2}}},
-        {"/api/mass", {{"suspension", s}, {"mass", 3.0}}},
-        {"/api/sensitivities", {{"suspension", s}}},
-        {"/api/travel", {{"suspension", s}, {"points", 3}}},
-        {"/api/readouts", {{"suspension", s}}},
+TEST(ExplorePhysical, EveryRequestAboutASuspensionAnswersOnEitherModelAsTheLibrary) {
+    const Suspension& s = fifteen_seconds();
+    const json sj = suspension_json(s);
+    // A cylinder and a boom: an instrument the travel serves (no hinge stiffness).
+    const json instrument{{"mass_shape", "cylinder"}, {"mass_diameter", 4.0}, {"boom_mass", 100.0}, {"boom_cg_x", 3.0}};
+    ModelOptions mo;
+    mo.model = Model::physical;
+    mo.instrument = read_instrument(instrument);
+    SearchOptions o;
+    o.budget = 3;
+    o.model = mo;
+    workshop::TuneRequest tune;
+    tune.measured_period = 9.0;
+    tune.knob = workshop::Knob::ax;
+    struct Case {
+        const char* path;
+        json request;
+        json (*figure)(const json&);  // one figure of the reply ...
+        double library;                // ... and the library's on the physical model
+    };
+    const Case cases[] = {
+        {"/api/astatic", {{"suspension", sj}, {"budget", 3}}, [](const json& j) { return j.at("end").at("xu"); },
+         astatic_search(s, o).end.xu},
+        {"/api/period", {{"suspension", sj}, {"period", 15.0}, {"budget", 3}},
+         [](const json& j) { return j.at("end").at("yu"); }, period_search(s, 15.0, o).end.yu},
+        {"/api/mass", {{"suspension", sj}, {"mass", 3.0}}, [](const json& j) { return j.at("suspension").at("th"); },
+         thickness_for_mass(s, 3.0, mo).th},
+        {"/api/sensitivities", {{"suspension", sj}},
+         [](const json& j) { return j.at("parameters").at(0).at("dperiod"); },
+         *sensitivities(s, 1.0, 0, mo).parameters.at(0).dperiod},
+        {"/api/travel", {{"suspension", sj}, {"points", 3}},
+         [](const json& j) { return j.at("points").at(0).at("fr2"); }, travel(s, 0.02, 3, 0, {}, mo).at(0).fr2},
+        {"/api/tune", {{"suspension", sj}, {"measured_period", 9.0}, {"knob", "ax"}},
+         [](const json& j) { return j.at("correction"); }, workshop::tune(s, tune, workshop::model_of(mo)).correction},
+        {"/api/readouts", {{"suspension", sj}},
+         [](const json& j) { return j.at("clearance").at("distance_mm"); },
+         workshop::readouts(s, {}, workshop::model_of(mo)).clearance.distance * 10.0},
     };
     const json served = call("/api/instrument", json::object()).at("physical_endpoints");
-    for (const auto& [path, request] : requests) {
-        SCOPED_TRACE(path);
-        json named = request;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        // Named or not, the legacy model answers as before.
+        json named = c.request;
         named["model"] = "legacy";
-        EXPECT_EQ(raw(path, request).body, raw(path, named).body);
+        EXPECT_EQ(raw(c.path, c.request).body, raw(c.path, named).body);
         named["model"] = "physical";
-        const Reply r = raw(path, named);
-        EXPECT_EQ(r.status, 400);
-        EXPECT_EQ(json::parse(r.body).at("field"), "model");
-        EXPECT_EQ(std::find(served.begin(), served.end(), path), served.end());
+        named["instrument"] = instrument;
+        const json reply = call(c.path, named);
+        EXPECT_EQ(reply.at("model"), "physical");
+        expect_number(c.figure(reply), c.library, "the figure");
+        EXPECT_NE(c.figure(reply), c.figure(call(c.path, c.request))) << "the same as the legacy model's";
+        EXPECT_NE(std::find(served.begin(), served.end(), c.path), served.end());
     }
     // The requests of no suspension take no model.
     EXPECT_EQ(raw("/api/parameters", {{"model", "legacy"}}).status, 400);
+    // The physical model's travel refuses a hinge with a stiffness, and says so.
+    const Reply stiff = raw("/api/travel", {{"suspension", sj}, {"model", "physical"},
+                                            {"instrument", {{"hinge_stiffness", 0.01}}}});
+    EXPECT_TRUE(stiff.status == 400 || stiff.status == 422) << stiff.body;
+}
+
+TEST(ExploreTune, OnThePhysicalModelTheTunedInstrumentReadsTheTargetThere) {
+    const Suspension& s = fifteen_seconds();
+    // The turned boom of the physical model holds no hinge torque: every
+    // part but the hinge.
+    json instrument = full_instrument_json();
+    for (const char* hinge : {"hinge_stiffness", "flexure_material", "flexure_width", "flexure_length",
+                              "flexure_thickness", "flexure_strips"})
+        instrument.erase(hinge);
+    const physical::Instrument in = read_instrument(instrument);
+    const double target = *physical::evaluate(s, in).period();
+    const json reply = call("/api/tune", {{"suspension", suspension_json(s)}, {"measured_period", target * 0.95},
+                                          {"knob", "xo"}, {"model", "physical"}, {"instrument", instrument}});
+    ASSERT_EQ(reply.at("outcome"), "tuned") << reply.dump();
+    EXPECT_EQ(reply.at("unit"), "um");
+    const Suspension tuned = read_suspension(reply.at("suspension"));
+    const std::optional<double> period = physical::evaluate(tuned, in).period();
+    ASSERT_TRUE(period);
+    EXPECT_NEAR(*period, target, 1e-4 * target);
+    EXPECT_NEAR(reply.at("target_period").get<double>(), target, 1e-12 * target);
 }
 
 TEST(ExploreInstrument, TheFormsTableIsWhatTheRequestsTake) {

@@ -491,7 +491,12 @@ def test_the_physical_model_with_a_material_a_flexure_and_tuning(page):
     # Tuning: the instrument measured 5 % faster than the fields; the tilt
     # corrects it, and the tuned value goes into ax.  One knob both explains
     # the measurement and corrects it: the tuned tilt is the fields' again.
-    choose_model(page, "legacy")  # the workshop's calls are the legacy model's in this build
+    # The turned boom of the physical model holds no hinge torque: the hinge
+    # goes for the tuning, and comes back for the picture.
+    before = period.get_attribute("data-value")
+    Select(page.find_element(By.ID, "hinge")).select_by_value("none")
+    WebDriverWait(page, 20).until(lambda d: period.get_attribute("data-value") != before)
+    settle(page)
     shown = float(period.get_attribute("data-value"))
     replace_text(page.find_element(By.ID, "measured_period"), f"{shown * 0.95:.6f}")
     Select(page.find_element(By.ID, "knob")).select_by_value("ax")
@@ -510,7 +515,9 @@ def test_the_physical_model_with_a_material_a_flexure_and_tuning(page):
     assert abs(check - shown) <= 1e-5 * shown
     time.sleep(0.3)
     settle(page)
-    choose_model(page, "physical")  # the picture below shows the instrument
+    Select(page.find_element(By.ID, "hinge")).select_by_value("flexure")  # the picture below shows it
+    time.sleep(0.3)
+    settle(page)
 
 
 def test_screenshot(page):
