@@ -1,10 +1,14 @@
 #include "explore/api.hpp"
 
 #include "designfile/design_file.hpp"
+#include "explore/instrument.hpp"
 #include "explore/json_io.hpp"
 #include "plot/svg.hpp"
+#include "quelvint/physical.hpp"
+#include "quelvint/workshop.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -25,6 +29,10 @@ struct GivenUp : std::runtime_error {
     GivenUp(const std::string& message, int seconds) : std::runtime_error(message), retry_after(seconds) {}
     int retry_after;
 };
+
+// The travel of the mass over which the physical model's temperature
+// window is taken, cm: +-1 mm.
+constexpr double temperature_travel_cm = 0.1;
 
 // A count as a person writes it: 2002, not 2002.0 (a fraction stays as sent).
 std::string count_text(double n) {
@@ -47,11 +55,190 @@ Shape read_shape(Members& m) {
 // evaluated as option 1 evaluates it.
 std::string picture(const Suspension& s, const Evaluation& e) { return plot::standalone_svg(plot::make_panel(s, e)); }
 
+// The model a request asks for: the legacy evaluation unless it says
+// "physical"; an instrument only with the physical model.
+struct ModelChoice {
+    bool physical = false;
+    physical::Instrument instrument;
+    ModelOptions options() const {
+        ModelOptions o;
+        o.model = physical ? Model::physical : Model::legacy;
+        o.instrument = instrument;
+        return o;
+    }
+};
+
+ModelChoice read_model(Members& m) {
+    ModelChoice c;
+    const std::string model = m.optional_text("model").value_or("legacy");
+    const std::optional<Model> known = model_from_string(model);
+    if (!known)
+        throw BadRequest("\"model\" must be \"legacy\" or \"physical\", not \"" + model + "\"", "model");
+    c.physical = *known == Model::physical;
+    if (m.has("instrument")) {
+        const json& in = m.object("instrument");
+        if (!c.physical)
+            throw BadRequest("\"instrument\" is the physical model's: give \"model\": \"physical\" with it",
+                             "instrument");
+        c.instrument = read_instrument(in);
+    }
+    return c;
+}
+
+// A material of the library's table by name, for the member `key`.
+const physical::Material& read_material(Members& m, std::string_view key) {
+    const std::string name = m.text(key);
+    try {
+        return physical::material(name);
+    } catch (const std::invalid_argument& e) {
+        throw BadRequest("\"" + std::string(key) + "\": " + e.what(), std::string(key));
+    }
+}
+
+std::string fixed(const char* format, double v) {
+    char b[64];
+    std::snprintf(b, sizeof b, format, v);
+    return b;
+}
+
+// The period of fr2 and its error estimate: T = fr2^(-1/2), dT = T/2 dfr2/fr2.
+json period_error(const physical::Result& r) {
+    const std::optional<double> t = r.period();
+    return t ? json(*t * 0.5 * r.error.fr2 / r.fr2) : json(nullptr);
+}
+
+// A physical evaluation's own figures, at full precision, with their error
+// estimates.
+json physical_json(const physical::Result& r) {
+    const std::optional<double> t = r.period();
+    return {{"status", physical::to_string(r.status)},
+            {"message", r.message},
+            {"fr2", r.fr2},
+            {"fr2_error", r.error.fr2},
+            {"period", t ? json(*t) : json(nullptr)},
+            {"period_error", period_error(r)},
+            {"nlin1", r.nlin1},
+            {"nlin1_error", r.error.nlin1},
+            {"nlin2", r.nlin2},
+            {"mass", r.mass},
+            {"mass_error", r.error.mass},
+            {"mass_energy", r.mass_energy},
+            {"stiffness", r.stiffness},
+            {"spring_stiffness", r.spring_stiffness},
+            {"gravity_stiffness", r.gravity_stiffness},
+            {"hinge_stiffness", r.hinge_stiffness},
+            {"stiffness_energy", r.stiffness_energy},
+            {"inertia", r.inertia},
+            {"spring_inertia", r.spring_inertia},
+            {"xfrc", r.xfrc},
+            {"yfrc", r.yfrc},
+            {"torq", r.torq},
+            {"rmax", number_or_null(r.rmax)},
+            {"rmin", r.rmin},
+            {"rmin_error", r.error.rmin},
+            {"rlim", r.rlim},
+            {"masslim", r.masslim},
+            {"strain_margin", r.strain_margin()},
+            {"overstrained", r.overstrained()},
+            {"spring_weight", r.spring_weight},
+            {"boom_weight", r.boom_weight},
+            {"hinge_x", r.hinge_x},
+            {"hinge_y", r.hinge_y},
+            {"flexure_load", r.flexure_load},
+            {"residual", r.residual},
+            {"newton_iterations", r.newton_iterations},
+            {"integrations", r.integrations},
+            {"steps", r.steps}};
+}
+
+// The picture of a physical evaluation: the legacy panel's geometry with
+// the physical bending line and figures, the instrument's parts drawn, and
+// the legacy period beside the physical one.
+std::string physical_picture(const Suspension& s, const Evaluation& legacy, const physical::Instrument& in,
+                             const physical::Result& r) {
+    plot::Panel p = plot::make_panel(s, legacy);
+    p.instrument = in;
+    if (r.converged()) {
+        // The lines at the central and the outermost boom angles the panel draws.
+        const std::pair<std::vector<Point>*, double> lines[] = {
+            {&p.spring, 0.0}, {&p.spring_up, boom_angles.front()}, {&p.spring_down, boom_angles.back()}};
+        for (const auto& [drawn, angle] : lines) {
+            std::vector<Point> line = physical::bending_line(s, in, angle);
+            if (!line.empty()) *drawn = std::move(line);
+        }
+        p.solved = true;
+        p.fr2 = r.fr2;
+        p.nlin1 = r.nlin1;
+        p.mass1 = r.mass;
+        p.mass2 = r.mass_energy;
+        p.rmin = r.rmin;
+        p.rlim = r.rlim;
+        p.xfrc = r.xfrc;
+        p.yfrc = r.yfrc;
+        p.torq = r.torq;
+    }
+    const std::optional<double> t = r.period();
+    if (!r.converged())
+        p.physical_figures.push_back(std::string("physical: ") + physical::to_string(r.status));
+    else if (t)
+        p.physical_figures.push_back("period (physical) = " + fixed("%.5g", *t) + " s +- " +
+                                     fixed("%.2g", *t * 0.5 * r.error.fr2 / r.fr2));
+    else
+        p.physical_figures.push_back("period (physical): none, fr2 = " + fixed("%.4g", r.fr2));
+    const std::optional<double> lt = legacy.period();
+    p.physical_figures.push_back(lt ? "period (legacy) = " + fixed("%.5g", *lt) + " s" : "period (legacy): none");
+    if (r.converged()) p.physical_figures.push_back("inertia = " + fixed("%.5g", r.inertia) + " kg cm2");
+    return plot::standalone_svg(p);
+}
+
+json evaluate_physical(const Suspension& s, const physical::Instrument& in, double alpha, bool svg,
+                       const physical::Material* spring, const physical::Material* frame) {
+    const physical::Result r = physical::evaluate(s, in);
+    const Evaluation legacy = evaluate(s);
+    json j{{"model", "physical"},
+           {"suspension", to_json(s)},
+           {"evaluation", to_json(physical::to_evaluation(s, r), alpha)},
+           {"physical", physical_json(r)},
+           {"legacy", to_json(legacy, alpha)}};
+    if (spring != nullptr && frame != nullptr) {
+        // The drift of the mass along its path, the weight held, for the
+        // spring's and the frame's materials; the window for +-1 mm of travel.
+        const physical::TemperatureWindow w =
+            physical::temperature_window(s, physical::thermal(*spring, *frame), temperature_travel_cm, in);
+        const bool ok = w.status == physical::Status::converged;
+        j["temperature"] = {{"status", physical::to_string(w.status)},
+                            {"spring_material", spring->name},
+                            {"frame_material", frame->name},
+                            {"travel_mm", temperature_travel_cm * 10.0},
+                            {"drift_mm_per_K", ok ? number_or_null(w.drift_per_kelvin * 10.0) : json(nullptr)},
+                            {"modulus_drift_mm_per_K",
+                             ok ? number_or_null(w.modulus_drift_per_kelvin * 10.0) : json(nullptr)},
+                            {"period_per_kelvin", ok ? number_or_null(w.period_per_kelvin) : json(nullptr)},
+                            {"low", ok ? json(w.low) : json(nullptr)},
+                            {"high", ok ? json(w.high) : json(nullptr)},
+                            {"low_limit", w.low_limit},
+                            {"high_limit", w.high_limit}};
+    }
+    if (svg) j["svg"] = physical_picture(s, legacy, in, r);
+    return j;
+}
+
 json do_evaluate(Members& m, const Limits&) {
     const Suspension s = read_suspension(m.object("suspension"));
     const double alpha = read_alpha(m);
     const bool svg = m.optional_flag("svg").value_or(true);
+    const ModelChoice model = read_model(m);
+    const physical::Material* spring = m.has("spring_material") ? &read_material(m, "spring_material") : nullptr;
+    const physical::Material* frame = m.has("frame_material") ? &read_material(m, "frame_material") : nullptr;
+    if ((spring == nullptr) != (frame == nullptr))
+        throw BadRequest("the drift of the physical model needs both \"spring_material\" and \"frame_material\"",
+                         spring == nullptr ? "spring_material" : "frame_material");
+    if (spring != nullptr && !model.physical)
+        throw BadRequest("\"spring_material\" and \"frame_material\" are the physical model's drift: give "
+                         "\"model\": \"physical\" with them (the legacy drift takes \"alpha\")",
+                         "spring_material");
     m.finish();
+    if (model.physical) return evaluate_physical(s, model.instrument, alpha, svg, spring, frame);
     const Evaluation e = evaluate(s);
     json j{{"suspension", to_json(s)}, {"evaluation", to_json(e, alpha)}};
     if (svg) j["svg"] = picture(s, e);
@@ -63,8 +250,16 @@ json do_astatic(Members& m, const Limits& limits) {
     const int budget = read_budget(m, limits);
     const Shape shape = read_shape(m);
     const double alpha = read_alpha(m);
+    const ModelChoice model = read_model(m);
     m.finish();
-    return to_json(astatic_search(s, budget, shape), alpha);
+    if (!model.physical) return to_json(astatic_search(s, budget, shape), alpha);
+    SearchOptions o;
+    o.budget = budget;
+    o.shape = shape;
+    o.model = model.options();
+    json j = to_json(astatic_search(s, o), alpha);
+    j["model"] = "physical";
+    return j;
 }
 
 json do_period(Members& m, const Limits& limits) {
@@ -74,9 +269,15 @@ json do_period(Members& m, const Limits& limits) {
     const int budget = read_budget(m, limits);
     const Shape shape = read_shape(m);
     const double alpha = read_alpha(m);
+    const ModelChoice model = read_model(m);
     m.finish();
-    json j = to_json(period_search(s, period, budget, shape), alpha);
+    SearchOptions o;
+    o.budget = budget;
+    o.shape = shape;
+    o.model = model.options();
+    json j = to_json(model.physical ? period_search(s, period, o) : period_search(s, period, budget, shape), alpha);
     j["target_period"] = period;
+    if (model.physical) j["model"] = "physical";
     return j;
 }
 
@@ -85,9 +286,17 @@ json do_mass(Members& m, const Limits&) {
     const double mass = m.number("mass");
     if (!(mass > 0.0)) throw BadRequest("\"mass\" must be above 0 kp", "mass");
     const double alpha = read_alpha(m);
+    const ModelChoice model = read_model(m);
     m.finish();
-    const Suspension found = thickness_for_mass(s, mass);
-    return {{"suspension", to_json(found)}, {"evaluation", to_json(evaluate(found), alpha)}, {"target_mass", mass}};
+    if (!model.physical) {
+        const Suspension found = thickness_for_mass(s, mass);
+        return {{"suspension", to_json(found)}, {"evaluation", to_json(evaluate(found), alpha)}, {"target_mass", mass}};
+    }
+    const Suspension found = thickness_for_mass(s, mass, model.options());
+    return {{"suspension", to_json(found)},
+            {"evaluation", to_json(evaluate(found, model.options()), alpha)},
+            {"target_mass", mass},
+            {"model", "physical"}};
 }
 
 json do_design(Members& m, const Limits& limits) {
@@ -98,18 +307,27 @@ json do_design(Members& m, const Limits& limits) {
     if (!(period > 0.0)) throw BadRequest("\"period\" must be above 0 s", "period");
     const int budget = read_budget(m, limits);
     const double alpha = read_alpha(m);
+    const ModelChoice model = read_model(m);
     m.finish();
-    json j(serial::to_json(design(s, mass, period, budget), alpha));
+    SearchOptions o;
+    o.budget = budget;
+    o.model = model.options();
+    json j(serial::to_json(model.physical ? design(s, mass, period, o) : design(s, mass, period, budget), alpha));
     j["target_mass"] = mass;
     j["target_period"] = period;
+    if (model.physical) j["model"] = "physical";
     return j;
 }
 
 json do_sensitivities(Members& m, const Limits&) {
     const Suspension s = read_suspension(m.object("suspension"));
     const double alpha = read_alpha(m);
+    const ModelChoice model = read_model(m);
     m.finish();
-    return json(serial::to_json(sensitivities(s), alpha));
+    if (!model.physical) return json(serial::to_json(sensitivities(s), alpha));
+    json j(serial::to_json(sensitivities(s, 1.0, 0, model.options()), alpha));
+    j["model"] = "physical";
+    return j;
 }
 
 json do_travel(Members& m, const Limits& limits) {
@@ -118,10 +336,15 @@ json do_travel(Members& m, const Limits& limits) {
     if (!(max_angle > 0.0 && max_angle <= 0.5))
         throw BadRequest("\"max_angle\" must lie above 0 and at most 0.5 rad", "max_angle");
     const int points = m.integer("points", 21, 2, limits.max_travel_points);
+    const ModelChoice model = read_model(m);
     m.finish();
     json out = json::array();
-    for (const TravelPoint& p : travel(s, max_angle, points)) out.push_back(json(serial::to_json(p)));
-    return {{"max_angle", max_angle}, {"points", out}};
+    const std::vector<TravelPoint> along =
+        model.physical ? travel(s, max_angle, points, 0, {}, model.options()) : travel(s, max_angle, points);
+    for (const TravelPoint& p : along) out.push_back(json(serial::to_json(p)));
+    json j{{"max_angle", max_angle}, {"points", out}};
+    if (model.physical) j["model"] = "physical";
+    return j;
 }
 
 json do_sweep(Members& m, const Limits& limits) {
@@ -149,6 +372,7 @@ json do_sweep(Members& m, const Limits& limits) {
     }
     const int points = m.integer("points", 41, 1, limits.max_sweep_points);
     const double alpha = read_alpha(m);
+    const ModelChoice model = read_model(m);
     m.finish();
 
     // value_i = from + i (to - from) / (points - 1), the last one `to` itself.
@@ -173,9 +397,10 @@ json do_sweep(Members& m, const Limits& limits) {
     // One batch, cancelled at the deadline, so that a sweep whose evaluations
     // are slower than expected is given up instead of holding its thread.
     const auto start = std::chrono::steady_clock::now();
-    const std::vector<Evaluation> results = evaluate_all(all, limits.sweep_jobs, {}, [&] {
-        return std::chrono::steady_clock::now() - start > limits.deadline;
-    });
+    const Cancelled cancelled = [&] { return std::chrono::steady_clock::now() - start > limits.deadline; };
+    const std::vector<Evaluation> results = model.physical
+                                                ? evaluate_all(all, limits.sweep_jobs, {}, cancelled, model.options())
+                                                : evaluate_all(all, limits.sweep_jobs, {}, cancelled);
     if (results.size() < all.size()) {
         const int seconds = static_cast<int>(std::max<long long>(1, (limits.deadline.count() + 999) / 1000));
         throw GivenUp("the sweep was given up after " + std::to_string(results.size()) + " of " +
@@ -196,7 +421,9 @@ json do_sweep(Members& m, const Limits& limits) {
                        {"mass", number_or_null(e.mass)},
                        {"drift_per_kelvin", drift_or_null(e, alpha)}});
     }
-    return {{"field", name}, {"points", out}};
+    json j{{"field", name}, {"points", out}};
+    if (model.physical) j["model"] = "physical";
+    return j;
 }
 
 // leaf.in text: every line up to the stop (0 or blank in column 1, or the
@@ -313,20 +540,171 @@ json do_parameters(Members& m, const Limits&) {
     return {{"parameters", out}};
 }
 
+// The instrument's parts for the page's form: the table the requests are
+// read by, and the materials of the library.
+json physical_endpoints();
+
+json do_instrument(Members& m, const Limits&) {
+    m.finish();
+    json j = instrument_table();
+    j["physical_endpoints"] = physical_endpoints();
+    return j;
+}
+
+// The workshop's model of a request: its calls go to the model asked for.
+workshop::Model workshop_model(const ModelChoice& c) {
+    return c.physical ? workshop::model_of(c.options()) : workshop::legacy_model();
+}
+
+// The unit a knob's change is shown in at the workshop, and its factor.
+workshop::WorkshopUnit knob_unit(workshop::Knob k) {
+    if (k == workshop::Knob::trim) return {"g", 1e3};  // kp to g
+    return workshop::workshop_unit(workshop::to_string(k));
+}
+
+json reading_json(const workshop::Reading& r) {
+    return {{"found", r.found},
+            {"period", r.period ? json(*r.period) : json(nullptr)},
+            {"fr2", r.fr2},
+            {"offset_mm", r.offset_mm},
+            {"weight_kp", r.weight_kp},
+            {"evaluations", r.evaluations},
+            {"message", r.message}};
+}
+
+// The correction of one knob after the built instrument's period was
+// measured: workshop::tune, with the correction and the re-trim in
+// workshop units and the check re-evaluated.
+json do_tune(Members& m, const Limits&) {
+    const Suspension s = read_suspension(m.object("suspension"));
+    workshop::TuneRequest request;
+    request.measured_period = m.number("measured_period");
+    if (!(request.measured_period > 0.0))
+        throw BadRequest("\"measured_period\" must be above 0 s", "measured_period");
+    request.target_period = m.optional_number("target_period");
+    if (request.target_period && !(*request.target_period > 0.0))
+        throw BadRequest("\"target_period\" must be above 0 s", "target_period");
+    const std::string knob = m.text("knob");
+    const std::optional<workshop::Knob> k = workshop::knob_from(knob);
+    if (!k) {
+        std::string names;
+        for (const workshop::Knob x : workshop::knobs) names += (names.empty() ? "" : ", ") + std::string(workshop::to_string(x));
+        throw BadRequest("\"knob\" must be one of " + names + ", not \"" + knob + "\"", "knob");
+    }
+    request.knob = *k;
+    request.centred = m.optional_flag("centred").value_or(true);
+    const ModelChoice model = read_model(m);
+    m.finish();
+    const workshop::Model calls = workshop_model(model);
+    const workshop::Tuning t = workshop::tune(s, request, calls);
+    if (t.outcome == workshop::TuneOutcome::bad_request) throw BadRequest(t.message);
+    const workshop::WorkshopUnit u = knob_unit(t.knob);
+    json j{{"model", model.physical ? "physical" : "legacy"},
+           {"outcome", workshop::to_string(t.outcome)},
+           {"knob", workshop::to_string(t.knob)},
+           {"unit", u.unit},
+           {"measured_period", request.measured_period},
+           {"target_period", t.target_period},
+           {"error", t.error},
+           {"error_workshop", t.error * u.factor},
+           {"linear_correction", t.linear_correction},
+           {"correction", t.correction},
+           {"correction_workshop", t.correction * u.factor},
+           {"dfr2", t.dfr2},
+           {"retrim", t.retrim},
+           {"retrim_g", t.retrim * 1e3},
+           {"untrimmed", reading_json(t.untrimmed)},
+           {"check", reading_json(t.check)},
+           {"as_built", to_json(t.as_built)},
+           {"suspension", to_json(t.suspension)},
+           {"evaluations", t.evaluations},
+           {"message", t.message}};
+    // The field the tuned value goes into, and that value (none for trim:
+    // a weight is no field of the suspension).
+    if (t.knob != workshop::Knob::trim && t.succeeded()) {
+        j["field"] = workshop::to_string(t.knob);
+        j["value"] = *field(t.suspension, workshop::to_string(t.knob));
+    } else {
+        j["field"] = nullptr;
+        j["value"] = nullptr;
+    }
+    return j;
+}
+
+// The workshop's readouts: the hinge clearance, the travel in mm, the
+// tolerances in um and millidegrees, the drift in mm/K.
+json do_readouts(Members& m, const Limits&) {
+    const Suspension s = read_suspension(m.object("suspension"));
+    workshop::Material material;
+    material.alpha = read_alpha(m);
+    const ModelChoice model = read_model(m);
+    m.finish();
+    const workshop::Model calls = workshop_model(model);
+    const workshop::Readouts r = workshop::readouts(s, material, calls);
+    json tolerances = json::array();
+    for (const workshop::Tolerance& t : r.tolerances)
+        tolerances.push_back({{"name", t.name},
+                              {"unit", t.unit},
+                              {"value", number_or_null(t.value)},
+                              {"per_unit", number_or_null(t.per_unit)},
+                              {"dmass_g", number_or_null(t.dmass_g)}});
+    const workshop::HingeClearance& c = r.clearance;
+    return {{"model", model.physical ? "physical" : "legacy"},
+            {"status", to_string(r.evaluation.status)},
+            {"strain_margin", number_or_null(r.strain_margin)},
+            {"clearance",
+             {{"found", c.found},
+              {"distance_mm", c.found ? json(c.distance * 10.0) : json(nullptr)},
+              {"least_mm", workshop::default_min_clearance * 10.0},
+              {"nearest", c.found ? json{{"x", c.nearest.x}, {"y", c.nearest.y}} : json(nullptr)},
+              {"boom_angle", c.boom_angle}}},
+            {"travel",
+             {{"low_mm", number_or_null(r.travel.low_mm)},
+              {"high_mm", number_or_null(r.travel.high_mm)},
+              {"width_mm", number_or_null(r.travel.width_mm())},
+              {"band", workshop::default_period_band}}},
+            {"tolerances", tolerances},
+            {"drift_mm_per_K", number_or_null(r.drift_mm_per_K)},
+            {"mass_trim_g_per_K", number_or_null(r.mass_trim_g_per_K)},
+            {"evaluations", r.evaluations}};
+}
+
+// How an endpoint takes the model member: not at all, the legacy model
+// alone (the member is taken, "physical" refused), or either model.
+enum class Models { none, legacy, both };
+
 struct Endpoint {
     std::string_view path;
     json (*run)(Members&, const Limits&);
+    Models models;
 };
 
 constexpr Endpoint endpoints[] = {
-    {"/api/evaluate", do_evaluate},   {"/api/astatic", do_astatic},
-    {"/api/period", do_period},       {"/api/mass", do_mass},
-    {"/api/design", do_design},       {"/api/sensitivities", do_sensitivities},
-    {"/api/travel", do_travel},       {"/api/sweep", do_sweep},
-    {"/api/leaf/read", do_leaf_read}, {"/api/leaf/write", do_leaf_write},
-    {"/api/toml/read", do_toml_read}, {"/api/toml/write", do_toml_write},
-    {"/api/parameters", do_parameters},
+    {"/api/evaluate", do_evaluate, Models::both},
+    {"/api/astatic", do_astatic, Models::both},
+    {"/api/period", do_period, Models::both},
+    {"/api/mass", do_mass, Models::both},
+    {"/api/design", do_design, Models::both},
+    {"/api/sensitivities", do_sensitivities, Models::both},
+    {"/api/travel", do_travel, Models::both},
+    {"/api/sweep", do_sweep, Models::both},
+    {"/api/leaf/read", do_leaf_read, Models::none},
+    {"/api/leaf/write", do_leaf_write, Models::none},
+    {"/api/toml/read", do_toml_read, Models::none},
+    {"/api/toml/write", do_toml_write, Models::none},
+    {"/api/parameters", do_parameters, Models::none},
+    {"/api/instrument", do_instrument, Models::none},
+    {"/api/tune", do_tune, Models::both},
+    {"/api/readouts", do_readouts, Models::both},
 };
+
+// The endpoints that answer on the physical model, for the page.
+json physical_endpoints() {
+    json out = json::array();
+    for (const Endpoint& e : endpoints)
+        if (e.models == Models::both) out.push_back(e.path);
+    return out;
+}
 
 // No request nests deeper than a few levels; deeper JSON is refused as it
 // is read, before the value exists to be walked (or written out) recursively.
@@ -380,6 +758,12 @@ Reply handle(std::string_view path, std::string_view body, const Limits& limits)
     }
     try {
         Members m(request, "the request");
+        if (endpoint->models == Models::legacy && request.is_object() && request.contains("model") &&
+            request["model"] == "physical")
+            throw BadRequest(std::string(path) + " answers on the legacy model alone in this build: give \"model\": "
+                                                 "\"legacy\" (the physical model is served by " +
+                                 physical_endpoints().dump() + ")",
+                             "model");
         return {200, endpoint->run(m, limits).dump(-1, ' ', false, json::error_handler_t::replace), {}};
     } catch (const GivenUp& e) {
         Reply r = error_reply(503, e.what());
@@ -400,6 +784,9 @@ Reply handle(std::string_view path, std::string_view body, const Limits& limits)
         return error_reply(400, e.what());
     } catch (const std::invalid_argument& e) {
         return error_reply(400, e.what());
+    } catch (const std::logic_error& e) {
+        // A part of the library that does not serve what was asked of it.
+        return error_reply(422, e.what());
     }
 }
 

@@ -18,14 +18,25 @@ const EXAMPLE_LINE = "1 -1.80-0.6030.007.625-0.71-30.010.0045.0064.002.5000.0502
 const NUMBER = /^[+-]?(\d+\.?\d*|\.\d+)([eEdD][+-]?\d+)?$/;
 // The input that holds each request member the server may name in a refusal.
 const MEMBER_INPUT = { period: "target_period", mass: "target_mass", budget: "budget", alpha: "alpha", from: "sweep_from",
-  to: "sweep_to", points: "sweep_points", field: "sweep_field", max_angle: "travel_angle" };
+  to: "sweep_to", points: "sweep_points", field: "sweep_field", max_angle: "travel_angle", model: "model",
+  measured_period: "measured_period", knob: "knob", spring_material: "spring_material", frame_material: "frame_material",
+  instrument: "model" };
+// The instrument's members, from the server's table (/api/instrument): each
+// with its name, unit, group, meaning, kind and default; and the materials.
+let INSTRUMENT = [];
+let MATERIALS = [];
+// The endpoints that answer on the physical model (the others are asked on
+// the legacy one, and their panels say so).
+let PHYSICAL_ENDPOINTS = [];
+const INSTRUMENT_UNIT_SHOWN = { "kp*cm/rad": "kp·cm/rad", "g/cm^3": "g/cm³", "kg*cm^2": "kg·cm²", "cm/s^2": "cm/s²" };
 // The figures of an evaluation, dimmed while they are not those of the fields.
-const FIGURES = ["period", "fr2", "nlin1", "strain_margin", "mass", "clamp", "drift", "status", "drawing"];
+const FIGURES = ["period", "fr2", "nlin1", "strain_margin", "mass", "clamp", "drift", "status", "period_error",
+  "other_period", "drawing"];
 // Drawn from their own requests a little after the evaluation: dimmed with the
 // figures, and shown again as their replies come.
 const SIDE = ["tolerances", "travel_chart"];
 // Enter in these inputs presses their button.
-const ENTER = { target_period: "find_period", target_mass: "find_mass", sweep_from: "run_sweep", sweep_to: "run_sweep",
+const ENTER = { measured_period: "tune", target_period: "find_period", target_mass: "find_mass", sweep_from: "run_sweep", sweep_to: "run_sweep",
   sweep_points: "run_sweep", leaf_line: "import_line" };
 // A leaf.in line: an option digit, one ignored column, fifteen fields of five columns.
 const LEAF_COLUMNS = 77;
@@ -41,6 +52,7 @@ const state = {
   decimals: {},      // per field, the decimals of what was last typed: the arrow keys' step
   swap: null,        // the other suspension of the last search: {texts, label}
   sweep: null,       // the last sweep: {about: its suspension, field, chart}
+  tuned: null,       // the last tuning's value for the fields: {field, value}
 };
 
 const plural = (n, one, many) => `${n} ${n === 1 ? one : many || one + "s"}`;
@@ -157,8 +169,8 @@ function markField(id, message) {
 
 // A refusal that names a member: shown at the input that holds it.
 function markReply(r) {
-  const f = r.data.field;
-  const id = FIELDS.includes(f) ? f : MEMBER_INPUT[f];
+  const f = r.data.field || "";
+  const id = FIELDS.includes(f) ? f : f.startsWith("instrument.") ? "in_" + f.slice(11) : MEMBER_INPUT[f];
   if (id) markField(id, r.data.error);
 }
 
@@ -175,6 +187,182 @@ function clearStale() {
   for (const id of FIGURES) $(id).classList.remove("stale");
   $("stale_note").textContent = "";
   $("export_svg").disabled = false;
+}
+
+// The model's members of a request: none for the legacy model (its
+// requests are those of a client that knows no model), the model and the
+// instrument for the physical one; null when an instrument field is not right.
+function modelMembers(path) {
+  if ($("model").value === "legacy" || (path && !PHYSICAL_ENDPOINTS.includes(path))) return {};
+  const instrument = readInstrument();
+  return instrument === null ? null : { model: "physical", instrument };
+}
+
+// The instrument the form holds: the hinge as chosen (none, a stiffness, a
+// crossed flexure), the body's size unless it is a point, every other member.
+function readInstrument() {
+  const hinge = $("hinge").value;
+  const shape = $("in_mass_shape").value;
+  const out = {};
+  let good = true;
+  for (const f of INSTRUMENT) {
+    if (f.name === "hinge_stiffness" && hinge !== "stiffness") continue;
+    if (f.name.startsWith("flexure_") && hinge !== "flexure") continue;
+    if ((f.name === "mass_diameter" || f.name === "mass_density") && shape === "point") continue;
+    if (f.name === "mass_density" && shape !== "sphere") continue;
+    const input = $("in_" + f.name);
+    if (f.kind === "flag") out[f.name] = input.checked;
+    else if (f.kind === "choice" || f.kind === "material") out[f.name] = input.value;
+    else {
+      const v = parseNumber(input.value);
+      const whole = f.kind === "count";
+      const error = v === null ? (input.value.trim() === "" ? "empty: a number is needed" : `"${input.value.trim()}" is not a number`)
+        : whole && !(Number.isInteger(v) && v >= 1) ? "a whole number of at least 1"
+        : f.non_negative && v < 0 ? "must not be below 0" : "";
+      markField(input.id, error);
+      if (error) good = false;
+      else out[f.name] = v;
+    }
+  }
+  return good ? out : null;
+}
+
+// The instrument's rows that the hinge and the body chosen use; the whole
+// section idle under the legacy model, which has no instrument.
+// Each panel whose requests the physical model does not reach says so.
+const PANEL_ENDPOINT = { design_model: "/api/period", tolerances_model: "/api/sensitivities", tuning_model: "/api/tune",
+  travel_model: "/api/travel", sweep_model: "/api/sweep" };
+function showPanelModels() {
+  const physical = $("model").value === "physical";
+  for (const [id, path] of Object.entries(PANEL_ENDPOINT))
+    $(id).textContent = physical ? (PHYSICAL_ENDPOINTS.includes(path) ? "physical model" : "legacy model") : "";
+}
+
+function showInstrumentRows() {
+  showPanelModels();
+  const hinge = $("hinge").value;
+  const shape = $("in_mass_shape").value;
+  for (const f of INSTRUMENT) {
+    const off = (f.name === "hinge_stiffness" && hinge !== "stiffness") || (f.name.startsWith("flexure_") && hinge !== "flexure")
+      || (f.name === "mass_diameter" && shape === "point") || (f.name === "mass_density" && shape !== "sphere");
+    $("in_" + f.name).closest("tr").classList.toggle("off", off);
+  }
+  const legacy = $("model").value === "legacy";
+  $("instrument").disabled = legacy;
+  $("frame_material").disabled = legacy;
+  $("instrument_note").textContent = legacy
+    ? "The legacy model knows no instrument: a point mass at mass_arm, a massless spring, no hinge stiffness."
+    : "Each part left at its default is left out: with all of them the model is the legacy suspension in its continuum limit.";
+}
+
+// The form of the instrument, one row for each member of the server's table.
+async function buildInstrument() {
+  const r = await api("/api/instrument", {});
+  if (!r.ok) {
+    note(`the instrument's table could not be read: ${r.data.error}`, "bad");
+    return false;
+  }
+  INSTRUMENT = r.data.fields;
+  MATERIALS = r.data.materials;
+  PHYSICAL_ENDPOINTS = r.data.physical_endpoints;
+  for (const m of MATERIALS) {
+    const text = `${m.name.replace(/_/g, " ")} (E ${sig(m.modulus, 3)} kp/cm²)`;
+    if (m.spring) $("spring_material").appendChild(html("option", { value: m.name }, text));
+    $("frame_material").appendChild(html("option", { value: m.name }, m.name.replace(/_/g, " ")));
+  }
+  $("frame_material").value = MATERIALS.some((m) => m.name === "steel") ? "steel" : MATERIALS[0].name;
+  const body = $("instrument_fields");
+  let group = null;
+  const row = (id, label, entry, meaning) => {
+    const tr = html("tr", { class: "field" });
+    const name = html("td", { class: "name" });
+    name.appendChild(html("label", { for: id }, label));
+    tr.append(name, entry, html("td", { class: "meaning" }, meaning));
+    body.appendChild(tr);
+  };
+  for (const f of INSTRUMENT) {
+    if (f.group !== group) {
+      group = f.group;
+      const head = html("tr", { class: "group" });
+      head.appendChild(html("th", { colspan: "3" }, group));
+      body.appendChild(head);
+      if (group === "hinge") {
+        const entry = html("td", { class: "entry" });
+        const choose = html("select", { id: "hinge" });
+        for (const [v, t] of [["none", "none"], ["stiffness", "a stiffness"], ["flexure", "a crossed flexure"]])
+          choose.appendChild(html("option", { value: v }, t));
+        entry.appendChild(choose);
+        row("hinge", "hinge", entry, "what holds the boom at its axis");
+      }
+    }
+    const id = "in_" + f.name;
+    const entry = html("td", { class: "entry" });
+    let input;
+    if (f.kind === "choice" || f.kind === "material") {
+      input = html("select", { id });
+      const options = f.kind === "choice" ? f.choices : MATERIALS.map((m) => m.name);
+      for (const o of options) input.appendChild(html("option", { value: o }, o.replace(/_/g, " ")));
+      if (f.kind === "material") input.value = MATERIALS.some((m) => m.name === "beryllium_copper") ? "beryllium_copper" : options[0];
+      else input.value = f.default;
+    } else if (f.kind === "flag") {
+      input = html("input", { id, type: "checkbox" });
+      input.checked = !!f.default;
+    } else {
+      input = html("input", { id, type: "text", inputmode: "decimal", spellcheck: "false", autocomplete: "off" });
+      input.value = String(f.default);
+    }
+    entry.appendChild(input);
+    if (f.unit) entry.appendChild(html("span", { class: "unit" }, INSTRUMENT_UNIT_SHOWN[f.unit] || f.unit));
+    entry.appendChild(html("div", { class: "msg", id: `${id}_msg`, role: "alert" }));
+    row(id, f.name, entry, f.meaning);
+  }
+  // A flexure's strips start at a size a small instrument has: 5 mm free, 0.05 mm thick, 10 mm wide.
+  const start = { flexure_width: "1.0", flexure_length: "0.5", flexure_thickness: "0.005" };
+  for (const [name, text] of Object.entries(start)) if ($("in_" + name)) $("in_" + name).value = text;
+  return true;
+}
+
+// A spring material chosen: its modulus into em, its strain limit and
+// Poisson ratio into the instrument, its modulus coefficient into alpha.
+function chooseMaterial() {
+  const m = MATERIALS.find((x) => x.name === $("spring_material").value);
+  if (m) {
+    $("em").value = String(m.modulus);
+    markField("em", "");
+    $("in_strain_limit").value = String(m.strain_limit);
+    $("in_poisson").value = String(m.poisson);
+    $("alpha").value = String(m.modulus_tc);
+  }
+  scheduleEvaluate(0);
+}
+
+// The figures only the physical model has, and the other model's period.
+function showModelFigures(d) {
+  const p = d.physical;
+  if (!p) {
+    $("period_error").textContent = "–";
+    $("period_error").title = "the legacy model gives no error estimate";
+    $("physical_detail").textContent = "legacy model";
+    $("other_label").textContent = "physical period";
+    $("other_period").textContent = "–";
+    $("other_period").title = "choose the physical model to see its figures";
+    return;
+  }
+  const ok = p.status === "converged";
+  $("period_error").textContent = !ok ? "–" : p.period === null ? "no period"
+    : `±${sig(p.period_error, 2)} s · ${sig(p.inertia, 5)}`;
+  $("period_error").title = ok ? `the period's error estimate from that of fr² (±${p.fr2_error} 1/s²)` : p.message;
+  $("physical_detail").textContent = ok ? `${p.steps} steps, stiffness ${sig(p.stiffness, 4)} kp·cm/rad` +
+    (p.flexure_load ? `, flexure load ${sig(p.flexure_load, 3)}` : "") : `physical: ${p.status}`;
+  $("other_label").textContent = "legacy period";
+  const l = d.legacy;
+  $("other_period").textContent = l.status !== "converged" ? "–" : l.period === null ? "none" : `${sig(l.period, 6)} s`;
+  $("other_period").title = "the 64-segment evaluation of the same fields";
+  if (d.temperature) {
+    const t = d.temperature;
+    $("drift").textContent = t.status !== "converged" ? "– (no drift: " + t.status.replace(/_/g, " ") + ")"
+      : `${sig(t.drift_mm_per_K, 4)} mm/K · ${sig(t.period_per_kelvin, 3)} s/K (${t.spring_material.replace(/_/g, " ")} in ${t.frame_material})`;
+  }
 }
 
 // The suspension the fields hold, or null (with every bad field marked).
@@ -232,14 +420,20 @@ function scheduleEvaluate(delay) {
 async function evaluateNow() {
   const s = readSuspension();
   const alpha = readAlpha();
-  if (!s || alpha === null) {
+  const model = modelMembers();
+  if (!s || alpha === null || model === null) {
     note("a field is not right: it is marked; nothing was evaluated", "bad");
     setStale("a field is not right (it is marked)");
     return;
   }
   const seq = ++state.seq;
   busy(+1);
-  const r = await api("/api/evaluate", { suspension: s, alpha });
+  const body = Object.assign({ suspension: s, alpha }, model);
+  if (model.model === "physical" && $("spring_material").value) {
+    body.spring_material = $("spring_material").value;
+    body.frame_material = $("frame_material").value;
+  }
+  const r = await api("/api/evaluate", body);
   busy(-1);
   if (seq !== state.seq) return;  // a newer edit has been sent since
   if (!r.ok) {
@@ -251,6 +445,7 @@ async function evaluateNow() {
   note("evaluated " + new Date().toLocaleTimeString(), "");
   clearStale();
   showEvaluation(r.data.evaluation);
+  showModelFigures(r.data);
   followSweep(s);
   state.svg = r.data.svg || "";
   $("drawing").innerHTML = state.svg.replace(/^<\?xml[^>]*>\s*/, "");
@@ -298,8 +493,10 @@ function showEvaluation(e) {
 
 async function updateTolerances(s) {
   const seq = state.seq;
-  const r = await api("/api/sensitivities", { suspension: s });
+  const [r, w] = await Promise.all([api("/api/sensitivities", Object.assign({ suspension: s }, modelMembers("/api/sensitivities") || {})),
+    api("/api/readouts", Object.assign({ suspension: s, alpha: readAlpha() ?? -2.4e-4 }, modelMembers("/api/readouts") || {}))]);
   if (seq !== state.seq) return;  // the suspension has changed since
+  showReadouts(w);
   const table = $("tolerances");
   if (!r.ok) {
     table.innerHTML = "";
@@ -311,7 +508,8 @@ async function updateTolerances(s) {
   $("tolerance_note").textContent = base.status !== "converged" ? "the solve fails for the suspension shown: no tolerances"
     : base.period === null ? "fr² ≤ 0: the suspension shown has no free period, so no tolerances"
     : "central differences about the suspension shown; – : the period does not depend on it";
-  table.innerHTML = "<tr><th>parameter</th><th>step</th><th>dT/dp</th><th>±10 % of T</th></tr>";
+  table.innerHTML = "<tr><th>parameter</th><th>step</th><th>dT/dp</th><th>±10 % of T</th><th>workshop</th></tr>";
+  const workshop = w.ok ? Object.fromEntries(w.data.tolerances.map((t) => [t.name, t])) : {};
   for (const p of r.data.parameters) {
     const u = UNITS[p.name] || "";
     const per = u.includes("/") ? `s/(${u})` : `s/${u}`;
@@ -320,7 +518,29 @@ async function updateTolerances(s) {
     for (const text of [p.name, withUnit(sig(p.step, 3), u), withUnit(sig(p.dperiod, 4), per),
       withUnit(p.tolerance === null ? "–" : "±" + sig(p.tolerance, 3), u)])
       row.insertCell().textContent = text;
+    const t = workshop[p.name];
+    row.insertCell().textContent = !t || t.value === null ? "–"
+      : t.unit === "um" ? `±${sig(t.value, 3)} µm` : t.unit === "mdeg" ? `±${sig(t.value, 3)} mdeg` : `±${sig(t.value, 3)}`;
   }
+}
+
+// The workshop's readouts of the suspension shown: the hinge clearance,
+// the travel within ±10 % of the period, the drift.
+function showReadouts(w) {
+  const out = $("readouts");
+  if (!w.ok) {
+    out.textContent = `workshop readouts: ${w.data.error || "error " + w.status}`;
+    out.className = "note bad";
+    return;
+  }
+  const d = w.data;
+  const c = d.clearance;
+  const parts = [c.found ? `hinge clearance ${sig(c.distance_mm, 3)} mm` + (c.distance_mm < c.least_mm ? ` (less than ${c.least_mm} mm)` : "")
+    : "hinge clearance –"];
+  parts.push(d.travel.width_mm === null ? "travel –" : `travel ${sig(d.travel.low_mm, 3)} … +${sig(d.travel.high_mm, 3)} mm within ±${d.travel.band * 100} % of T`);
+  parts.push(d.drift_mm_per_K === null ? "drift –" : `drift ${sig(d.drift_mm_per_K, 3)} mm/K, re-trim ${sig(d.mass_trim_g_per_K, 3)} g/K`);
+  out.textContent = `workshop (${d.model}): ` + parts.join(" · ");
+  out.className = "note" + (c.found && c.distance_mm < c.least_mm ? " warn" : "");
 }
 
 async function updateTravel(s) {
@@ -332,7 +552,7 @@ async function updateTravel(s) {
     return;
   }
   const seq = state.seq;
-  const r = await api("/api/travel", { suspension: s, max_angle: max, points: 21 });
+  const r = await api("/api/travel", Object.assign({ suspension: s, max_angle: max, points: 21 }, modelMembers("/api/travel") || {}));
   if (seq !== state.seq) return;
   if (!r.ok) {
     clearChart($("travel_chart"));
@@ -567,7 +787,7 @@ async function runSearch(button, path, extra, label, resultOf) {
     mendFirst("search_result");
     return;
   }
-  const body = Object.assign({ suspension: s }, extra);
+  const body = Object.assign({ suspension: s }, extra, modelMembers(path) || {});
   if (path !== "/api/mass") body.budget = budget;
   $("search_result").textContent = label + "…";
   $("search_result").className = "result";
@@ -627,6 +847,65 @@ function searchSummary(name, d) {
 }
 
 // ---------------------------------------------------------------------------
+// Tuning: the measured period of the built instrument, one knob, and the
+// correction that brings it to the period of the fields.
+
+const KNOB_UNITS = { um: "µm", mdeg: "millidegrees", g: "g" };
+
+async function runTune() {
+  const s = readSuspension();
+  const measured = readPositive("measured_period", "the period");
+  const model = modelMembers("/api/tune");
+  state.tuned = null;
+  $("tune_apply").hidden = true;
+  if (!s || measured === null || model === null) return mendFirst("tune_result");
+  const knob = $("knob").value;
+  $("tune_result").textContent = "tuning…";
+  $("tune_result").className = "result";
+  busy(+1);
+  const r = await withButtonsDisabled(() => api("/api/tune", Object.assign({ suspension: s, measured_period: measured, knob }, model)));
+  busy(-1);
+  if (!r.ok) {
+    markReply(r);
+    $("tune_result").textContent = `tuning: ${r.data.error || "error " + r.status}`;
+    $("tune_result").className = "result bad";
+    return;
+  }
+  const t = r.data;
+  const unit = KNOB_UNITS[t.unit] || t.unit;
+  if (t.outcome !== "tuned") {
+    $("tune_result").textContent = `${t.outcome}: ${t.message}`;
+    $("tune_result").className = "result warn";
+    return;
+  }
+  const signed = (v, digits) => (v > 0 ? "+" : "") + sig(v, digits);
+  const lines = [
+    `${t.knob} as built is off by ${signed(t.error_workshop, 4)} ${unit}: correct it by ${signed(t.correction_workshop, 4)} ${unit}` +
+      ` (linear ${signed(t.linear_correction * (t.correction_workshop / t.correction || 0), 4)})`,
+    t.knob === "trim" ? "the trim is the weight itself: no re-trim" : `then re-trim the mass by ${signed(t.retrim_g, 4)} g`,
+    t.untrimmed.found ? `untrimmed, the boom rests ${signed(t.untrimmed.offset_mm, 3)} mm off its centre` +
+      (t.untrimmed.period ? `, period ${sig(t.untrimmed.period, 5)} s` : "") : "untrimmed: no rest position",
+    t.check.found && t.check.period ? `check: re-evaluated, the tuned instrument reads ${sig(t.check.period, 6)} s ` +
+      `(target ${sig(t.target_period, 6)} s)` : "check: no period",
+  ];
+  $("tune_result").textContent = lines.join("; ");
+  $("tune_result").className = "result good";
+  if (t.field) {
+    state.tuned = { field: t.field, value: t.value };
+    $("tune_apply").textContent = `put ${t.field} = ${t.value} into the fields`;
+    $("tune_apply").hidden = false;
+  }
+}
+
+function applyTune() {
+  if (!state.tuned) return;
+  writeTexts({ [state.tuned.field]: String(state.tuned.value) });
+  state.tuned = null;
+  $("tune_apply").hidden = true;
+  scheduleEvaluate(0);
+}
+
+// ---------------------------------------------------------------------------
 // Sweep.
 
 async function runSweep() {
@@ -641,7 +920,7 @@ async function runSweep() {
   busy(+1);
   $("sweep_note").textContent = "sweeping…";
   $("sweep_note").className = "note";
-  const r = await api("/api/sweep", { suspension: s, field: name, from, to, points, alpha });
+  const r = await api("/api/sweep", Object.assign({ suspension: s, field: name, from, to, points, alpha }, modelMembers("/api/sweep") || {}));
   busy(-1);
   if (!r.ok) {
     state.sweep = null;
@@ -872,7 +1151,23 @@ async function buildForm() {
 }
 
 async function start() {
-  if (!(await buildForm())) return;
+  if (!(await buildForm()) || !(await buildInstrument())) return;
+  showInstrumentRows();
+  $("model").addEventListener("change", () => { showInstrumentRows(); scheduleEvaluate(0); });
+  $("spring_material").addEventListener("change", chooseMaterial);
+  $("frame_material").addEventListener("change", () => scheduleEvaluate(0));
+  for (const id of ["hinge", ...INSTRUMENT.map((f) => "in_" + f.name)]) {
+    const input = $(id);
+    input.addEventListener(input.tagName === "SELECT" || input.type === "checkbox" ? "change" : "input", () => {
+      showInstrumentRows();
+      for (const x of FIGURES.concat(SIDE)) $(x).classList.add("stale");
+      scheduleEvaluate(150);
+    });
+    if (input.type === "text") input.addEventListener("keydown", (e) => onFieldKey(e));
+  }
+  $("tune").addEventListener("click", runTune);
+  $("tune_apply").addEventListener("click", applyTune);
+  $("measured_period").addEventListener("input", () => readPositive("measured_period", "the period"));
   for (const name of FIELDS) {
     const keepDecimals = () => {
       const d = decimalsOf($(name).value);

@@ -57,9 +57,10 @@ def explorer():
         server.stop()
 
 
-def library_evaluation(values):
-    """The library's evaluation of {field: text} (texts as the page holds them)."""
-    args = [f"{name}={text}" for name, text in values.items()]
+def library_evaluation(values, physical=False):
+    """The library's evaluation of {field: text} (texts as the page holds them);
+    with physical, the physical model's without an instrument."""
+    args = (["--physical"] if physical else []) + [f"{name}={text}" for name, text in values.items()]
     out = subprocess.run([EVALUATE, *args], check=True, capture_output=True, text=True).stdout
     return json.loads(out)
 

@@ -1,0 +1,424 @@
+// The explorer's physical model and its workshop endpoints in-process: a
+// physical evaluation against physical::evaluate called directly (every
+// number compared exactly after the JSON round trip), the instrument's
+// table against what the requests take, tuning against workshop::tune and
+// its check against an evaluation of its own, and the refusals, each
+// naming the member at fault.
+#include "explore/api.hpp"
+#include "explore/instrument.hpp"
+
+#include "quelvint/physical.hpp"
+#include "quelvint/workshop.hpp"
+#include "support/example_spring.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace quelvint::explore {
+namespace {
+
+using nlohmann::json;
+
+json suspension_json(const Suspension& s) {
+    json j;
+    for (std::string_view name : field_names) j[std::string(name)] = *field(s, name);
+    j["mass_arm"] = s.mass_arm;
+    return j;
+}
+
+Reply raw(const std::string& path, const json& request) { return handle(path, request.dump()); }
+
+json call(const std::string& path, const json& request) {
+    const Reply r = raw(path, request);
+    EXPECT_EQ(r.status, 200) << path << " " << request.dump() << " -> " << r.body;
+    return json::parse(r.body);
+}
+
+void expect_number(const json& j, double v, const std::string& what) {
+    if (!std::isfinite(v)) {
+        EXPECT_TRUE(j.is_null()) << what;
+        return;
+    }
+    ASSERT_TRUE(j.is_number()) << what << ": " << j.dump();
+    EXPECT_EQ(j.get<double>(), v) << what;
+}
+
+// The example spring with its first clamp searched to a 15 s period.
+const Suspension& fifteen_seconds() {
+    static const Suspension s = period_search(support::example_suspension(), 15.0).end;
+    return s;
+}
+
+// An instrument with every part: a crossed flexure of beryllium copper, a
+// cylindrical mass, a boom with its own weight, a heavy plate spring.
+json full_instrument_json() {
+    return {{"hinge_stiffness", 0.01},     {"flexure_material", "beryllium_copper"},
+            {"flexure_width", 1.0},        {"flexure_length", 0.5},
+            {"flexure_thickness", 0.005},  {"flexure_strips", 2},
+            {"mass_shape", "cylinder"},    {"mass_diameter", 5.0},
+            {"mass_inertia", 0.5},         {"boom_mass", 200.0},
+            {"boom_cg_x", 3.0},            {"boom_cg_y", -0.2},
+            {"boom_inertia", 4.0},         {"spring_density", 7.85},
+            {"plate", true},               {"poisson", 0.29},
+            {"strain_limit", 1.0 / 250.0}, {"gravity", 980.2}};
+}
+
+physical::Instrument full_instrument() {
+    physical::Instrument in;
+    in.hinge_stiffness = 0.01;
+    const physical::Material& becu = physical::material("beryllium_copper");
+    in.flexure = physical::CrossedFlexure{becu.modulus, becu.poisson, 1.0, 0.5, 0.005, 2};
+    in.mass_shape = physical::MassShape::cylinder;
+    in.mass_diameter = 5.0;
+    in.mass_inertia = 0.5;
+    in.boom_mass = 200.0;
+    in.boom_cg_x = 3.0;
+    in.boom_cg_y = -0.2;
+    in.boom_inertia = 4.0;
+    in.spring_density = 7.85;
+    in.plate = true;
+    in.poisson = 0.29;
+    in.strain_limit = 1.0 / 250.0;
+    in.gravity = 980.2;
+    return in;
+}
+
+TEST(ExplorePhysical, EvaluateIsThePhysicalModelAtFullPrecision) {
+    const Suspension& s = fifteen_seconds();
+    struct Case {
+        const char* name;
+        json instrument;  // null: none sent
+        physical::Instrument in;
+    };
+    const Case cases[] = {{"no instrument", nullptr, {}}, {"every part", full_instrument_json(), full_instrument()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json request{{"suspension", suspension_json(s)}, {"model", "physical"}, {"svg", false}};
+        if (!c.instrument.is_null()) request["instrument"] = c.instrument;
+        const json reply = call("/api/evaluate", request);
+        const physical::Result r = physical::evaluate(s, c.in);
+        ASSERT_TRUE(r.converged()) << r.message;
+        EXPECT_EQ(reply.at("model"), "physical");
+        const json& p = reply.at("physical");
+        const std::pair<const char*, double> figures[] = {
+            {"fr2", r.fr2}, {"fr2_error", r.error.fr2}, {"nlin1", r.nlin1}, {"nlin2", r.nlin2},
+            {"mass", r.mass}, {"mass_error", r.error.mass}, {"mass_energy", r.mass_energy},
+            {"stiffness", r.stiffness}, {"spring_stiffness", r.spring_stiffness},
+            {"gravity_stiffness", r.gravity_stiffness}, {"hinge_stiffness", r.hinge_stiffness},
+            {"inertia", r.inertia}, {"spring_inertia", r.spring_inertia}, {"rmin", r.rmin}, {"rlim", r.rlim},
+            {"masslim", r.masslim}, {"flexure_load", r.flexure_load}, {"xfrc", r.xfrc}, {"torq", r.torq}};
+        for (const auto& [name, value] : figures) expect_number(p.at(name), value, name);
+        ASSERT_TRUE(r.period());
+        expect_number(p.at("period"), *r.period(), "period");
+        // The period's error from fr2's: dT = T/2 dfr2/fr2.
+        EXPECT_NEAR(p.at("period_error").get<double>(), *r.period() / 2 * r.error.fr2 / r.fr2, 1e-15);
+        // The legacy figures beside the physical ones, and the physical in
+        // the legacy form where the page reads its figures.
+        expect_number(reply.at("legacy").at("fr2"), evaluate(s).fr2, "legacy fr2");
+        expect_number(reply.at("evaluation").at("fr2"), r.fr2, "evaluation fr2");
+        expect_number(reply.at("evaluation").at("mass"), physical::to_evaluation(s, r).mass, "evaluation mass");
+    }
+    // The library's model switch gives the same evaluation.
+    ModelOptions physical_model;
+    physical_model.model = Model::physical;
+    physical_model.instrument = full_instrument();
+    EXPECT_EQ(evaluate(s, physical_model).fr2, physical::evaluate(s, full_instrument()).fr2);
+    // The instrument changes the figures: its parts reach the model.
+    EXPECT_NE(physical::evaluate(s, full_instrument()).fr2, physical::evaluate(s).fr2);
+}
+
+TEST(ExplorePhysical, PictureDrawsTheHingeAndTheMassWithThePhysicalPeriod) {
+    const json reply = call("/api/evaluate", {{"suspension", suspension_json(fifteen_seconds())},
+                                              {"model", "physical"},
+                                              {"instrument", full_instrument_json()}});
+    const std::string svg = reply.at("svg");
+    EXPECT_NE(svg.find("crossed flexure"), std::string::npos);
+    EXPECT_NE(svg.find("cylinder"), std::string::npos);
+    EXPECT_NE(svg.find("period (physical)"), std::string::npos);
+    EXPECT_NE(svg.find("period (legacy)"), std::string::npos);
+}
+
+TEST(ExplorePhysical, TheLegacyModelAnswersAsBeforeWhetherNamedOrNot) {
+    const json s = suspension_json(support::example_suspension());
+    for (const char* path : {"/api/evaluate", "/api/tune", "/api/readouts"}) {
+        json request{{"suspension", suspension_json(fifteen_seconds())}};
+        if (std::string(path) == "/api/tune") {
+            request["measured_period"] = 14.0;
+            request["knob"] = "ax";
+        }
+        json named = request;
+        named["model"] = "legacy";
+        EXPECT_EQ(raw(path, request).body, raw(path, named).body) << path;
+    }
+    // The reply without the member has no member of the physical model.
+    const json legacy = call("/api/evaluate", {{"suspension", s}});
+    EXPECT_FALSE(legacy.contains("physical"));
+    EXPECT_FALSE(legacy.contains("model"));
+}
+
+TEST(ExplorePhysical, TheDriftOfTheSpringAndTheFrameMaterials) {
+    const Suspension& s = fifteen_seconds();
+    const json reply = call("/api/evaluate", {{"suspension", suspension_json(s)},
+                                              {"model", "physical"},
+                                              {"svg", false},
+                                              {"spring_material", "spring_steel"},
+                                              {"frame_material", "aluminium"}});
+    const physical::TemperatureWindow w = physical::temperature_window(
+        s, physical::thermal(physical::material("spring_steel"), physical::material("aluminium")), 0.1);
+    ASSERT_EQ(w.status, physical::Status::converged);
+    expect_number(reply.at("temperature").at("drift_mm_per_K"), w.drift_per_kelvin * 10.0, "drift");
+    expect_number(reply.at("temperature").at("period_per_kelvin"), w.period_per_kelvin, "period drift");
+}
+
+TEST(ExplorePhysical, EveryPointOfASweepIsThePhysicalEvaluationOfItsSuspension) {
+    const Suspension& s = fifteen_seconds();
+    const json reply = call("/api/sweep", {{"suspension", suspension_json(s)}, {"field", "xu"},
+                                           {"from", s.xu - 0.01}, {"to", s.xu + 0.01}, {"points", 5},
+                                           {"model", "physical"}, {"instrument", full_instrument_json()}});
+    EXPECT_EQ(reply.at("model"), "physical");
+    ASSERT_EQ(reply.at("points").size(), 5u);
+    for (const json& p : reply.at("points")) {
+        Suspension at = s;
+        at.xu = p.at("value").get<double>();
+        const physical::Result r = physical::evaluate(at, full_instrument());
+        expect_number(p.at("fr2"), r.fr2, "fr2");
+        expect_number(p.at("mass"), r.mass, "mass");
+    }
+}
+
+TEST(ExplorePhysical, EveryRequestAboutASuspensionAnswersOnEitherModelAsTheLibrary) {
+    const Suspension& s = fifteen_seconds();
+    const json sj = suspension_json(s);
+    // A cylinder and a boom: an instrument the travel serves (no hinge stiffness).
+    const json instrument{{"mass_shape", "cylinder"}, {"mass_diameter", 4.0}, {"boom_mass", 100.0}, {"boom_cg_x", 3.0}};
+    ModelOptions mo;
+    mo.model = Model::physical;
+    mo.instrument = read_instrument(instrument);
+    SearchOptions o;
+    o.budget = 3;
+    o.model = mo;
+    workshop::TuneRequest tune;
+    tune.measured_period = 9.0;
+    tune.knob = workshop::Knob::ax;
+    struct Case {
+        const char* path;
+        json request;
+        json (*figure)(const json&);  // one figure of the reply ...
+        double library;                // ... and the library's on the physical model
+    };
+    const Case cases[] = {
+        {"/api/astatic", {{"suspension", sj}, {"budget", 3}}, [](const json& j) { return j.at("end").at("xu"); },
+         astatic_search(s, o).end.xu},
+        {"/api/period", {{"suspension", sj}, {"period", 15.0}, {"budget", 3}},
+         [](const json& j) { return j.at("end").at("yu"); }, period_search(s, 15.0, o).end.yu},
+        {"/api/mass", {{"suspension", sj}, {"mass", 3.0}}, [](const json& j) { return j.at("suspension").at("th"); },
+         thickness_for_mass(s, 3.0, mo).th},
+        {"/api/sensitivities", {{"suspension", sj}},
+         [](const json& j) { return j.at("parameters").at(0).at("dperiod"); },
+         *sensitivities(s, 1.0, 0, mo).parameters.at(0).dperiod},
+        {"/api/travel", {{"suspension", sj}, {"points", 3}},
+         [](const json& j) { return j.at("points").at(0).at("fr2"); }, travel(s, 0.02, 3, 0, {}, mo).at(0).fr2},
+        {"/api/tune", {{"suspension", sj}, {"measured_period", 9.0}, {"knob", "ax"}},
+         [](const json& j) { return j.at("correction"); }, workshop::tune(s, tune, workshop::model_of(mo)).correction},
+        {"/api/readouts", {{"suspension", sj}},
+         [](const json& j) { return j.at("clearance").at("distance_mm"); },
+         workshop::readouts(s, {}, workshop::model_of(mo)).clearance.distance * 10.0},
+    };
+    const json served = call("/api/instrument", json::object()).at("physical_endpoints");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        // Named or not, the legacy model answers as before.
+        json named = c.request;
+        named["model"] = "legacy";
+        EXPECT_EQ(raw(c.path, c.request).body, raw(c.path, named).body);
+        named["model"] = "physical";
+        named["instrument"] = instrument;
+        const json reply = call(c.path, named);
+        EXPECT_EQ(reply.at("model"), "physical");
+        expect_number(c.figure(reply), c.library, "the figure");
+        EXPECT_NE(c.figure(reply), c.figure(call(c.path, c.request))) << "the same as the legacy model's";
+        EXPECT_NE(std::find(served.begin(), served.end(), c.path), served.end());
+    }
+    // The requests of no suspension take no model.
+    EXPECT_EQ(raw("/api/parameters", {{"model", "legacy"}}).status, 400);
+    // The physical model's travel refuses a hinge with a stiffness, and says so.
+    const Reply stiff = raw("/api/travel", {{"suspension", sj}, {"model", "physical"},
+                                            {"instrument", {{"hinge_stiffness", 0.01}}}});
+    EXPECT_TRUE(stiff.status == 400 || stiff.status == 422) << stiff.body;
+}
+
+TEST(ExploreTune, OnThePhysicalModelTheTunedInstrumentReadsTheTargetThere) {
+    const Suspension& s = fifteen_seconds();
+    // The turned boom of the physical model holds no hinge torque: every
+    // part but the hinge.
+    json instrument = full_instrument_json();
+    for (const char* hinge : {"hinge_stiffness", "flexure_material", "flexure_width", "flexure_length",
+                              "flexure_thickness", "flexure_strips"})
+        instrument.erase(hinge);
+    const physical::Instrument in = read_instrument(instrument);
+    const double target = *physical::evaluate(s, in).period();
+    const json reply = call("/api/tune", {{"suspension", suspension_json(s)}, {"measured_period", target * 0.95},
+                                          {"knob", "xo"}, {"model", "physical"}, {"instrument", instrument}});
+    ASSERT_EQ(reply.at("outcome"), "tuned") << reply.dump();
+    EXPECT_EQ(reply.at("unit"), "um");
+    const Suspension tuned = read_suspension(reply.at("suspension"));
+    const std::optional<double> period = physical::evaluate(tuned, in).period();
+    ASSERT_TRUE(period);
+    EXPECT_NEAR(*period, target, 1e-4 * target);
+    EXPECT_NEAR(reply.at("target_period").get<double>(), target, 1e-12 * target);
+}
+
+TEST(ExploreInstrument, TheFormsTableIsWhatTheRequestsTake) {
+    const json table = call("/api/instrument", json::object());
+    // Every member of the table, sent at its default (a material where one
+    // is needed), is taken; at the defaults the instrument is the library's.
+    json all = json::object();
+    for (const json& f : table.at("fields")) {
+        EXPECT_FALSE(f.at("meaning").get<std::string>().empty()) << f.dump();
+        if (f.at("kind") == "material") continue;
+        if (std::string(f.at("name")).starts_with("flexure_")) continue;
+        all[f.at("name").get<std::string>()] = f.at("default");
+    }
+    const Suspension& s = fifteen_seconds();
+    const json reply = call("/api/evaluate", {{"suspension", suspension_json(s)},
+                                              {"model", "physical"},
+                                              {"svg", false},
+                                              {"instrument", all}});
+    expect_number(reply.at("physical").at("fr2"), physical::evaluate(s).fr2, "fr2 at the defaults");
+    EXPECT_EQ(read_instrument(all), physical::Instrument{});
+    EXPECT_EQ(read_instrument(full_instrument_json()), full_instrument());
+    // The materials are the library's.
+    ASSERT_EQ(table.at("materials").size(), physical::materials().size());
+    for (std::size_t i = 0; i < physical::materials().size(); ++i) {
+        const physical::Material& m = physical::materials()[i];
+        EXPECT_EQ(table.at("materials")[i].at("name"), m.name);
+        EXPECT_EQ(table.at("materials")[i].at("modulus").get<double>(), m.modulus);
+        EXPECT_EQ(table.at("materials")[i].at("strain_limit").get<double>(), m.strain_limit);
+    }
+}
+
+TEST(ExploreTune, TheCorrectionIsTheWorkshopsAndItsCheckReadsTheTarget) {
+    const Suspension& s = fifteen_seconds();
+    const double target = *evaluate(s).period();
+    for (const workshop::Knob k : workshop::knobs) {
+        const std::string name = workshop::to_string(k);
+        SCOPED_TRACE(name);
+        const json reply = call("/api/tune", {{"suspension", suspension_json(s)}, {"measured_period", 14.0},
+                                              {"knob", name}});
+        workshop::TuneRequest request;
+        request.measured_period = 14.0;
+        request.knob = k;
+        const workshop::Tuning t = workshop::tune(s, request);
+        EXPECT_EQ(reply.at("outcome"), workshop::to_string(t.outcome));
+        if (!t.succeeded()) continue;
+        expect_number(reply.at("correction"), t.correction, "correction");
+        expect_number(reply.at("retrim"), t.retrim, "retrim");
+        const double factor = k == workshop::Knob::trim ? 1e3 : workshop::workshop_unit(name).factor;
+        expect_number(reply.at("correction_workshop"), t.correction * factor, "correction in workshop units");
+        EXPECT_EQ(reply.at("unit"), k == workshop::Knob::trim ? "g" : k == workshop::Knob::ax ? "mdeg" : "um");
+        if (k == workshop::Knob::trim) {
+            EXPECT_TRUE(reply.at("field").is_null());
+            continue;
+        }
+        // The tuned value is the as-built field moved by the correction, and
+        // evaluated afresh (the boom trimmed to its centre) it reads the
+        // target period: 15 s, not the 14 s measured.
+        EXPECT_EQ(reply.at("field"), name);
+        const Suspension as_built = read_suspension(reply.at("as_built"));
+        const Suspension tuned = read_suspension(reply.at("suspension"));
+        EXPECT_EQ(reply.at("value").get<double>(), *field(tuned, name));
+        EXPECT_NEAR(*field(tuned, name), *field(as_built, name) + t.correction, 1e-12);
+        const std::optional<double> period = evaluate(tuned).period();
+        ASSERT_TRUE(period);
+        EXPECT_NEAR(*period, target, 1e-3 * target);
+        EXPECT_NEAR(reply.at("check").at("period").get<double>(), *period, 1e-3 * target);
+    }
+}
+
+TEST(ExploreReadouts, AreTheWorkshopsInItsUnits) {
+    const Suspension& s = fifteen_seconds();
+    const json reply = call("/api/readouts", {{"suspension", suspension_json(s)}});
+    const workshop::Readouts r = workshop::readouts(s);
+    ASSERT_TRUE(r.clearance.found);
+    expect_number(reply.at("clearance").at("distance_mm"), r.clearance.distance * 10.0, "clearance");
+    expect_number(reply.at("travel").at("width_mm"), r.travel.width_mm(), "travel");
+    expect_number(reply.at("drift_mm_per_K"), r.drift_mm_per_K, "drift");
+    ASSERT_EQ(reply.at("tolerances").size(), r.tolerances.size());
+    for (std::size_t i = 0; i < r.tolerances.size(); ++i) {
+        EXPECT_EQ(reply.at("tolerances")[i].at("name"), r.tolerances[i].name);
+        EXPECT_EQ(reply.at("tolerances")[i].at("unit"), r.tolerances[i].unit);
+        expect_number(reply.at("tolerances")[i].at("value"), r.tolerances[i].value, std::string(r.tolerances[i].name));
+    }
+}
+
+TEST(ExplorePhysical, RefusalsNameTheMember) {
+    const json s = suspension_json(fifteen_seconds());
+    auto with_instrument = [&](const char* key, const json& value) {
+        json in = full_instrument_json();
+        if (value.is_null()) in.erase(key);
+        else in[key] = value;
+        return json{{"suspension", s}, {"model", "physical"}, {"instrument", in}};
+    };
+    auto tune = [&](json more) {
+        json j{{"suspension", s}, {"measured_period", 14.0}, {"knob", "ax"}};
+        j.update(more);
+        return j;
+    };
+    struct Case {
+        const char* name;
+        const char* path;
+        json request;
+        const char* field;
+    };
+    const Case cases[] = {
+        {"unknown model", "/api/evaluate", {{"suspension", s}, {"model", "exact"}}, "model"},
+        {"model not a string", "/api/evaluate", {{"suspension", s}, {"model", 1}}, "model"},
+        {"instrument of the legacy model", "/api/evaluate", {{"suspension", s}, {"instrument", json::object()}},
+         "instrument"},
+        {"instrument not an object", "/api/evaluate", {{"suspension", s}, {"model", "physical"}, {"instrument", 3}},
+         "instrument"},
+        {"unknown instrument member", "/api/evaluate", with_instrument("hinge_radius", 1.0), "instrument.hinge_radius"},
+        {"a width as a string", "/api/evaluate", with_instrument("flexure_width", "1"), "instrument.flexure_width"},
+        {"a flexure without its thickness", "/api/evaluate", with_instrument("flexure_thickness", nullptr),
+         "instrument.flexure_thickness"},
+        {"a flexure of no length", "/api/evaluate", with_instrument("flexure_length", 0.0), "instrument.flexure_length"},
+        {"unknown material", "/api/evaluate", with_instrument("flexure_material", "unobtainium"),
+         "instrument.flexure_material"},
+        {"unknown body", "/api/evaluate", with_instrument("mass_shape", "cube"), "instrument.mass_shape"},
+        {"a cylinder without its diameter", "/api/evaluate", with_instrument("mass_diameter", nullptr),
+         "instrument.mass_diameter"},
+        {"a boom of negative weight", "/api/evaluate", with_instrument("boom_mass", -1.0), "instrument.boom_mass"},
+        {"half a strip", "/api/evaluate", with_instrument("flexure_strips", 1.5), "instrument.flexure_strips"},
+        {"plate as a number", "/api/evaluate", with_instrument("plate", 1), "instrument.plate"},
+        {"no gravity", "/api/evaluate", with_instrument("gravity", 0.0), "instrument.gravity"},
+        {"a frame without a spring", "/api/evaluate",
+         {{"suspension", s}, {"model", "physical"}, {"frame_material", "invar"}}, "spring_material"},
+        {"an unknown frame", "/api/evaluate",
+         {{"suspension", s}, {"model", "physical"}, {"spring_material", "spring_steel"}, {"frame_material", "wood"}},
+         "frame_material"},
+        {"materials of the legacy model", "/api/evaluate",
+         {{"suspension", s}, {"spring_material", "spring_steel"}, {"frame_material", "invar"}}, "spring_material"},
+        {"no measured period", "/api/tune", {{"suspension", s}, {"knob", "ax"}}, "measured_period"},
+        {"a measured period of 0", "/api/tune", tune({{"measured_period", 0.0}}), "measured_period"},
+        {"unknown knob", "/api/tune", tune({{"knob", "wu"}}), "knob"},
+        {"a negative target", "/api/tune", tune({{"target_period", -15.0}}), "target_period"},
+        {"centred as a string", "/api/tune", tune({{"centred", "yes"}}), "centred"},
+        {"unknown tune member", "/api/tune", tune({{"screw", 1}}), "screw"},
+        {"unknown readouts member", "/api/readouts", {{"suspension", s}, {"band", 0.1}}, "band"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reply r = raw(c.path, c.request);
+        EXPECT_EQ(r.status, 400) << r.body;
+        const json j = json::parse(r.body);
+        EXPECT_EQ(j.value("field", ""), c.field) << r.body;
+        EXPECT_FALSE(j.at("error").get<std::string>().empty());
+    }
+}
+
+}  // namespace
+}  // namespace quelvint::explore
