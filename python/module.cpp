@@ -67,14 +67,20 @@ void register_functions(py::module_& m) {
     using py::arg;
     m.def(
         "evaluate",
-        [](const Suspension& s) {
+        [](const Suspension& s, const py::object& model, const py::object& instrument) {
+            const ModelChoice c = model_choice(model, instrument, "legacy");
             py::gil_scoped_release nogil;
-            return evaluate(s);
+            if (!c.physical) return evaluate(s);
+            return physical::to_evaluation(s, physical::evaluate(s, c.instrument));
         },
-        arg("s"),
-        R"(The frequency evaluation at the given geometry, the clamp-force solves
-started cold from the load estimate (xki, yki, di).  A solve that fails is
-an Evaluation with status "solve_failed".)");
+        arg("s"), py::kw_only(), arg("model") = "legacy", arg("instrument") = py::none(),
+        R"(The frequency evaluation at the given geometry.  model "legacy" (the
+default): the legacy evaluation, the clamp-force solves started cold from
+the load estimate (xki, yki, di).  model "physical": the continuous
+elastica with the parts of instrument (a quelvint.Instrument; default
+Instrument(), every part off); period is then the small-amplitude period,
+fr2 its squared frequency (1/s^2 = Hz^2), mass the balanced weight in kp.
+A solve that fails is an Evaluation with status "solve_failed".)");
 
     m.def(
         "circular_arc",
@@ -151,16 +157,35 @@ naming why no thickness holds the mass otherwise.)");
 
     m.def(
         "design",
-        [](const Suspension& start, double mass_kp, double period_s, int budget) {
+        [](const Suspension& start, double mass_kp, double period_s, int budget, std::optional<double> min_strain_margin,
+           const std::string& unknown, bool mend_length, const py::object& model,
+           const py::object& instrument) -> py::object {
             mass_of(mass_kp);
             period_of(period_s);
             budget_of(budget);
+            if (min_strain_margin) {
+                const ModelChoice c = model_choice(model, instrument, "physical");
+                return py::cast(strain_design(start, mass_kp, period_s, *min_strain_margin, unknown, budget,
+                                              mend_length, c));
+            }
+            const ModelChoice c = model_choice(model, instrument, "legacy");
+            if (c.physical) throw py::value_error("design(): the physical model needs min_strain_margin= in this build");
             py::gil_scoped_release nogil;
-            return design(start, mass_kp, period_s, budget);
+            return py::cast(design(start, mass_kp, period_s, budget));
         },
-        arg("start"), arg("mass_kp"), arg("period_s"), arg("budget") = search_budget,
-        "Alternates thickness_for_mass and period_search until the mass and the period both hold; the DesignResult "
-        "says why it stopped.");
+        arg("start"), arg("mass_kp"), arg("period_s"), arg("budget") = search_budget, py::kw_only(),
+        arg("min_strain_margin") = py::none(), arg("unknown") = "thickness", arg("mend_length") = true,
+        arg("model") = py::none(), arg("instrument") = py::none(),
+        R"(Without min_strain_margin: alternates thickness_for_mass and
+period_search until the mass and the period both hold; the DesignResult
+says why it stopped (model "legacy" by default, as before).
+
+With min_strain_margin: the workshop's strain-aware design, a StrainDesign
+holding the period, the weight and rmin/rlim >= min_strain_margin, the
+section's unknown "thickness" (the width given), "width" (the thickness
+given) or "section" (both); an overstrained design says in mend what would
+hold the margin (mend_length: search a spring length too).  Its model is
+"physical" by default; instrument= a quelvint.Instrument for it.)");
 
     m.def(
         "sensitivities",
@@ -330,7 +355,9 @@ fr2 in 1/s^2, periods in s.)";
 
     register_suspension(m);
     register_results(m);
+    register_physical(m);
     register_functions(m);
+    register_workshop(m);
     register_sweep(m);
     register_legacy(m);
     made_by_the_module(m);
