@@ -240,7 +240,7 @@ void register_physical(py::module_& m) {
     py::class_<physical::Material>(m, "Material",
                                    "A material of the table: modulus kp/cm^2, poisson, density g/cm^3, modulus_tc "
                                    "(1/E dE/dT, 1/K), expansion 1/K, strain_limit (0: not a spring material).")
-        .def_property_readonly("name", [](const physical::Material& x) { return std::string(x.name); })
+        .def_property_readonly("name", [](const physical::Material& x) { return std::string(x.name); }, "its name in the table")
         .def_readonly("modulus", &physical::Material::modulus, "Young's modulus at 20 C, kp/cm^2")
         .def_readonly("poisson", &physical::Material::poisson, "Poisson ratio")
         .def_readonly("density", &physical::Material::density, "g/cm^3")
@@ -302,7 +302,7 @@ void register_physical(py::module_& m) {
     py::class_<R>(m, "PhysicalFigures",
                   "What the physical model finds besides the legacy figures: the stiffness and its parts, the "
                   "inertia, the hinge load, the error estimates.  Units: kp*cm/rad, kg*cm^2, kp.")
-        .def_property_readonly("status", [](const R& r) { return std::string(physical::to_string(r.status)); })
+        .def_property_readonly("status", [](const R& r) { return std::string(physical::to_string(r.status)); }, "converged, solve_failed or invalid")
         .def_readonly("message", &R::message, "what failed, when not converged")
         .def_readonly("fr2", &R::fr2, "squared small-amplitude frequency, 1/s^2")
         .def_property_readonly("period", &R::period, "small-amplitude period 1/sqrt(fr2), s; None unless fr2 > 0")

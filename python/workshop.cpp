@@ -74,20 +74,20 @@ void register_workshop(py::module_& m) {
         .def_readonly("length", &ws::Mend::length, "cm: a spring length that holds the margin, or None")
         .def_readonly("at_length", &ws::Mend::at_length, "the design at that length")
         .def_readonly("length_note", &ws::Mend::length_note, "what the length search found when no length did")
-        .def_readonly("evaluations", &ws::Mend::evaluations);
+        .def_readonly("evaluations", &ws::Mend::evaluations, "frequency evaluations of the mend");
 
     py::class_<ws::StrainDesign>(m, "StrainDesign",
                                  "A design holding period, weight and strain margin (outcome \"converged\"), or why "
                                  "not: \"overstrained\" (see mend), \"period_unreachable\", \"mass_unreachable\"; "
                                  "message names the requirement missed and by how much.")
-        .def_property_readonly("outcome", [](const ws::StrainDesign& d) { return std::string(ws::to_string(d.outcome)); })
+        .def_property_readonly("outcome", [](const ws::StrainDesign& d) { return std::string(ws::to_string(d.outcome)); }, "\"converged\", \"overstrained\", \"period_unreachable\" or \"mass_unreachable\"")
         .def_readonly("suspension", &ws::StrainDesign::suspension, "the design (where it stopped when it failed)")
-        .def_readonly("evaluation", &ws::StrainDesign::evaluation)
-        .def_readonly("strain_margin", &ws::StrainDesign::strain_margin)
+        .def_readonly("evaluation", &ws::StrainDesign::evaluation, "the Evaluation of suspension")
+        .def_readonly("strain_margin", &ws::StrainDesign::strain_margin, "rmin / rlim with the strain limit")
         .def_readonly("mend", &ws::StrainDesign::mend, "a Mend when overstrained, else None")
-        .def_readonly("message", &ws::StrainDesign::message)
-        .def_readonly("evaluations", &ws::StrainDesign::evaluations)
-        .def_property_readonly("succeeded", &ws::StrainDesign::succeeded)
+        .def_readonly("message", &ws::StrainDesign::message, "for a failure: the requirement not met, by how much, the remedy")
+        .def_readonly("evaluations", &ws::StrainDesign::evaluations, "frequency evaluations of the design")
+        .def_property_readonly("succeeded", &ws::StrainDesign::succeeded, "outcome == \"converged\"")
         .def("__repr__", [](const ws::StrainDesign& d) {
             return "<StrainDesign outcome='" + std::string(ws::to_string(d.outcome)) + "', th=" +
                    repr_of(d.suspension.th) + ", wi=" + repr_of(d.suspension.wi) + ", strain_margin=" +
@@ -95,23 +95,23 @@ void register_workshop(py::module_& m) {
         });
 
     py::class_<ws::Reading>(m, "Reading", "What the builder reads: the period and where the boom rests.")
-        .def_readonly("found", &ws::Reading::found)
+        .def_readonly("found", &ws::Reading::found, "False: no rest position, or a solve gave up")
         .def_readonly("period", &ws::Reading::period, "s, or None")
         .def_readonly("fr2", &ws::Reading::fr2, "1/s^2")
         .def_readonly("offset_mm", &ws::Reading::offset_mm, "the boom's rest position, mm at the mass")
-        .def_readonly("weight_kp", &ws::Reading::weight_kp)
-        .def_readonly("evaluations", &ws::Reading::evaluations)
-        .def_readonly("message", &ws::Reading::message);
+        .def_readonly("weight_kp", &ws::Reading::weight_kp, "the weight on the boom, kp")
+        .def_readonly("evaluations", &ws::Reading::evaluations, "frequency evaluations of the reading")
+        .def_readonly("message", &ws::Reading::message, "why there is no reading");
 
     py::class_<ws::Tuning>(m, "Tuning",
                            "The correction of one knob after the built instrument was measured.  outcome \"tuned\", "
                            "\"unexplained\" or \"unreachable\" (message says why).")
-        .def_property_readonly("outcome", [](const ws::Tuning& t) { return std::string(ws::to_string(t.outcome)); })
-        .def_property_readonly("knob", [](const ws::Tuning& t) { return std::string(ws::to_string(t.knob)); })
+        .def_property_readonly("outcome", [](const ws::Tuning& t) { return std::string(ws::to_string(t.outcome)); }, "\"tuned\", \"unexplained\" or \"unreachable\"")
+        .def_property_readonly("knob", [](const ws::Tuning& t) { return std::string(ws::to_string(t.knob)); }, "the knob turned")
         .def_readonly("target_period", &ws::Tuning::target_period, "s")
         .def_readonly("error", &ws::Tuning::error, "the as-built error of the knob the measurement means")
         .def_readonly("as_built", &ws::Tuning::as_built, "built with that error")
-        .def_readonly("linear_correction", &ws::Tuning::linear_correction)
+        .def_readonly("linear_correction", &ws::Tuning::linear_correction, "the first, linear step of the correction")
         .def_readonly("correction", &ws::Tuning::correction,
                       "the change of the knob (cm, degrees, or kp for trim) that reaches the target")
         .def_readonly("dfr2", &ws::Tuning::dfr2, "d fr2 / d knob at built")
@@ -119,9 +119,9 @@ void register_workshop(py::module_& m) {
         .def_readonly("retrim", &ws::Tuning::retrim, "the weight to add after the turn to centre the boom, kp")
         .def_readonly("untrimmed", &ws::Tuning::untrimmed, "where the boom rests without the re-trim (a Reading)")
         .def_readonly("check", &ws::Tuning::check, "the tuned suspension read as the target assumes (a Reading)")
-        .def_readonly("evaluations", &ws::Tuning::evaluations)
-        .def_readonly("message", &ws::Tuning::message)
-        .def_property_readonly("succeeded", &ws::Tuning::succeeded)
+        .def_readonly("evaluations", &ws::Tuning::evaluations, "frequency evaluations of the tuning")
+        .def_readonly("message", &ws::Tuning::message, "why it did not tune")
+        .def_property_readonly("succeeded", &ws::Tuning::succeeded, "outcome == \"tuned\"")
         .def("__repr__", [](const ws::Tuning& t) {
             return "<Tuning outcome='" + std::string(ws::to_string(t.outcome)) + "', knob='" +
                    ws::to_string(t.knob) + "', correction=" + repr_of(t.correction) + ", retrim=" + repr_of(t.retrim) +
@@ -129,31 +129,31 @@ void register_workshop(py::module_& m) {
         });
 
     py::class_<ws::Candidate>(m, "Candidate", "One suspension as the optimiser assesses it.")
-        .def_readonly("suspension", &ws::Candidate::suspension)
-        .def_readonly("evaluation", &ws::Candidate::evaluation)
-        .def_readonly("period_held", &ws::Candidate::period_held)
-        .def_readonly("strain_margin", &ws::Candidate::strain_margin)
+        .def_readonly("suspension", &ws::Candidate::suspension, "with the first clamp searched and the section solved")
+        .def_readonly("evaluation", &ws::Candidate::evaluation, "the Evaluation of suspension")
+        .def_readonly("period_held", &ws::Candidate::period_held, "whether the period search reached the period")
+        .def_readonly("strain_margin", &ws::Candidate::strain_margin, "rmin / rlim with the strain limit")
         .def_readonly("clearance", &ws::Candidate::clearance, "cm")
         .def_readonly("least_tolerance", &ws::Candidate::least_tolerance, "um or mdeg")
         .def_property_readonly("least_tolerance_of",
-                               [](const ws::Candidate& c) { return std::string(c.least_tolerance_of); })
-        .def_readonly("travel_mm", &ws::Candidate::travel_mm)
-        .def_readonly("objective", &ws::Candidate::objective)
-        .def_readonly("evaluations", &ws::Candidate::evaluations)
-        .def_readonly("message", &ws::Candidate::message);
+                               [](const ws::Candidate& c) { return std::string(c.least_tolerance_of); }, "the parameter of the least tolerance")
+        .def_readonly("travel_mm", &ws::Candidate::travel_mm, "width of the travel band within the period band, mm")
+        .def_readonly("objective", &ws::Candidate::objective, "the value maximised")
+        .def_readonly("evaluations", &ws::Candidate::evaluations, "frequency evaluations of this candidate")
+        .def_readonly("message", &ws::Candidate::message, "why the period or the section did not hold");
 
     py::class_<ws::OptimizeProgress>(m, "OptimizeProgress", "What progress= is called with after each candidate.")
-        .def_readonly("candidates", &ws::OptimizeProgress::candidates)
-        .def_readonly("evaluations", &ws::OptimizeProgress::evaluations)
-        .def_readonly("seconds", &ws::OptimizeProgress::seconds)
+        .def_readonly("candidates", &ws::OptimizeProgress::candidates, "candidates assessed so far")
+        .def_readonly("evaluations", &ws::OptimizeProgress::evaluations, "frequency evaluations so far")
+        .def_readonly("seconds", &ws::OptimizeProgress::seconds, "time so far, s")
         .def_readonly("best_objective", &ws::OptimizeProgress::best_objective, "NaN while none meets every constraint");
 
     py::class_<ws::Slack>(m, "Slack", "One constraint at the optimum: value, bound, slack (positive: held).")
-        .def_readonly("name", &ws::Slack::name)
-        .def_readonly("value", &ws::Slack::value)
-        .def_readonly("bound", &ws::Slack::bound)
-        .def_readonly("slack", &ws::Slack::slack)
-        .def_property_readonly("holds", &ws::Slack::holds)
+        .def_readonly("name", &ws::Slack::name, "strain_margin, clearance, or a field's range")
+        .def_readonly("value", &ws::Slack::value, "the value at the optimum")
+        .def_readonly("bound", &ws::Slack::bound, "the bound it must keep")
+        .def_readonly("slack", &ws::Slack::slack, "positive: held with that much to spare, in the value's unit")
+        .def_property_readonly("holds", &ws::Slack::holds, "slack >= 0")
         .def("__repr__", [](const ws::Slack& s) {
             return "<Slack " + s.name + " value=" + repr_of(s.value) + ", bound=" + repr_of(s.bound) +
                    ", slack=" + repr_of(s.slack) + ">";
@@ -163,11 +163,11 @@ void register_workshop(py::module_& m) {
                                    "The best suspension within the ranges: outcome \"optimised\", or \"infeasible\" "
                                    "(message names each constraint missed and by how much).")
         .def_property_readonly("outcome",
-                               [](const ws::OptimizeResult& r) { return std::string(ws::to_string(r.outcome)); })
-        .def_readonly("suspension", &ws::OptimizeResult::suspension)
-        .def_readonly("best", &ws::OptimizeResult::best)
-        .def_readonly("start", &ws::OptimizeResult::start)
-        .def_readonly("slacks", &ws::OptimizeResult::slacks)
+                               [](const ws::OptimizeResult& r) { return std::string(ws::to_string(r.outcome)); }, "\"optimised\" or \"infeasible\"")
+        .def_readonly("suspension", &ws::OptimizeResult::suspension, "the best candidate's suspension")
+        .def_readonly("best", &ws::OptimizeResult::best, "the best Candidate")
+        .def_readonly("start", &ws::OptimizeResult::start, "the start assessed the same way, a Candidate")
+        .def_readonly("slacks", &ws::OptimizeResult::slacks, "each constraint's Slack at the optimum")
         .def_property_readonly(
             "moved",
             [](const ws::OptimizeResult& r) {
@@ -176,12 +176,12 @@ void register_workshop(py::module_& m) {
                 return d;
             },
             "{field: (start, result)}")
-        .def_readonly("candidates", &ws::OptimizeResult::candidates)
-        .def_readonly("evaluations", &ws::OptimizeResult::evaluations)
-        .def_readonly("seconds", &ws::OptimizeResult::seconds)
-        .def_readonly("stop", &ws::OptimizeResult::stop)
-        .def_readonly("message", &ws::OptimizeResult::message)
-        .def_property_readonly("succeeded", &ws::OptimizeResult::succeeded)
+        .def_readonly("candidates", &ws::OptimizeResult::candidates, "candidates assessed")
+        .def_readonly("evaluations", &ws::OptimizeResult::evaluations, "frequency evaluations of the run")
+        .def_readonly("seconds", &ws::OptimizeResult::seconds, "time of the run, s")
+        .def_readonly("stop", &ws::OptimizeResult::stop, "why the optimiser stopped")
+        .def_readonly("message", &ws::OptimizeResult::message, "for infeasible: each constraint missed, its value, bound and shortfall")
+        .def_property_readonly("succeeded", &ws::OptimizeResult::succeeded, "outcome == \"optimised\"")
         .def("slack", [](const ws::OptimizeResult& r, const std::string& name) -> py::object {
             for (const ws::Slack& s : r.slacks)
                 if (s.name == name) return py::cast(s);
