@@ -11,6 +11,11 @@ namespace quelvint {
 
 std::vector<Evaluation> evaluate_all(std::span<const Suspension> suspensions, unsigned jobs, const Progress& progress,
                                      const Cancelled& cancelled) {
+    return evaluate_all(suspensions, jobs, progress, cancelled, ModelOptions{});
+}
+
+std::vector<Evaluation> evaluate_all(std::span<const Suspension> suspensions, unsigned jobs, const Progress& progress,
+                                     const Cancelled& cancelled, const ModelOptions& model) {
     const std::size_t total = suspensions.size();
     if (total == 0 || (cancelled && cancelled())) return {};
     // Each worker writes only the element of its own suspension; the
@@ -33,7 +38,7 @@ std::vector<Evaluation> evaluate_all(std::span<const Suspension> suspensions, un
                 job.index = next++;
                 return true;
             },
-            [&](Job& job) { out[job.index] = evaluate(suspensions[job.index]); },
+            [&](Job& job) { out[job.index] = evaluate(suspensions[job.index], model); },
             [&](Job&) {
                 ++done;
                 if (progress) progress(done, total);

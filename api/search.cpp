@@ -220,10 +220,14 @@ SearchResult astatic_search(const Suspension& start, int budget, Shape shape) {
 }
 
 SearchResult astatic_search(const Suspension& start, const SearchOptions& options) {
+    if (options.model.model != Model::legacy)
+        throw std::logic_error("astatic_search: the physical model is not yet served here");
     return astatic_search(start, options.budget, options.shape);
 }
 
 SearchResult period_search(const Suspension& start, double period_s, const SearchOptions& options) {
+    if (options.model.model != Model::legacy)
+        throw std::logic_error("period_search: the physical model is not yet served here");
     return period_search(start, period_s, options.budget, options.shape);
 }
 

@@ -48,6 +48,14 @@ struct Suspension {
     bool operator==(const Suspension&) const = default;
 };
 
+// The legacy model's constants, which the instrument's defaults
+// (quelvint/instrument.hpp) take over.
+// The permitted bending strain is 1/strain_reciprocal.
+inline constexpr double strain_reciprocal = 280.0;
+
+// The acceleration of gravity that the frequency evaluation uses, cm/s^2.
+inline constexpr double gravity = 981.0;
+
 // The rule a value must keep besides being finite.
 enum class Constraint {
     any,       // any finite value

@@ -19,6 +19,7 @@
 // between calls, and calls from several threads at once are safe.
 #pragma once
 
+#include "quelvint/instrument.hpp"
 #include "quelvint/parameters.hpp"
 
 #include <array>
@@ -50,12 +51,6 @@ inline constexpr double constant_modulus_alpha = 1e-5;
 // The search passes a whole legacy run may spend, shared by all its lines.
 inline constexpr int search_budget = 17;
 
-// The permitted bending strain is 1/strain_reciprocal.
-inline constexpr double strain_reciprocal = 280.0;
-
-// The acceleration of gravity that the frequency evaluation uses, cm/s^2.
-inline constexpr double gravity = 981.0;
-
 enum class EvalStatus {
     converged,     // every clamp-force solve fitted the spring between its clamps
     solve_failed,  // the solve at failed_angle gave up: the figures are zeros (rlim excepted)
@@ -69,6 +64,54 @@ struct ScaledLoad {
     double xk = 0.0;
     double yk = 0.0;
     double d = 0.0;
+};
+
+// ---------------------------------------------------------------------------
+// The model switch.
+//
+// Every function that evaluates a suspension works on either model: the
+// legacy frequency evaluation (the default everywhere, every figure and
+// printed byte as it always was) or the physical model of
+// quelvint/physical.hpp, the continuous elastica solved to machine
+// precision with the instrument's parts.  A function takes the model as a
+// ModelOptions (SearchOptions carries one); the overloads without it are
+// the legacy model.
+
+enum class Model { legacy, physical };
+const char* to_string(Model);  // "legacy", "physical"
+// The model of that name, as to_string writes it; none for any other.
+std::optional<Model> model_from_string(std::string_view name);
+
+struct ModelOptions {
+    Model model = Model::legacy;
+    physical::Instrument instrument;  // the instrument's parts: used by the physical model only
+    physical::Options numeric;        // its numeric options: likewise
+    bool operator==(const ModelOptions&) const = default;
+};
+
+// The physical model's own figures, carried by an Evaluation it made (the
+// names of physical::Result).
+struct PhysicalFigures {
+    // Estimated absolute errors of fr2 (1/s^2), nlin1 (1/(s^2 cm)), mass
+    // (kp) and rmin (cm).
+    double fr2_error = 0.0;
+    double nlin1_error = 0.0;
+    double mass_error = 0.0;
+    double rmin_error = 0.0;
+    // The net stiffness about the hinge and its parts, kp*cm/rad: the
+    // spring's, the weights', the hinge's.
+    double stiffness = 0.0;
+    double spring_stiffness = 0.0;
+    double gravity_stiffness = 0.0;
+    double hinge_stiffness = 0.0;
+    // The moment of inertia about the hinge and the spring's share, kg*cm^2.
+    double inertia = 0.0;
+    double spring_inertia = 0.0;
+    // The force of the hinge on the boom, kp, and the flexure's load figure.
+    double hinge_x = 0.0;
+    double hinge_y = 0.0;
+    double flexure_load = 0.0;
+    bool operator==(const PhysicalFigures&) const = default;
 };
 
 // What the final report shows, at full precision.
@@ -100,7 +143,12 @@ struct Evaluation {
 
     long long blf_calls = 0;  // bending-line integrations this evaluation made
 
-    std::array<ScaledLoad, 5> loads{};  // the solved load at each of boom_angles
+    std::array<ScaledLoad, 5> loads{};  // the solved load at each of boom_angles (legacy model)
+
+    // The model that made it; the physical model's own figures with it
+    // (none from the legacy model).
+    Model model = Model::legacy;
+    std::optional<PhysicalFigures> physical;
 
     bool converged() const { return status == EvalStatus::converged; }
     // 1/sqrt(fr2) s; no value unless fr2 > 0.
@@ -135,6 +183,11 @@ struct Evaluation {
 // The frequency evaluation at the given geometry, starting the clamp-force
 // solves cold from the load estimate (xki, yki, di).
 Evaluation evaluate(const Suspension& s);
+// The evaluation on the model of `m`: for Model::legacy evaluate(s) bit for
+// bit; for Model::physical physical::evaluate(s, m.instrument, m.numeric)
+// in the Evaluation's form (physical::to_evaluation) with its own figures
+// in `physical`.
+Evaluation evaluate(const Suspension& s, const ModelOptions& m);
 
 // The spring as a circular arc of length fl from the first clamp, turning
 // through 2*wu (convex side upward): the second clamp and the load estimates
@@ -152,6 +205,7 @@ enum class Shape {
 struct SearchOptions {
     int budget = search_budget;  // passes at most
     Shape shape = Shape::given;
+    ModelOptions model;  // the model the search evaluates on (legacy by default)
 };
 
 // One pass of a search: the clamp position at its start and the means over
@@ -334,6 +388,7 @@ struct ThicknessResult {
 // scaled by the cube of the thickness ratio.  Throws std::invalid_argument
 // unless mass_kp is a positive finite weight.
 ThicknessResult thickness_search(const Suspension& s, double mass_kp);
+ThicknessResult thickness_search(const Suspension& s, double mass_kp, const ModelOptions& m);
 
 // A design could not be made; what() says why.
 struct DesignError : std::runtime_error {
@@ -344,6 +399,7 @@ struct DesignError : std::runtime_error {
 // the mass (std::invalid_argument for a mass that is not a positive finite
 // weight, as thickness_search).
 Suspension thickness_for_mass(const Suspension& s, double mass_kp);
+Suspension thickness_for_mass(const Suspension& s, double mass_kp, const ModelOptions& m);
 
 enum class DesignStop {
     converged,          // mass and period both hold at `design`
@@ -450,6 +506,8 @@ Sensitivities sensitivities(const Suspension& s);
 // The same with every step multiplied by step_scale, to check that a
 // derivative does not depend on its step.
 Sensitivities sensitivities(const Suspension& s, double step_scale, unsigned jobs = 0);
+// The same on the model of `m`.
+Sensitivities sensitivities(const Suspension& s, double step_scale, unsigned jobs, const ModelOptions& m);
 
 // One boom position of the travel.
 struct TravelPoint {
@@ -481,6 +539,9 @@ struct TravelPoint {
 // travel.
 std::vector<TravelPoint> travel(const Suspension& s, double max_angle, int points, unsigned jobs = 0,
                                 const std::function<bool()>& cancelled = {});
+// The same on the model of `m`.
+std::vector<TravelPoint> travel(const Suspension& s, double max_angle, int points, unsigned jobs,
+                                const std::function<bool()>& cancelled, const ModelOptions& m);
 
 // ---------------------------------------------------------------------------
 // Many suspensions at once.
@@ -502,6 +563,9 @@ using Progress = std::function<void(std::size_t done, std::size_t total)>;
 using Cancelled = std::function<bool()>;
 std::vector<Evaluation> evaluate_all(std::span<const Suspension> suspensions, unsigned jobs = 0,
                                      const Progress& progress = {}, const Cancelled& cancelled = {});
+// The same on the model of `m`: identical to evaluate(s, m) one by one.
+std::vector<Evaluation> evaluate_all(std::span<const Suspension> suspensions, unsigned jobs, const Progress& progress,
+                                     const Cancelled& cancelled, const ModelOptions& m);
 
 // ---------------------------------------------------------------------------
 // The legacy line.

@@ -103,8 +103,8 @@ for p in quelvint quelvint-plot quelvint-design quelvint-explore; do
 done
 # Only the public headers: the folders' own headers stay private.
 headers=$(cd "$prefix/include" && find . -type f | sort | tr '\n' ' ')
-[ "$headers" = "./quelvint/parameters.hpp ./quelvint/quelvint.hpp " ] ||
-  fail "headers installed besides quelvint/quelvint.hpp and quelvint/parameters.hpp: $headers"
+[ "$headers" = "./quelvint/instrument.hpp ./quelvint/parameters.hpp ./quelvint/quelvint.hpp " ] ||
+  fail "headers installed besides quelvint/quelvint.hpp, quelvint/parameters.hpp and quelvint/instrument.hpp: $headers"
 config=$(find "$prefix" -name quelvintConfig.cmake)
 [ -n "$config" ] || fail "no quelvintConfig.cmake under the prefix"
 if [ -n "$config" ] && grep -rlF -e "$build" -e "$source" "$(dirname "$config")" >"$tmp/paths"; then

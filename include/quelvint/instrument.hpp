@@ -1,0 +1,126 @@
+// quelvint: the instrument's parts that the physical model adds to a
+// suspension, the spring and frame materials, and the numeric options of
+// the physical model's solve.  The physical model (quelvint/physical.hpp)
+// evaluates a Suspension with them; the library's model switch
+// (quelvint::ModelOptions in quelvint.hpp) carries them to every design
+// function.  Units as in quelvint/physical.hpp.
+#pragma once
+
+#include "quelvint/parameters.hpp"
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace quelvint::physical {
+
+// ---------------------------------------------------------------------------
+// Materials.
+
+struct Material {
+    std::string_view name;
+    double modulus = 0.0;       // Young's modulus E at 20 C, kp/cm^2
+    double poisson = 0.0;       // Poisson ratio
+    double density = 0.0;       // g/cm^3
+    double modulus_tc = 0.0;    // temperature coefficient of E, (1/E) dE/dT, 1/K
+    double expansion = 0.0;     // linear thermal expansion, 1/K
+    double strain_limit = 0.0;  // permitted bending strain; 0: not a spring material
+};
+
+// The table (values and their sources in physical/materials.cpp): spring
+// steel, stainless spring steel, constant-modulus alloy, beryllium copper,
+// phosphor bronze, and the frame materials aluminium, brass, steel, invar.
+std::span<const Material> materials();
+// The material of that name; throws std::invalid_argument naming the known ones.
+const Material& material(std::string_view name);
+
+// ---------------------------------------------------------------------------
+// The instrument's parts.  Each default leaves the part out.
+
+enum class MassShape {
+    point,     // no inertia about its own centre (besides mass_inertia)
+    cylinder,  // a cylinder whose axis is parallel to the hinge axis: m*D^2/8
+    sphere,    // m*D^2/10; D from mass_density when mass_diameter is 0
+};
+
+// A crossed-flexure hinge: `strips` equal strips crossing at their middles.
+// Unloaded stiffness strips * E*I/L with I = width*thickness^3/12, E of the
+// strip (E/(1-nu^2) when Instrument::plate is set: the strips are wide).
+// The load the strips carry is not modelled (see docs/physical-model.md).
+struct CrossedFlexure {
+    double modulus = 0.0;    // kp/cm^2
+    double poisson = 0.0;    // used when Instrument::plate is set
+    double width = 0.0;      // cm, of each strip
+    double length = 0.0;     // free length of each strip, cm
+    double thickness = 0.0;  // cm
+    int strips = 2;
+    double stiffness(bool plate) const;  // kp*cm/rad
+    bool operator==(const CrossedFlexure&) const = default;
+};
+
+struct Instrument {
+    // The hinge: a rotational stiffness about the hinge axis, kp*cm/rad, with
+    // no torque at the central boom position; a crossed flexure adds its own.
+    double hinge_stiffness = 0.0;
+    std::optional<CrossedFlexure> flexure;
+
+    // The mass's moment of inertia about its own centre, kg*cm^2, added to
+    // that of its shape.
+    double mass_inertia = 0.0;
+    MassShape mass_shape = MassShape::point;
+    double mass_diameter = 0.0;  // cm (cylinder, sphere)
+    double mass_density = 0.0;   // g/cm^3 (sphere without a diameter)
+
+    // The boom: its own weight, g; its centre of gravity in the boom's frame,
+    // cm (x from the hinge through the mass, y 90 degrees counter-clockwise
+    // from it; at the central position the boom's frame is the suspension's);
+    // its moment of inertia about that centre, kg*cm^2.
+    double boom_mass = 0.0;
+    double boom_cg_x = 0.0;
+    double boom_cg_y = 0.0;
+    double boom_inertia = 0.0;
+
+    // The spring's own mass: its density, g/cm^3 (0: a massless spring).
+    // Its weight is a load distributed along the bending line, along gravity
+    // as the mass's weight: down is -(sin ax, cos ax) in the suspension's
+    // frame; its points move with the boom, which adds to the inertia.
+    double spring_density = 0.0;
+
+    // The plate stiffness of a wide strip: E/(1 - nu^2) instead of E, for
+    // the spring (and the flexure strips) when `plate` is set.
+    bool plate = false;
+    double poisson = 0.3;  // of the spring
+
+    // The permitted bending strain of the spring (the legacy 1/280).
+    double strain_limit = 1.0 / strain_reciprocal;
+
+    // Local acceleration of gravity, cm/s^2 (the legacy model's 981).
+    double gravity = quelvint::gravity;
+
+    bool operator==(const Instrument&) const = default;
+};
+
+// The spring made of `m`: the modulus into s.em, and its Poisson ratio and
+// strain limit into the instrument; with weigh_spring its density too.
+void use_material(const Material& m, Suspension& s, Instrument& in, bool weigh_spring = false);
+
+// ---------------------------------------------------------------------------
+// Numeric options.
+
+struct Options {
+    // The bending line is integrated in `steps` equal steps, each by the
+    // modified midpoint rule at 2, 4, ..., 2*levels substeps extrapolated to
+    // zero step (order 2*levels).  The error estimate compares with the same
+    // scheme at steps/2.
+    int steps = 8;
+    int levels = 6;
+    bool error_estimate = true;
+    // With the error estimate on, the steps are doubled (up to max_steps)
+    // while the integration's estimated error of the balanced weight, which
+    // no cancellation hides, exceeds `tolerance` of it.
+    double tolerance = 1e-12;
+    int max_steps = 128;
+    int max_newton = 150;  // accepted steps of one clamp-load solve
+};
+
+}  // namespace quelvint::physical
