@@ -76,18 +76,15 @@ void restorable(State state, Restore restore) {
 void made_by_the_module(py::module_& m);
 
 // The model a call evaluates with: model= "legacy" or "physical" (None: the
-// call's default), instrument= a quelvint.Instrument for the physical one.
-struct ModelChoice {
-    bool physical = false;
-    physical::Instrument instrument;
-};
-ModelChoice model_choice(const py::object& model, const py::object& instrument, const char* default_model);
+// call's default), instrument= a quelvint.Instrument for the physical one
+// (TypeError for another type, ValueError with the legacy model).
+ModelOptions model_options(const py::object& model, const py::object& instrument, Model default_model);
 // The workshop's table of calls for that model.
-const workshop::Model& workshop_model(const ModelChoice& c);
+const workshop::Model& workshop_model(const ModelOptions& m);
 // workshop::design() for design(..., min_strain_margin=...); ValueError for a bad request.
 workshop::StrainDesign strain_design(const Suspension& start, double mass_kp, double period_s,
                                      double min_strain_margin, const std::string& unknown, int budget,
-                                     bool mend_length, const ModelChoice& c);
+                                     bool mend_length, const ModelOptions& m);
 
 void register_suspension(py::module_& m);
 void register_physical(py::module_& m);

@@ -288,47 +288,36 @@ void register_physical(py::module_& m) {
         "The spring made of the material `name`: (s with its modulus em, instrument with the material's Poisson ratio "
         "and strain limit, and with weigh_spring its density as spring_density).");
 
-    py::class_<physical::Errors>(m, "PhysicalErrors", "Estimated absolute errors of the physical figures.")
-        .def_readonly("fr2", &physical::Errors::fr2, "1/s^2")
-        .def_readonly("nlin1", &physical::Errors::nlin1, "1/(s^2 cm)")
-        .def_readonly("mass", &physical::Errors::mass, "kp")
-        .def_readonly("rmin", &physical::Errors::rmin, "cm")
-        .def("__repr__", [](const physical::Errors& e) {
-            return "<PhysicalErrors fr2=" + repr_of(e.fr2) + ", nlin1=" + repr_of(e.nlin1) + ", mass=" +
-                   repr_of(e.mass) + ", rmin=" + repr_of(e.rmin) + ">";
+    using F = PhysicalFigures;
+    py::class_<F>(m, "PhysicalFigures",
+                  "What the physical model finds besides the legacy figures (Evaluation.physical): the estimated "
+                  "errors, the stiffness and its parts, the inertia, the hinge load.")
+        .def_readonly("fr2_error", &F::fr2_error, "estimated absolute error of fr2, 1/s^2")
+        .def_readonly("nlin1_error", &F::nlin1_error, "estimated absolute error of nlin1, 1/(s^2 cm)")
+        .def_readonly("mass_error", &F::mass_error, "estimated absolute error of mass, kp")
+        .def_readonly("rmin_error", &F::rmin_error, "estimated absolute error of rmin, cm")
+        .def_readonly("stiffness", &F::stiffness, "net stiffness about the hinge, kp*cm/rad")
+        .def_readonly("spring_stiffness", &F::spring_stiffness, "the spring's part (elastic and its weight), kp*cm/rad")
+        .def_readonly("gravity_stiffness", &F::gravity_stiffness, "the weights' part, kp*cm/rad")
+        .def_readonly("hinge_stiffness", &F::hinge_stiffness, "the hinge's part (with the flexure's), kp*cm/rad")
+        .def_readonly("inertia", &F::inertia, "moment of inertia about the hinge, kg*cm^2")
+        .def_readonly("spring_inertia", &F::spring_inertia, "the spring's share of it, kg*cm^2")
+        .def_readonly("hinge_x", &F::hinge_x, "force of the hinge on the boom at the central position, x, kp")
+        .def_readonly("hinge_y", &F::hinge_y, "the same, y, kp")
+        .def_readonly("flexure_load", &F::flexure_load,
+                      "|hinge force| / strips * L^2/(E I) of the flexure's strips: the unloaded flexure stiffness "
+                      "holds while it is small against 1 (0 without a flexure)")
+        .def("__repr__", [](const F& f) {
+            return "<PhysicalFigures stiffness=" + repr_of(f.stiffness) + ", inertia=" + repr_of(f.inertia) +
+                   ", fr2_error=" + repr_of(f.fr2_error) + ">";
         });
-
-    using R = physical::Result;
-    py::class_<R>(m, "PhysicalFigures",
-                  "What the physical model finds besides the legacy figures: the stiffness and its parts, the "
-                  "inertia, the hinge load, the error estimates.  Units: kp*cm/rad, kg*cm^2, kp.")
-        .def_property_readonly("status", [](const R& r) { return std::string(physical::to_string(r.status)); }, "converged, solve_failed or invalid")
-        .def_readonly("message", &R::message, "what failed, when not converged")
-        .def_readonly("fr2", &R::fr2, "squared small-amplitude frequency, 1/s^2")
-        .def_property_readonly("period", &R::period, "small-amplitude period 1/sqrt(fr2), s; None unless fr2 > 0")
-        .def_readonly("mass", &R::mass, "balanced weight at mass_arm, kp (from the clamp load)")
-        .def_readonly("mass_energy", &R::mass_energy, "the same from the potential's derivative, kp")
-        .def_readonly("stiffness", &R::stiffness, "net stiffness about the hinge, kp*cm/rad")
-        .def_readonly("spring_stiffness", &R::spring_stiffness, "the spring's part (elastic and its weight), kp*cm/rad")
-        .def_readonly("gravity_stiffness", &R::gravity_stiffness, "the weights' part, kp*cm/rad")
-        .def_readonly("hinge_stiffness", &R::hinge_stiffness, "the hinge's part (with the flexure's), kp*cm/rad")
-        .def_readonly("stiffness_energy", &R::stiffness_energy, "net stiffness from the energy (a check), kp*cm/rad")
-        .def_readonly("inertia", &R::inertia, "about the hinge, kg*cm^2")
-        .def_readonly("spring_inertia", &R::spring_inertia, "the spring's share, kg*cm^2")
-        .def_readonly("spring_weight", &R::spring_weight, "kp")
-        .def_readonly("boom_weight", &R::boom_weight, "kp")
-        .def_readonly("hinge_x", &R::hinge_x, "force of the hinge on the boom, x, kp")
-        .def_readonly("hinge_y", &R::hinge_y, "force of the hinge on the boom, y, kp")
-        .def_readonly("flexure_load", &R::flexure_load,
-                      "|hinge force| / strips * L^2/(E I) of the strips: small against 1 for the unloaded stiffness")
-        .def_readonly("error", &R::error, "the estimated absolute errors, PhysicalErrors")
-        .def_readonly("residual", &R::residual, "end mismatch of the final solve")
-        .def_readonly("integrations", &R::integrations, "bending-line integrations made")
-        .def_readonly("steps", &R::steps, "integration steps of the figures")
-        .def("__repr__", [](const R& r) {
-            return "<PhysicalFigures status='" + std::string(physical::to_string(r.status)) + "', stiffness=" +
-                   repr_of(r.stiffness) + ", inertia=" + repr_of(r.inertia) + ">";
-        });
+    py::class_<Evaluation> evaluation = py::reinterpret_borrow<py::class_<Evaluation>>(py::type::of<Evaluation>());
+    evaluation
+        .def_property_readonly(
+            "model", [](const Evaluation& e) { return std::string(to_string(e.model)); },
+            "the model that made it: \"legacy\" or \"physical\"")
+        .def_readonly("physical", &Evaluation::physical,
+                      "the physical model's own figures (PhysicalFigures); None from the legacy model");
 }
 
 }  // namespace quelvint::python

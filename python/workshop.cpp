@@ -195,9 +195,9 @@ void register_workshop(py::module_& m) {
     m.def(
         "hinge_clearance",
         [](const Suspension& s, const Evaluation& e, const py::object& model, const py::object& instrument) {
-            const ModelChoice c = model_choice(model, instrument, "physical");
+            const workshop::Model& wm = workshop_model(model_options(model, instrument, Model::physical));
             py::gil_scoped_release nogil;
-            return ws::hinge_clearance(s, e, workshop_model(c));
+            return ws::hinge_clearance(s, e, wm);
         },
         arg("s"), arg("evaluation"), arg("model") = py::none(), arg("instrument") = py::none(),
         (std::string("The least distance from the hinge to the spring's bending lines at the evaluation's boom angles "
@@ -215,11 +215,11 @@ void register_workshop(py::module_& m) {
             if (target_period) r.target_period = positive(*target_period, "target_period");
             r.knob = knob_of(knob);
             r.centred = centred;
-            const ModelChoice c = model_choice(model, instrument, "physical");
+            const workshop::Model& wm = workshop_model(model_options(model, instrument, Model::physical));
             ws::Tuning t;
             {
                 py::gil_scoped_release nogil;
-                t = ws::tune(built, r, workshop_model(c));
+                t = ws::tune(built, r, wm);
             }
             if (t.outcome == ws::TuneOutcome::bad_request) throw py::value_error("tune(): " + t.message);
             return t;
@@ -256,7 +256,7 @@ void register_workshop(py::module_& m) {
                 r.bounds[name] = {number(range[0], "bounds['" + name + "'][0]"),
                                   number(range[1], "bounds['" + name + "'][1]")};
             }
-            const ModelChoice c = model_choice(model, instrument, "physical");
+            const workshop::Model& wm = workshop_model(model_options(model, instrument, Model::physical));
             // The callback runs with the interpreter held; an exception in it
             // stops the run and is raised once the optimiser has returned.
             std::exception_ptr raised;
@@ -277,7 +277,7 @@ void register_workshop(py::module_& m) {
             ws::OptimizeResult o;
             {
                 py::gil_scoped_release nogil;
-                o = ws::optimize(start, r, workshop_model(c));
+                o = ws::optimize(start, r, wm);
             }
             if (raised) std::rethrow_exception(raised);
             if (o.outcome == ws::OptimizeOutcome::bad_request) throw py::value_error("optimize(): " + o.message);
@@ -302,11 +302,11 @@ void register_workshop(py::module_& m) {
             o.screw_pitch_mm = positive(screw_pitch_mm, "screw_pitch_mm");
             o.tilt_lever_mm = positive(tilt_lever_mm, "tilt_lever_mm");
             o.title = title;
-            const ModelChoice c = model_choice(model, instrument, "physical");
+            const workshop::Model& wm = workshop_model(model_options(model, instrument, Model::physical));
             ws::BuildSheet b;
             {
                 py::gil_scoped_release nogil;
-                b = ws::build_sheet(s, o, workshop_model(c));
+                b = ws::build_sheet(s, o, wm);
             }
             if (b.svg.empty()) throw py::value_error("build_sheet(): the suspension does not evaluate: no sheet");
             return b.svg;
@@ -320,7 +320,8 @@ void register_workshop(py::module_& m) {
 }
 
 ws::StrainDesign strain_design(const Suspension& start, double mass_kp, double period_s, double min_strain_margin,
-                               const std::string& unknown, int budget, bool mend_length, const ModelChoice& c) {
+                               const std::string& unknown, int budget, bool mend_length, const ModelOptions& m) {
+    const workshop::Model& wm = workshop_model(m);
     ws::DesignRequest r;
     r.mass_kp = mass_kp;
     r.period_s = period_s;
@@ -331,7 +332,7 @@ ws::StrainDesign strain_design(const Suspension& start, double mass_kp, double p
     ws::StrainDesign d;
     {
         py::gil_scoped_release nogil;
-        d = ws::design(start, r, workshop_model(c));
+        d = ws::design(start, r, wm);
     }
     if (d.outcome == ws::DesignOutcome::bad_request) throw py::value_error("design(): " + d.message);
     return d;
