@@ -80,7 +80,7 @@ void made_by_the_module(py::module_& m);
 // (TypeError for another type, ValueError with the legacy model).
 ModelOptions model_options(const py::object& model, const py::object& instrument, Model default_model);
 // The workshop's table of calls for that model.
-const workshop::Model& workshop_model(const ModelOptions& m);
+workshop::Model workshop_model(const ModelOptions& m);
 // workshop::design() for design(..., min_strain_margin=...); ValueError for a bad request.
 workshop::StrainDesign strain_design(const Suspension& start, double mass_kp, double period_s,
                                      double min_strain_margin, const std::string& unknown, int budget,

@@ -195,16 +195,16 @@ void register_workshop(py::module_& m) {
     m.def(
         "hinge_clearance",
         [](const Suspension& s, const Evaluation& e, const py::object& model, const py::object& instrument) {
-            const workshop::Model& wm = workshop_model(model_options(model, instrument, Model::physical));
+            // The model of the evaluation unless one is named.
+            const workshop::Model wm = workshop_model(model_options(model, instrument, e.model));
             py::gil_scoped_release nogil;
             return ws::hinge_clearance(s, e, wm);
         },
         arg("s"), arg("evaluation"), arg("model") = py::none(), arg("instrument") = py::none(),
         (std::string("The least distance from the hinge to the spring's bending lines at the evaluation's boom angles "
                      "(HingeClearance; float() of it is the distance, cm).  The evaluation must be of s in the same "
-                     "model.  ") +
-         model_doc)
-            .c_str());
+                     "model (its model by default; model= and instrument= as evaluate())."))
+                .c_str());
 
     m.def(
         "tune",
@@ -215,7 +215,7 @@ void register_workshop(py::module_& m) {
             if (target_period) r.target_period = positive(*target_period, "target_period");
             r.knob = knob_of(knob);
             r.centred = centred;
-            const workshop::Model& wm = workshop_model(model_options(model, instrument, Model::physical));
+            const workshop::Model wm = workshop_model(model_options(model, instrument, Model::physical));
             ws::Tuning t;
             {
                 py::gil_scoped_release nogil;
@@ -256,7 +256,7 @@ void register_workshop(py::module_& m) {
                 r.bounds[name] = {number(range[0], "bounds['" + name + "'][0]"),
                                   number(range[1], "bounds['" + name + "'][1]")};
             }
-            const workshop::Model& wm = workshop_model(model_options(model, instrument, Model::physical));
+            const workshop::Model wm = workshop_model(model_options(model, instrument, Model::physical));
             // The callback runs with the interpreter held; an exception in it
             // stops the run and is raised once the optimiser has returned.
             std::exception_ptr raised;
@@ -302,7 +302,7 @@ void register_workshop(py::module_& m) {
             o.screw_pitch_mm = positive(screw_pitch_mm, "screw_pitch_mm");
             o.tilt_lever_mm = positive(tilt_lever_mm, "tilt_lever_mm");
             o.title = title;
-            const workshop::Model& wm = workshop_model(model_options(model, instrument, Model::physical));
+            const workshop::Model wm = workshop_model(model_options(model, instrument, Model::physical));
             ws::BuildSheet b;
             {
                 py::gil_scoped_release nogil;
@@ -321,7 +321,7 @@ void register_workshop(py::module_& m) {
 
 ws::StrainDesign strain_design(const Suspension& start, double mass_kp, double period_s, double min_strain_margin,
                                const std::string& unknown, int budget, bool mend_length, const ModelOptions& m) {
-    const workshop::Model& wm = workshop_model(m);
+    const workshop::Model wm = workshop_model(m);
     ws::DesignRequest r;
     r.mass_kp = mass_kp;
     r.period_s = period_s;
