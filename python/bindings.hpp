@@ -49,6 +49,7 @@ py::dict as_dict(const Suspension& s);
 py::dict as_dict(const Evaluation& e);
 py::dict as_dict(const SearchResult& r);
 py::dict as_dict(const Sensitivities& s);
+py::dict as_dict(const PhysicalFigures& f);
 
 // The member of one of the module's string enums (EvalStatus, SearchStop,
 // DesignStop, Shape) named `value`.

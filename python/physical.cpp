@@ -190,7 +190,37 @@ py::dict as_dict(const physical::Material& m) {
     return d;
 }
 
+// The physical figures of an Evaluation, their attributes and dict keys.
+struct Figure {
+    const char* name;
+    double PhysicalFigures::*member;
+    const char* doc;
+};
+constexpr Figure physical_figures[] = {
+    {"fr2_error", &PhysicalFigures::fr2_error, "estimated absolute error of fr2, 1/s^2"},
+    {"nlin1_error", &PhysicalFigures::nlin1_error, "estimated absolute error of nlin1, 1/(s^2 cm)"},
+    {"mass_error", &PhysicalFigures::mass_error, "estimated absolute error of mass, kp"},
+    {"rmin_error", &PhysicalFigures::rmin_error, "estimated absolute error of rmin, cm"},
+    {"stiffness", &PhysicalFigures::stiffness, "net stiffness about the hinge, kp*cm/rad"},
+    {"spring_stiffness", &PhysicalFigures::spring_stiffness, "the spring's part (elastic and its weight), kp*cm/rad"},
+    {"gravity_stiffness", &PhysicalFigures::gravity_stiffness, "the weights' part, kp*cm/rad"},
+    {"hinge_stiffness", &PhysicalFigures::hinge_stiffness, "the hinge's part (with the flexure's), kp*cm/rad"},
+    {"inertia", &PhysicalFigures::inertia, "moment of inertia about the hinge, kg*cm^2"},
+    {"spring_inertia", &PhysicalFigures::spring_inertia, "the spring's share of it, kg*cm^2"},
+    {"hinge_x", &PhysicalFigures::hinge_x, "force of the hinge on the boom at the central position, x, kp"},
+    {"hinge_y", &PhysicalFigures::hinge_y, "the same, y, kp"},
+    {"flexure_load", &PhysicalFigures::flexure_load,
+     "|hinge force| / strips * L^2/(E I) of the flexure's strips: the unloaded flexure stiffness holds while it is "
+     "small against 1 (0 without a flexure)"},
+};
+
 }  // namespace
+
+py::dict as_dict(const PhysicalFigures& x) {
+    py::dict d;
+    for (const Figure& f : physical_figures) d[f.name] = x.*f.member;
+    return d;
+}
 
 void register_physical(py::module_& m) {
     py::class_<physical::CrossedFlexure> flexure(m, "CrossedFlexure", flexure_doc().c_str());
@@ -288,29 +318,17 @@ void register_physical(py::module_& m) {
         "The spring made of the material `name`: (s with its modulus em, instrument with the material's Poisson ratio "
         "and strain limit, and with weigh_spring its density as spring_density).");
 
-    using F = PhysicalFigures;
-    py::class_<F>(m, "PhysicalFigures",
+    py::class_<PhysicalFigures> figures(m, "PhysicalFigures",
                   "What the physical model finds besides the legacy figures (Evaluation.physical): the estimated "
-                  "errors, the stiffness and its parts, the inertia, the hinge load.")
-        .def_readonly("fr2_error", &F::fr2_error, "estimated absolute error of fr2, 1/s^2")
-        .def_readonly("nlin1_error", &F::nlin1_error, "estimated absolute error of nlin1, 1/(s^2 cm)")
-        .def_readonly("mass_error", &F::mass_error, "estimated absolute error of mass, kp")
-        .def_readonly("rmin_error", &F::rmin_error, "estimated absolute error of rmin, cm")
-        .def_readonly("stiffness", &F::stiffness, "net stiffness about the hinge, kp*cm/rad")
-        .def_readonly("spring_stiffness", &F::spring_stiffness, "the spring's part (elastic and its weight), kp*cm/rad")
-        .def_readonly("gravity_stiffness", &F::gravity_stiffness, "the weights' part, kp*cm/rad")
-        .def_readonly("hinge_stiffness", &F::hinge_stiffness, "the hinge's part (with the flexure's), kp*cm/rad")
-        .def_readonly("inertia", &F::inertia, "moment of inertia about the hinge, kg*cm^2")
-        .def_readonly("spring_inertia", &F::spring_inertia, "the spring's share of it, kg*cm^2")
-        .def_readonly("hinge_x", &F::hinge_x, "force of the hinge on the boom at the central position, x, kp")
-        .def_readonly("hinge_y", &F::hinge_y, "the same, y, kp")
-        .def_readonly("flexure_load", &F::flexure_load,
-                      "|hinge force| / strips * L^2/(E I) of the flexure's strips: the unloaded flexure stiffness "
-                      "holds while it is small against 1 (0 without a flexure)")
-        .def("__repr__", [](const F& f) {
-            return "<PhysicalFigures stiffness=" + repr_of(f.stiffness) + ", inertia=" + repr_of(f.inertia) +
-                   ", fr2_error=" + repr_of(f.fr2_error) + ">";
-        });
+                  "errors, the stiffness and its parts, the inertia, the hinge load.");
+    for (const Figure& f : physical_figures)
+        figures.def_property_readonly(
+            f.name, [member = f.member](const PhysicalFigures& x) { return x.*member; }, f.doc);
+    figures.def("as_dict", [](const PhysicalFigures& x) { return as_dict(x); });
+    figures.def("__repr__", [](const PhysicalFigures& x) {
+        return "<PhysicalFigures stiffness=" + repr_of(x.stiffness) + ", inertia=" + repr_of(x.inertia) +
+               ", fr2_error=" + repr_of(x.fr2_error) + ">";
+    });
     py::class_<Evaluation> evaluation = py::reinterpret_borrow<py::class_<Evaluation>>(py::type::of<Evaluation>());
     evaluation
         .def_property_readonly(

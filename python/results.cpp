@@ -190,20 +190,7 @@ py::dict as_dict(const Evaluation& e) {
     for (const ScaledLoad& l : e.loads) loads.append(as_dict(l));
     d["loads"] = loads;
     d["model"] = to_string(e.model);
-    if (const std::optional<PhysicalFigures>& f = e.physical) {
-        py::dict p;
-        for (const auto& [name, v] : {std::pair{"fr2_error", f->fr2_error}, {"nlin1_error", f->nlin1_error},
-                                      {"mass_error", f->mass_error}, {"rmin_error", f->rmin_error},
-                                      {"stiffness", f->stiffness}, {"spring_stiffness", f->spring_stiffness},
-                                      {"gravity_stiffness", f->gravity_stiffness},
-                                      {"hinge_stiffness", f->hinge_stiffness}, {"inertia", f->inertia},
-                                      {"spring_inertia", f->spring_inertia}, {"hinge_x", f->hinge_x},
-                                      {"hinge_y", f->hinge_y}, {"flexure_load", f->flexure_load}})
-            p[name] = v;
-        d["physical"] = p;
-    } else {
-        d["physical"] = py::none();
-    }
+    d["physical"] = e.physical ? py::object(as_dict(*e.physical)) : py::none();
     return d;
 }
 

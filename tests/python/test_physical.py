@@ -43,7 +43,8 @@ def test_with_every_part_off_the_physical_model_gives_the_continuum_figures_of_i
     assert f.hinge_stiffness == 0.0 and f.spring_inertia == 0.0
     # The hinge carries the weight the spring does not.
     assert math.hypot(f.hinge_x, f.hinge_y) > 0.0
-    assert e.as_dict()["physical"]["stiffness"] == f.stiffness and e.as_dict()["model"] == "physical"
+    assert e.as_dict()["model"] == "physical" and e.as_dict()["physical"] == f.as_dict()
+    assert f.as_dict() == {k: getattr(f, k) for k, v in vars(type(f)).items() if isinstance(v, property)}
 
 
 def test_legacy_stays_the_default_of_evaluate(ex):
