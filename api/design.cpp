@@ -14,7 +14,8 @@ namespace {
 // The evaluation at thickness th, its solves started from `from`'s clamp
 // load scaled by (th / from.th)^3: between the same clamps the solved load
 // scales with E*I, so the scaled start is the solution already found.
-Evaluation evaluate_at_thickness(const Suspension& from, const Evaluation& there, double th, Suspension& s) {
+Evaluation evaluate_at_thickness(const Suspension& from, const Evaluation& there, double th, Suspension& s,
+                                 const ModelOptions& m) {
     const double r = th / from.th;
     const double cube = (r * r) * r;
     s = from;
@@ -22,7 +23,7 @@ Evaluation evaluate_at_thickness(const Suspension& from, const Evaluation& there
     s.xki = there.xfrc * cube;
     s.yki = there.yfrc * cube;
     s.di = there.torq * cube;
-    return evaluate(s);
+    return evaluate(s, m);
 }
 
 }  // namespace
@@ -37,11 +38,12 @@ const char* to_string(ThicknessStop s) {
     return "?";
 }
 
-namespace {
+namespace detail {
 
 // The thickness solve from a suspension already evaluated (`e` at `start`,
 // `evaluations` made for it).
-ThicknessResult thickness_from(const Suspension& start, const Evaluation& e, int evaluations, double mass_kp) {
+ThicknessResult thickness_from(const Suspension& start, const Evaluation& e, int evaluations, double mass_kp,
+                               const ModelOptions& m) {
     ThicknessResult r;
     r.s = start;
     r.evaluation = e;
@@ -64,7 +66,7 @@ ThicknessResult thickness_from(const Suspension& start, const Evaluation& e, int
     for (;;) {
         const double th = r.s.th;
         const double mass = r.evaluation.mass;
-        if (std::fabs(mass - mass_kp) <= thickness_rtol * mass_kp) {
+        if (mass_holds(r.evaluation, mass_kp)) {
             r.stop = ThicknessStop::converged;
             return r;
         }
@@ -80,7 +82,7 @@ ThicknessResult thickness_from(const Suspension& start, const Evaluation& e, int
         if (!(next > lo && next < hi)) next = std::isinf(hi) ? lo * 2.0 : (lo + hi) * 0.5;
 
         Suspension trial;
-        const Evaluation e = evaluate_at_thickness(r.s, r.evaluation, next, trial);
+        const Evaluation e = evaluate_at_thickness(r.s, r.evaluation, next, trial, m);
         r.evaluations += 1;
         if (!e.converged()) {
             r.stop = ThicknessStop::solve_failed;
@@ -98,7 +100,13 @@ ThicknessResult thickness_from(const Suspension& start, const Evaluation& e, int
     }
 }
 
-}  // namespace
+bool mass_holds(const Evaluation& e, double mass_kp) {
+    const double off = std::fabs(e.mass - mass_kp);
+    if (e.model == Model::legacy || !e.physical) return off <= thickness_rtol * mass_kp;
+    return off + e.physical->mass_error <= thickness_rtol * mass_kp;
+}
+
+}  // namespace detail
 
 namespace {
 
@@ -112,12 +120,20 @@ void check_mass(const char* who, double mass_kp) {
 }  // namespace
 
 ThicknessResult thickness_search(const Suspension& s, double mass_kp) {
+    return thickness_search(s, mass_kp, ModelOptions{});
+}
+
+ThicknessResult thickness_search(const Suspension& s, double mass_kp, const ModelOptions& m) {
     check_mass("thickness_search", mass_kp);
-    return thickness_from(s, evaluate(s), 1, mass_kp);
+    return detail::thickness_from(s, evaluate(s, m), 1, mass_kp, m);
 }
 
 Suspension thickness_for_mass(const Suspension& s, double mass_kp) {
-    const ThicknessResult r = thickness_search(s, mass_kp);
+    return thickness_for_mass(s, mass_kp, ModelOptions{});
+}
+
+Suspension thickness_for_mass(const Suspension& s, double mass_kp, const ModelOptions& m) {
+    const ThicknessResult r = thickness_search(s, mass_kp, m);
     switch (r.stop) {
         case ThicknessStop::converged: return r.s;
         case ThicknessStop::no_weight:
@@ -141,7 +157,7 @@ const char* to_string(DesignStop s) {
 }
 
 DesignResult design(const Suspension& start, double mass_kp, double period_s, int budget) {
-    return design(start, mass_kp, period_s, SearchOptions{budget, Shape::given});
+    return design(start, mass_kp, period_s, SearchOptions{budget, Shape::given, {}});
 }
 
 DesignResult design(const Suspension& start, double mass_kp, double period_s, const SearchOptions& options) {
@@ -164,7 +180,7 @@ DesignResult design(const Suspension& start, double mass_kp, double period_s, co
             return d;
         }
         // The search's own final evaluation is the thickness solve's start.
-        const ThicknessResult t = thickness_from(p.end, p.final, 0, mass_kp);
+        const ThicknessResult t = detail::thickness_from(p.end, p.final, 0, mass_kp, options.model);
         record(DesignStep::Kind::thickness, t.evaluations, t.s, t.evaluation);
         d.thickness_stop = t.stop;
         // A failed solve leaves the design where the period holds.
@@ -176,7 +192,7 @@ DesignResult design(const Suspension& start, double mass_kp, double period_s, co
         d.evaluation = t.evaluation;
         // The astatic target has no relative test; its search converged
         // and the thickness does not move fr2.
-        if (std::isinf(period_s) || period_mismatch(t.evaluation, period_s, t.s.mass_arm).holds()) {
+        if (std::isinf(period_s) || detail::period_holds(t.evaluation, period_s, t.s.mass_arm)) {
             d.stop = DesignStop::converged;
             return d;
         }

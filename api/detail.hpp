@@ -5,6 +5,8 @@
 #include "analysis/analysis.hpp"
 #include "quelvint/quelvint.hpp"
 
+#include <limits>
+
 // The spring model and the analysis are the engine behind the API: its
 // names stand in quelvint::engine, out of the public namespace.
 namespace quelvint {
@@ -40,5 +42,43 @@ SearchResult period_search_finite(const Suspension& start, int budget, Shape sha
 // `line` (when given) receives the bending line in cm from the hinge.
 bool solve_at(const Spring& sp, const SpringInput& in, double angle, Vec3& load, std::vector<Point>* line,
               long long& calls);
+
+// The period search gives the target up once tuning::period_stale_passes
+// steps in a row come no nearer to it (PeriodMismatch::size) than the
+// nearest point so far.
+struct Staleness {
+    double best = std::numeric_limits<double>::infinity();
+    int stale = 0;
+    bool gives_up(double size);
+};
+
+// A pass's corners shifted so that their means (into `mean`) are the values
+// `at` the point: the slopes stay those of the square, and search_step's
+// Cramer step and damping then start from where the clamp is.
+void shift_to_point(SearchGrid& grid, const double (&at)[3], double (&mean)[3]);
+
+// The stop tests on one evaluation, of whichever model made it.  A legacy
+// evaluation is tested on its figures as they are (the tests were set to
+// the legacy solves' scatter).  A physical one solves to machine precision
+// and says how far off each figure may be: it is tested on its figures
+// moved the wrong way by their error estimates, so that no test is looser
+// than on the figures alone.
+//   period_holds: period_mismatch(e, period_s, arm).holds(), and the same
+//     with |fr2 - 1/T^2| + fr2_error and |nlin1| + nlin1_error;
+//   astatic_holds (physical only): (|fr2| + fr2_error)^2 + (|nlin1| +
+//     nlin1_error)^2 <= 1e-9, the astatic search's test, on the point;
+//   mass_holds: |mass - mass_kp| (+ mass_error) <= thickness_rtol * mass_kp.
+bool period_holds(const Evaluation& e, double period_s, double arm);
+bool astatic_holds(const Evaluation& e);
+bool mass_holds(const Evaluation& e, double mass_kp);
+
+// The period search (period_s infinite: astatic) on the physical model, the
+// scheme of period_search_finite with each evaluation on `options.model`
+// and the physical stop tests above.
+SearchResult search_on_model(const Suspension& start, double period_s, const SearchOptions& options);
+
+// The thickness solve from `e` at `start` (`evaluations` made for it) on the model of `m`.
+ThicknessResult thickness_from(const Suspension& start, const Evaluation& e, int evaluations, double mass_kp,
+                               const ModelOptions& m);
 
 }  // namespace quelvint::detail

@@ -1,9 +1,10 @@
 // The model switch: the legacy frequency evaluation or the physical model,
 // behind one evaluate() and the design functions built on it.
+#include "api/detail.hpp"
 #include "quelvint/physical.hpp"
-#include "quelvint/quelvint.hpp"
 
-#include <stdexcept>
+#include <cmath>
+#include <limits>
 
 namespace quelvint {
 
@@ -44,33 +45,126 @@ Evaluation evaluate(const Suspension& s, const ModelOptions& m) {
     return e;
 }
 
+namespace detail {
+
 namespace {
 
-[[noreturn]] void not_yet(const char* who) {
-    throw std::logic_error(std::string(who) + ": the physical model is not yet served here");
+// An error estimate of a physical evaluation (0 for a legacy one).
+double error_of(const Evaluation& e, double PhysicalFigures::*figure) {
+    return e.physical ? (*e.physical).*figure : 0.0;
 }
 
 }  // namespace
 
-ThicknessResult thickness_search(const Suspension& s, double mass_kp, const ModelOptions& m) {
-    if (m.model == Model::legacy) return thickness_search(s, mass_kp);
-    not_yet("thickness_search");
+bool period_holds(const Evaluation& e, double period_s, double arm) {
+    const PeriodMismatch m = period_mismatch(e, period_s, arm);
+    if (!m.holds() || !e.physical) return m.holds();
+    const double t2 = period_s * period_s;
+    const double travel = boom_angles[0] * arm;
+    const double fr2 = (std::fabs(e.fr2 - 1.0 / t2) + error_of(e, &PhysicalFigures::fr2_error)) * t2;
+    const double nlin1 = ((std::fabs(e.nlin1) + error_of(e, &PhysicalFigures::nlin1_error)) * travel) * t2;
+    return fr2 <= m.fr2_bound && nlin1 <= m.nlin1_bound;
 }
 
-Suspension thickness_for_mass(const Suspension& s, double mass_kp, const ModelOptions& m) {
-    if (m.model == Model::legacy) return thickness_for_mass(s, mass_kp);
-    not_yet("thickness_for_mass");
+bool astatic_holds(const Evaluation& e) {
+    if (!e.converged()) return false;
+    const double f0 = std::fabs(e.fr2) + error_of(e, &PhysicalFigures::fr2_error);
+    const double f1 = std::fabs(e.nlin1) + error_of(e, &PhysicalFigures::nlin1_error);
+    return f0 * f0 + f1 * f1 <= 1e-9;
 }
 
-Sensitivities sensitivities(const Suspension& s, double step_scale, unsigned jobs, const ModelOptions& m) {
-    if (m.model == Model::legacy) return sensitivities(s, step_scale, jobs);
-    not_yet("sensitivities");
+SearchResult search_on_model(const Suspension& start, double period_s, const SearchOptions& options) {
+    const ModelOptions& model = options.model;
+    const bool astatic = std::isinf(period_s);
+    const double target = astatic ? 0.0 : 1.0 / (period_s * period_s);
+    const bool arc = options.shape == Shape::circular_arc;
+    Suspension s = arc ? circular_arc(start) : start;
+    const double chord = arc ? arc_chord(to_input(s)) : 0.0;
+    auto place = [&](Suspension& p, double xu, double yu) {
+        p.xu = xu;
+        p.yu = yu;
+        if (arc) {
+            p.xo = xu + chord;
+            p.yo = yu;
+        }
+    };
+    // Each evaluation starts from the clamp load found last.
+    auto carry = [](Suspension& p, const Evaluation& e) {
+        if (!e.converged()) return;
+        p.xki = e.xfrc;
+        p.yki = e.yfrc;
+        p.di = e.torq;
+    };
+
+    SearchResult r;
+    int left = options.budget;
+    Staleness staleness;
+    for (;;) {
+        // The point itself: the stop test is on what an evaluation there gives.
+        place(s, s.xu, s.yu);
+        r.final = evaluate(s, model);
+        r.evaluations += 1;
+        r.blf_calls += r.final.blf_calls;
+        carry(s, r.final);
+        if (astatic ? astatic_holds(r.final) : period_holds(r.final, period_s, start.mass_arm)) {
+            r.stop = SearchStop::converged;
+            break;
+        }
+        if (!r.final.converged()) {
+            r.stop = astatic ? SearchStop::no_step : SearchStop::unreachable;
+            break;
+        }
+        if (!astatic) {
+            const PeriodMismatch m = period_mismatch(r.final, period_s, start.mass_arm);
+            if (!m.resolved) {
+                r.stop = SearchStop::unreachable;
+                break;
+            }
+            if (staleness.gives_up(m.size())) {
+                r.stop = SearchStop::unreachable;
+                break;
+            }
+        }
+        if (!r.passes.empty() && left <= 0) {
+            r.stop = SearchStop::budget_spent;
+            break;
+        }
+
+        // The four trial points 0.005 cm about the clamp, as the legacy pass.
+        SearchGrid grid{};
+        bool failed = false;
+        for (std::size_t i = 0; i < 2; ++i)
+            for (std::size_t j = 0; j < 2; ++j) {
+                Suspension q = s;
+                place(q, (static_cast<double>(i) - 0.5) * model::dxy + s.xu,
+                      (static_cast<double>(j) - 0.5) * model::dxy + s.yu);
+                const Evaluation e = evaluate(q, model);
+                r.evaluations += 1;
+                r.blf_calls += e.blf_calls;
+                failed = failed || !e.converged();
+                grid[i][0][j] = e.fr2;
+                grid[i][1][j] = e.nlin1;
+                grid[i][2][j] = e.nlin2;
+            }
+        const double at[3] = {r.final.fr2, r.final.nlin1, r.final.nlin2};
+        double mean[3];
+        shift_to_point(grid, at, mean);
+        const StepResult step = search_step(grid, s.xu, s.yu, target);
+        const bool stepped = step.step_taken && !failed;
+        r.passes.push_back({s.xu, s.yu, mean[0], mean[1], stepped});
+        left = left - 1;
+        if (!stepped) {
+            r.stop = astatic ? SearchStop::no_step : SearchStop::unreachable;
+            break;
+        }
+        s.xu = step.xu;
+        s.yu = step.yu;
+    }
+    r.budget_left = left;
+    r.end = s;
+    return r;
 }
 
-std::vector<TravelPoint> travel(const Suspension& s, double max_angle, int points, unsigned jobs,
-                                const std::function<bool()>& cancelled, const ModelOptions& m) {
-    if (m.model == Model::legacy) return travel(s, max_angle, points, jobs, cancelled);
-    not_yet("travel");
-}
+}  // namespace detail
 
 }  // namespace quelvint

@@ -75,6 +75,24 @@ bool any_trial_failed(const SearchGrid& g) {
 
 }  // namespace
 
+bool Staleness::gives_up(double size) {
+    if (size < best) {
+        best = size;
+        stale = 0;
+        return false;
+    }
+    return ++stale >= tuning::period_stale_passes;
+}
+
+void shift_to_point(SearchGrid& grid, const double (&at)[3], double (&mean)[3]) {
+    for (std::size_t k = 0; k < 3; ++k) {
+        mean[k] = (grid[0][k][0] + grid[1][k][0] + grid[0][k][1] + grid[1][k][1]) * 0.25;
+        const double shift = at[k] - mean[k];
+        for (std::size_t i = 0; i < 2; ++i)
+            for (std::size_t j = 0; j < 2; ++j) grid[i][k][j] = grid[i][k][j] + shift;
+    }
+}
+
 SearchResult period_search_finite(const Suspension& start, int budget, Shape shape, double period_s) {
     const double target = 1.0 / (period_s * period_s);
     const bool arc = shape == Shape::circular_arc;
@@ -90,8 +108,7 @@ SearchResult period_search_finite(const Suspension& start, int budget, Shape sha
     SearchResult r;
     long long calls = 0;
     int left = budget;
-    double best = std::numeric_limits<double>::infinity();
-    int stale = 0;
+    Staleness staleness;
     for (;;) {
         // The point itself, cold from the carried load: the stop test is
         // on what an evaluation there gives, not on the means of a pass,
@@ -115,11 +132,7 @@ SearchResult period_search_finite(const Suspension& start, int budget, Shape sha
             r.stop = SearchStop::unreachable;
             break;
         }
-        const double size = m.size();
-        if (size < best) {
-            best = size;
-            stale = 0;
-        } else if (++stale >= tuning::period_stale_passes) {
+        if (staleness.gives_up(m.size())) {
             r.stop = SearchStop::unreachable;
             break;
         }
@@ -131,17 +144,9 @@ SearchResult period_search_finite(const Suspension& start, int budget, Shape sha
         SearchGrid grid = search_grid(sp, in, arc, chord, in.xu, in.yu, load, start.mass_arm, calls, nullptr);
         r.evaluations += 4;
         const bool failed = any_trial_failed(grid);
-        // The corners shifted so that their means are the values at the
-        // point: the slopes stay those of the square, and search_step's
-        // Cramer step and damping then start from where the clamp is.
         const double at[3] = {f.fr2, f.nlin1, f.nlin2};
         double mean[3];
-        for (std::size_t k = 0; k < 3; ++k) {
-            mean[k] = (grid[0][k][0] + grid[1][k][0] + grid[0][k][1] + grid[1][k][1]) * 0.25;
-            const double shift = at[k] - mean[k];
-            for (std::size_t i = 0; i < 2; ++i)
-                for (std::size_t j = 0; j < 2; ++j) grid[i][k][j] = grid[i][k][j] + shift;
-        }
+        shift_to_point(grid, at, mean);
         const StepResult step = search_step(grid, in.xu, in.yu, target);
         const bool stepped = step.step_taken && !failed;
         r.passes.push_back({in.xu, in.yu, mean[0], mean[1], stepped});
@@ -221,13 +226,16 @@ SearchResult astatic_search(const Suspension& start, int budget, Shape shape) {
 
 SearchResult astatic_search(const Suspension& start, const SearchOptions& options) {
     if (options.model.model != Model::legacy)
-        throw std::logic_error("astatic_search: the physical model is not yet served here");
+        return detail::search_on_model(start, std::numeric_limits<double>::infinity(), options);
     return astatic_search(start, options.budget, options.shape);
 }
 
 SearchResult period_search(const Suspension& start, double period_s, const SearchOptions& options) {
-    if (options.model.model != Model::legacy)
-        throw std::logic_error("period_search: the physical model is not yet served here");
+    if (options.model.model != Model::legacy) {
+        if (!(period_s > 0.0))
+            throw std::invalid_argument("period_search: the period must be positive (infinity: astatic)");
+        return detail::search_on_model(start, period_s, options);
+    }
     return period_search(start, period_s, options.budget, options.shape);
 }
 

@@ -39,6 +39,10 @@ const Sensitivity* Sensitivities::find(std::string_view name) const {
 Sensitivities sensitivities(const Suspension& s) { return sensitivities(s, 1.0); }
 
 Sensitivities sensitivities(const Suspension& s, double step_scale, unsigned jobs) {
+    return sensitivities(s, step_scale, jobs, ModelOptions{});
+}
+
+Sensitivities sensitivities(const Suspension& s, double step_scale, unsigned jobs, const ModelOptions& m) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     constexpr std::size_t count = sensitivity_parameters.size();
 
@@ -66,9 +70,9 @@ Sensitivities sensitivities(const Suspension& s, double step_scale, unsigned job
     const std::size_t rounds = (points.size() + most - 1) / most;
     const auto workers = static_cast<unsigned>((points.size() + rounds - 1) / rounds);
     if (workers <= 1) {
-        results[0] = evaluate(s);
+        results[0] = evaluate(s, m);
         if (results[0].converged())
-            for (std::size_t i = 1; i < points.size(); ++i) results[i] = evaluate(points[i]);
+            for (std::size_t i = 1; i < points.size(); ++i) results[i] = evaluate(points[i], m);
     } else {
         std::size_t next = 0;
         batch::run_ordered<std::size_t>(
@@ -80,7 +84,7 @@ Sensitivities sensitivities(const Suspension& s, double step_scale, unsigned job
             },
             [&](const std::size_t& job) {
                 try {
-                    results[job] = evaluate(points[job]);
+                    results[job] = evaluate(points[job], m);
                 } catch (...) {
                     faults[job] = std::current_exception();
                 }
@@ -118,7 +122,12 @@ Sensitivities sensitivities(const Suspension& s, double step_scale, unsigned job
         q.dmass = (a.mass - b.mass) / h2;
         // A change of fr2 within the solves' scatter is no derivative: th
         // and em, which do not enter fr2 at the balanced weight, land here.
-        q.resolved = std::fabs(a.fr2 - b.fr2) > fr2_floor;
+        // On the physical model the change must also stand clear of ten
+        // times the two evaluations' error estimates.
+        double floor = fr2_floor;
+        if (a.physical && b.physical)
+            floor = std::fmax(floor, 10.0 * (a.physical->fr2_error + b.physical->fr2_error));
+        q.resolved = std::fabs(a.fr2 - b.fr2) > floor;
         q.dfr2 = q.resolved ? (a.fr2 - b.fr2) / h2 : 0.0;
         if (stable) {
             q.dperiod = q.resolved ? -q.dfr2 / ((2.0 * fr2) * std::sqrt(fr2)) : 0.0;

@@ -1,7 +1,8 @@
 // One physical evaluation against one legacy evaluation of the same
 // suspension (the goal: at most ten times the legacy cost), with and
 // without the error estimate, and the parts that cost more: the period
-// against amplitude and the temperature window.
+// against amplitude and the temperature window; and both models through
+// the library's model switch, one evaluation and one period search each.
 #include <quelvint/physical.hpp>
 
 #include <benchmark/benchmark.h>
@@ -50,6 +51,42 @@ void PhysicalAllParts(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(ph::evaluate(s, in));
 }
 BENCHMARK(PhysicalAllParts)->Unit(benchmark::kMicrosecond);
+
+// Through the library's model switch: evaluate(s, ModelOptions) on either
+// model, and the period search from the example line to 15 s on each.
+ModelOptions on(Model m) {
+    ModelOptions o;
+    o.model = m;
+    return o;
+}
+
+void SwitchEvaluate(benchmark::State& state) {
+    const Suspension s = design15();
+    const ModelOptions o = on(static_cast<Model>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(evaluate(s, o));
+    state.SetLabel(to_string(o.model));
+}
+BENCHMARK(SwitchEvaluate)->Arg(static_cast<int>(Model::legacy))->Arg(static_cast<int>(Model::physical))
+    ->Unit(benchmark::kMicrosecond);
+
+void SwitchPeriodSearch(benchmark::State& state) {
+    const Suspension s = design15();
+    SearchOptions o;
+    o.model = on(static_cast<Model>(state.range(0)));
+    Suspension start = s;
+    start.xu = -1.8;
+    start.yu = -0.6;
+    int evaluations = 0;
+    for (auto _ : state) {
+        const SearchResult r = period_search(start, 15.0, o);
+        evaluations = r.evaluations;
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["evaluations"] = evaluations;
+    state.SetLabel(to_string(o.model.model));
+}
+BENCHMARK(SwitchPeriodSearch)->Arg(static_cast<int>(Model::legacy))->Arg(static_cast<int>(Model::physical))
+    ->Unit(benchmark::kMillisecond);
 
 void PeriodVsAmplitude(benchmark::State& state) {
     const Suspension s = design15();

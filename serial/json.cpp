@@ -86,6 +86,27 @@ std::vector<T> read_list(const Json& j, const char* key) {
     return out;
 }
 
+// The physical model's figures, each under its member's name.
+struct PhysicalFigure {
+    const char* name;
+    double PhysicalFigures::*member;
+};
+constexpr PhysicalFigure physical_figures[] = {
+    {"fr2_error", &PhysicalFigures::fr2_error},
+    {"nlin1_error", &PhysicalFigures::nlin1_error},
+    {"mass_error", &PhysicalFigures::mass_error},
+    {"rmin_error", &PhysicalFigures::rmin_error},
+    {"stiffness", &PhysicalFigures::stiffness},
+    {"spring_stiffness", &PhysicalFigures::spring_stiffness},
+    {"gravity_stiffness", &PhysicalFigures::gravity_stiffness},
+    {"hinge_stiffness", &PhysicalFigures::hinge_stiffness},
+    {"inertia", &PhysicalFigures::inertia},
+    {"spring_inertia", &PhysicalFigures::spring_inertia},
+    {"hinge_x", &PhysicalFigures::hinge_x},
+    {"hinge_y", &PhysicalFigures::hinge_y},
+    {"flexure_load", &PhysicalFigures::flexure_load},
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -175,6 +196,14 @@ Json to_json(const Evaluation& e, double alpha) {
     Json loads = Json::array();
     for (const ScaledLoad& l : e.loads) loads.push_back(to_json(l));
     j["loads"] = std::move(loads);
+    // A legacy evaluation's record stays as it always was: the model and
+    // its figures are written for the physical model only.
+    if (e.model != Model::legacy) j["model"] = to_string(e.model);
+    if (e.physical) {
+        Json f = Json::object();
+        for (const PhysicalFigure& p : physical_figures) f[p.name] = number((*e.physical).*p.member);
+        j["physical"] = std::move(f);
+    }
     return j;
 }
 
@@ -287,6 +316,14 @@ Evaluation from_json<Evaluation>(const Json& j) {
     const std::vector<ScaledLoad> loads = read_list<ScaledLoad>(j, "loads");
     if (loads.size() != e.loads.size()) throw BadJson("\"loads\" must hold one load per boom angle");
     for (std::size_t i = 0; i < loads.size(); ++i) e.loads[i] = loads[i];
+    // Without "model" the record is a legacy one.
+    if (j.contains("model")) e.model = named(j, "model", {Model::legacy, Model::physical});
+    if (j.contains("physical")) {
+        const Json& f = at(j, "physical");
+        PhysicalFigures p;
+        for (const PhysicalFigure& q : physical_figures) p.*q.member = real(f, q.name);
+        e.physical = p;
+    }
     return e;
 }
 

@@ -1,6 +1,8 @@
 // Today's frequency evaluation as the workshop's model, and the section laws.
 #include "workshop/calls.hpp"
 
+#include <quelvint/physical.hpp>
+
 #include <cmath>
 #include <cstdio>
 
@@ -11,13 +13,13 @@ namespace {
 // The boom turned as travel() turns it: its points at -a and +a, and the
 // one asked for.  (travel() is the one home of the turned boom; it also
 // evaluates the centre and the other side, three evaluations in all.)
-TravelPoint turned_by_travel(const Suspension& s, double angle, int& evaluations) {
+TravelPoint turned_by_travel(const Suspension& s, double angle, int& evaluations, const ModelOptions& m) {
     if (angle == 0.0) {
-        const std::vector<TravelPoint> p = travel(s, 0.0, 1);
+        const std::vector<TravelPoint> p = travel(s, 0.0, 1, 0, {}, m);
         evaluations = 1;
         return p.front();
     }
-    const std::vector<TravelPoint> p = travel(s, std::fabs(angle), 2);
+    const std::vector<TravelPoint> p = travel(s, std::fabs(angle), 2, 0, {}, m);
     evaluations = 3;
     TravelPoint q = angle > 0.0 ? p[1] : p[0];
     q.angle = angle;
@@ -27,7 +29,9 @@ TravelPoint turned_by_travel(const Suspension& s, double angle, int& evaluations
 Model make_legacy() {
     Model m;
     m.evaluate = [](const Suspension& s) { return quelvint::evaluate(s); };
-    m.evaluate_turned = turned_by_travel;
+    m.evaluate_turned = [](const Suspension& s, double angle, int& evaluations) {
+        return turned_by_travel(s, angle, evaluations, ModelOptions{});
+    };
     m.period_search = [](const Suspension& s, double period_s, int budget) {
         return quelvint::period_search(s, period_s, budget);
     };
@@ -44,6 +48,36 @@ Model make_legacy() {
 const Model& legacy_model() {
     static const Model m = make_legacy();
     return m;
+}
+
+Model model_of(const ModelOptions& options) {
+    if (options.model == quelvint::Model::legacy) return legacy_model();
+    Model m;
+    m.evaluate = [options](const Suspension& s) { return quelvint::evaluate(s, options); };
+    m.evaluate_turned = [options](const Suspension& s, double angle, int& evaluations) {
+        return turned_by_travel(s, angle, evaluations, options);
+    };
+    m.period_search = [options](const Suspension& s, double period_s, int budget) {
+        return quelvint::period_search(s, period_s, SearchOptions{budget, Shape::given, options});
+    };
+    m.thickness_search = [options](const Suspension& s, double mass_kp) {
+        return quelvint::thickness_search(s, mass_kp, options);
+    };
+    m.sensitivities = [options](const Suspension& s) { return quelvint::sensitivities(s, 1.0, 0, options); };
+    m.bending_line = [options](const Suspension& s, const Evaluation&, int i) {
+        if (i < 0 || i > 4) return std::vector<Point>{};
+        return physical::bending_line(s, options.instrument, boom_angles[static_cast<std::size_t>(i)], 65,
+                                      options.numeric);
+    };
+    m.travel_lines = {0, 2, 4};
+    return m;
+}
+
+Model physical_model(const physical::Instrument& in) {
+    ModelOptions o;
+    o.model = quelvint::Model::physical;
+    o.instrument = in;
+    return model_of(o);
 }
 
 double strain_margin(const Evaluation& e, double th, const Material& m) {

@@ -394,7 +394,7 @@ TEST(Design, StrainMarginIsFlagged) {
 // With the circular-arc shape the design holds mass and period with a
 // spring that is still the arc from its first clamp.
 TEST(Design, AnArcDesignStaysAnArc) {
-    const DesignResult d = design(example_suspension(), 3.0, 15.0, SearchOptions{search_budget, Shape::circular_arc});
+    const DesignResult d = design(example_suspension(), 3.0, 15.0, SearchOptions{search_budget, Shape::circular_arc, {}});
     ASSERT_TRUE(d.succeeded()) << to_string(d.stop);
     const Suspension arc = circular_arc(d.design);
     EXPECT_NEAR(arc.xo, d.design.xo, 1e-12);

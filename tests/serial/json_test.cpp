@@ -119,5 +119,39 @@ TEST(Serial, AMissingOrWrongMemberIsNamed) {
     EXPECT_THROW(from_json<Sensitivity>(p), BadJson);
 }
 
+// The physical model's evaluations carry their model and figures through
+// the record; a legacy record has neither key, so it reads as it always did.
+TEST(Serial, APhysicalEvaluationKeepsItsModelAndFigures) {
+    ModelOptions physical;
+    physical.model = Model::physical;
+    physical.instrument.mass_shape = physical::MassShape::cylinder;
+    physical.instrument.mass_diameter = 6.0;
+    const Evaluation e = evaluate(example_suspension(), physical);
+    expect_round_trip(e, steel_alpha);
+    const Json j = to_json(e);
+    EXPECT_EQ(j.at("model"), "physical");
+    EXPECT_EQ(j.at("physical").at("inertia").get<double>(), e.physical->inertia);
+    const Evaluation back = from_json<Evaluation>(Json::parse(j.dump()));
+    EXPECT_EQ(back.model, Model::physical);
+    ASSERT_TRUE(back.physical);
+    EXPECT_EQ(*back.physical, *e.physical);
+    SearchOptions o;
+    o.model = physical;
+    expect_round_trip(period_search(example_suspension(), 15.0, o), steel_alpha);
+
+    const Json legacy = to_json(evaluate(example_suspension()));
+    EXPECT_FALSE(legacy.contains("model"));
+    EXPECT_FALSE(legacy.contains("physical"));
+    EXPECT_EQ(from_json<Evaluation>(legacy).model, Model::legacy);
+    EXPECT_FALSE(from_json<Evaluation>(legacy).physical);
+
+    Json wrong = j;
+    wrong["model"] = "exact";
+    EXPECT_THROW(from_json<Evaluation>(wrong), BadJson);
+    wrong = j;
+    wrong["physical"].erase("fr2_error");
+    EXPECT_THROW(from_json<Evaluation>(wrong), BadJson);
+}
+
 }  // namespace
 }  // namespace quelvint::serial
