@@ -25,9 +25,6 @@ ModelOptions model_options(const py::object& model, const py::object& instrument
     return m;
 }
 
-workshop::Model workshop_model(const ModelOptions& m) {
-    if (m.model == Model::legacy) return workshop::legacy_model();
-    throw py::value_error("the workshop functions do not run on the physical model in this build: give model=\"legacy\"");
-}
+workshop::Model workshop_model(const ModelOptions& m) { return workshop::model_of(m); }
 
 }  // namespace quelvint::python

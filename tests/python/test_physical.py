@@ -199,7 +199,25 @@ def test_every_design_function_takes_model_as_evaluate_does(ex, name):
     call = CALLS[name]
     # The legacy model is the default: naming it changes nothing.
     assert comparable(call(ex, model="legacy")) == comparable(call(ex))
+    # The physical model answers differently, and says so where it returns an evaluation.
+    physical = call(ex, model="physical", instrument=quelvint.Instrument(spring_density=7.85))
+    assert comparable(physical) != comparable(call(ex))
     with pytest.raises(ValueError, match="model"):
         call(ex, model="elastic")
     with pytest.raises(ValueError, match="physical"):
         call(ex, instrument=quelvint.Instrument(hinge_stiffness=0.1))
+
+
+def test_a_physical_evaluation_pickles_with_its_model_and_figures(ex):
+    import pickle
+    e = quelvint.evaluate(ex, model="physical", instrument=quelvint.Instrument(hinge_stiffness=0.1))
+    back = pickle.loads(pickle.dumps(e))
+    assert back.model == "physical" and back.as_dict() == e.as_dict()
+
+
+def test_the_searches_on_the_physical_model_end_where_the_physical_model_holds_their_target(ex):
+    r = quelvint.period_search(ex, 15.0, model="physical")
+    assert r.stop == "converged"
+    e = quelvint.evaluate(r.end, model="physical")
+    assert e.period == pytest.approx(15.0, rel=quelvint.period_tolerance)
+    assert quelvint.evaluate(r.end).period != pytest.approx(15.0, rel=1e-3)  # not the legacy model's answer

@@ -165,3 +165,39 @@ def test_the_walk_through_of_the_python_document_runs():
     text = (SOURCE / "docs" / "python.md").read_text()
     block = re.search(r"<!-- walk-through -->\s*```python\n(.*?)```", text, re.S).group(1)
     exec(compile(block, "docs/python.md", "exec"), {})
+
+
+FLEXURE = dict(material="beryllium_copper", width=1.0, length=0.4, thickness=0.002)
+
+
+@pytest.fixture(scope="module")
+def physical_design(vertical):
+    instrument = quelvint.Instrument(flexure=quelvint.CrossedFlexure(**FLEXURE))
+    return instrument, quelvint.design(vertical, 1.0, 20.0, min_strain_margin=1.0, unknown="section",
+                                       instrument=instrument)
+
+
+def test_the_workshop_names_default_to_the_physical_model_with_the_instrument_in_it(vertical, physical_design):
+    instrument, d = physical_design
+    assert d.outcome == "converged" and d.evaluation.model == "physical"
+    e = quelvint.evaluate(d.suspension, model="physical", instrument=instrument)
+    # The flexure is in the design: its stiffness is part of the period held.
+    assert e.physical.hinge_stiffness == pytest.approx(quelvint.CrossedFlexure(**FLEXURE).stiffness(), rel=1e-12)
+    assert e.period == pytest.approx(20.0, rel=1e-3) and e.mass == pytest.approx(1.0, rel=1e-9)
+    assert e.strain_margin >= 1.0 - 1e-9
+    legacy = quelvint.design(vertical, 1.0, 20.0, min_strain_margin=1.0, unknown="section", **LEGACY)
+    assert legacy.suspension != d.suspension
+    assert float(quelvint.hinge_clearance(d.suspension, e, instrument=instrument)) > 0.0
+
+
+def test_tune_on_the_physical_model_re_evaluated_reads_the_target(vertical, physical_design):
+    # A hinge with a stiffness is refused by the turned boom of the physical
+    # model, and the tune says so; the spring alone tunes.
+    instrument, d = physical_design
+    with pytest.raises(ValueError, match="hinge"):
+        quelvint.tune(d.suspension, measured_period=19.0, instrument=instrument)
+    built = quelvint.design(vertical, 1.0, 20.0, min_strain_margin=1.0, unknown="section").suspension
+    t = quelvint.tune(built, measured_period=19.0, target_period=20.0, knob="ax")
+    assert t.outcome == "tuned"
+    assert quelvint.evaluate(t.as_built, model="physical").period == pytest.approx(19.0, rel=1e-4)
+    assert quelvint.evaluate(t.suspension, model="physical").period == pytest.approx(20.0, rel=1e-4)
