@@ -4,6 +4,8 @@
 #pragma once
 
 #include "quelvint/quelvint.hpp"
+#include "quelvint/physical.hpp"
+#include "quelvint/workshop.hpp"
 
 #include <pybind11/pybind11.h>
 
@@ -47,6 +49,7 @@ py::dict as_dict(const Suspension& s);
 py::dict as_dict(const Evaluation& e);
 py::dict as_dict(const SearchResult& r);
 py::dict as_dict(const Sensitivities& s);
+py::dict as_dict(const PhysicalFigures& f);
 
 // The member of one of the module's string enums (EvalStatus, SearchStop,
 // DesignStop, Shape) named `value`.
@@ -73,7 +76,20 @@ void restorable(State state, Restore restore) {
 }
 void made_by_the_module(py::module_& m);
 
+// The model a call evaluates with: model= "legacy" or "physical" (None: the
+// call's default), instrument= a quelvint.Instrument for the physical one
+// (TypeError for another type, ValueError with the legacy model).
+ModelOptions model_options(const py::object& model, const py::object& instrument, Model default_model);
+// The workshop's table of calls for that model.
+workshop::Model workshop_model(const ModelOptions& m);
+// workshop::design() for design(..., min_strain_margin=...); ValueError for a bad request.
+workshop::StrainDesign strain_design(const Suspension& start, double mass_kp, double period_s,
+                                     double min_strain_margin, const std::string& unknown, int budget,
+                                     bool mend_length, const ModelOptions& m);
+
 void register_suspension(py::module_& m);
+void register_physical(py::module_& m);
+void register_workshop(py::module_& m);
 void register_results(py::module_& m);
 void register_sweep(py::module_& m);
 void register_legacy(py::module_& m);

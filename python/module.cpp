@@ -58,7 +58,8 @@ const std::string& sensitivities_doc() {
         for (const SuspensionParameter* p : sensitivity_parameters) names += (names.empty() ? "" : " ") + std::string(p->name);
         return "Central differences of fr2, the period and the balanced weight about s\nfor " + names +
                ", and the building tolerance of\neach: the change within which the period stays within 10 %.  "
-               "step_scale\nmultiplies every step, to check that a derivative does not depend on it.";
+               "step_scale\nmultiplies every step, to check that a derivative does not depend on it.\n\n"
+               "model \"legacy\" (the default) or \"physical\"; instrument= a quelvint.Instrument for the physical model.";
     }();
     return doc;
 }
@@ -67,14 +68,19 @@ void register_functions(py::module_& m) {
     using py::arg;
     m.def(
         "evaluate",
-        [](const Suspension& s) {
+        [](const Suspension& s, const py::object& model, const py::object& instrument) {
+            const ModelOptions mo = model_options(model, instrument, Model::legacy);
             py::gil_scoped_release nogil;
-            return evaluate(s);
+            return evaluate(s, mo);
         },
-        arg("s"),
-        R"(The frequency evaluation at the given geometry, the clamp-force solves
-started cold from the load estimate (xki, yki, di).  A solve that fails is
-an Evaluation with status "solve_failed".)");
+        arg("s"), py::kw_only(), arg("model") = "legacy", arg("instrument") = py::none(),
+        R"(The frequency evaluation at the given geometry.  model "legacy" (the
+default): the legacy evaluation, the clamp-force solves started cold from
+the load estimate (xki, yki, di).  model "physical": the continuous
+elastica with the parts of instrument (a quelvint.Instrument; default
+Instrument(), every part off); period is then the small-amplitude period,
+fr2 its squared frequency (1/s^2 = Hz^2), mass the balanced weight in kp.
+A solve that fails is an Evaluation with status "solve_failed".)");
 
     m.def(
         "circular_arc",
@@ -88,56 +94,66 @@ an Evaluation with status "solve_failed".)");
 
     m.def(
         "astatic_search",
-        [](const Suspension& start, int budget, const std::string& shape) {
-            const Shape sh = shape_of(shape);
-            budget_of(budget);
+        [](const Suspension& start, int budget, const std::string& shape, const py::object& model, const py::object& instrument) {
+            SearchOptions o{budget_of(budget), shape_of(shape), model_options(model, instrument, Model::legacy)};
             py::gil_scoped_release nogil;
-            return astatic_search(start, budget, sh);
+            return o.model.model == Model::legacy ? astatic_search(start, o.budget, o.shape) : astatic_search(start, o);
         },
-        arg("start"), arg("budget") = search_budget, arg("shape") = "given",
+        arg("start"), arg("budget") = search_budget, arg("shape") = "given", py::kw_only(), arg("model") = py::none(), arg("instrument") = py::none(),
         R"(The astatic search: a damped Newton search of the first clamp (xu, yu)
 for fr2 = 0 and nlin1 = 0, at most `budget` passes (it always makes one).
-shape "circular_arc" makes the spring the arc of circular_arc() first.)");
+shape "circular_arc" makes the spring the arc of circular_arc() first.
+
+model "legacy" (the default) or "physical"; instrument= a quelvint.Instrument
+for the physical model.)");
 
     m.def(
         "period_search",
-        [](const Suspension& start, double period_s, int budget, const std::string& shape) {
-            const Shape sh = shape_of(shape);
+        [](const Suspension& start, double period_s, int budget, const std::string& shape, const py::object& model, const py::object& instrument) {
             period_of(period_s);
-            budget_of(budget);
+            SearchOptions o{budget_of(budget), shape_of(shape), model_options(model, instrument, Model::legacy)};
             py::gil_scoped_release nogil;
-            return period_search(start, period_s, budget, sh);
+            return o.model.model == Model::legacy ? period_search(start, period_s, o.budget, o.shape)
+                                                  : period_search(start, period_s, o);
         },
-        arg("start"), arg("period_s"), arg("budget") = search_budget, arg("shape") = "given",
+        arg("start"), arg("period_s"), arg("budget") = search_budget, arg("shape") = "given", py::kw_only(), arg("model") = py::none(), arg("instrument") = py::none(),
         R"(The astatic search's scheme driving fr2 to 1/period_s^2 and nlin1 to 0.
 period_s = inf is the astatic search.  A target it cannot reach is stop
-"unreachable", not an exception.)");
+"unreachable", not an exception.
+
+model "legacy" (the default) or "physical"; instrument= a quelvint.Instrument
+for the physical model.)");
 
     // As in C++: the search gives its outcome, thickness_for_mass the
     // suspension or DesignError naming why there is none.
     m.def(
         "thickness_search",
-        [](const Suspension& s, double mass_kp) {
+        [](const Suspension& s, double mass_kp, const py::object& model, const py::object& instrument) {
             mass_of(mass_kp);
+            const ModelOptions mo = model_options(model, instrument, Model::legacy);
             py::gil_scoped_release nogil;
-            return thickness_search(s, mass_kp);
+            return mo.model == Model::legacy ? thickness_search(s, mass_kp) : thickness_search(s, mass_kp, mo);
         },
-        arg("s"), arg("mass_kp"),
+        arg("s"), arg("mass_kp"), py::kw_only(), arg("model") = py::none(), arg("instrument") = py::none(),
         R"(The thickness th at which the balanced weight (mass, from the clamp load)
 equals mass_kp at the same geometry: a ThicknessResult, stop "converged"
 with s the suspension at that thickness (and the clamp load there as its
 estimate), or why no thickness was found ("no_weight", "solve_failed",
-"not_settled").  The weight grows as th^3; the period does not change.)");
+"not_settled").  The weight grows as th^3; the period does not change.
+model "legacy" (the default) or "physical"; instrument= a quelvint.Instrument
+for the physical model.)");
     m.def(
         "thickness_for_mass",
-        [](const Suspension& s, double mass_kp) {
+        [](const Suspension& s, double mass_kp, const py::object& model, const py::object& instrument) {
             mass_of(mass_kp);
+            const ModelOptions mo = model_options(model, instrument, Model::legacy);
             py::gil_scoped_release nogil;
-            return thickness_for_mass(s, mass_kp);
+            return mo.model == Model::legacy ? thickness_for_mass(s, mass_kp) : thickness_for_mass(s, mass_kp, mo);
         },
-        arg("s"), arg("mass_kp"),
+        arg("s"), arg("mass_kp"), py::kw_only(), arg("model") = py::none(), arg("instrument") = py::none(),
         R"(The suspension of thickness_search() where it converged; DesignError
-naming why no thickness holds the mass otherwise.)");
+naming why no thickness holds the mass otherwise.  model= and instrument= as
+thickness_search().)");
 
     m.def(
         "period_mismatch",
@@ -151,51 +167,80 @@ naming why no thickness holds the mass otherwise.)");
 
     m.def(
         "design",
-        [](const Suspension& start, double mass_kp, double period_s, int budget) {
+        [](const Suspension& start, double mass_kp, double period_s, int budget, std::optional<double> min_strain_margin,
+           const std::string& unknown, bool mend_length, const py::object& model,
+           const py::object& instrument) -> py::object {
             mass_of(mass_kp);
             period_of(period_s);
             budget_of(budget);
-            py::gil_scoped_release nogil;
-            return design(start, mass_kp, period_s, budget);
+            if (min_strain_margin)
+                return py::cast(strain_design(start, mass_kp, period_s, *min_strain_margin, unknown, budget,
+                                              mend_length, model_options(model, instrument, Model::physical)));
+            SearchOptions o;
+            o.budget = budget;
+            o.model = model_options(model, instrument, Model::legacy);
+            DesignResult d;
+            {
+                py::gil_scoped_release nogil;
+                d = o.model.model == Model::legacy ? design(start, mass_kp, period_s, budget)
+                                                   : design(start, mass_kp, period_s, o);
+            }
+            return py::cast(std::move(d));
         },
-        arg("start"), arg("mass_kp"), arg("period_s"), arg("budget") = search_budget,
-        "Alternates thickness_for_mass and period_search until the mass and the period both hold; the DesignResult "
-        "says why it stopped.");
+        arg("start"), arg("mass_kp"), arg("period_s"), arg("budget") = search_budget, py::kw_only(),
+        arg("min_strain_margin") = py::none(), arg("unknown") = "thickness", arg("mend_length") = true,
+        arg("model") = py::none(), arg("instrument") = py::none(),
+        R"(Without min_strain_margin: alternates thickness_for_mass and
+period_search until the mass and the period both hold; the DesignResult
+says why it stopped (model "legacy" by default, as before).
+
+With min_strain_margin: the workshop's strain-aware design, a StrainDesign
+holding the period, the weight and rmin/rlim >= min_strain_margin, the
+section's unknown "thickness" (the width given), "width" (the thickness
+given) or "section" (both); an overstrained design says in mend what would
+hold the margin (mend_length: search a spring length too).  Its model is
+"physical" by default; instrument= a quelvint.Instrument for it.)");
 
     m.def(
         "sensitivities",
-        [](const Suspension& s, std::optional<double> step_scale) {
+        [](const Suspension& s, std::optional<double> step_scale, const py::object& model, const py::object& instrument) {
             if (step_scale) {
                 finite(*step_scale, "step_scale");
                 if (!(*step_scale > 0.0)) throw py::value_error("step_scale must be above zero");
             }
+            const ModelOptions mo = model_options(model, instrument, Model::legacy);
             py::gil_scoped_release nogil;
+            if (mo.model != Model::legacy) return sensitivities(s, step_scale.value_or(1.0), 0, mo);
             return step_scale ? sensitivities(s, *step_scale) : sensitivities(s);
         },
-        arg("s"), arg("step_scale") = py::none(),
+        arg("s"), arg("step_scale") = py::none(), py::kw_only(), arg("model") = py::none(), arg("instrument") = py::none(),
         sensitivities_doc().c_str());
 
     m.def(
         "travel",
-        [](const Suspension& s, double max_angle, int points) {
+        [](const Suspension& s, double max_angle, int points, const py::object& model, const py::object& instrument) {
             finite(max_angle, "max_angle");
             if (max_angle < 0.0) throw py::value_error("max_angle must be 0 or more (rad)");
             if (points < 1) throw py::value_error("points must be 1 or more, got " + std::to_string(points));
+            const ModelOptions mo = model_options(model, instrument, Model::legacy);
             py::gil_scoped_release nogil;
             // Ctrl-C between two points: the signal handler only notes it,
             // and it is looked at here, with the interpreter held for that
             // moment, every few points.
             int count = 0;
-            return travel(s, max_angle, points, 1, [&count] {
+            const auto cancelled = [&count] {
                 if (++count % 16 != 0) return false;
                 py::gil_scoped_acquire gil;
                 if (PyErr_CheckSignals() != 0) throw py::error_already_set();
                 return false;
-            });
+            };
+            if (mo.model != Model::legacy) return travel(s, max_angle, points, 1, cancelled, mo);
+            return travel(s, max_angle, points, 1, cancelled);
         },
-        arg("s"), arg("max_angle"), arg("points"),
+        arg("s"), arg("max_angle"), arg("points"), py::kw_only(), arg("model") = py::none(), arg("instrument") = py::none(),
         "fr2, period and clamp load at `points` boom angles evenly across [-max_angle, +max_angle] (rad).  "
-        "Ctrl-C stops it.");
+        "Ctrl-C stops it.  model \"legacy\" (the default) or \"physical\"; instrument= a quelvint.Instrument for "
+        "the physical model.");
 
     m.def(
         "bending_line",
@@ -330,7 +375,9 @@ fr2 in 1/s^2, periods in s.)";
 
     register_suspension(m);
     register_results(m);
+    register_physical(m);
     register_functions(m);
+    register_workshop(m);
     register_sweep(m);
     register_legacy(m);
     made_by_the_module(m);

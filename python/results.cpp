@@ -189,6 +189,8 @@ py::dict as_dict(const Evaluation& e) {
     py::list loads;
     for (const ScaledLoad& l : e.loads) loads.append(as_dict(l));
     d["loads"] = loads;
+    d["model"] = to_string(e.model);
+    d["physical"] = e.physical ? py::object(as_dict(*e.physical)) : py::none();
     return d;
 }
 

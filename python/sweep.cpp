@@ -84,18 +84,20 @@ unsigned jobs_of(py::handle value) {
 // that a pending Ctrl-C stops the batch as KeyboardInterrupt and `progress`
 // (unless None) hears how far it got.
 std::vector<Evaluation> evaluate_released(std::span<const Suspension> batch, unsigned jobs,
-                                          const py::object& progress) {
+                                          const py::object& progress, const ModelOptions& model) {
     const unsigned threads = jobs != 0 ? jobs : std::max(1u, std::thread::hardware_concurrency());
     const std::size_t step = static_cast<std::size_t>(threads) * 256;
     std::size_t next_look = step;
     const py::gil_scoped_release nogil;
-    return evaluate_all(batch, jobs, [&](std::size_t done, std::size_t total) {
+    const Progress look = [&](std::size_t done, std::size_t total) {
         if (done < next_look && done < total) return;
         next_look = done + step;
         const py::gil_scoped_acquire gil;
         if (PyErr_CheckSignals() != 0) throw py::error_already_set();
         if (!progress.is_none()) progress(done, total);
-    });
+    };
+    if (model.model == Model::legacy) return evaluate_all(batch, jobs, look);
+    return evaluate_all(batch, jobs, look, {}, model);
 }
 
 // The values of one axis: a 1-D sequence of real numbers, each a valid
@@ -195,6 +197,7 @@ std::size_t grid_points(const std::vector<Axis>& axes) {
 py::dict sweep(const Suspension& base, const py::kwargs& kwargs) {
     unsigned jobs = 0;
     py::object progress = py::none();
+    py::object model = py::none(), instrument = py::none();
     std::vector<Axis> axes;
     const std::vector<std::string_view> keys = suspension_keys();
     for (const auto& [key, value] : kwargs) {
@@ -205,11 +208,17 @@ py::dict sweep(const Suspension& base, const py::kwargs& kwargs) {
             if (!value.is_none() && !PyCallable_Check(value.ptr()))
                 throw py::type_error("progress must be a callable progress(done, total) or None");
             progress = py::reinterpret_borrow<py::object>(value);
+        } else if (name == "model") {
+            model = py::reinterpret_borrow<py::object>(value);
+        } else if (name == "instrument") {
+            instrument = py::reinterpret_borrow<py::object>(value);
         } else {
             if (!field(base, name)) {
                 std::vector<std::string_view> known = keys;
                 known.push_back("jobs");
                 known.push_back("progress");
+                known.push_back("model");
+                known.push_back("instrument");
                 throw unknown_keyword("sweep()", name, known);
             }
             axes.push_back(axis_of(name, value));
@@ -253,7 +262,7 @@ py::dict sweep(const Suspension& base, const py::kwargs& kwargs) {
             grid_data[a][k] = v;
         }
     }
-    const std::vector<Evaluation> evaluations = evaluate_released(batch, jobs, progress);
+    const std::vector<Evaluation> evaluations = evaluate_released(batch, jobs, progress, model_options(model, instrument, Model::legacy));
     for (std::size_t k = 0; k < total; ++k) {
         const Evaluation& e = evaluations[k];
         for (std::size_t c = 0; c < column_count; ++c) figure_data[c][k] = columns[c].get(e);
@@ -281,16 +290,20 @@ py::dict sweep(const Suspension& base, const py::kwargs& kwargs) {
 void register_sweep(py::module_& m) {
     m.def(
         "evaluate_all",
-        [](const std::vector<Suspension>& suspensions, py::handle jobs_arg) {
-            return evaluate_released(suspensions, jobs_of(jobs_arg), py::none());
+        [](const std::vector<Suspension>& suspensions, py::handle jobs_arg, const py::object& model,
+           const py::object& instrument) {
+            return evaluate_released(suspensions, jobs_of(jobs_arg), py::none(),
+                                     model_options(model, instrument, Model::legacy));
         },
-        py::arg("suspensions"), py::kw_only(), py::arg("jobs") = 0,
+        py::arg("suspensions"), py::kw_only(), py::arg("jobs") = 0, py::arg("model") = py::none(),
+        py::arg("instrument") = py::none(),
         "evaluate() of every suspension, on `jobs` threads (0: every hardware thread); the results in input order, "
-        "identical to evaluating one by one.  Ctrl-C stops it.");
+        "identical to evaluating one by one.  Ctrl-C stops it.  model \"legacy\" (the default) or \"physical\"; "
+        "instrument= a quelvint.Instrument for the physical model.");
 
     m.def("sweep", &sweep, py::arg("base"), R"(Evaluates a grid of suspensions about `base`.
 
-    sweep(base, *, jobs=0, progress=None, **axes)
+    sweep(base, *, jobs=0, progress=None, model="legacy", instrument=None, **axes)
 
 Each axis is a keyword naming a field (xu ... di, mass_arm) with a 1-D
 sequence of its values (a list, tuple, range or numpy array of real
@@ -309,7 +322,10 @@ as progress(done, total) as the grid is worked through, after every few
 hundred points per thread; an exception it raises stops the sweep and
 reaches the caller.  Ctrl-C stops the sweep.  A grid whose results would
 take more than half of the machine's memory (some 600 bytes a point while
-it runs, 200 of them kept) is a ValueError before the first evaluation.)");
+it runs, 200 of them kept) is a ValueError before the first evaluation.
+model "legacy" (the default) or "physical", instrument= a
+quelvint.Instrument for the physical model: every point is then
+evaluate(s, model="physical", instrument=instrument).)");
 }
 
 }  // namespace quelvint::python

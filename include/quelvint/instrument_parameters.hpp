@@ -1,0 +1,145 @@
+// quelvint: the parts of the physical model's instrument, written once.
+//
+// physical::Instrument and physical::CrossedFlexure described as rows of the
+// kind parameters.hpp's Parameter<Owner> rows are: each field's name, unit,
+// meaning and the part it belongs to, and the least value it may take.
+// Whatever names an instrument field (the Python keywords and their
+// docstrings, a form, a record) takes it from here.  The fields that are not
+// numbers (the flexure itself, the mass's shape, the plate switch, the
+// flexure's strip count) are rows of instrument_choices.
+#pragma once
+
+#include <quelvint/parameters.hpp>
+#include <quelvint/physical.hpp>
+
+#include <array>
+#include <limits>
+#include <string_view>
+
+namespace quelvint {
+
+// A numeric field of a part of the instrument: the row, and the least value
+// it may take (above `least` when `open`, else at least `least`).
+template <class Owner>
+struct InstrumentParameter {
+    Parameter<Owner> row;
+    double least = -std::numeric_limits<double>::infinity();
+    bool open = false;
+    // Whether `v` is finite and keeps the least value.
+    bool admits(double v) const { return std::isfinite(v) && (open ? v > least : v >= least); }
+    // "0 or more", "above 0", "" (any finite value).
+    std::string_view rule() const {
+        if (least == -std::numeric_limits<double>::infinity()) return "";
+        return open ? "above 0" : "0 or more";
+    }
+};
+
+namespace instrument_detail {
+using In = physical::Instrument;
+using Fx = physical::CrossedFlexure;
+template <class O>
+constexpr Parameter<O> row(std::string_view name, std::string_view unit, std::string_view description,
+                           std::string_view group, double O::*member) {
+    return Parameter<O>{name, unit, description, description, "", Constraint::any, no_leaf_field,
+                        StepKind::none, -1, 0.0, group, member};
+}
+}  // namespace instrument_detail
+
+// The instrument's numeric fields, in the order of physical::Instrument.
+// The value when not given is the field's default in physical::Instrument
+// (each default leaves its part out); `fallback` is 0 only to say that none
+// is required.
+inline constexpr std::array<InstrumentParameter<physical::Instrument>, 12> instrument_parameters = {{
+    {instrument_detail::row<physical::Instrument>(
+         "hinge_stiffness", "kp*cm/rad",
+         "rotational stiffness of the hinge about its axis, no torque at the central boom position", "Hinge",
+         &physical::Instrument::hinge_stiffness)},
+    {instrument_detail::row<physical::Instrument>("mass_inertia", "kg*cm^2",
+                                                  "moment of inertia of the mass about its own centre, added to "
+                                                  "that of its shape",
+                                                  "Mass", &physical::Instrument::mass_inertia),
+     0.0},
+    {instrument_detail::row<physical::Instrument>("mass_diameter", "cm",
+                                                  "diameter of the mass (cylinder, sphere)", "Mass",
+                                                  &physical::Instrument::mass_diameter),
+     0.0},
+    {instrument_detail::row<physical::Instrument>("mass_density", "g/cm^3",
+                                                  "density of the mass (a sphere without a diameter)", "Mass",
+                                                  &physical::Instrument::mass_density),
+     0.0},
+    {instrument_detail::row<physical::Instrument>("boom_mass", "g", "weight of the boom itself", "Boom",
+                                                  &physical::Instrument::boom_mass),
+     0.0},
+    {instrument_detail::row<physical::Instrument>("boom_cg_x", "cm",
+                                                  "centre of gravity of the boom, x in the boom's frame (from the "
+                                                  "hinge through the mass)",
+                                                  "Boom", &physical::Instrument::boom_cg_x)},
+    {instrument_detail::row<physical::Instrument>("boom_cg_y", "cm",
+                                                  "centre of gravity of the boom, y in the boom's frame (90 "
+                                                  "degrees counter-clockwise from x)",
+                                                  "Boom", &physical::Instrument::boom_cg_y)},
+    {instrument_detail::row<physical::Instrument>("boom_inertia", "kg*cm^2",
+                                                  "moment of inertia of the boom about its centre of gravity",
+                                                  "Boom", &physical::Instrument::boom_inertia),
+     0.0},
+    {instrument_detail::row<physical::Instrument>("spring_density", "g/cm^3",
+                                                  "density of the spring: its own weight and inertia (0: a "
+                                                  "massless spring)",
+                                                  "Spring", &physical::Instrument::spring_density),
+     0.0},
+    {instrument_detail::row<physical::Instrument>("poisson", "1",
+                                                  "Poisson ratio of the spring (used when plate is set)", "Spring",
+                                                  &physical::Instrument::poisson),
+     0.0},
+    {instrument_detail::row<physical::Instrument>("strain_limit", "1", "permitted bending strain of the spring",
+                                                  "Spring", &physical::Instrument::strain_limit),
+     0.0, true},
+    {instrument_detail::row<physical::Instrument>("gravity", "cm/s^2", "local acceleration of gravity", "Site",
+                                                  &physical::Instrument::gravity),
+     0.0, true},
+}};
+
+// The crossed flexure's numeric fields (its strip count is a choice below).
+inline constexpr std::array<InstrumentParameter<physical::CrossedFlexure>, 5> flexure_parameters = {{
+    {instrument_detail::row<physical::CrossedFlexure>("modulus", "kp/cm^2", "elastic modulus of the strips",
+                                                      "Hinge", &physical::CrossedFlexure::modulus),
+     0.0, true},
+    {instrument_detail::row<physical::CrossedFlexure>("poisson", "1",
+                                                      "Poisson ratio of the strips (used when plate is set)",
+                                                      "Hinge", &physical::CrossedFlexure::poisson),
+     0.0},
+    {instrument_detail::row<physical::CrossedFlexure>("width", "cm", "width of each strip", "Hinge",
+                                                      &physical::CrossedFlexure::width),
+     0.0, true},
+    {instrument_detail::row<physical::CrossedFlexure>("length", "cm", "free length of each strip", "Hinge",
+                                                      &physical::CrossedFlexure::length),
+     0.0, true},
+    {instrument_detail::row<physical::CrossedFlexure>("thickness", "cm", "thickness of each strip", "Hinge",
+                                                      &physical::CrossedFlexure::thickness),
+     0.0, true},
+}};
+
+// The fields that are not numbers.
+struct InstrumentChoice {
+    std::string_view name;
+    std::string_view values;  // what it takes
+    std::string_view description;
+    std::string_view group;
+};
+inline constexpr std::array<InstrumentChoice, 3> instrument_choices = {{
+    {"flexure", "a CrossedFlexure or None", "a crossed-flexure hinge; its stiffness adds to hinge_stiffness",
+     "Hinge"},
+    {"mass_shape", "\"point\", \"cylinder\" or \"sphere\"",
+     "shape of the mass: its inertia about its centre, m*D^2/8 for a cylinder whose axis is parallel to the "
+     "hinge, m*D^2/10 for a sphere",
+     "Mass"},
+    {"plate", "True or False", "plate stiffness E/(1 - nu^2) for the spring and the strips (wide strips)",
+     "Spring"},
+}};
+inline constexpr InstrumentChoice flexure_strips = {"strips", "an integer, 1 or more",
+                                                    "number of equal strips crossing at their middles", "Hinge"};
+
+// The names of the mass shapes, in the order of physical::MassShape.
+inline constexpr std::array<std::string_view, 3> mass_shape_names = {"point", "cylinder", "sphere"};
+
+}  // namespace quelvint

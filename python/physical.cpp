@@ -1,0 +1,341 @@
+// The physical model for Python: quelvint.Instrument and CrossedFlexure,
+// their keywords and docstrings walked from include/quelvint/
+// instrument_parameters.hpp, the materials, and the physical figures of an
+// evaluation.
+#include "python/bindings.hpp"
+
+#include <quelvint/instrument_parameters.hpp>
+
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <string>
+
+namespace quelvint::python {
+namespace {
+
+std::string repr_of(double v) { return py::repr(py::float_(v)).cast<std::string>(); }
+
+template <class Owner, std::size_t N>
+std::string doc_rows(const std::array<InstrumentParameter<Owner>, N>& table, const Owner& defaults) {
+    std::string doc;
+    for (const auto& p : table) {
+        doc += "  " + std::string(p.row.name) + ": " + std::string(p.row.description) + ", " +
+               std::string(p.row.unit) + " (default " + repr_of(p.row.ref(defaults));
+        if (!p.rule().empty()) doc += "; " + std::string(p.rule());
+        doc += ")\n";
+    }
+    return doc;
+}
+
+std::string doc_choice(const InstrumentChoice& c) {
+    return "  " + std::string(c.name) + ": " + std::string(c.description) + "; " + std::string(c.values) + "\n";
+}
+
+std::string instrument_doc() {
+    std::string doc =
+        "The instrument's parts for the physical model, every one a keyword (each default leaves its part out, "
+        "and\nwith all of them at their defaults the physical model is the legacy suspension in its continuum "
+        "limit):\n";
+    doc += doc_rows(instrument_parameters, physical::Instrument{});
+    for (const InstrumentChoice& c : instrument_choices) doc += doc_choice(c);
+    doc += "An Instrument is immutable: replace(**fields) makes a changed copy.";
+    return doc;
+}
+
+std::string flexure_doc() {
+    std::string doc =
+        "A crossed-flexure hinge of equal strips crossing at their middles: unloaded stiffness strips*E*I/L,\n"
+        "I = width*thickness^3/12.  Keywords (material=NAME sets modulus and poisson from quelvint.material()):\n";
+    doc += doc_rows(flexure_parameters, physical::CrossedFlexure{});
+    doc += doc_choice(flexure_strips);
+    return doc;
+}
+
+template <class Owner, std::size_t N>
+std::vector<std::string_view> names_of(const std::array<InstrumentParameter<Owner>, N>& table) {
+    std::vector<std::string_view> v;
+    for (const auto& p : table) v.push_back(p.row.name);
+    return v;
+}
+
+template <class Owner, std::size_t N>
+const InstrumentParameter<Owner>* row_of(const std::array<InstrumentParameter<Owner>, N>& table,
+                                         std::string_view name) {
+    for (const auto& p : table)
+        if (p.row.name == name) return &p;
+    return nullptr;
+}
+
+// Sets one numeric field, refusing a value outside its rule with its name.
+template <class Owner>
+void set_number(Owner& o, const InstrumentParameter<Owner>& p, py::handle value, std::string_view where) {
+    const double v = number(value, p.row.name);
+    if (!p.admits(v))
+        throw py::value_error(std::string(where) + ": " + std::string(p.row.name) + " must be a finite number" +
+                              (p.rule().empty() ? "" : ", " + std::string(p.rule())) + ", got " + repr_of(v));
+    p.row.ref(o) = v;
+}
+
+bool boolean(py::handle value, std::string_view name) {
+    if (!PyBool_Check(value.ptr()))
+        throw py::type_error(std::string(name) + " must be True or False, not " + type_name(value));
+    return value.cast<bool>();
+}
+
+physical::MassShape shape_of(py::handle value) {
+    if (!py::isinstance<py::str>(value))
+        throw py::type_error("mass_shape must be a str, not " + type_name(value));
+    const std::string name = value.cast<std::string>();
+    for (std::size_t i = 0; i < mass_shape_names.size(); ++i)
+        if (mass_shape_names[i] == name) return static_cast<physical::MassShape>(i);
+    throw py::value_error("mass_shape must be \"point\", \"cylinder\" or \"sphere\", got '" + name + "'");
+}
+
+void check_flexure(const physical::CrossedFlexure& f) {
+    for (const auto& p : flexure_parameters)
+        if (!p.admits(p.row.ref(f)))
+            throw py::value_error("CrossedFlexure(): " + std::string(p.row.name) + " must be given, " +
+                                  std::string(p.rule()) + ", got " + repr_of(p.row.ref(f)));
+    if (f.strips < 1) throw py::value_error("CrossedFlexure(): strips must be 1 or more, got " + std::to_string(f.strips));
+}
+
+physical::CrossedFlexure make_flexure(physical::CrossedFlexure f, const py::args& args, const py::kwargs& kwargs,
+                                      const char* where) {
+    if (!args.empty()) throw py::type_error(std::string(where) + " takes keyword arguments only");
+    std::vector<std::string_view> known = names_of(flexure_parameters);
+    known.push_back("strips");
+    known.push_back("material");
+    // The material first, so that an explicit modulus or poisson overrides it.
+    if (kwargs.contains("material")) {
+        const py::object v = kwargs["material"];
+        if (!py::isinstance<py::str>(v)) throw py::type_error("material must be a str, not " + type_name(v));
+        try {
+            const physical::Material& m = physical::material(v.cast<std::string>());
+            f.modulus = m.modulus;
+            f.poisson = m.poisson;
+        } catch (const std::invalid_argument& e) {
+            throw py::value_error(e.what());
+        }
+    }
+    for (const auto& [key, value] : kwargs) {
+        const std::string name = py::str(key);
+        if (name == "material") continue;
+        if (name == "strips") {
+            if (!PyLong_Check(value.ptr()) || PyBool_Check(value.ptr()))
+                throw py::type_error("strips must be an int, not " + type_name(value));
+            f.strips = value.cast<int>();
+            continue;
+        }
+        const auto* p = row_of(flexure_parameters, name);
+        if (!p) throw unknown_keyword(where, name, known);
+        set_number(f, *p, value, where);
+    }
+    check_flexure(f);
+    return f;
+}
+
+physical::Instrument make_instrument(physical::Instrument in, const py::args& args, const py::kwargs& kwargs,
+                                     const char* where) {
+    if (!args.empty()) throw py::type_error(std::string(where) + " takes keyword arguments only");
+    std::vector<std::string_view> known = names_of(instrument_parameters);
+    for (const InstrumentChoice& c : instrument_choices) known.push_back(c.name);
+    for (const auto& [key, value] : kwargs) {
+        const std::string name = py::str(key);
+        if (const auto* p = row_of(instrument_parameters, name)) {
+            set_number(in, *p, value, where);
+        } else if (name == "flexure") {
+            if (value.is_none()) in.flexure.reset();
+            else if (py::isinstance<physical::CrossedFlexure>(value)) in.flexure = value.cast<physical::CrossedFlexure>();
+            else throw py::type_error("flexure must be a quelvint.CrossedFlexure or None, not " + type_name(value));
+        } else if (name == "mass_shape") {
+            in.mass_shape = shape_of(value);
+        } else if (name == "plate") {
+            in.plate = boolean(value, name);
+        } else {
+            throw unknown_keyword(where, name, known);
+        }
+    }
+    return in;
+}
+
+std::string repr(const physical::CrossedFlexure& f) {
+    std::string r = "CrossedFlexure(";
+    for (const auto& p : flexure_parameters) r += std::string(p.row.name) + "=" + repr_of(p.row.ref(f)) + ", ";
+    return r + "strips=" + std::to_string(f.strips) + ")";
+}
+
+std::string repr(const physical::Instrument& in) {
+    // The fields that differ from the defaults: Instrument() is the legacy suspension.
+    const physical::Instrument d;
+    std::string r;
+    for (const auto& p : instrument_parameters)
+        if (p.row.ref(in) != p.row.ref(d)) r += (r.empty() ? "" : ", ") + std::string(p.row.name) + "=" + repr_of(p.row.ref(in));
+    if (in.flexure) r += (r.empty() ? "" : ", ") + ("flexure=" + repr(*in.flexure));
+    if (in.mass_shape != d.mass_shape)
+        r += (r.empty() ? "" : ", ") + ("mass_shape='" + std::string(mass_shape_names[static_cast<int>(in.mass_shape)]) + "'");
+    if (in.plate) r += (r.empty() ? "" : ", ") + std::string("plate=True");
+    return "Instrument(" + r + ")";
+}
+
+py::dict as_dict(const physical::Material& m) {
+    py::dict d;
+    d["name"] = std::string(m.name);
+    d["modulus"] = m.modulus;
+    d["poisson"] = m.poisson;
+    d["density"] = m.density;
+    d["modulus_tc"] = m.modulus_tc;
+    d["expansion"] = m.expansion;
+    d["strain_limit"] = m.strain_limit;
+    return d;
+}
+
+// The physical figures of an Evaluation, their attributes and dict keys.
+struct Figure {
+    const char* name;
+    double PhysicalFigures::*member;
+    const char* doc;
+};
+constexpr Figure physical_figures[] = {
+    {"fr2_error", &PhysicalFigures::fr2_error, "estimated absolute error of fr2, 1/s^2"},
+    {"nlin1_error", &PhysicalFigures::nlin1_error, "estimated absolute error of nlin1, 1/(s^2 cm)"},
+    {"mass_error", &PhysicalFigures::mass_error, "estimated absolute error of mass, kp"},
+    {"rmin_error", &PhysicalFigures::rmin_error, "estimated absolute error of rmin, cm"},
+    {"stiffness", &PhysicalFigures::stiffness, "net stiffness about the hinge, kp*cm/rad"},
+    {"spring_stiffness", &PhysicalFigures::spring_stiffness, "the spring's part (elastic and its weight), kp*cm/rad"},
+    {"gravity_stiffness", &PhysicalFigures::gravity_stiffness, "the weights' part, kp*cm/rad"},
+    {"hinge_stiffness", &PhysicalFigures::hinge_stiffness, "the hinge's part (with the flexure's), kp*cm/rad"},
+    {"inertia", &PhysicalFigures::inertia, "moment of inertia about the hinge, kg*cm^2"},
+    {"spring_inertia", &PhysicalFigures::spring_inertia, "the spring's share of it, kg*cm^2"},
+    {"hinge_x", &PhysicalFigures::hinge_x, "force of the hinge on the boom at the central position, x, kp"},
+    {"hinge_y", &PhysicalFigures::hinge_y, "the same, y, kp"},
+    {"flexure_load", &PhysicalFigures::flexure_load,
+     "|hinge force| / strips * L^2/(E I) of the flexure's strips: the unloaded flexure stiffness holds while it is "
+     "small against 1 (0 without a flexure)"},
+};
+
+}  // namespace
+
+py::dict as_dict(const PhysicalFigures& x) {
+    py::dict d;
+    for (const Figure& f : physical_figures) d[f.name] = x.*f.member;
+    return d;
+}
+
+void register_physical(py::module_& m) {
+    py::class_<physical::CrossedFlexure> flexure(m, "CrossedFlexure", flexure_doc().c_str());
+    flexure
+        .def(py::init([](const py::args& a, const py::kwargs& k) {
+                 return make_flexure({}, a, k, "CrossedFlexure()");
+             }))
+        .def_readonly("strips", &physical::CrossedFlexure::strips, std::string(flexure_strips.description).c_str())
+        .def("stiffness", &physical::CrossedFlexure::stiffness, py::arg("plate") = false,
+             "The unloaded stiffness, kp*cm/rad (with the plate modulus E/(1-nu^2) when plate is set).")
+        .def("replace",
+             [](const physical::CrossedFlexure& f, const py::args& a, const py::kwargs& k) {
+                 return make_flexure(f, a, k, "CrossedFlexure.replace()");
+             })
+        .def("__eq__", [](const physical::CrossedFlexure& a, const physical::CrossedFlexure& b) { return a == b; })
+        .def("__hash__", [](const physical::CrossedFlexure& f) { return py::hash(py::str(repr(f))); })
+        .def("__repr__", [](const physical::CrossedFlexure& f) { return repr(f); });
+    for (const auto& p : flexure_parameters)
+        flexure.def_property_readonly(
+            std::string(p.row.name).c_str(), [p](const physical::CrossedFlexure& f) { return p.row.ref(f); },
+            (std::string(p.row.description) + ", " + std::string(p.row.unit)).c_str());
+
+    py::class_<physical::Instrument> instrument(m, "Instrument", instrument_doc().c_str());
+    instrument
+        .def(py::init([](const py::args& a, const py::kwargs& k) {
+                 return make_instrument({}, a, k, "Instrument()");
+             }))
+        .def_readonly("flexure", &physical::Instrument::flexure,
+                      std::string(instrument_choices[0].description).c_str())
+        .def_property_readonly(
+            "mass_shape",
+            [](const physical::Instrument& in) { return std::string(mass_shape_names[static_cast<int>(in.mass_shape)]); },
+            std::string(instrument_choices[1].description).c_str())
+        .def_readonly("plate", &physical::Instrument::plate, std::string(instrument_choices[2].description).c_str())
+        .def("replace",
+             [](const physical::Instrument& in, const py::args& a, const py::kwargs& k) {
+                 return make_instrument(in, a, k, "Instrument.replace()");
+             })
+        .def("__eq__", [](const physical::Instrument& a, const physical::Instrument& b) { return a == b; })
+        .def("__hash__", [](const physical::Instrument& in) { return py::hash(py::str(repr(in))); })
+        .def("__repr__", [](const physical::Instrument& in) { return repr(in); });
+    for (const auto& p : instrument_parameters)
+        instrument.def_property_readonly(
+            std::string(p.row.name).c_str(), [p](const physical::Instrument& in) { return p.row.ref(in); },
+            (std::string(p.row.description) + ", " + std::string(p.row.unit)).c_str());
+
+    py::class_<physical::Material>(m, "Material",
+                                   "A material of the table: modulus kp/cm^2, poisson, density g/cm^3, modulus_tc "
+                                   "(1/E dE/dT, 1/K), expansion 1/K, strain_limit (0: not a spring material).")
+        .def_property_readonly("name", [](const physical::Material& x) { return std::string(x.name); }, "its name in the table")
+        .def_readonly("modulus", &physical::Material::modulus, "Young's modulus at 20 C, kp/cm^2")
+        .def_readonly("poisson", &physical::Material::poisson, "Poisson ratio")
+        .def_readonly("density", &physical::Material::density, "g/cm^3")
+        .def_readonly("modulus_tc", &physical::Material::modulus_tc, "temperature coefficient of E, 1/K")
+        .def_readonly("expansion", &physical::Material::expansion, "linear thermal expansion, 1/K")
+        .def_readonly("strain_limit", &physical::Material::strain_limit,
+                      "permitted bending strain; 0: not a spring material")
+        .def("as_dict", [](const physical::Material& x) { return as_dict(x); })
+        .def("__repr__", [](const physical::Material& x) { return "<Material '" + std::string(x.name) + "'>"; });
+
+    m.def(
+        "materials",
+        [] {
+            const auto t = physical::materials();
+            return std::vector<physical::Material>(t.begin(), t.end());
+        },
+        "The table of materials: spring materials and frame materials, a list of Material.");
+    m.def(
+        "material",
+        [](const std::string& name) {
+            try {
+                return physical::material(name);
+            } catch (const std::invalid_argument& e) {
+                throw py::value_error(e.what());
+            }
+        },
+        py::arg("name"), "The Material of that name; ValueError naming the known ones otherwise.");
+    m.def(
+        "use_material",
+        [](const Suspension& s, const physical::Instrument& in, const std::string& name, bool weigh_spring) {
+            physical::Material mat;
+            try {
+                mat = physical::material(name);
+            } catch (const std::invalid_argument& e) {
+                throw py::value_error(e.what());
+            }
+            if (!(mat.strain_limit > 0.0))
+                throw py::value_error("use_material: '" + name + "' is not a spring material (no strain limit)");
+            Suspension s2 = s;
+            physical::Instrument in2 = in;
+            physical::use_material(mat, s2, in2, weigh_spring);
+            return py::make_tuple(s2, in2);
+        },
+        py::arg("s"), py::arg("instrument"), py::arg("name"), py::arg("weigh_spring") = false,
+        "The spring made of the material `name`: (s with its modulus em, instrument with the material's Poisson ratio "
+        "and strain limit, and with weigh_spring its density as spring_density).");
+
+    py::class_<PhysicalFigures> figures(m, "PhysicalFigures",
+                  "What the physical model finds besides the legacy figures (Evaluation.physical): the estimated "
+                  "errors, the stiffness and its parts, the inertia, the hinge load.");
+    for (const Figure& f : physical_figures)
+        figures.def_property_readonly(
+            f.name, [member = f.member](const PhysicalFigures& x) { return x.*member; }, f.doc);
+    figures.def("as_dict", [](const PhysicalFigures& x) { return as_dict(x); });
+    figures.def("__repr__", [](const PhysicalFigures& x) {
+        return "<PhysicalFigures stiffness=" + repr_of(x.stiffness) + ", inertia=" + repr_of(x.inertia) +
+               ", fr2_error=" + repr_of(x.fr2_error) + ">";
+    });
+    py::class_<Evaluation> evaluation = py::reinterpret_borrow<py::class_<Evaluation>>(py::type::of<Evaluation>());
+    evaluation
+        .def_property_readonly(
+            "model", [](const Evaluation& e) { return std::string(to_string(e.model)); },
+            "the model that made it: \"legacy\" or \"physical\"")
+        .def_readonly("physical", &Evaluation::physical,
+                      "the physical model's own figures (PhysicalFigures); None from the legacy model");
+}
+
+}  // namespace quelvint::python

@@ -1,0 +1,341 @@
+// The workshop functions for Python: the strain-aware design, the tuning of
+// a built instrument, the optimiser, the build sheet and the hinge
+// clearance (include/quelvint/workshop.hpp).  Each takes model= and
+// instrument= as evaluate() does; their default is the physical model.
+#include "python/bindings.hpp"
+
+#include <quelvint/workshop.hpp>
+
+#include <pybind11/functional.h>
+#include <pybind11/stl.h>
+
+#include <cmath>
+#include <exception>
+#include <string>
+
+namespace quelvint::python {
+namespace {
+
+namespace ws = quelvint::workshop;
+
+std::string repr_of(double v) { return py::repr(py::float_(v)).cast<std::string>(); }
+
+double positive(double v, std::string_view name) {
+    if (!std::isfinite(v) || !(v > 0.0))
+        throw py::value_error(std::string(name) + " must be a finite number above zero, got " + repr_of(v));
+    return v;
+}
+
+ws::Unknown unknown_of(const std::string& name) {
+    for (ws::Unknown u : {ws::Unknown::thickness, ws::Unknown::width, ws::Unknown::section})
+        if (name == ws::to_string(u)) return u;
+    throw py::value_error("unknown must be \"thickness\", \"width\" or \"section\", got '" + name + "'");
+}
+
+ws::Knob knob_of(const std::string& name) {
+    if (const std::optional<ws::Knob> k = ws::knob_from(name)) return *k;
+    std::string known;
+    for (ws::Knob k : ws::knobs) known += (known.empty() ? "" : ", ") + std::string(ws::to_string(k));
+    throw py::value_error("knob must be one of " + known + ", got '" + name + "'");
+}
+
+ws::Objective objective_of(const std::string& name) {
+    for (ws::Objective o : {ws::Objective::tolerance, ws::Objective::travel, ws::Objective::both})
+        if (name == ws::to_string(o)) return o;
+    throw py::value_error("objective must be \"tolerance\", \"travel\" or \"both\", got '" + name + "'");
+}
+
+const char* const model_doc =
+    "model= \"physical\" (the default of the workshop functions) or \"legacy\"; instrument= a quelvint.Instrument "
+    "for the physical model.";
+
+}  // namespace
+
+void register_workshop(py::module_& m) {
+    using py::arg;
+
+    py::class_<ws::HingeClearance>(m, "HingeClearance",
+                                   "The least distance between the hinge (the origin) and the spring's bending lines "
+                                   "at the evaluation's boom angles, cm.")
+        .def_readonly("found", &ws::HingeClearance::found, "False: no line (the evaluation failed)")
+        .def_readonly("distance", &ws::HingeClearance::distance, "cm")
+        .def_property_readonly("nearest",
+                               [](const ws::HingeClearance& c) { return py::make_tuple(c.nearest.x, c.nearest.y); },
+                               "(x, y) of the point of the bending line nearest the hinge, cm")
+        .def_readonly("boom_angle", &ws::HingeClearance::boom_angle, "rad, of that line")
+        .def("__float__", [](const ws::HingeClearance& c) { return c.distance; })
+        .def("__repr__", [](const ws::HingeClearance& c) {
+            return "<HingeClearance distance=" + repr_of(c.distance) + " cm" + (c.found ? "" : " (no line)") + ">";
+        });
+
+    py::class_<ws::Mend>(m, "Mend", "What would mend an overstrained design at the same period and weight.")
+        .def_readonly("thickness", &ws::Mend::thickness, "cm: the thickest spring that holds the margin ...")
+        .def_readonly("width", &ws::Mend::width, "cm: ... and the width at which it then holds the weight")
+        .def_readonly("length", &ws::Mend::length, "cm: a spring length that holds the margin, or None")
+        .def_readonly("at_length", &ws::Mend::at_length, "the design at that length")
+        .def_readonly("length_note", &ws::Mend::length_note, "what the length search found when no length did")
+        .def_readonly("evaluations", &ws::Mend::evaluations, "frequency evaluations of the mend");
+
+    py::class_<ws::StrainDesign>(m, "StrainDesign",
+                                 "A design holding period, weight and strain margin (outcome \"converged\"), or why "
+                                 "not: \"overstrained\" (see mend), \"period_unreachable\", \"mass_unreachable\"; "
+                                 "message names the requirement missed and by how much.")
+        .def_property_readonly("outcome", [](const ws::StrainDesign& d) { return std::string(ws::to_string(d.outcome)); }, "\"converged\", \"overstrained\", \"period_unreachable\" or \"mass_unreachable\"")
+        .def_readonly("suspension", &ws::StrainDesign::suspension, "the design (where it stopped when it failed)")
+        .def_readonly("evaluation", &ws::StrainDesign::evaluation, "the Evaluation of suspension")
+        .def_readonly("strain_margin", &ws::StrainDesign::strain_margin, "rmin / rlim with the strain limit")
+        .def_readonly("mend", &ws::StrainDesign::mend, "a Mend when overstrained, else None")
+        .def_readonly("message", &ws::StrainDesign::message, "for a failure: the requirement not met, by how much, the remedy")
+        .def_readonly("evaluations", &ws::StrainDesign::evaluations, "frequency evaluations of the design")
+        .def_property_readonly("succeeded", &ws::StrainDesign::succeeded, "outcome == \"converged\"")
+        .def("__repr__", [](const ws::StrainDesign& d) {
+            return "<StrainDesign outcome='" + std::string(ws::to_string(d.outcome)) + "', th=" +
+                   repr_of(d.suspension.th) + ", wi=" + repr_of(d.suspension.wi) + ", strain_margin=" +
+                   repr_of(d.strain_margin) + ">";
+        });
+
+    py::class_<ws::Reading>(m, "Reading", "What the builder reads: the period and where the boom rests.")
+        .def_readonly("found", &ws::Reading::found, "False: no rest position, or a solve gave up")
+        .def_readonly("period", &ws::Reading::period, "s, or None")
+        .def_readonly("fr2", &ws::Reading::fr2, "1/s^2")
+        .def_readonly("offset_mm", &ws::Reading::offset_mm, "the boom's rest position, mm at the mass")
+        .def_readonly("weight_kp", &ws::Reading::weight_kp, "the weight on the boom, kp")
+        .def_readonly("evaluations", &ws::Reading::evaluations, "frequency evaluations of the reading")
+        .def_readonly("message", &ws::Reading::message, "why there is no reading");
+
+    py::class_<ws::Tuning>(m, "Tuning",
+                           "The correction of one knob after the built instrument was measured.  outcome \"tuned\", "
+                           "\"unexplained\" or \"unreachable\" (message says why).")
+        .def_property_readonly("outcome", [](const ws::Tuning& t) { return std::string(ws::to_string(t.outcome)); }, "\"tuned\", \"unexplained\" or \"unreachable\"")
+        .def_property_readonly("knob", [](const ws::Tuning& t) { return std::string(ws::to_string(t.knob)); }, "the knob turned")
+        .def_readonly("target_period", &ws::Tuning::target_period, "s")
+        .def_readonly("error", &ws::Tuning::error, "the as-built error of the knob the measurement means")
+        .def_readonly("as_built", &ws::Tuning::as_built, "built with that error")
+        .def_readonly("linear_correction", &ws::Tuning::linear_correction, "the first, linear step of the correction")
+        .def_readonly("correction", &ws::Tuning::correction,
+                      "the change of the knob (cm, degrees, or kp for trim) that reaches the target")
+        .def_readonly("dfr2", &ws::Tuning::dfr2, "d fr2 / d knob at built")
+        .def_readonly("suspension", &ws::Tuning::suspension, "tuned: as_built with only the knob's field changed")
+        .def_readonly("retrim", &ws::Tuning::retrim, "the weight to add after the turn to centre the boom, kp")
+        .def_readonly("untrimmed", &ws::Tuning::untrimmed, "where the boom rests without the re-trim (a Reading)")
+        .def_readonly("check", &ws::Tuning::check, "the tuned suspension read as the target assumes (a Reading)")
+        .def_readonly("evaluations", &ws::Tuning::evaluations, "frequency evaluations of the tuning")
+        .def_readonly("message", &ws::Tuning::message, "why it did not tune")
+        .def_property_readonly("succeeded", &ws::Tuning::succeeded, "outcome == \"tuned\"")
+        .def("__repr__", [](const ws::Tuning& t) {
+            return "<Tuning outcome='" + std::string(ws::to_string(t.outcome)) + "', knob='" +
+                   ws::to_string(t.knob) + "', correction=" + repr_of(t.correction) + ", retrim=" + repr_of(t.retrim) +
+                   ">";
+        });
+
+    py::class_<ws::Candidate>(m, "Candidate", "One suspension as the optimiser assesses it.")
+        .def_readonly("suspension", &ws::Candidate::suspension, "with the first clamp searched and the section solved")
+        .def_readonly("evaluation", &ws::Candidate::evaluation, "the Evaluation of suspension")
+        .def_readonly("period_held", &ws::Candidate::period_held, "whether the period search reached the period")
+        .def_readonly("strain_margin", &ws::Candidate::strain_margin, "rmin / rlim with the strain limit")
+        .def_readonly("clearance", &ws::Candidate::clearance, "cm")
+        .def_readonly("least_tolerance", &ws::Candidate::least_tolerance, "um or mdeg")
+        .def_property_readonly("least_tolerance_of",
+                               [](const ws::Candidate& c) { return std::string(c.least_tolerance_of); }, "the parameter of the least tolerance")
+        .def_readonly("travel_mm", &ws::Candidate::travel_mm, "width of the travel band within the period band, mm")
+        .def_readonly("objective", &ws::Candidate::objective, "the value maximised")
+        .def_readonly("evaluations", &ws::Candidate::evaluations, "frequency evaluations of this candidate")
+        .def_readonly("message", &ws::Candidate::message, "why the period or the section did not hold");
+
+    py::class_<ws::OptimizeProgress>(m, "OptimizeProgress", "What progress= is called with after each candidate.")
+        .def_readonly("candidates", &ws::OptimizeProgress::candidates, "candidates assessed so far")
+        .def_readonly("evaluations", &ws::OptimizeProgress::evaluations, "frequency evaluations so far")
+        .def_readonly("seconds", &ws::OptimizeProgress::seconds, "time so far, s")
+        .def_readonly("best_objective", &ws::OptimizeProgress::best_objective, "NaN while none meets every constraint");
+
+    py::class_<ws::Slack>(m, "Slack", "One constraint at the optimum: value, bound, slack (positive: held).")
+        .def_readonly("name", &ws::Slack::name, "strain_margin, clearance, or a field's range")
+        .def_readonly("value", &ws::Slack::value, "the value at the optimum")
+        .def_readonly("bound", &ws::Slack::bound, "the bound it must keep")
+        .def_readonly("slack", &ws::Slack::slack, "positive: held with that much to spare, in the value's unit")
+        .def_property_readonly("holds", &ws::Slack::holds, "slack >= 0")
+        .def("__repr__", [](const ws::Slack& s) {
+            return "<Slack " + s.name + " value=" + repr_of(s.value) + ", bound=" + repr_of(s.bound) +
+                   ", slack=" + repr_of(s.slack) + ">";
+        });
+
+    py::class_<ws::OptimizeResult>(m, "OptimizeResult",
+                                   "The best suspension within the ranges: outcome \"optimised\", or \"infeasible\" "
+                                   "(message names each constraint missed and by how much).")
+        .def_property_readonly("outcome",
+                               [](const ws::OptimizeResult& r) { return std::string(ws::to_string(r.outcome)); }, "\"optimised\" or \"infeasible\"")
+        .def_readonly("suspension", &ws::OptimizeResult::suspension, "the best candidate's suspension")
+        .def_readonly("best", &ws::OptimizeResult::best, "the best Candidate")
+        .def_readonly("start", &ws::OptimizeResult::start, "the start assessed the same way, a Candidate")
+        .def_readonly("slacks", &ws::OptimizeResult::slacks, "each constraint's Slack at the optimum")
+        .def_property_readonly(
+            "moved",
+            [](const ws::OptimizeResult& r) {
+                py::dict d;
+                for (const ws::Move& mv : r.moved) d[py::str(mv.name)] = py::make_tuple(mv.from, mv.to);
+                return d;
+            },
+            "{field: (start, result)}")
+        .def_readonly("candidates", &ws::OptimizeResult::candidates, "candidates assessed")
+        .def_readonly("evaluations", &ws::OptimizeResult::evaluations, "frequency evaluations of the run")
+        .def_readonly("seconds", &ws::OptimizeResult::seconds, "time of the run, s")
+        .def_readonly("stop", &ws::OptimizeResult::stop, "why the optimiser stopped")
+        .def_readonly("message", &ws::OptimizeResult::message, "for infeasible: each constraint missed, its value, bound and shortfall")
+        .def_property_readonly("succeeded", &ws::OptimizeResult::succeeded, "outcome == \"optimised\"")
+        .def("slack", [](const ws::OptimizeResult& r, const std::string& name) -> py::object {
+            for (const ws::Slack& s : r.slacks)
+                if (s.name == name) return py::cast(s);
+            throw py::key_error(name);
+        }, arg("name"), "The Slack of the constraint of that name.")
+        .def("__repr__", [](const ws::OptimizeResult& r) {
+            return "<OptimizeResult outcome='" + std::string(ws::to_string(r.outcome)) + "', candidates=" +
+                   std::to_string(r.candidates) + ", evaluations=" + std::to_string(r.evaluations) + ">";
+        });
+
+    m.def(
+        "hinge_clearance",
+        [](const Suspension& s, const Evaluation& e, const py::object& model, const py::object& instrument) {
+            // The model of the evaluation unless one is named.
+            const workshop::Model wm = workshop_model(model_options(model, instrument, e.model));
+            py::gil_scoped_release nogil;
+            return ws::hinge_clearance(s, e, wm);
+        },
+        arg("s"), arg("evaluation"), arg("model") = py::none(), arg("instrument") = py::none(),
+        (std::string("The least distance from the hinge to the spring's bending lines at the evaluation's boom angles "
+                     "(HingeClearance; float() of it is the distance, cm).  The evaluation must be of s in the same "
+                     "model (its model by default; model= and instrument= as evaluate())."))
+                .c_str());
+
+    m.def(
+        "tune",
+        [](const Suspension& built, double measured_period, std::optional<double> target_period,
+           const std::string& knob, bool centred, const py::object& model, const py::object& instrument) {
+            ws::TuneRequest r;
+            r.measured_period = positive(measured_period, "measured_period");
+            if (target_period) r.target_period = positive(*target_period, "target_period");
+            r.knob = knob_of(knob);
+            r.centred = centred;
+            const workshop::Model wm = workshop_model(model_options(model, instrument, Model::physical));
+            ws::Tuning t;
+            {
+                py::gil_scoped_release nogil;
+                t = ws::tune(built, r, wm);
+            }
+            if (t.outcome == ws::TuneOutcome::bad_request) throw py::value_error("tune(): " + t.message);
+            return t;
+        },
+        arg("built"), py::kw_only(), arg("measured_period"), arg("target_period") = py::none(), arg("knob") = "ax",
+        arg("centred") = true, arg("model") = py::none(), arg("instrument") = py::none(),
+        (std::string("The turn of one knob (ax, xu, yu, xo, yo, mass_arm, trim) that brings the built instrument, "
+                     "measured at measured_period (s; centred: with the boom trimmed to its centre), to "
+                     "target_period (default: built's own period).  A Tuning: the tuned suspension (only the "
+                     "knob's field changed), the correction, the retrim (kp).  ") +
+         model_doc)
+            .c_str());
+
+    m.def(
+        "optimize",
+        [](const Suspension& start, double mass_kp, double period_s, double min_strain_margin, double min_clearance,
+           const py::dict& bounds, const std::string& unknown, const std::string& objective, int max_candidates,
+           double max_seconds, const py::object& progress, const py::object& model, const py::object& instrument) {
+            ws::OptimizeRequest r;
+            r.mass_kp = positive(mass_kp, "mass_kp");
+            r.period_s = positive(period_s, "period_s");
+            r.min_strain_margin = positive(min_strain_margin, "min_strain_margin");
+            r.min_clearance = finite(min_clearance, "min_clearance");
+            r.unknown = unknown_of(unknown);
+            r.objective = objective_of(objective);
+            if (max_candidates < 1) throw py::value_error("max_candidates must be 1 or more");
+            r.max_candidates = max_candidates;
+            r.max_seconds = positive(max_seconds, "max_seconds");
+            for (const auto& [key, value] : bounds) {
+                const std::string name = py::str(key);
+                const py::sequence range = py::reinterpret_borrow<py::sequence>(value);
+                if (!py::isinstance<py::sequence>(value) || py::len(range) != 2)
+                    throw py::type_error("bounds['" + name + "'] must be a pair (lo, hi), not " + type_name(value));
+                r.bounds[name] = {number(range[0], "bounds['" + name + "'][0]"),
+                                  number(range[1], "bounds['" + name + "'][1]")};
+            }
+            const workshop::Model wm = workshop_model(model_options(model, instrument, Model::physical));
+            // The callback runs with the interpreter held; an exception in it
+            // stops the run and is raised once the optimiser has returned.
+            std::exception_ptr raised;
+            if (!progress.is_none()) {
+                if (!PyCallable_Check(progress.ptr())) throw py::type_error("progress must be callable or None");
+                r.progress = [&progress, &raised](const ws::OptimizeProgress& p) {
+                    py::gil_scoped_acquire gil;
+                    try {
+                        const py::object go = progress(p);
+                        if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+                        return go.is_none() || go.cast<bool>();
+                    } catch (...) {
+                        raised = std::current_exception();
+                        return false;
+                    }
+                };
+            }
+            ws::OptimizeResult o;
+            {
+                py::gil_scoped_release nogil;
+                o = ws::optimize(start, r, wm);
+            }
+            if (raised) std::rethrow_exception(raised);
+            if (o.outcome == ws::OptimizeOutcome::bad_request) throw py::value_error("optimize(): " + o.message);
+            return o;
+        },
+        arg("start"), py::kw_only(), arg("mass_kp"), arg("period_s"), arg("min_strain_margin") = 1.0,
+        arg("min_clearance") = ws::default_min_clearance, arg("bounds") = py::dict(), arg("unknown") = "thickness",
+        arg("objective") = "both", arg("max_candidates") = 400, arg("max_seconds") = 120.0,
+        arg("progress") = py::none(), arg("model") = py::none(), arg("instrument") = py::none(),
+        (std::string("The suspension that best meets the builder's constraints (COBYLA over the fields of bounds, "
+                     "{name: (lo, hi)}): strain margin >= min_strain_margin, hinge clearance >= min_clearance (cm), "
+                     "the ranges of the solved fields.  progress(OptimizeProgress) after each candidate; returning "
+                     "False stops.  An OptimizeResult with suspension, slacks (slack(name)), evaluations.  ") +
+         model_doc)
+            .c_str());
+
+    m.def(
+        "build_sheet",
+        [](const Suspension& s, double screw_pitch_mm, double tilt_lever_mm, const std::string& title,
+           const py::object& model, const py::object& instrument) {
+            ws::SheetOptions o;
+            o.screw_pitch_mm = positive(screw_pitch_mm, "screw_pitch_mm");
+            o.tilt_lever_mm = positive(tilt_lever_mm, "tilt_lever_mm");
+            o.title = title;
+            const workshop::Model wm = workshop_model(model_options(model, instrument, Model::physical));
+            ws::BuildSheet b;
+            {
+                py::gil_scoped_release nogil;
+                b = ws::build_sheet(s, o, wm);
+            }
+            if (b.svg.empty()) throw py::value_error("build_sheet(): the suspension does not evaluate: no sheet");
+            return b.svg;
+        },
+        arg("s"), py::kw_only(), arg("screw_pitch_mm") = 0.5, arg("tilt_lever_mm") = 100.0,
+        arg("title") = "leaf-spring suspension", arg("model") = py::none(), arg("instrument") = py::none(),
+        (std::string("One printable A4 page of a finished design, the SVG text (in mm: printed at 100 % the drawing "
+                     "is to its scale).  ValueError when the suspension does not evaluate.  ") +
+         model_doc)
+            .c_str());
+}
+
+ws::StrainDesign strain_design(const Suspension& start, double mass_kp, double period_s, double min_strain_margin,
+                               const std::string& unknown, int budget, bool mend_length, const ModelOptions& m) {
+    const workshop::Model wm = workshop_model(m);
+    ws::DesignRequest r;
+    r.mass_kp = mass_kp;
+    r.period_s = period_s;
+    r.min_strain_margin = positive(min_strain_margin, "min_strain_margin");
+    r.unknown = unknown_of(unknown);
+    r.budget = budget;
+    r.mend_length = mend_length;
+    ws::StrainDesign d;
+    {
+        py::gil_scoped_release nogil;
+        d = ws::design(start, r, wm);
+    }
+    if (d.outcome == ws::DesignOutcome::bad_request) throw py::value_error("design(): " + d.message);
+    return d;
+}
+
+}  // namespace quelvint::python

@@ -1,0 +1,223 @@
+"""The physical model from Python: the Instrument and its flexure, the
+materials, evaluate(model="physical") against the figures the model's
+document quotes and against closed forms, and model= on every function
+that evaluates."""
+
+import math
+import re
+
+import pytest
+
+import quelvint
+from conftest import EXAMPLE
+
+KP_CM = 980.665  # one kp*cm in g*cm^2/s^2 per 1000: the conversion of kp*cm/rad over kg*cm^2 to 1/s^2
+
+
+@pytest.fixture(scope="module")
+def ex():
+    return quelvint.Suspension(**EXAMPLE)
+
+
+@pytest.fixture(scope="module")
+def design15(ex):
+    return quelvint.design(ex, 3.0, 15.0).design
+
+
+def test_with_every_part_off_the_physical_model_gives_the_continuum_figures_of_its_document(ex, design15):
+    # docs/physical-model.md: the README example 0.66335965 s (fr2 2.27248957)
+    # and 3.0678791 kp; the legacy 15 s design 14.012118 s, 2.9997180 kp.
+    e = quelvint.evaluate(ex, model="physical")
+    assert e.model == "physical" and e.converged
+    assert e.period == pytest.approx(0.66335965, abs=5e-9)
+    assert e.fr2 == pytest.approx(2.27248957, abs=5e-9)
+    assert e.mass == pytest.approx(3.0678791, abs=5e-8)
+    d = quelvint.evaluate(design15, model="physical", instrument=quelvint.Instrument())
+    assert d.period == pytest.approx(14.012118, abs=5e-7) and d.mass == pytest.approx(2.9997180, abs=5e-8)
+    # Its own figures: the error estimates are small against the figures,
+    # and fr2 is the stiffness over the inertia.
+    f = e.physical
+    assert 0 < f.fr2_error < 1e-9 and 0 < f.mass_error < 1e-9
+    assert e.fr2 == pytest.approx(f.stiffness * KP_CM / f.inertia / (2 * math.pi) ** 2, rel=1e-12)
+    assert f.stiffness == pytest.approx(f.spring_stiffness + f.gravity_stiffness + f.hinge_stiffness, rel=1e-12)
+    assert f.hinge_stiffness == 0.0 and f.spring_inertia == 0.0
+    # The hinge carries the weight the spring does not.
+    assert math.hypot(f.hinge_x, f.hinge_y) > 0.0
+    assert e.as_dict()["model"] == "physical" and e.as_dict()["physical"] == f.as_dict()
+    assert f.as_dict() == {k: getattr(f, k) for k, v in vars(type(f)).items() if isinstance(v, property)}
+
+
+def test_legacy_stays_the_default_of_evaluate(ex):
+    e = quelvint.evaluate(ex)
+    assert e.model == "legacy" and e.physical is None
+    assert e.as_dict() == quelvint.evaluate(ex, model="legacy").as_dict()
+    assert e.period == pytest.approx(0.663144, abs=5e-7)
+
+
+@pytest.mark.parametrize("k", [0.01, 0.5, 2.0])
+def test_a_hinge_stiffness_adds_itself_to_the_stiffness_and_k_over_the_inertia_to_fr2(ex, k):
+    off = quelvint.evaluate(ex, model="physical")
+    on = quelvint.evaluate(ex, model="physical", instrument=quelvint.Instrument(hinge_stiffness=k))
+    assert on.physical.hinge_stiffness == k
+    assert on.physical.stiffness - off.physical.stiffness == pytest.approx(k, rel=1e-9)
+    # The inertia does not change; fr2 grows by k*g0/(I*(2 pi)^2), g0 the
+    # standard gravity that defines the kp.
+    assert on.physical.inertia == off.physical.inertia
+    assert on.fr2 - off.fr2 == pytest.approx(k * KP_CM / (off.physical.inertia * 4 * math.pi**2), rel=1e-9)
+    assert on.mass == pytest.approx(off.mass, rel=1e-12)  # no torque at the central position
+
+
+def test_a_crossed_flexure_is_strips_times_e_i_over_l_and_adds_to_the_hinge():
+    f = quelvint.CrossedFlexure(modulus=1.3e6, width=1.0, length=0.5, thickness=0.005, strips=2)
+    closed = 2 * 1.3e6 * 1.0 * 0.005**3 / 12 / 0.5
+    assert f.stiffness() == pytest.approx(closed, rel=1e-14)
+    bc = quelvint.CrossedFlexure(material="beryllium_copper", width=1.0, length=0.5, thickness=0.005)
+    m = quelvint.material("beryllium_copper")
+    assert (bc.modulus, bc.poisson, bc.strips) == (m.modulus, m.poisson, 2)
+    assert bc.stiffness(plate=True) == pytest.approx(bc.stiffness() / (1 - m.poisson**2), rel=1e-14)
+    s = quelvint.Suspension(**EXAMPLE)
+    e = quelvint.evaluate(s, model="physical", instrument=quelvint.Instrument(hinge_stiffness=0.1, flexure=f))
+    assert e.physical.hinge_stiffness == pytest.approx(0.1 + closed, rel=1e-12)
+    assert e.physical.flexure_load > 0.0
+
+
+def test_the_spring_density_turns_the_spring_weight_on(ex):
+    massless = quelvint.evaluate(ex, model="physical")
+    steel = quelvint.evaluate(ex, model="physical", instrument=quelvint.Instrument(spring_density=7.85))
+    assert massless.physical.spring_inertia == 0.0 and steel.physical.spring_inertia > 0.0
+    # The spring's weight (10 x 2.5 x 0.05 cm of 7.85 g/cm^3: 9.8 g) now
+    # lies partly on the boom: the balanced weight at the mass changes by a
+    # fraction of it.
+    spring_kp = 10 * 2.5 * 0.05 * 7.85 / 1000 * 981 / 980.665
+    assert 0 < abs(steel.mass - massless.mass) < spring_kp
+
+
+def test_mass_shape_inertia_is_the_closed_form_of_its_shape(ex):
+    point = quelvint.evaluate(ex, model="physical")
+    cyl = quelvint.evaluate(ex, model="physical",
+                            instrument=quelvint.Instrument(mass_shape="cylinder", mass_diameter=6.0))
+    # m*D^2/8, m in kg from the balanced weight in kp at g = 981.
+    m_kg = point.mass * 980.665 / 981.0
+    assert cyl.physical.inertia - point.physical.inertia == pytest.approx(m_kg * 36 / 8, rel=1e-9)
+
+
+def test_the_instrument_takes_every_field_its_docstring_lists_and_shows_it():
+    doc = quelvint.Instrument.__doc__
+    names = re.findall(r"^  (\w+): ", doc, re.M)
+    assert {"hinge_stiffness", "spring_density", "mass_inertia", "flexure", "mass_shape", "plate",
+            "gravity"} <= set(names)
+    values = {"flexure": quelvint.CrossedFlexure(modulus=1e6, width=1, length=1, thickness=0.01),
+              "mass_shape": "sphere", "plate": True}
+    for name in names:
+        v = values.get(name, 0.25)
+        i = quelvint.Instrument(**{name: v})
+        assert getattr(i, name) == v, name
+        assert i == quelvint.Instrument().replace(**{name: v}) and name in repr(i)
+    assert quelvint.Instrument() == quelvint.Instrument() and repr(quelvint.Instrument()) == "Instrument()"
+    assert re.findall(r"^  (\w+): ", quelvint.CrossedFlexure.__doc__, re.M) == [
+        "modulus", "poisson", "width", "length", "thickness", "strips"]
+
+
+@pytest.mark.parametrize("call, error, named", [
+    (lambda: quelvint.Instrument(hinge_stifness=1.0), TypeError, "hinge_stiffness"),
+    (lambda: quelvint.Instrument(0.1), TypeError, "keyword"),
+    (lambda: quelvint.Instrument(mass_inertia=-1.0), ValueError, "mass_inertia"),
+    (lambda: quelvint.Instrument(spring_density=math.nan), ValueError, "spring_density"),
+    (lambda: quelvint.Instrument(gravity=0.0), ValueError, "gravity"),
+    (lambda: quelvint.Instrument(hinge_stiffness="1"), TypeError, "hinge_stiffness"),
+    (lambda: quelvint.Instrument(mass_shape="cube"), ValueError, "mass_shape"),
+    (lambda: quelvint.Instrument(flexure=0.5), TypeError, "flexure"),
+    (lambda: quelvint.Instrument(plate=1), TypeError, "plate"),
+    (lambda: quelvint.CrossedFlexure(modulus=1e6, length=1, thickness=0.01), ValueError, "width"),
+    (lambda: quelvint.CrossedFlexure(modulus=1e6, width=1, length=1, thickness=0.01, strips=0), ValueError, "strips"),
+    (lambda: quelvint.CrossedFlexure(material="cheese", width=1, length=1, thickness=0.01), ValueError, "spring_steel"),
+    (lambda: quelvint.material("unobtainium"), ValueError, "spring_steel"),
+    (lambda: quelvint.evaluate(quelvint.Suspension(**EXAMPLE), model="newtonian"), ValueError, "model"),
+    (lambda: quelvint.evaluate(quelvint.Suspension(**EXAMPLE), model=1), TypeError, "model"),
+    (lambda: quelvint.evaluate(quelvint.Suspension(**EXAMPLE), instrument=quelvint.Instrument()), ValueError,
+     "physical"),
+    (lambda: quelvint.evaluate(quelvint.Suspension(**EXAMPLE), model="physical", instrument={}), TypeError,
+     "instrument"),
+])
+def test_refusals_name_the_field(call, error, named):
+    with pytest.raises(error, match=named):
+        call()
+
+
+def test_materials_are_the_table_with_their_units():
+    names = [m.name for m in quelvint.materials()]
+    assert "spring_steel" in names and "invar" in names
+    for n in names:
+        assert quelvint.material(n).as_dict()["name"] == n
+    # 206 GPa in kp/cm^2: 206e9 Pa / (9.80665 N/kp) / 1e4 cm^2/m^2.
+    assert quelvint.material("spring_steel").modulus == pytest.approx(206e9 / 9.80665 / 1e4, rel=1e-12)
+    s, i = quelvint.use_material(quelvint.Suspension(**EXAMPLE), quelvint.Instrument(), "spring_steel",
+                                 weigh_spring=True)
+    assert s.em == quelvint.material("spring_steel").modulus and i.spring_density == 7.85
+    assert i.strain_limit == quelvint.material("spring_steel").strain_limit
+    with pytest.raises(ValueError, match="not a spring material"):
+        quelvint.use_material(s, i, "aluminium")
+
+
+def test_a_sweep_and_evaluate_all_on_the_physical_model_are_evaluate_point_by_point(ex):
+    instrument = quelvint.Instrument(hinge_stiffness=0.02)
+    xs = [-1.81, -1.8, -1.79]
+    grid = quelvint.sweep(ex, xu=xs, model="physical", instrument=instrument, jobs=2)
+    many = quelvint.evaluate_all([ex.replace(xu=x) for x in xs], model="physical", instrument=instrument)
+    for x, g, e in zip(xs, grid["period"], many):
+        one = quelvint.evaluate(ex.replace(xu=x), model="physical", instrument=instrument)
+        assert g == one.period and e.as_dict() == one.as_dict()
+    legacy = quelvint.sweep(ex, xu=xs)
+    assert list(legacy["period"]) == [quelvint.evaluate(ex.replace(xu=x)).period for x in xs]
+    with pytest.raises(TypeError, match="model"):
+        quelvint.sweep(ex, xu=xs, modle="physical")
+
+
+CALLS = {
+    "astatic_search": lambda s, **kw: quelvint.astatic_search(s, budget=1, **kw),
+    "period_search": lambda s, **kw: quelvint.period_search(s, 15.0, budget=1, **kw),
+    "design": lambda s, **kw: quelvint.design(s, 3.0, 15.0, budget=1, **kw),
+    "thickness_search": lambda s, **kw: quelvint.thickness_search(s, 3.0, **kw),
+    "thickness_for_mass": lambda s, **kw: quelvint.thickness_for_mass(s, 3.0, **kw),
+    "sensitivities": lambda s, **kw: quelvint.sensitivities(s, **kw),
+    "travel": lambda s, **kw: quelvint.travel(s, 0.01, 3, **kw),
+    "evaluate_all": lambda s, **kw: quelvint.evaluate_all([s], **kw),
+    "sweep": lambda s, **kw: quelvint.sweep(s, xu=[s.xu], **kw),
+}
+
+
+def comparable(r):
+    if isinstance(r, dict):
+        return {k: list(v.ravel()) for k, v in r.items()}
+    if isinstance(r, list):
+        return [x.as_dict() for x in r]
+    return r.as_dict() if hasattr(r, "as_dict") else r
+
+
+@pytest.mark.parametrize("name", CALLS)
+def test_every_design_function_takes_model_as_evaluate_does(ex, name):
+    call = CALLS[name]
+    # The legacy model is the default: naming it changes nothing.
+    assert comparable(call(ex, model="legacy")) == comparable(call(ex))
+    # The physical model answers differently, and says so where it returns an evaluation.
+    physical = call(ex, model="physical", instrument=quelvint.Instrument(spring_density=7.85))
+    assert comparable(physical) != comparable(call(ex))
+    with pytest.raises(ValueError, match="model"):
+        call(ex, model="elastic")
+    with pytest.raises(ValueError, match="physical"):
+        call(ex, instrument=quelvint.Instrument(hinge_stiffness=0.1))
+
+
+def test_a_physical_evaluation_pickles_with_its_model_and_figures(ex):
+    import pickle
+    e = quelvint.evaluate(ex, model="physical", instrument=quelvint.Instrument(hinge_stiffness=0.1))
+    back = pickle.loads(pickle.dumps(e))
+    assert back.model == "physical" and back.as_dict() == e.as_dict()
+
+
+def test_the_searches_on_the_physical_model_end_where_the_physical_model_holds_their_target(ex):
+    r = quelvint.period_search(ex, 15.0, model="physical")
+    assert r.stop == "converged"
+    e = quelvint.evaluate(r.end, model="physical")
+    assert e.period == pytest.approx(15.0, rel=quelvint.period_tolerance)
+    assert quelvint.evaluate(r.end).period != pytest.approx(15.0, rel=1e-3)  # not the legacy model's answer

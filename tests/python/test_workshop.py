@@ -1,0 +1,203 @@
+"""The workshop functions from Python: the strain-aware design, the tuning
+of a built instrument, the optimiser, the build sheet and the hinge
+clearance, checked by re-evaluating what they return."""
+
+import math
+import re
+
+import numpy as np
+import pytest
+
+import quelvint
+from conftest import EXAMPLE, SOURCE, UNREACHABLE
+
+LEGACY = dict(model="legacy")
+# The example spring hung vertically: the 20 s, 1 kp seismometer of docs/workshop.md.
+VERTICAL = {**EXAMPLE, "ax": 0.0}
+
+
+@pytest.fixture(scope="module")
+def vertical():
+    return quelvint.Suspension(**VERTICAL)
+
+
+@pytest.fixture(scope="module")
+def built(vertical):
+    d = quelvint.design(vertical, 1.0, 20.0, min_strain_margin=1.0, unknown="section", **LEGACY)
+    assert d.outcome == "converged" and d.succeeded
+    return d.suspension
+
+
+def test_the_old_design_call_is_unchanged(vertical):
+    ex = quelvint.Suspension(**EXAMPLE)
+    d = quelvint.design(ex, 3.0, 15.0)
+    assert type(d).__name__ == "DesignResult" and d.stop == "converged"
+    # The figures docs/python.md quotes for it: xu -1.92384 cm, yu -0.70879 cm, 0.4820 mm.
+    assert (round(d.design.xu, 5), round(d.design.yu, 5), round(d.design.th * 10, 4)) == (-1.92384, -0.70879, 0.482)
+    assert d.as_dict() == quelvint.design(ex, 3.0, 15.0, model="legacy").as_dict()
+
+
+def test_the_strain_aware_design_holds_period_weight_and_margin_on_re_evaluation(built):
+    e = quelvint.evaluate(built)
+    assert e.period == pytest.approx(20.0, rel=1e-3)
+    assert e.mass == pytest.approx(1.0, rel=1e-6)
+    assert e.strain_margin >= 1.0 - 1e-9
+    # docs/workshop.md: 0.192 mm by 15.14 cm.
+    assert round(built.th * 10, 3) == 0.192 and round(built.wi, 2) == 15.14
+
+
+def test_an_overstrained_design_says_by_how_much_and_what_mends_it(vertical):
+    d = quelvint.design(vertical, 1.0, 20.0, min_strain_margin=1.0, mend_length=False, **LEGACY)
+    assert d.outcome == "overstrained" and not d.succeeded
+    assert d.strain_margin == pytest.approx(0.549, abs=5e-4)
+    short = float(re.search(r"short of the 1 asked by ([\d.]+)", d.message).group(1))
+    assert short == pytest.approx(1.0 - d.strain_margin, abs=1e-4)
+    # The section laws: margin as 1/th, weight as wi*th^3.
+    m = d.mend
+    assert m.thickness == pytest.approx(d.suspension.th * d.strain_margin, rel=1e-6)
+    assert m.width == pytest.approx(d.suspension.wi / d.strain_margin**3, rel=1e-6)
+    mended = quelvint.evaluate(d.suspension.replace(th=m.thickness, wi=m.width))
+    assert mended.strain_margin == pytest.approx(1.0, rel=1e-6) and mended.mass == pytest.approx(1.0, rel=1e-6)
+
+
+@pytest.mark.parametrize("knob", ["ax", "xu", "yo", "mass_arm"])
+def test_tune_re_evaluated_reads_the_target_and_changes_only_its_knob(built, knob):
+    t = quelvint.tune(built, measured_period=19.0, target_period=20.0, knob=knob, **LEGACY)
+    assert t.outcome == "tuned" and t.knob == knob
+    field = knob
+    changed = [f for f in quelvint.field_names + ("mass_arm",)
+               if getattr(t.suspension, f) != getattr(t.as_built, f)]
+    assert changed == [field]
+    assert getattr(t.suspension, field) - getattr(t.as_built, field) == pytest.approx(t.correction, rel=1e-12)
+    # The as-built instrument reads what was measured, the tuned one the target.
+    assert quelvint.evaluate(t.as_built).period == pytest.approx(19.0, rel=1e-4)
+    assert quelvint.evaluate(t.suspension).period == pytest.approx(20.0, rel=1e-4)
+    assert t.check.period == pytest.approx(20.0, rel=1e-4) and math.isfinite(t.retrim)
+
+
+@pytest.mark.parametrize("kw, error, named", [
+    (dict(measured_period=19.0, knob="tilt"), ValueError, "mass_arm"),
+    (dict(measured_period=-1.0), ValueError, "measured_period"),
+    (dict(measured_period=19.0, target_period=0.0), ValueError, "target_period"),
+    (dict(measured_period=19.0, model="legacy", instrument=quelvint.Instrument()), ValueError, "physical"),
+    (dict(measured_period=19.0, model="fast"), ValueError, "model"),
+])
+def test_tune_refusals(built, kw, error, named):
+    with pytest.raises(error, match=named):
+        quelvint.tune(built, **{**LEGACY, **kw})
+
+
+def test_optimize_keeps_every_constraint_it_reports_and_the_result_re_evaluates(vertical):
+    seen = []
+    o = quelvint.optimize(vertical, mass_kp=1.0, period_s=20.0, min_strain_margin=1.0, min_clearance=0.2,
+                          bounds={"wi": (1.0, 20.0), "fl": (9.8, 12.0)}, max_candidates=40,
+                          progress=lambda p: seen.append(p.candidates), **LEGACY)
+    assert o.outcome == "optimised" and o.evaluations > 0 and seen == list(range(1, o.candidates + 1))
+    assert {s.name for s in o.slacks} >= {"strain_margin", "clearance", "wi", "fl"}
+    assert all(s.holds for s in o.slacks)
+    e = quelvint.evaluate(o.suspension)
+    assert e.period == pytest.approx(20.0, rel=1e-3) and e.mass == pytest.approx(1.0, rel=1e-5)
+    assert o.slack("strain_margin").value == pytest.approx(e.strain_margin, rel=1e-6)
+    assert o.slack("clearance").value == pytest.approx(float(quelvint.hinge_clearance(o.suspension, e, **LEGACY)))
+    assert 1.0 <= o.suspension.wi <= 20.0 and 9.8 <= o.suspension.fl <= 12.0
+    assert o.moved["wi"][0] == vertical.wi and o.moved["wi"][1] == o.suspension.wi
+
+
+def test_optimize_stops_when_progress_says_so_and_raises_what_progress_raises(vertical):
+    kw = dict(mass_kp=1.0, period_s=20.0, bounds={"fl": (9.8, 12.0)}, **LEGACY)
+    assert quelvint.optimize(vertical, progress=lambda p: False, **kw).candidates == 1
+
+    def boom(p):
+        raise KeyError("from the callback")
+    with pytest.raises(KeyError, match="from the callback"):
+        quelvint.optimize(vertical, progress=boom, **kw)
+
+
+def test_an_unreachable_clearance_is_infeasible_and_says_which_constraint_and_by_how_much(vertical):
+    o = quelvint.optimize(vertical, mass_kp=1.0, period_s=20.0, min_clearance=50.0, bounds={"wi": (1.0, 20.0)},
+                          max_candidates=8, **LEGACY)
+    assert o.outcome == "infeasible" and not o.succeeded
+    c = o.slack("clearance")
+    assert not c.holds and c.bound == 50.0 and c.slack == pytest.approx(c.value - 50.0)
+    assert re.search(r"clearance \([\d.]+ against 50, short by [\d.]+\)", o.message)
+
+
+@pytest.mark.parametrize("kw, error, named", [
+    (dict(bounds={"colour": (0, 1)}), ValueError, "colour"),
+    (dict(bounds={"fl": (12.0, 9.8)}), ValueError, "fl"),
+    (dict(bounds={"fl": 3}), TypeError, "fl"),
+    (dict(mass_kp=0.0), ValueError, "mass_kp"),
+    (dict(min_strain_margin=-1.0), ValueError, "min_strain_margin"),
+    (dict(objective="beauty"), ValueError, "objective"),
+    (dict(progress=3), TypeError, "progress"),
+])
+def test_optimize_refusals(vertical, kw, error, named):
+    with pytest.raises(error, match=named):
+        quelvint.optimize(vertical, **{**dict(mass_kp=1.0, period_s=20.0, **LEGACY), **kw})
+
+
+def test_the_hinge_clearance_is_the_least_distance_of_the_bending_lines_from_the_hinge(built):
+    e = quelvint.evaluate(built)
+    c = quelvint.hinge_clearance(built, e, **LEGACY)
+    # Independently: the least distance from the origin to the segments of
+    # the evaluation's lines at +0.02, 0 and -0.02 rad.
+    least = math.inf
+    for i in (0, 2, 4):
+        line = quelvint.bending_line(built, e, i)
+        p = np.stack([line.x, line.y], axis=1)
+        a, b = p[:-1], p[1:]
+        t = np.clip(-(a * (b - a)).sum(1) / ((b - a) ** 2).sum(1), 0.0, 1.0)
+        least = min(least, float(np.hypot(*(a + t[:, None] * (b - a)).T).min()))
+    assert c.found and float(c) == pytest.approx(least, rel=1e-12)
+    assert math.hypot(*c.nearest) == pytest.approx(least, rel=1e-12)
+
+
+def test_the_build_sheet_is_an_a4_svg_page_of_the_design(built):
+    svg = quelvint.build_sheet(built, title="20 s vertical", **LEGACY)
+    assert svg.startswith("<?xml") and 'width="210mm" height="297mm"' in svg and "20 s vertical" in svg
+    with pytest.raises(ValueError, match="does not evaluate"):
+        quelvint.build_sheet(quelvint.Suspension(**UNREACHABLE), **LEGACY)
+    with pytest.raises(ValueError, match="screw_pitch_mm"):
+        quelvint.build_sheet(built, screw_pitch_mm=0.0, **LEGACY)
+
+
+def test_the_walk_through_of_the_python_document_runs():
+    text = (SOURCE / "docs" / "python.md").read_text()
+    block = re.search(r"<!-- walk-through -->\s*```python\n(.*?)```", text, re.S).group(1)
+    exec(compile(block, "docs/python.md", "exec"), {})
+
+
+FLEXURE = dict(material="beryllium_copper", width=1.0, length=0.4, thickness=0.002)
+
+
+@pytest.fixture(scope="module")
+def physical_design(vertical):
+    instrument = quelvint.Instrument(flexure=quelvint.CrossedFlexure(**FLEXURE))
+    return instrument, quelvint.design(vertical, 1.0, 20.0, min_strain_margin=1.0, unknown="section",
+                                       instrument=instrument)
+
+
+def test_the_workshop_names_default_to_the_physical_model_with_the_instrument_in_it(vertical, physical_design):
+    instrument, d = physical_design
+    assert d.outcome == "converged" and d.evaluation.model == "physical"
+    e = quelvint.evaluate(d.suspension, model="physical", instrument=instrument)
+    # The flexure is in the design: its stiffness is part of the period held.
+    assert e.physical.hinge_stiffness == pytest.approx(quelvint.CrossedFlexure(**FLEXURE).stiffness(), rel=1e-12)
+    assert e.period == pytest.approx(20.0, rel=1e-3) and e.mass == pytest.approx(1.0, rel=1e-9)
+    assert e.strain_margin >= 1.0 - 1e-9
+    legacy = quelvint.design(vertical, 1.0, 20.0, min_strain_margin=1.0, unknown="section", **LEGACY)
+    assert legacy.suspension != d.suspension
+    assert float(quelvint.hinge_clearance(d.suspension, e, instrument=instrument)) > 0.0
+
+
+def test_tune_on_the_physical_model_re_evaluated_reads_the_target(vertical, physical_design):
+    # A hinge with a stiffness is refused by the turned boom of the physical
+    # model, and the tune says so; the spring alone tunes.
+    instrument, d = physical_design
+    with pytest.raises(ValueError, match="hinge"):
+        quelvint.tune(d.suspension, measured_period=19.0, instrument=instrument)
+    built = quelvint.design(vertical, 1.0, 20.0, min_strain_margin=1.0, unknown="section").suspension
+    t = quelvint.tune(built, measured_period=19.0, target_period=20.0, knob="ax")
+    assert t.outcome == "tuned"
+    assert quelvint.evaluate(t.as_built, model="physical").period == pytest.approx(19.0, rel=1e-4)
+    assert quelvint.evaluate(t.suspension, model="physical").period == pytest.approx(20.0, rel=1e-4)
