@@ -8,8 +8,8 @@
 #include "quelvint/workshop.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <set>
 #include <span>
@@ -72,8 +72,7 @@ ModelChoice read_model(Members& m) {
     ModelChoice c;
     const std::string model = m.optional_text("model").value_or("legacy");
     const std::optional<Model> known = model_from_string(model);
-    if (!known)
-        throw BadRequest("\"model\" must be \"legacy\" or \"physical\", not \"" + model + "\"", "model");
+    if (!known) throw BadRequest("\"model\" must be \"legacy\" or \"physical\", not \"" + model + "\"", "model");
     c.physical = *known == Model::physical;
     if (m.has("instrument")) {
         const json& in = m.object("instrument");
@@ -206,18 +205,18 @@ json evaluate_physical(const Suspension& s, const physical::Instrument& in, doub
         const physical::TemperatureWindow w =
             physical::temperature_window(s, physical::thermal(*spring, *frame), temperature_travel_cm, in);
         const bool ok = w.status == physical::Status::converged;
-        j["temperature"] = {{"status", physical::to_string(w.status)},
-                            {"spring_material", spring->name},
-                            {"frame_material", frame->name},
-                            {"travel_mm", temperature_travel_cm * 10.0},
-                            {"drift_mm_per_K", ok ? number_or_null(w.drift_per_kelvin * 10.0) : json(nullptr)},
-                            {"modulus_drift_mm_per_K",
-                             ok ? number_or_null(w.modulus_drift_per_kelvin * 10.0) : json(nullptr)},
-                            {"period_per_kelvin", ok ? number_or_null(w.period_per_kelvin) : json(nullptr)},
-                            {"low", ok ? json(w.low) : json(nullptr)},
-                            {"high", ok ? json(w.high) : json(nullptr)},
-                            {"low_limit", w.low_limit},
-                            {"high_limit", w.high_limit}};
+        j["temperature"] = {
+            {"status", physical::to_string(w.status)},
+            {"spring_material", spring->name},
+            {"frame_material", frame->name},
+            {"travel_mm", temperature_travel_cm * 10.0},
+            {"drift_mm_per_K", ok ? number_or_null(w.drift_per_kelvin * 10.0) : json(nullptr)},
+            {"modulus_drift_mm_per_K", ok ? number_or_null(w.modulus_drift_per_kelvin * 10.0) : json(nullptr)},
+            {"period_per_kelvin", ok ? number_or_null(w.period_per_kelvin) : json(nullptr)},
+            {"low", ok ? json(w.low) : json(nullptr)},
+            {"high", ok ? json(w.high) : json(nullptr)},
+            {"low_limit", w.low_limit},
+            {"high_limit", w.high_limit}};
     }
     if (svg) j["svg"] = physical_picture(s, legacy, in, r);
     return j;
@@ -234,9 +233,10 @@ json do_evaluate(Members& m, const Limits&) {
         throw BadRequest("the drift of the physical model needs both \"spring_material\" and \"frame_material\"",
                          spring == nullptr ? "spring_material" : "frame_material");
     if (spring != nullptr && !model.physical)
-        throw BadRequest("\"spring_material\" and \"frame_material\" are the physical model's drift: give "
-                         "\"model\": \"physical\" with them (the legacy drift takes \"alpha\")",
-                         "spring_material");
+        throw BadRequest(
+            "\"spring_material\" and \"frame_material\" are the physical model's drift: give "
+            "\"model\": \"physical\" with them (the legacy drift takes \"alpha\")",
+            "spring_material");
     m.finish();
     if (model.physical) return evaluate_physical(s, model.instrument, alpha, svg, spring, frame);
     const Evaluation e = evaluate(s);
@@ -486,12 +486,11 @@ json do_toml_read(Members& m, const Limits&) {
     };
     for (const SuspensionParameter& p : suspension_parameters)
         if (p.required() && !given(p.name))
-            throw BadRequest("TOML line " + std::to_string(d.line) + ": design '" + d.name + "' gives no " +
-                                 std::string(p.name) +
-                                 (d.shape == Shape::circular_arc ? " (its circular arc computes it)"
-                                                                 : " (its sweep sets it)") +
-                                 ": the page takes a design with every field of its suspension given",
-                             "text");
+            throw BadRequest(
+                "TOML line " + std::to_string(d.line) + ": design '" + d.name + "' gives no " + std::string(p.name) +
+                    (d.shape == Shape::circular_arc ? " (its circular arc computes it)" : " (its sweep sets it)") +
+                    ": the page takes a design with every field of its suspension given",
+                "text");
     json j{{"suspension", to_json(d.s)}, {"alpha", d.alpha}};
     // What the page has its own controls for, or cannot hold.
     std::vector<std::string> ignored;
@@ -579,8 +578,7 @@ json do_tune(Members& m, const Limits&) {
     const Suspension s = read_suspension(m.object("suspension"));
     workshop::TuneRequest request;
     request.measured_period = m.number("measured_period");
-    if (!(request.measured_period > 0.0))
-        throw BadRequest("\"measured_period\" must be above 0 s", "measured_period");
+    if (!(request.measured_period > 0.0)) throw BadRequest("\"measured_period\" must be above 0 s", "measured_period");
     request.target_period = m.optional_number("target_period");
     if (request.target_period && !(*request.target_period > 0.0))
         throw BadRequest("\"target_period\" must be above 0 s", "target_period");
@@ -588,7 +586,8 @@ json do_tune(Members& m, const Limits&) {
     const std::optional<workshop::Knob> k = workshop::knob_from(knob);
     if (!k) {
         std::string names;
-        for (const workshop::Knob x : workshop::knobs) names += (names.empty() ? "" : ", ") + std::string(workshop::to_string(x));
+        for (const workshop::Knob x : workshop::knobs)
+            names += (names.empty() ? "" : ", ") + std::string(workshop::to_string(x));
         throw BadRequest("\"knob\" must be one of " + names + ", not \"" + knob + "\"", "knob");
     }
     request.knob = *k;
@@ -760,8 +759,9 @@ Reply handle(std::string_view path, std::string_view body, const Limits& limits)
         Members m(request, "the request");
         if (endpoint->models == Models::legacy && request.is_object() && request.contains("model") &&
             request["model"] == "physical")
-            throw BadRequest(std::string(path) + " answers on the legacy model alone in this build: give \"model\": "
-                                                 "\"legacy\" (the physical model is served by " +
+            throw BadRequest(std::string(path) +
+                                 " answers on the legacy model alone in this build: give \"model\": "
+                                 "\"legacy\" (the physical model is served by " +
                                  physical_endpoints().dump() + ")",
                              "model");
         return {200, endpoint->run(m, limits).dump(-1, ' ', false, json::error_handler_t::replace), {}};

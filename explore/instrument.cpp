@@ -35,11 +35,16 @@ json instrument_default(const InstrumentField& f) {
     physical::Instrument in = library_default;
     physical::CrossedFlexure fl = flexure_default;
     switch (f.kind) {
-    case InstrumentKind::number: return *number_of(in, fl, f.name);
-    case InstrumentKind::choice: return "point";
-    case InstrumentKind::flag: return in.plate;
-    case InstrumentKind::count: return fl.strips;
-    case InstrumentKind::material: return nullptr;
+        case InstrumentKind::number:
+            return *number_of(in, fl, f.name);
+        case InstrumentKind::choice:
+            return "point";
+        case InstrumentKind::flag:
+            return in.plate;
+        case InstrumentKind::count:
+            return fl.strips;
+        case InstrumentKind::material:
+            return nullptr;
     }
     return nullptr;
 }
@@ -56,37 +61,44 @@ physical::Instrument read_instrument(const json& object) {
             if (!m.has(f.name)) continue;
             if (f.name.starts_with("flexure_")) flexure = true;
             switch (f.kind) {
-            case InstrumentKind::number: {
-                const double v = m.number(f.name);
-                if (f.non_negative && v < 0.0)
-                    throw BadRequest("instrument: \"" + std::string(f.name) + "\" must not be below 0");
-                *number_of(in, fl, f.name) = v;
-                break;
-            }
-            case InstrumentKind::choice: {
-                const std::string v = m.text(f.name);
-                if (v == "point") in.mass_shape = physical::MassShape::point;
-                else if (v == "cylinder") in.mass_shape = physical::MassShape::cylinder;
-                else if (v == "sphere") in.mass_shape = physical::MassShape::sphere;
-                else
-                    throw BadRequest("instrument: \"" + std::string(f.name) + "\" must be one of " +
-                                     std::string(f.choices) + ", not \"" + v + "\"");
-                break;
-            }
-            case InstrumentKind::flag: in.plate = *m.optional_flag(f.name); break;
-            case InstrumentKind::count: fl.strips = m.integer(f.name, 2, 1, 16); break;
-            case InstrumentKind::material: {
-                const std::string v = m.text(f.name);
-                const physical::Material* found = nullptr;
-                try {
-                    found = &physical::material(v);
-                } catch (const std::invalid_argument& e) {
-                    throw BadRequest("instrument: \"" + std::string(f.name) + "\": " + e.what());
+                case InstrumentKind::number: {
+                    const double v = m.number(f.name);
+                    if (f.non_negative && v < 0.0)
+                        throw BadRequest("instrument: \"" + std::string(f.name) + "\" must not be below 0");
+                    *number_of(in, fl, f.name) = v;
+                    break;
                 }
-                fl.modulus = found->modulus;
-                fl.poisson = found->poisson;
-                break;
-            }
+                case InstrumentKind::choice: {
+                    const std::string v = m.text(f.name);
+                    if (v == "point")
+                        in.mass_shape = physical::MassShape::point;
+                    else if (v == "cylinder")
+                        in.mass_shape = physical::MassShape::cylinder;
+                    else if (v == "sphere")
+                        in.mass_shape = physical::MassShape::sphere;
+                    else
+                        throw BadRequest("instrument: \"" + std::string(f.name) + "\" must be one of " +
+                                         std::string(f.choices) + ", not \"" + v + "\"");
+                    break;
+                }
+                case InstrumentKind::flag:
+                    in.plate = *m.optional_flag(f.name);
+                    break;
+                case InstrumentKind::count:
+                    fl.strips = m.integer(f.name, 2, 1, 16);
+                    break;
+                case InstrumentKind::material: {
+                    const std::string v = m.text(f.name);
+                    const physical::Material* found = nullptr;
+                    try {
+                        found = &physical::material(v);
+                    } catch (const std::invalid_argument& e) {
+                        throw BadRequest("instrument: \"" + std::string(f.name) + "\": " + e.what());
+                    }
+                    fl.modulus = found->modulus;
+                    fl.poisson = found->poisson;
+                    break;
+                }
             }
         }
         at = {};
@@ -107,11 +119,12 @@ physical::Instrument read_instrument(const json& object) {
             !(in.mass_shape == physical::MassShape::sphere && in.mass_density > 0.0)) {
             at = "mass_diameter";
             throw BadRequest(std::string("instrument: a ") + (in.mass_shape == physical::MassShape::sphere
-                                                                   ? "sphere needs \"mass_diameter\" or \"mass_density\""
-                                                                   : "cylinder needs \"mass_diameter\""));
+                                                                  ? "sphere needs \"mass_diameter\" or \"mass_density\""
+                                                                  : "cylinder needs \"mass_diameter\""));
         }
         if (flexure) {
-            for (const std::string_view need : {"flexure_material", "flexure_width", "flexure_length", "flexure_thickness"}) {
+            for (const std::string_view need :
+                 {"flexure_material", "flexure_width", "flexure_length", "flexure_thickness"}) {
                 at = need;
                 if (!object.contains(need))
                     throw BadRequest("instrument: a crossed flexure needs \"" + std::string(need) +
@@ -132,25 +145,37 @@ physical::Instrument read_instrument(const json& object) {
 json instrument_table() {
     json fields = json::array();
     for (const InstrumentField& f : instrument_fields) {
-        json j{{"name", f.name}, {"unit", f.unit}, {"group", f.group}, {"meaning", f.meaning},
-               {"default", instrument_default(f)}, {"non_negative", f.non_negative}};
+        json j{{"name", f.name},
+               {"unit", f.unit},
+               {"group", f.group},
+               {"meaning", f.meaning},
+               {"default", instrument_default(f)},
+               {"non_negative", f.non_negative}};
         switch (f.kind) {
-        case InstrumentKind::number: j["kind"] = "number"; break;
-        case InstrumentKind::choice: {
-            j["kind"] = "choice";
-            json c = json::array();
-            std::string_view rest = f.choices;
-            while (!rest.empty()) {
-                const std::size_t sp = rest.find(' ');
-                c.push_back(std::string(rest.substr(0, sp)));
-                rest = sp == std::string_view::npos ? std::string_view{} : rest.substr(sp + 1);
+            case InstrumentKind::number:
+                j["kind"] = "number";
+                break;
+            case InstrumentKind::choice: {
+                j["kind"] = "choice";
+                json c = json::array();
+                std::string_view rest = f.choices;
+                while (!rest.empty()) {
+                    const std::size_t sp = rest.find(' ');
+                    c.push_back(std::string(rest.substr(0, sp)));
+                    rest = sp == std::string_view::npos ? std::string_view{} : rest.substr(sp + 1);
+                }
+                j["choices"] = c;
+                break;
             }
-            j["choices"] = c;
-            break;
-        }
-        case InstrumentKind::flag: j["kind"] = "flag"; break;
-        case InstrumentKind::count: j["kind"] = "count"; break;
-        case InstrumentKind::material: j["kind"] = "material"; break;
+            case InstrumentKind::flag:
+                j["kind"] = "flag";
+                break;
+            case InstrumentKind::count:
+                j["kind"] = "count";
+                break;
+            case InstrumentKind::material:
+                j["kind"] = "material";
+                break;
         }
         fields.push_back(j);
     }

@@ -25,8 +25,8 @@ enum class InstrumentKind {
 
 struct InstrumentField {
     std::string_view name;
-    std::string_view unit;     // "" for a choice, a flag or a material
-    std::string_view group;    // hinge, mass, boom, spring, site
+    std::string_view unit;   // "" for a choice, a flag or a material
+    std::string_view group;  // hinge, mass, boom, spring, site
     std::string_view meaning;
     InstrumentKind kind = InstrumentKind::number;
     std::string_view choices;  // for a choice
@@ -56,7 +56,8 @@ inline constexpr InstrumentField instrument_fields[] = {
                 "point cylinder sphere"),
     number_field("mass_diameter", "cm", "mass", "diameter of the cylinder or the sphere"),
     number_field("mass_density", "g/cm^3", "mass", "density of a sphere given without a diameter"),
-    number_field("mass_inertia", "kg*cm^2", "mass", "moment of inertia of the mass about its centre, beside its shape's"),
+    number_field("mass_inertia", "kg*cm^2", "mass",
+                 "moment of inertia of the mass about its centre, beside its shape's"),
     number_field("boom_mass", "g", "boom", "the boom's own weight"),
     number_field("boom_cg_x", "cm", "boom", "the boom's centre of gravity, from the hinge along the boom", false),
     number_field("boom_cg_y", "cm", "boom", "the boom's centre of gravity, 90 degrees counter-clockwise from the boom",

@@ -10,12 +10,18 @@ namespace {
 // (it may be megabytes, or nested thousands deep).
 std::string kind_of(const json& v) {
     switch (v.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::object: return "an object";
-    case json::value_t::array: return "an array";
-    case json::value_t::string: return "a string";
-    case json::value_t::boolean: return v.get<bool>() ? "true" : "false";
-    default: return "a number";
+        case json::value_t::null:
+            return "null";
+        case json::value_t::object:
+            return "an object";
+        case json::value_t::array:
+            return "an array";
+        case json::value_t::string:
+            return "a string";
+        case json::value_t::boolean:
+            return v.get<bool>() ? "true" : "false";
+        default:
+            return "a number";
     }
 }
 

@@ -86,7 +86,6 @@ const Asset* find_asset(const std::string& path) {
     return nullptr;
 }
 
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -110,13 +109,20 @@ thread_local Exchange* current = nullptr;
 
 const char* reason(int status) {
     switch (status) {
-    case 400: return "Bad Request";
-    case 408: return "Request Timeout";
-    case 411: return "Length Required";
-    case 415: return "Unsupported Media Type";
-    case 431: return "Request Header Fields Too Large";
-    case 503: return "Service Unavailable";
-    default: return "Error";
+        case 400:
+            return "Bad Request";
+        case 408:
+            return "Request Timeout";
+        case 411:
+            return "Length Required";
+        case 415:
+            return "Unsupported Media Type";
+        case 431:
+            return "Request Header Fields Too Large";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return "Error";
     }
 }
 
@@ -186,7 +192,8 @@ Framing frame(std::string_view head, const ServerLimits& bounds, const Limits& l
         const std::string_view h = head.substr(pos, end - pos);
         pos = end + 2;
         if (++lines > bounds.max_header_lines)
-            return refuse(431, "the request has more than " + std::to_string(bounds.max_header_lines) + " header lines");
+            return refuse(431,
+                          "the request has more than " + std::to_string(bounds.max_header_lines) + " header lines");
         const std::size_t colon = h.find(':');
         if (colon == std::string_view::npos || colon == 0 || h.substr(0, colon).find_first_of(" \t") != h.npos)
             return refuse(400, "header line " + std::to_string(lines) + " is not \"Name: value\"");
@@ -214,14 +221,13 @@ Framing frame(std::string_view head, const ServerLimits& bounds, const Limits& l
     if (transfer_encoding)
         return refuse(411, "a request body is taken with a Content-Length only, not in chunks (Transfer-Encoding)");
     // The methods whose body the library reads; any other has none.
-    const bool has_body = method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE" ||
-                          method == "PRI";
+    const bool has_body =
+        method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE" || method == "PRI";
     if (has_body && lengths == 0) return refuse(411, "a " + method + " request must give its body's Content-Length");
     // A body the library would leave unread: on the page's methods it is
     // refused here; any other method is refused 405 before the routes, which
     // ends the connection with its body.
-    if ((method == "GET" || method == "HEAD") && f.body > 0)
-        return refuse(400, "a " + method + " request has no body");
+    if ((method == "GET" || method == "HEAD") && f.body > 0) return refuse(400, "a " + method + " request has no body");
     return f;
 }
 
@@ -330,9 +336,9 @@ struct Server::State {
 
     std::mutex m;  // guards what follows
     std::condition_variable ready[2];
-    std::deque<std::unique_ptr<Connection>> queue[2];  // complete requests: [0] quick, [1] long
-    std::vector<std::unique_ptr<Connection>> returned;   // answered, kept alive: back to the watcher
-    std::set<int> at_work;                                // sockets a worker is answering on
+    std::deque<std::unique_ptr<Connection>> queue[2];   // complete requests: [0] quick, [1] long
+    std::vector<std::unique_ptr<Connection>> returned;  // answered, kept alive: back to the watcher
+    std::set<int> at_work;                              // sockets a worker is answering on
 
     std::jthread thread;                // serve() when start() runs it
     std::vector<std::jthread> workers;  // last, so joined first
@@ -443,7 +449,8 @@ Server::Server(Limits limits, ServerLimits bounds) : state_(std::make_unique<Sta
         const bool api = req.path.rfind("/api/", 0) == 0;
         if (api && req.method != "POST") {
             res.set_header("Allow", "POST");
-            return refuse(405, "the API takes POST requests with a JSON body (see docs/api-http.md), not " + req.method);
+            return refuse(405,
+                          "the API takes POST requests with a JSON body (see docs/api-http.md), not " + req.method);
         }
         if (!api && req.method != "GET" && req.method != "HEAD") {
             res.set_header("Allow", "GET, HEAD");
@@ -468,19 +475,23 @@ Server::Server(Limits limits, ServerLimits bounds) : state_(std::make_unique<Sta
         res.set_header("X-Content-Type-Options", "nosniff");
         res.set_header("Cache-Control", "no-cache");
     });
-    http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& req, httplib::Response& res) {
-        // The library reads a form's body for its fields, up to 8 KiB.
-        if (res.status == 413 && req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0) {
-            send(res, error_reply(400, "a body sent as a form (application/x-www-form-urlencoded) is taken up to 8192 "
-                                       "bytes only: send it as application/json"));
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        if (res.body.empty()) {
-            send(res, error_reply(res.status, "HTTP " + std::to_string(res.status) + ": the request could not be read"));
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
-    }));
+    http.set_error_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request& req, httplib::Response& res) {
+            // The library reads a form's body for its fields, up to 8 KiB.
+            if (res.status == 413 &&
+                req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0) {
+                send(res, error_reply(400,
+                                      "a body sent as a form (application/x-www-form-urlencoded) is taken up to 8192 "
+                                      "bytes only: send it as application/json"));
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            if (res.body.empty()) {
+                send(res,
+                     error_reply(res.status, "HTTP " + std::to_string(res.status) + ": the request could not be read"));
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            return httplib::Server::HandlerResponse::Unhandled;
+        }));
     http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
         std::string what = "unknown error";
         try {
@@ -559,8 +570,9 @@ bool Server::serve() {
         const std::size_t end = c.in.find("\r\n\r\n");
         if (end == std::string::npos || end + 4 > b.max_header) {
             if (c.in.size() > b.max_header || end != std::string::npos)
-                refuse(c, 431, "the request's line and headers are over the limit of " +
-                                   std::to_string(b.max_header) + " bytes");
+                refuse(
+                    c, 431,
+                    "the request's line and headers are over the limit of " + std::to_string(b.max_header) + " bytes");
             return;
         }
         const Framing f = frame(std::string_view(c.in).substr(0, end + 4), b, st.limits);
@@ -608,14 +620,13 @@ bool Server::serve() {
         auto next = now + std::chrono::seconds(1);
         for (const auto& [fd, c] : conns) {
             polled.push_back({fd, POLLIN, 0});
-            const auto until = c->since + (c->closing ? std::chrono::milliseconds(1000)
+            const auto until = c->since + (c->closing      ? std::chrono::milliseconds(1000)
                                            : c->in.empty() ? b.idle
                                                            : b.request);
             next = std::min(next, until);
         }
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() + 1;
-        if (::poll(polled.data(), polled.size(), static_cast<int>(std::max<long long>(0, wait))) < 0 &&
-            errno != EINTR)
+        if (::poll(polled.data(), polled.size(), static_cast<int>(std::max<long long>(0, wait))) < 0 && errno != EINTR)
             break;
         if (polled[0].revents & POLLIN) {
             char buf[64];
@@ -679,8 +690,9 @@ bool Server::serve() {
                            : c->in.empty() && late - c->since > b.idle)
                 over.push_back(fd);
             else if (!c->closing && !c->in.empty() && late - c->since > b.request)
-                refuse(*c, 408, "the request did not arrive whole within " + std::to_string(b.request.count()) +
-                                    " ms of its first byte");
+                refuse(*c, 408,
+                       "the request did not arrive whole within " + std::to_string(b.request.count()) +
+                           " ms of its first byte");
         }
         for (int fd : over) drop(fd);
     }

@@ -23,16 +23,16 @@ enum class BindOutcome {
 // with a status and a message and its connection closed; nothing is
 // buffered beyond the bounds.
 struct ServerLimits {
-    unsigned workers = 8;         // threads for the page and the quick requests (evaluate, leaf, toml)
-    unsigned search_workers = 3;  // threads for sweeps, searches, designs and the other long requests
-    std::size_t queue = 32;       // complete requests waiting for a thread, of each kind; one more: 503
-    std::size_t max_connections = 512;          // open at once; one more is answered 503 and closed
-    std::size_t max_header = 32 * 1024;         // bytes of the request line and headers (431)
-    std::size_t max_header_lines = 100;         // lines of headers (431)
-    std::chrono::milliseconds idle{5000};       // a connection with no request under way is closed
-    std::chrono::milliseconds request{10000};   // from a request's first byte to its last (408)
-    std::chrono::milliseconds reply{10000};     // to write a reply to a client that reads it slowly
-    int keep_alive_max = 100;                   // requests on one connection
+    unsigned workers = 8;                      // threads for the page and the quick requests (evaluate, leaf, toml)
+    unsigned search_workers = 3;               // threads for sweeps, searches, designs and the other long requests
+    std::size_t queue = 32;                    // complete requests waiting for a thread, of each kind; one more: 503
+    std::size_t max_connections = 512;         // open at once; one more is answered 503 and closed
+    std::size_t max_header = 32 * 1024;        // bytes of the request line and headers (431)
+    std::size_t max_header_lines = 100;        // lines of headers (431)
+    std::chrono::milliseconds idle{5000};      // a connection with no request under way is closed
+    std::chrono::milliseconds request{10000};  // from a request's first byte to its last (408)
+    std::chrono::milliseconds reply{10000};    // to write a reply to a client that reads it slowly
+    int keep_alive_max = 100;                  // requests on one connection
 };
 
 class Server {
@@ -68,7 +68,7 @@ struct Asset {
     const unsigned char* data;
     unsigned long size;
 };
-const Asset* page_assets();   // ends with an entry whose path is nullptr
+const Asset* page_assets();  // ends with an entry whose path is nullptr
 const Asset* find_asset(const std::string& path);
 
 }  // namespace quelvint::explore

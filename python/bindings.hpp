@@ -3,8 +3,8 @@
 // objects, and the registration of each part of the module.
 #pragma once
 
-#include "quelvint/quelvint.hpp"
 #include "quelvint/physical.hpp"
+#include "quelvint/quelvint.hpp"
 #include "quelvint/workshop.hpp"
 
 #include <pybind11/pybind11.h>
@@ -83,9 +83,8 @@ ModelOptions model_options(const py::object& model, const py::object& instrument
 // The workshop's table of calls for that model.
 workshop::Model workshop_model(const ModelOptions& m);
 // workshop::design() for design(..., min_strain_margin=...); ValueError for a bad request.
-workshop::StrainDesign strain_design(const Suspension& start, double mass_kp, double period_s,
-                                     double min_strain_margin, const std::string& unknown, int budget,
-                                     bool mend_length, const ModelOptions& m);
+workshop::StrainDesign strain_design(const Suspension& start, double mass_kp, double period_s, double min_strain_margin,
+                                     const std::string& unknown, int budget, bool mend_length, const ModelOptions& m);
 
 void register_suspension(py::module_& m);
 void register_physical(py::module_& m);

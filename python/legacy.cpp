@@ -2,8 +2,8 @@
 // suspension to and from the fixed columns of a leaf.in line.
 #include "python/bindings.hpp"
 
-#include "driver/run.hpp"
 #include "driver/line_records.hpp"
+#include "driver/run.hpp"
 
 #include <sstream>
 #include <string>

@@ -55,11 +55,13 @@ py::object bending_line_of(const std::vector<Point>& pts) {
 const std::string& sensitivities_doc() {
     static const std::string doc = [] {
         std::string names;
-        for (const SuspensionParameter* p : sensitivity_parameters) names += (names.empty() ? "" : " ") + std::string(p->name);
+        for (const SuspensionParameter* p : sensitivity_parameters)
+            names += (names.empty() ? "" : " ") + std::string(p->name);
         return "Central differences of fr2, the period and the balanced weight about s\nfor " + names +
                ", and the building tolerance of\neach: the change within which the period stays within 10 %.  "
                "step_scale\nmultiplies every step, to check that a derivative does not depend on it.\n\n"
-               "model \"legacy\" (the default) or \"physical\"; instrument= a quelvint.Instrument for the physical model.";
+               "model \"legacy\" (the default) or \"physical\"; instrument= a quelvint.Instrument for the physical "
+               "model.";
     }();
     return doc;
 }
@@ -94,12 +96,14 @@ A solve that fails is an Evaluation with status "solve_failed".)");
 
     m.def(
         "astatic_search",
-        [](const Suspension& start, int budget, const std::string& shape, const py::object& model, const py::object& instrument) {
+        [](const Suspension& start, int budget, const std::string& shape, const py::object& model,
+           const py::object& instrument) {
             SearchOptions o{budget_of(budget), shape_of(shape), model_options(model, instrument, Model::legacy)};
             py::gil_scoped_release nogil;
             return o.model.model == Model::legacy ? astatic_search(start, o.budget, o.shape) : astatic_search(start, o);
         },
-        arg("start"), arg("budget") = search_budget, arg("shape") = "given", py::kw_only(), arg("model") = py::none(), arg("instrument") = py::none(),
+        arg("start"), arg("budget") = search_budget, arg("shape") = "given", py::kw_only(), arg("model") = py::none(),
+        arg("instrument") = py::none(),
         R"(The astatic search: a damped Newton search of the first clamp (xu, yu)
 for fr2 = 0 and nlin1 = 0, at most `budget` passes (it always makes one).
 shape "circular_arc" makes the spring the arc of circular_arc() first.
@@ -109,14 +113,16 @@ for the physical model.)");
 
     m.def(
         "period_search",
-        [](const Suspension& start, double period_s, int budget, const std::string& shape, const py::object& model, const py::object& instrument) {
+        [](const Suspension& start, double period_s, int budget, const std::string& shape, const py::object& model,
+           const py::object& instrument) {
             period_of(period_s);
             SearchOptions o{budget_of(budget), shape_of(shape), model_options(model, instrument, Model::legacy)};
             py::gil_scoped_release nogil;
             return o.model.model == Model::legacy ? period_search(start, period_s, o.budget, o.shape)
                                                   : period_search(start, period_s, o);
         },
-        arg("start"), arg("period_s"), arg("budget") = search_budget, arg("shape") = "given", py::kw_only(), arg("model") = py::none(), arg("instrument") = py::none(),
+        arg("start"), arg("period_s"), arg("budget") = search_budget, arg("shape") = "given", py::kw_only(),
+        arg("model") = py::none(), arg("instrument") = py::none(),
         R"(The astatic search's scheme driving fr2 to 1/period_s^2 and nlin1 to 0.
 period_s = inf is the astatic search.  A target it cannot reach is stop
 "unreachable", not an exception.
@@ -167,9 +173,9 @@ thickness_search().)");
 
     m.def(
         "design",
-        [](const Suspension& start, double mass_kp, double period_s, int budget, std::optional<double> min_strain_margin,
-           const std::string& unknown, bool mend_length, const py::object& model,
-           const py::object& instrument) -> py::object {
+        [](const Suspension& start, double mass_kp, double period_s, int budget,
+           std::optional<double> min_strain_margin, const std::string& unknown, bool mend_length,
+           const py::object& model, const py::object& instrument) -> py::object {
             mass_of(mass_kp);
             period_of(period_s);
             budget_of(budget);
@@ -203,7 +209,8 @@ hold the margin (mend_length: search a spring length too).  Its model is
 
     m.def(
         "sensitivities",
-        [](const Suspension& s, std::optional<double> step_scale, const py::object& model, const py::object& instrument) {
+        [](const Suspension& s, std::optional<double> step_scale, const py::object& model,
+           const py::object& instrument) {
             if (step_scale) {
                 finite(*step_scale, "step_scale");
                 if (!(*step_scale > 0.0)) throw py::value_error("step_scale must be above zero");
@@ -213,8 +220,8 @@ hold the margin (mend_length: search a spring length too).  Its model is
             if (mo.model != Model::legacy) return sensitivities(s, step_scale.value_or(1.0), 0, mo);
             return step_scale ? sensitivities(s, *step_scale) : sensitivities(s);
         },
-        arg("s"), arg("step_scale") = py::none(), py::kw_only(), arg("model") = py::none(), arg("instrument") = py::none(),
-        sensitivities_doc().c_str());
+        arg("s"), arg("step_scale") = py::none(), py::kw_only(), arg("model") = py::none(),
+        arg("instrument") = py::none(), sensitivities_doc().c_str());
 
     m.def(
         "travel",
@@ -237,7 +244,8 @@ hold the margin (mend_length: search a spring length too).  Its model is
             if (mo.model != Model::legacy) return travel(s, max_angle, points, 1, cancelled, mo);
             return travel(s, max_angle, points, 1, cancelled);
         },
-        arg("s"), arg("max_angle"), arg("points"), py::kw_only(), arg("model") = py::none(), arg("instrument") = py::none(),
+        arg("s"), arg("max_angle"), arg("points"), py::kw_only(), arg("model") = py::none(),
+        arg("instrument") = py::none(),
         "fr2, period and clamp load at `points` boom angles evenly across [-max_angle, +max_angle] (rad).  "
         "Ctrl-C stops it.  model \"legacy\" (the default) or \"physical\"; instrument= a quelvint.Instrument for "
         "the physical model.");
@@ -300,9 +308,9 @@ del _cls
     // constructor is the base's.  Each class gets a constructor of its own
     // that refuses, so that Python refuses the base's as unsafe; the module
     // makes its results without either.
-    for (const char* name : {"ScaledLoad", "Evaluation", "SearchPass", "SearchResult", "DesignStep", "DesignResult",
-                             "Sensitivity", "Sensitivities", "TravelPoint", "ThicknessResult", "PeriodMismatch",
-                             "RunOutput"}) {
+    for (const char* name :
+         {"ScaledLoad", "Evaluation", "SearchPass", "SearchResult", "DesignStep", "DesignResult", "Sensitivity",
+          "Sensitivities", "TravelPoint", "ThicknessResult", "PeriodMismatch", "RunOutput"}) {
         auto* type = reinterpret_cast<PyTypeObject*>(m.attr(name).ptr());
         type->tp_new = [](PyTypeObject* t, PyObject*, PyObject*) -> PyObject* {
             PyErr_Format(PyExc_TypeError, "%s is made by the module's functions only, not directly", t->tp_name);

@@ -20,8 +20,8 @@ template <class Owner, std::size_t N>
 std::string doc_rows(const std::array<InstrumentParameter<Owner>, N>& table, const Owner& defaults) {
     std::string doc;
     for (const auto& p : table) {
-        doc += "  " + std::string(p.row.name) + ": " + std::string(p.row.description) + ", " +
-               std::string(p.row.unit) + " (default " + repr_of(p.row.ref(defaults));
+        doc += "  " + std::string(p.row.name) + ": " + std::string(p.row.description) + ", " + std::string(p.row.unit) +
+               " (default " + repr_of(p.row.ref(defaults));
         if (!p.rule().empty()) doc += "; " + std::string(p.rule());
         doc += ")\n";
     }
@@ -84,8 +84,7 @@ bool boolean(py::handle value, std::string_view name) {
 }
 
 physical::MassShape shape_of(py::handle value) {
-    if (!py::isinstance<py::str>(value))
-        throw py::type_error("mass_shape must be a str, not " + type_name(value));
+    if (!py::isinstance<py::str>(value)) throw py::type_error("mass_shape must be a str, not " + type_name(value));
     const std::string name = value.cast<std::string>();
     for (std::size_t i = 0; i < mass_shape_names.size(); ++i)
         if (mass_shape_names[i] == name) return static_cast<physical::MassShape>(i);
@@ -97,7 +96,8 @@ void check_flexure(const physical::CrossedFlexure& f) {
         if (!p.admits(p.row.ref(f)))
             throw py::value_error("CrossedFlexure(): " + std::string(p.row.name) + " must be given, " +
                                   std::string(p.rule()) + ", got " + repr_of(p.row.ref(f)));
-    if (f.strips < 1) throw py::value_error("CrossedFlexure(): strips must be 1 or more, got " + std::to_string(f.strips));
+    if (f.strips < 1)
+        throw py::value_error("CrossedFlexure(): strips must be 1 or more, got " + std::to_string(f.strips));
 }
 
 physical::CrossedFlexure make_flexure(physical::CrossedFlexure f, const py::args& args, const py::kwargs& kwargs,
@@ -145,9 +145,12 @@ physical::Instrument make_instrument(physical::Instrument in, const py::args& ar
         if (const auto* p = row_of(instrument_parameters, name)) {
             set_number(in, *p, value, where);
         } else if (name == "flexure") {
-            if (value.is_none()) in.flexure.reset();
-            else if (py::isinstance<physical::CrossedFlexure>(value)) in.flexure = value.cast<physical::CrossedFlexure>();
-            else throw py::type_error("flexure must be a quelvint.CrossedFlexure or None, not " + type_name(value));
+            if (value.is_none())
+                in.flexure.reset();
+            else if (py::isinstance<physical::CrossedFlexure>(value))
+                in.flexure = value.cast<physical::CrossedFlexure>();
+            else
+                throw py::type_error("flexure must be a quelvint.CrossedFlexure or None, not " + type_name(value));
         } else if (name == "mass_shape") {
             in.mass_shape = shape_of(value);
         } else if (name == "plate") {
@@ -170,10 +173,12 @@ std::string repr(const physical::Instrument& in) {
     const physical::Instrument d;
     std::string r;
     for (const auto& p : instrument_parameters)
-        if (p.row.ref(in) != p.row.ref(d)) r += (r.empty() ? "" : ", ") + std::string(p.row.name) + "=" + repr_of(p.row.ref(in));
+        if (p.row.ref(in) != p.row.ref(d))
+            r += (r.empty() ? "" : ", ") + std::string(p.row.name) + "=" + repr_of(p.row.ref(in));
     if (in.flexure) r += (r.empty() ? "" : ", ") + ("flexure=" + repr(*in.flexure));
     if (in.mass_shape != d.mass_shape)
-        r += (r.empty() ? "" : ", ") + ("mass_shape='" + std::string(mass_shape_names[static_cast<int>(in.mass_shape)]) + "'");
+        r += (r.empty() ? "" : ", ") +
+             ("mass_shape='" + std::string(mass_shape_names[static_cast<int>(in.mass_shape)]) + "'");
     if (in.plate) r += (r.empty() ? "" : ", ") + std::string("plate=True");
     return "Instrument(" + r + ")";
 }
@@ -225,16 +230,13 @@ py::dict as_dict(const PhysicalFigures& x) {
 void register_physical(py::module_& m) {
     py::class_<physical::CrossedFlexure> flexure(m, "CrossedFlexure", flexure_doc().c_str());
     flexure
-        .def(py::init([](const py::args& a, const py::kwargs& k) {
-                 return make_flexure({}, a, k, "CrossedFlexure()");
-             }))
+        .def(
+            py::init([](const py::args& a, const py::kwargs& k) { return make_flexure({}, a, k, "CrossedFlexure()"); }))
         .def_readonly("strips", &physical::CrossedFlexure::strips, std::string(flexure_strips.description).c_str())
         .def("stiffness", &physical::CrossedFlexure::stiffness, py::arg("plate") = false,
              "The unloaded stiffness, kp*cm/rad (with the plate modulus E/(1-nu^2) when plate is set).")
-        .def("replace",
-             [](const physical::CrossedFlexure& f, const py::args& a, const py::kwargs& k) {
-                 return make_flexure(f, a, k, "CrossedFlexure.replace()");
-             })
+        .def("replace", [](const physical::CrossedFlexure& f, const py::args& a,
+                           const py::kwargs& k) { return make_flexure(f, a, k, "CrossedFlexure.replace()"); })
         .def("__eq__", [](const physical::CrossedFlexure& a, const physical::CrossedFlexure& b) { return a == b; })
         .def("__hash__", [](const physical::CrossedFlexure& f) { return py::hash(py::str(repr(f))); })
         .def("__repr__", [](const physical::CrossedFlexure& f) { return repr(f); });
@@ -245,20 +247,17 @@ void register_physical(py::module_& m) {
 
     py::class_<physical::Instrument> instrument(m, "Instrument", instrument_doc().c_str());
     instrument
-        .def(py::init([](const py::args& a, const py::kwargs& k) {
-                 return make_instrument({}, a, k, "Instrument()");
-             }))
-        .def_readonly("flexure", &physical::Instrument::flexure,
-                      std::string(instrument_choices[0].description).c_str())
+        .def(py::init([](const py::args& a, const py::kwargs& k) { return make_instrument({}, a, k, "Instrument()"); }))
+        .def_readonly("flexure", &physical::Instrument::flexure, std::string(instrument_choices[0].description).c_str())
         .def_property_readonly(
             "mass_shape",
-            [](const physical::Instrument& in) { return std::string(mass_shape_names[static_cast<int>(in.mass_shape)]); },
+            [](const physical::Instrument& in) {
+                return std::string(mass_shape_names[static_cast<int>(in.mass_shape)]);
+            },
             std::string(instrument_choices[1].description).c_str())
         .def_readonly("plate", &physical::Instrument::plate, std::string(instrument_choices[2].description).c_str())
-        .def("replace",
-             [](const physical::Instrument& in, const py::args& a, const py::kwargs& k) {
-                 return make_instrument(in, a, k, "Instrument.replace()");
-             })
+        .def("replace", [](const physical::Instrument& in, const py::args& a,
+                           const py::kwargs& k) { return make_instrument(in, a, k, "Instrument.replace()"); })
         .def("__eq__", [](const physical::Instrument& a, const physical::Instrument& b) { return a == b; })
         .def("__hash__", [](const physical::Instrument& in) { return py::hash(py::str(repr(in))); })
         .def("__repr__", [](const physical::Instrument& in) { return repr(in); });
@@ -270,7 +269,8 @@ void register_physical(py::module_& m) {
     py::class_<physical::Material>(m, "Material",
                                    "A material of the table: modulus kp/cm^2, poisson, density g/cm^3, modulus_tc "
                                    "(1/E dE/dT, 1/K), expansion 1/K, strain_limit (0: not a spring material).")
-        .def_property_readonly("name", [](const physical::Material& x) { return std::string(x.name); }, "its name in the table")
+        .def_property_readonly(
+            "name", [](const physical::Material& x) { return std::string(x.name); }, "its name in the table")
         .def_readonly("modulus", &physical::Material::modulus, "Young's modulus at 20 C, kp/cm^2")
         .def_readonly("poisson", &physical::Material::poisson, "Poisson ratio")
         .def_readonly("density", &physical::Material::density, "g/cm^3")
@@ -318,9 +318,10 @@ void register_physical(py::module_& m) {
         "The spring made of the material `name`: (s with its modulus em, instrument with the material's Poisson ratio "
         "and strain limit, and with weigh_spring its density as spring_density).");
 
-    py::class_<PhysicalFigures> figures(m, "PhysicalFigures",
-                  "What the physical model finds besides the legacy figures (Evaluation.physical): the estimated "
-                  "errors, the stiffness and its parts, the inertia, the hinge load.");
+    py::class_<PhysicalFigures> figures(
+        m, "PhysicalFigures",
+        "What the physical model finds besides the legacy figures (Evaluation.physical): the estimated "
+        "errors, the stiffness and its parts, the inertia, the hinge load.");
     for (const Figure& f : physical_figures)
         figures.def_property_readonly(
             f.name, [member = f.member](const PhysicalFigures& x) { return x.*member; }, f.doc);

@@ -61,22 +61,28 @@ std::optional<double> drift(const Evaluation& e, double alpha) {
 // computed again from the stored ones.
 py::object to_python(const serial::Json& j) {
     switch (j.type()) {
-    case serial::Json::value_t::object: {
-        py::dict d;
-        for (const auto& [key, value] : j.items()) d[py::str(key)] = to_python(value);
-        return d;
-    }
-    case serial::Json::value_t::array: {
-        py::list l;
-        for (const serial::Json& value : j) l.append(to_python(value));
-        return l;
-    }
-    case serial::Json::value_t::number_float: return py::float_(j.get<double>());
-    case serial::Json::value_t::number_integer: return py::int_(j.get<long long>());
-    case serial::Json::value_t::number_unsigned: return py::int_(j.get<unsigned long long>());
-    case serial::Json::value_t::boolean: return py::bool_(j.get<bool>());
-    case serial::Json::value_t::string: return py::str(j.get<std::string>());
-    default: return py::none();
+        case serial::Json::value_t::object: {
+            py::dict d;
+            for (const auto& [key, value] : j.items()) d[py::str(key)] = to_python(value);
+            return d;
+        }
+        case serial::Json::value_t::array: {
+            py::list l;
+            for (const serial::Json& value : j) l.append(to_python(value));
+            return l;
+        }
+        case serial::Json::value_t::number_float:
+            return py::float_(j.get<double>());
+        case serial::Json::value_t::number_integer:
+            return py::int_(j.get<long long>());
+        case serial::Json::value_t::number_unsigned:
+            return py::int_(j.get<unsigned long long>());
+        case serial::Json::value_t::boolean:
+            return py::bool_(j.get<bool>());
+        case serial::Json::value_t::string:
+            return py::str(j.get<std::string>());
+        default:
+            return py::none();
     }
 }
 

@@ -21,7 +21,8 @@ namespace {
 std::string doc_of(const SuspensionParameter& p) {
     std::string doc = std::string(p.description) + ", " + std::string(p.unit);
     std::string rule = p.positive() ? "> 0" : "";
-    if (p.fallback) rule += (rule.empty() ? "" : "; ") + ("default " + py::repr(py::float_(*p.fallback)).cast<std::string>());
+    if (p.fallback)
+        rule += (rule.empty() ? "" : "; ") + ("default " + py::repr(py::float_(*p.fallback)).cast<std::string>());
     return rule.empty() ? doc : doc + " (" + rule + ")";
 }
 
@@ -166,21 +167,27 @@ void register_suspension(py::module_& m) {
         if (p.required()) {
             required += (required.empty() ? "" : ", ") + name;
         } else {
-            defaults += (defaults.empty() ? "" : ", ") + name + "=" + py::repr(py::float_(*p.fallback)).cast<std::string>();
+            defaults +=
+                (defaults.empty() ? "" : ", ") + name + "=" + py::repr(py::float_(*p.fallback)).cast<std::string>();
         }
         if (p.positive()) positive += (positive.empty() ? "" : ", ") + name;
     }
     const std::size_t last = positive.rfind(", ");
     if (last != std::string::npos) positive.replace(last, 2, " and ");
-    docs.push_back("One leaf-spring suspension: the fifteen values of a leaf.in line and the\n"
-                   "distance of the mass from the hinge, at full double precision.\n\n"
-                   "    Suspension(*, " + required + ",\n               " + defaults + ")\n\n"
-                   "Every field is a keyword without a default (a missing one is a TypeError\n"
-                   "naming it).  Lengths in cm, angles in degrees counter-clockwise from the x\n"
-                   "axis, forces in kp, moments in kp*cm, the modulus in kp/cm^2.  Values must\n"
-                   "be finite, and " + positive + " above zero (else ValueError\n"
-                   "naming the field).  A Suspension is immutable: replace() makes a changed\n"
-                   "copy.");
+    docs.push_back(
+        "One leaf-spring suspension: the fifteen values of a leaf.in line and the\n"
+        "distance of the mass from the hinge, at full double precision.\n\n"
+        "    Suspension(*, " +
+        required + ",\n               " + defaults +
+        ")\n\n"
+        "Every field is a keyword without a default (a missing one is a TypeError\n"
+        "naming it).  Lengths in cm, angles in degrees counter-clockwise from the x\n"
+        "axis, forces in kp, moments in kp*cm, the modulus in kp/cm^2.  Values must\n"
+        "be finite, and " +
+        positive +
+        " above zero (else ValueError\n"
+        "naming the field).  A Suspension is immutable: replace() makes a changed\n"
+        "copy.");
     py::class_<Suspension> cls(m, "Suspension", docs.back().c_str());
 
     cls.def(py::init(&make));

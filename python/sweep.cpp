@@ -55,9 +55,7 @@ const Column columns[] = {
     {"yfrc", [](const Evaluation& e) { return e.yfrc; }},
     {"torq", [](const Evaluation& e) { return e.torq; }},
     {"drift_per_kelvin",
-     [](const Evaluation& e) {
-         return e.drift_per_kelvin().value_or(std::numeric_limits<double>::quiet_NaN());
-     }},
+     [](const Evaluation& e) { return e.drift_per_kelvin().value_or(std::numeric_limits<double>::quiet_NaN()); }},
     {"failed_angle", [](const Evaluation& e) { return e.failed_angle; }},
 };
 constexpr std::size_t column_count = sizeof columns / sizeof columns[0];
@@ -83,8 +81,8 @@ unsigned jobs_of(py::handle value) {
 // calling thread takes it back after every few hundred points per thread, so
 // that a pending Ctrl-C stops the batch as KeyboardInterrupt and `progress`
 // (unless None) hears how far it got.
-std::vector<Evaluation> evaluate_released(std::span<const Suspension> batch, unsigned jobs,
-                                          const py::object& progress, const ModelOptions& model) {
+std::vector<Evaluation> evaluate_released(std::span<const Suspension> batch, unsigned jobs, const py::object& progress,
+                                          const ModelOptions& model) {
     const unsigned threads = jobs != 0 ? jobs : std::max(1u, std::thread::hardware_concurrency());
     const std::size_t step = static_cast<std::size_t>(threads) * 256;
     std::size_t next_look = step;
@@ -262,7 +260,8 @@ py::dict sweep(const Suspension& base, const py::kwargs& kwargs) {
             grid_data[a][k] = v;
         }
     }
-    const std::vector<Evaluation> evaluations = evaluate_released(batch, jobs, progress, model_options(model, instrument, Model::legacy));
+    const std::vector<Evaluation> evaluations =
+        evaluate_released(batch, jobs, progress, model_options(model, instrument, Model::legacy));
     for (std::size_t k = 0; k < total; ++k) {
         const Evaluation& e = evaluations[k];
         for (std::size_t c = 0; c < column_count; ++c) figure_data[c][k] = columns[c].get(e);

@@ -59,9 +59,9 @@ void register_workshop(py::module_& m) {
                                    "at the evaluation's boom angles, cm.")
         .def_readonly("found", &ws::HingeClearance::found, "False: no line (the evaluation failed)")
         .def_readonly("distance", &ws::HingeClearance::distance, "cm")
-        .def_property_readonly("nearest",
-                               [](const ws::HingeClearance& c) { return py::make_tuple(c.nearest.x, c.nearest.y); },
-                               "(x, y) of the point of the bending line nearest the hinge, cm")
+        .def_property_readonly(
+            "nearest", [](const ws::HingeClearance& c) { return py::make_tuple(c.nearest.x, c.nearest.y); },
+            "(x, y) of the point of the bending line nearest the hinge, cm")
         .def_readonly("boom_angle", &ws::HingeClearance::boom_angle, "rad, of that line")
         .def("__float__", [](const ws::HingeClearance& c) { return c.distance; })
         .def("__repr__", [](const ws::HingeClearance& c) {
@@ -80,18 +80,21 @@ void register_workshop(py::module_& m) {
                                  "A design holding period, weight and strain margin (outcome \"converged\"), or why "
                                  "not: \"overstrained\" (see mend), \"period_unreachable\", \"mass_unreachable\"; "
                                  "message names the requirement missed and by how much.")
-        .def_property_readonly("outcome", [](const ws::StrainDesign& d) { return std::string(ws::to_string(d.outcome)); }, "\"converged\", \"overstrained\", \"period_unreachable\" or \"mass_unreachable\"")
+        .def_property_readonly(
+            "outcome", [](const ws::StrainDesign& d) { return std::string(ws::to_string(d.outcome)); },
+            "\"converged\", \"overstrained\", \"period_unreachable\" or \"mass_unreachable\"")
         .def_readonly("suspension", &ws::StrainDesign::suspension, "the design (where it stopped when it failed)")
         .def_readonly("evaluation", &ws::StrainDesign::evaluation, "the Evaluation of suspension")
         .def_readonly("strain_margin", &ws::StrainDesign::strain_margin, "rmin / rlim with the strain limit")
         .def_readonly("mend", &ws::StrainDesign::mend, "a Mend when overstrained, else None")
-        .def_readonly("message", &ws::StrainDesign::message, "for a failure: the requirement not met, by how much, the remedy")
+        .def_readonly("message", &ws::StrainDesign::message,
+                      "for a failure: the requirement not met, by how much, the remedy")
         .def_readonly("evaluations", &ws::StrainDesign::evaluations, "frequency evaluations of the design")
         .def_property_readonly("succeeded", &ws::StrainDesign::succeeded, "outcome == \"converged\"")
         .def("__repr__", [](const ws::StrainDesign& d) {
-            return "<StrainDesign outcome='" + std::string(ws::to_string(d.outcome)) + "', th=" +
-                   repr_of(d.suspension.th) + ", wi=" + repr_of(d.suspension.wi) + ", strain_margin=" +
-                   repr_of(d.strain_margin) + ">";
+            return "<StrainDesign outcome='" + std::string(ws::to_string(d.outcome)) +
+                   "', th=" + repr_of(d.suspension.th) + ", wi=" + repr_of(d.suspension.wi) +
+                   ", strain_margin=" + repr_of(d.strain_margin) + ">";
         });
 
     py::class_<ws::Reading>(m, "Reading", "What the builder reads: the period and where the boom rests.")
@@ -106,8 +109,11 @@ void register_workshop(py::module_& m) {
     py::class_<ws::Tuning>(m, "Tuning",
                            "The correction of one knob after the built instrument was measured.  outcome \"tuned\", "
                            "\"unexplained\" or \"unreachable\" (message says why).")
-        .def_property_readonly("outcome", [](const ws::Tuning& t) { return std::string(ws::to_string(t.outcome)); }, "\"tuned\", \"unexplained\" or \"unreachable\"")
-        .def_property_readonly("knob", [](const ws::Tuning& t) { return std::string(ws::to_string(t.knob)); }, "the knob turned")
+        .def_property_readonly(
+            "outcome", [](const ws::Tuning& t) { return std::string(ws::to_string(t.outcome)); },
+            "\"tuned\", \"unexplained\" or \"unreachable\"")
+        .def_property_readonly(
+            "knob", [](const ws::Tuning& t) { return std::string(ws::to_string(t.knob)); }, "the knob turned")
         .def_readonly("target_period", &ws::Tuning::target_period, "s")
         .def_readonly("error", &ws::Tuning::error, "the as-built error of the knob the measurement means")
         .def_readonly("as_built", &ws::Tuning::as_built, "built with that error")
@@ -123,9 +129,8 @@ void register_workshop(py::module_& m) {
         .def_readonly("message", &ws::Tuning::message, "why it did not tune")
         .def_property_readonly("succeeded", &ws::Tuning::succeeded, "outcome == \"tuned\"")
         .def("__repr__", [](const ws::Tuning& t) {
-            return "<Tuning outcome='" + std::string(ws::to_string(t.outcome)) + "', knob='" +
-                   ws::to_string(t.knob) + "', correction=" + repr_of(t.correction) + ", retrim=" + repr_of(t.retrim) +
-                   ">";
+            return "<Tuning outcome='" + std::string(ws::to_string(t.outcome)) + "', knob='" + ws::to_string(t.knob) +
+                   "', correction=" + repr_of(t.correction) + ", retrim=" + repr_of(t.retrim) + ">";
         });
 
     py::class_<ws::Candidate>(m, "Candidate", "One suspension as the optimiser assesses it.")
@@ -135,8 +140,9 @@ void register_workshop(py::module_& m) {
         .def_readonly("strain_margin", &ws::Candidate::strain_margin, "rmin / rlim with the strain limit")
         .def_readonly("clearance", &ws::Candidate::clearance, "cm")
         .def_readonly("least_tolerance", &ws::Candidate::least_tolerance, "um or mdeg")
-        .def_property_readonly("least_tolerance_of",
-                               [](const ws::Candidate& c) { return std::string(c.least_tolerance_of); }, "the parameter of the least tolerance")
+        .def_property_readonly(
+            "least_tolerance_of", [](const ws::Candidate& c) { return std::string(c.least_tolerance_of); },
+            "the parameter of the least tolerance")
         .def_readonly("travel_mm", &ws::Candidate::travel_mm, "width of the travel band within the period band, mm")
         .def_readonly("objective", &ws::Candidate::objective, "the value maximised")
         .def_readonly("evaluations", &ws::Candidate::evaluations, "frequency evaluations of this candidate")
@@ -162,8 +168,9 @@ void register_workshop(py::module_& m) {
     py::class_<ws::OptimizeResult>(m, "OptimizeResult",
                                    "The best suspension within the ranges: outcome \"optimised\", or \"infeasible\" "
                                    "(message names each constraint missed and by how much).")
-        .def_property_readonly("outcome",
-                               [](const ws::OptimizeResult& r) { return std::string(ws::to_string(r.outcome)); }, "\"optimised\" or \"infeasible\"")
+        .def_property_readonly(
+            "outcome", [](const ws::OptimizeResult& r) { return std::string(ws::to_string(r.outcome)); },
+            "\"optimised\" or \"infeasible\"")
         .def_readonly("suspension", &ws::OptimizeResult::suspension, "the best candidate's suspension")
         .def_readonly("best", &ws::OptimizeResult::best, "the best Candidate")
         .def_readonly("start", &ws::OptimizeResult::start, "the start assessed the same way, a Candidate")
@@ -180,16 +187,21 @@ void register_workshop(py::module_& m) {
         .def_readonly("evaluations", &ws::OptimizeResult::evaluations, "frequency evaluations of the run")
         .def_readonly("seconds", &ws::OptimizeResult::seconds, "time of the run, s")
         .def_readonly("stop", &ws::OptimizeResult::stop, "why the optimiser stopped")
-        .def_readonly("message", &ws::OptimizeResult::message, "for infeasible: each constraint missed, its value, bound and shortfall")
+        .def_readonly("message", &ws::OptimizeResult::message,
+                      "for infeasible: each constraint missed, its value, bound and shortfall")
         .def_property_readonly("succeeded", &ws::OptimizeResult::succeeded, "outcome == \"optimised\"")
-        .def("slack", [](const ws::OptimizeResult& r, const std::string& name) -> py::object {
-            for (const ws::Slack& s : r.slacks)
-                if (s.name == name) return py::cast(s);
-            throw py::key_error(name);
-        }, arg("name"), "The Slack of the constraint of that name.")
+        .def(
+            "slack",
+            [](const ws::OptimizeResult& r, const std::string& name) -> py::object {
+                for (const ws::Slack& s : r.slacks)
+                    if (s.name == name) return py::cast(s);
+                throw py::key_error(name);
+            },
+            arg("name"), "The Slack of the constraint of that name.")
         .def("__repr__", [](const ws::OptimizeResult& r) {
-            return "<OptimizeResult outcome='" + std::string(ws::to_string(r.outcome)) + "', candidates=" +
-                   std::to_string(r.candidates) + ", evaluations=" + std::to_string(r.evaluations) + ">";
+            return "<OptimizeResult outcome='" + std::string(ws::to_string(r.outcome)) +
+                   "', candidates=" + std::to_string(r.candidates) + ", evaluations=" + std::to_string(r.evaluations) +
+                   ">";
         });
 
     m.def(
@@ -204,7 +216,7 @@ void register_workshop(py::module_& m) {
         (std::string("The least distance from the hinge to the spring's bending lines at the evaluation's boom angles "
                      "(HingeClearance; float() of it is the distance, cm).  The evaluation must be of s in the same "
                      "model (its model by default; model= and instrument= as evaluate())."))
-                .c_str());
+            .c_str());
 
     m.def(
         "tune",

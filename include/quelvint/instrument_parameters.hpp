@@ -40,8 +40,8 @@ using Fx = physical::CrossedFlexure;
 template <class O>
 constexpr Parameter<O> row(std::string_view name, std::string_view unit, std::string_view description,
                            std::string_view group, double O::*member) {
-    return Parameter<O>{name, unit, description, description, "", Constraint::any, no_leaf_field,
-                        StepKind::none, -1, 0.0, group, member};
+    return Parameter<O>{name,          unit,           description, description, "",    Constraint::any,
+                        no_leaf_field, StepKind::none, -1,          0.0,         group, member};
 }
 }  // namespace instrument_detail
 
@@ -51,17 +51,16 @@ constexpr Parameter<O> row(std::string_view name, std::string_view unit, std::st
 // is required.
 inline constexpr std::array<InstrumentParameter<physical::Instrument>, 12> instrument_parameters = {{
     {instrument_detail::row<physical::Instrument>(
-         "hinge_stiffness", "kp*cm/rad",
-         "rotational stiffness of the hinge about its axis, no torque at the central boom position", "Hinge",
-         &physical::Instrument::hinge_stiffness)},
+        "hinge_stiffness", "kp*cm/rad",
+        "rotational stiffness of the hinge about its axis, no torque at the central boom position", "Hinge",
+        &physical::Instrument::hinge_stiffness)},
     {instrument_detail::row<physical::Instrument>("mass_inertia", "kg*cm^2",
                                                   "moment of inertia of the mass about its own centre, added to "
                                                   "that of its shape",
                                                   "Mass", &physical::Instrument::mass_inertia),
      0.0},
-    {instrument_detail::row<physical::Instrument>("mass_diameter", "cm",
-                                                  "diameter of the mass (cylinder, sphere)", "Mass",
-                                                  &physical::Instrument::mass_diameter),
+    {instrument_detail::row<physical::Instrument>("mass_diameter", "cm", "diameter of the mass (cylinder, sphere)",
+                                                  "Mass", &physical::Instrument::mass_diameter),
      0.0},
     {instrument_detail::row<physical::Instrument>("mass_density", "g/cm^3",
                                                   "density of the mass (a sphere without a diameter)", "Mass",
@@ -79,8 +78,8 @@ inline constexpr std::array<InstrumentParameter<physical::Instrument>, 12> instr
                                                   "degrees counter-clockwise from x)",
                                                   "Boom", &physical::Instrument::boom_cg_y)},
     {instrument_detail::row<physical::Instrument>("boom_inertia", "kg*cm^2",
-                                                  "moment of inertia of the boom about its centre of gravity",
-                                                  "Boom", &physical::Instrument::boom_inertia),
+                                                  "moment of inertia of the boom about its centre of gravity", "Boom",
+                                                  &physical::Instrument::boom_inertia),
      0.0},
     {instrument_detail::row<physical::Instrument>("spring_density", "g/cm^3",
                                                   "density of the spring: its own weight and inertia (0: a "
@@ -101,12 +100,12 @@ inline constexpr std::array<InstrumentParameter<physical::Instrument>, 12> instr
 
 // The crossed flexure's numeric fields (its strip count is a choice below).
 inline constexpr std::array<InstrumentParameter<physical::CrossedFlexure>, 5> flexure_parameters = {{
-    {instrument_detail::row<physical::CrossedFlexure>("modulus", "kp/cm^2", "elastic modulus of the strips",
-                                                      "Hinge", &physical::CrossedFlexure::modulus),
+    {instrument_detail::row<physical::CrossedFlexure>("modulus", "kp/cm^2", "elastic modulus of the strips", "Hinge",
+                                                      &physical::CrossedFlexure::modulus),
      0.0, true},
     {instrument_detail::row<physical::CrossedFlexure>("poisson", "1",
-                                                      "Poisson ratio of the strips (used when plate is set)",
-                                                      "Hinge", &physical::CrossedFlexure::poisson),
+                                                      "Poisson ratio of the strips (used when plate is set)", "Hinge",
+                                                      &physical::CrossedFlexure::poisson),
      0.0},
     {instrument_detail::row<physical::CrossedFlexure>("width", "cm", "width of each strip", "Hinge",
                                                       &physical::CrossedFlexure::width),
@@ -127,14 +126,12 @@ struct InstrumentChoice {
     std::string_view group;
 };
 inline constexpr std::array<InstrumentChoice, 3> instrument_choices = {{
-    {"flexure", "a CrossedFlexure or None", "a crossed-flexure hinge; its stiffness adds to hinge_stiffness",
-     "Hinge"},
+    {"flexure", "a CrossedFlexure or None", "a crossed-flexure hinge; its stiffness adds to hinge_stiffness", "Hinge"},
     {"mass_shape", "\"point\", \"cylinder\" or \"sphere\"",
      "shape of the mass: its inertia about its centre, m*D^2/8 for a cylinder whose axis is parallel to the "
      "hinge, m*D^2/10 for a sphere",
      "Mass"},
-    {"plate", "True or False", "plate stiffness E/(1 - nu^2) for the spring and the strips (wide strips)",
-     "Spring"},
+    {"plate", "True or False", "plate stiffness E/(1 - nu^2) for the spring and the strips (wide strips)", "Spring"},
 }};
 inline constexpr InstrumentChoice flexure_strips = {"strips", "an integer, 1 or more",
                                                     "number of equal strips crossing at their middles", "Hinge"};

@@ -127,8 +127,9 @@ TEST(ExploreEvaluate, PictureIsTheOneQuelvintPlotDrawsForTheSameLine) {
     std::istringstream in("1 -1.80-0.6030.007.625-0.71-30.010.0045.0064.002.5000.0502.1E6-0.010.00011.84\n0\n");
     std::ostringstream console, file, diag;
     std::string reference;
-    run(in, console, file, diag,
-        [&](const LineReport& line) { reference = plot::standalone_svg(plot::make_panel(line.final, line.evaluation)); });
+    run(in, console, file, diag, [&](const LineReport& line) {
+        reference = plot::standalone_svg(plot::make_panel(line.final, line.evaluation));
+    });
     ASSERT_FALSE(reference.empty());
     const json reply = call("/api/evaluate", {{"suspension", suspension_json(example_suspension())}});
     EXPECT_EQ(reply.at("svg").get<std::string>(), reference);
@@ -400,11 +401,13 @@ TEST(ExploreRefuses, WrongTypesAreNamedNotCopied) {
         {"null", with_xu("null"), "\"xu\" must be a number, not null", "xu"},
         {"nested 5000 deep in a number", with_xu(deep), "nested more than 64 deep", ""},
         {"nested 5000 deep", deep, "nested more than 64 deep", ""},
-        {"objects nested 5000 deep", [] {
+        {"objects nested 5000 deep",
+         [] {
              std::string s;
              for (int i = 0; i < 5000; ++i) s += "{\"a\":";
              return s + "1" + std::string(5000, '}');
-         }(), "nested more than 64 deep", ""},
+         }(),
+         "nested more than 64 deep", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -419,9 +422,9 @@ TEST(ExploreRefuses, WrongTypesAreNamedNotCopied) {
     // The page's deepest request is a suspension in a request: far within.
     std::string nested = "1";
     for (int i = 0; i < 60; ++i) nested = "[" + nested + "]";
-    EXPECT_NE(json::parse(handle("/api/evaluate", with_xu(nested)).body).at("error").get<std::string>().find(
-                  "not an array"),
-              std::string::npos);
+    EXPECT_NE(
+        json::parse(handle("/api/evaluate", with_xu(nested)).body).at("error").get<std::string>().find("not an array"),
+        std::string::npos);
 }
 
 TEST(ExploreLimits, ABodyOfExactlyTheLimitIsRead) {
@@ -465,8 +468,9 @@ TEST(ExploreDesignFile, ReadsTheSuspensionOfAQuelvintDesignFile) {
     EXPECT_EQ(back.at("alpha").get<double>(), steel_alpha);  // the one quelvint-design takes without alpha
     EXPECT_EQ(back.at("ignored"), json({"name", "sweep", "task", "1 more [[design]]"}));  // in the order of the keys
     // The astatic target and a file-wide sweep are quelvint-design's too.
-    const json astatic = call("/api/toml/read", {{"text", "[[design]]\ntask = \"period\"\nperiod = inf\n" + fields +
-                                                              "[sweep]\nth = [0.04, 0.05]\n"}});
+    const json astatic =
+        call("/api/toml/read",
+             {{"text", "[[design]]\ntask = \"period\"\nperiod = inf\n" + fields + "[sweep]\nth = [0.04, 0.05]\n"}});
     EXPECT_FALSE(astatic.contains("period"));
     EXPECT_EQ(astatic.at("ignored"), json({"task", "sweep", "period = inf"}));
 }

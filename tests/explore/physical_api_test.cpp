@@ -56,15 +56,24 @@ const Suspension& fifteen_seconds() {
 // An instrument with every part: a crossed flexure of beryllium copper, a
 // cylindrical mass, a boom with its own weight, a heavy plate spring.
 json full_instrument_json() {
-    return {{"hinge_stiffness", 0.01},     {"flexure_material", "beryllium_copper"},
-            {"flexure_width", 1.0},        {"flexure_length", 0.5},
-            {"flexure_thickness", 0.005},  {"flexure_strips", 2},
-            {"mass_shape", "cylinder"},    {"mass_diameter", 5.0},
-            {"mass_inertia", 0.5},         {"boom_mass", 200.0},
-            {"boom_cg_x", 3.0},            {"boom_cg_y", -0.2},
-            {"boom_inertia", 4.0},         {"spring_density", 7.85},
-            {"plate", true},               {"poisson", 0.29},
-            {"strain_limit", 1.0 / 250.0}, {"gravity", 980.2}};
+    return {{"hinge_stiffness", 0.01},
+            {"flexure_material", "beryllium_copper"},
+            {"flexure_width", 1.0},
+            {"flexure_length", 0.5},
+            {"flexure_thickness", 0.005},
+            {"flexure_strips", 2},
+            {"mass_shape", "cylinder"},
+            {"mass_diameter", 5.0},
+            {"mass_inertia", 0.5},
+            {"boom_mass", 200.0},
+            {"boom_cg_x", 3.0},
+            {"boom_cg_y", -0.2},
+            {"boom_inertia", 4.0},
+            {"spring_density", 7.85},
+            {"plate", true},
+            {"poisson", 0.29},
+            {"strain_limit", 1.0 / 250.0},
+            {"gravity", 980.2}};
 }
 
 physical::Instrument full_instrument() {
@@ -104,13 +113,25 @@ TEST(ExplorePhysical, EvaluateIsThePhysicalModelAtFullPrecision) {
         ASSERT_TRUE(r.converged()) << r.message;
         EXPECT_EQ(reply.at("model"), "physical");
         const json& p = reply.at("physical");
-        const std::pair<const char*, double> figures[] = {
-            {"fr2", r.fr2}, {"fr2_error", r.error.fr2}, {"nlin1", r.nlin1}, {"nlin2", r.nlin2},
-            {"mass", r.mass}, {"mass_error", r.error.mass}, {"mass_energy", r.mass_energy},
-            {"stiffness", r.stiffness}, {"spring_stiffness", r.spring_stiffness},
-            {"gravity_stiffness", r.gravity_stiffness}, {"hinge_stiffness", r.hinge_stiffness},
-            {"inertia", r.inertia}, {"spring_inertia", r.spring_inertia}, {"rmin", r.rmin}, {"rlim", r.rlim},
-            {"masslim", r.masslim}, {"flexure_load", r.flexure_load}, {"xfrc", r.xfrc}, {"torq", r.torq}};
+        const std::pair<const char*, double> figures[] = {{"fr2", r.fr2},
+                                                          {"fr2_error", r.error.fr2},
+                                                          {"nlin1", r.nlin1},
+                                                          {"nlin2", r.nlin2},
+                                                          {"mass", r.mass},
+                                                          {"mass_error", r.error.mass},
+                                                          {"mass_energy", r.mass_energy},
+                                                          {"stiffness", r.stiffness},
+                                                          {"spring_stiffness", r.spring_stiffness},
+                                                          {"gravity_stiffness", r.gravity_stiffness},
+                                                          {"hinge_stiffness", r.hinge_stiffness},
+                                                          {"inertia", r.inertia},
+                                                          {"spring_inertia", r.spring_inertia},
+                                                          {"rmin", r.rmin},
+                                                          {"rlim", r.rlim},
+                                                          {"masslim", r.masslim},
+                                                          {"flexure_load", r.flexure_load},
+                                                          {"xfrc", r.xfrc},
+                                                          {"torq", r.torq}};
         for (const auto& [name, value] : figures) expect_number(p.at(name), value, name);
         ASSERT_TRUE(r.period());
         expect_number(p.at("period"), *r.period(), "period");
@@ -176,9 +197,13 @@ TEST(ExplorePhysical, TheDriftOfTheSpringAndTheFrameMaterials) {
 
 TEST(ExplorePhysical, EveryPointOfASweepIsThePhysicalEvaluationOfItsSuspension) {
     const Suspension& s = fifteen_seconds();
-    const json reply = call("/api/sweep", {{"suspension", suspension_json(s)}, {"field", "xu"},
-                                           {"from", s.xu - 0.01}, {"to", s.xu + 0.01}, {"points", 5},
-                                           {"model", "physical"}, {"instrument", full_instrument_json()}});
+    const json reply = call("/api/sweep", {{"suspension", suspension_json(s)},
+                                           {"field", "xu"},
+                                           {"from", s.xu - 0.01},
+                                           {"to", s.xu + 0.01},
+                                           {"points", 5},
+                                           {"model", "physical"},
+                                           {"instrument", full_instrument_json()}});
     EXPECT_EQ(reply.at("model"), "physical");
     ASSERT_EQ(reply.at("points").size(), 5u);
     for (const json& p : reply.at("points")) {
@@ -208,23 +233,35 @@ TEST(ExplorePhysical, EveryRequestAboutASuspensionAnswersOnEitherModelAsTheLibra
         const char* path;
         json request;
         json (*figure)(const json&);  // one figure of the reply ...
-        double library;                // ... and the library's on the physical model
+        double library;               // ... and the library's on the physical model
     };
     const Case cases[] = {
-        {"/api/astatic", {{"suspension", sj}, {"budget", 3}}, [](const json& j) { return j.at("end").at("xu"); },
+        {"/api/astatic",
+         {{"suspension", sj}, {"budget", 3}},
+         [](const json& j) { return j.at("end").at("xu"); },
          astatic_search(s, o).end.xu},
-        {"/api/period", {{"suspension", sj}, {"period", 15.0}, {"budget", 3}},
-         [](const json& j) { return j.at("end").at("yu"); }, period_search(s, 15.0, o).end.yu},
-        {"/api/mass", {{"suspension", sj}, {"mass", 3.0}}, [](const json& j) { return j.at("suspension").at("th"); },
+        {"/api/period",
+         {{"suspension", sj}, {"period", 15.0}, {"budget", 3}},
+         [](const json& j) { return j.at("end").at("yu"); },
+         period_search(s, 15.0, o).end.yu},
+        {"/api/mass",
+         {{"suspension", sj}, {"mass", 3.0}},
+         [](const json& j) { return j.at("suspension").at("th"); },
          thickness_for_mass(s, 3.0, mo).th},
-        {"/api/sensitivities", {{"suspension", sj}},
+        {"/api/sensitivities",
+         {{"suspension", sj}},
          [](const json& j) { return j.at("parameters").at(0).at("dperiod"); },
          *sensitivities(s, 1.0, 0, mo).parameters.at(0).dperiod},
-        {"/api/travel", {{"suspension", sj}, {"points", 3}},
-         [](const json& j) { return j.at("points").at(0).at("fr2"); }, travel(s, 0.02, 3, 0, {}, mo).at(0).fr2},
-        {"/api/tune", {{"suspension", sj}, {"measured_period", 9.0}, {"knob", "ax"}},
-         [](const json& j) { return j.at("correction"); }, workshop::tune(s, tune, workshop::model_of(mo)).correction},
-        {"/api/readouts", {{"suspension", sj}},
+        {"/api/travel",
+         {{"suspension", sj}, {"points", 3}},
+         [](const json& j) { return j.at("points").at(0).at("fr2"); },
+         travel(s, 0.02, 3, 0, {}, mo).at(0).fr2},
+        {"/api/tune",
+         {{"suspension", sj}, {"measured_period", 9.0}, {"knob", "ax"}},
+         [](const json& j) { return j.at("correction"); },
+         workshop::tune(s, tune, workshop::model_of(mo)).correction},
+        {"/api/readouts",
+         {{"suspension", sj}},
          [](const json& j) { return j.at("clearance").at("distance_mm"); },
          workshop::readouts(s, {}, workshop::model_of(mo)).clearance.distance * 10.0},
     };
@@ -246,8 +283,8 @@ TEST(ExplorePhysical, EveryRequestAboutASuspensionAnswersOnEitherModelAsTheLibra
     // The requests of no suspension take no model.
     EXPECT_EQ(raw("/api/parameters", {{"model", "legacy"}}).status, 400);
     // The physical model's travel refuses a hinge with a stiffness, and says so.
-    const Reply stiff = raw("/api/travel", {{"suspension", sj}, {"model", "physical"},
-                                            {"instrument", {{"hinge_stiffness", 0.01}}}});
+    const Reply stiff =
+        raw("/api/travel", {{"suspension", sj}, {"model", "physical"}, {"instrument", {{"hinge_stiffness", 0.01}}}});
     EXPECT_TRUE(stiff.status == 400 || stiff.status == 422) << stiff.body;
 }
 
@@ -261,8 +298,11 @@ TEST(ExploreTune, OnThePhysicalModelTheTunedInstrumentReadsTheTargetThere) {
         instrument.erase(hinge);
     const physical::Instrument in = read_instrument(instrument);
     const double target = *physical::evaluate(s, in).period();
-    const json reply = call("/api/tune", {{"suspension", suspension_json(s)}, {"measured_period", target * 0.95},
-                                          {"knob", "xo"}, {"model", "physical"}, {"instrument", instrument}});
+    const json reply = call("/api/tune", {{"suspension", suspension_json(s)},
+                                          {"measured_period", target * 0.95},
+                                          {"knob", "xo"},
+                                          {"model", "physical"},
+                                          {"instrument", instrument}});
     ASSERT_EQ(reply.at("outcome"), "tuned") << reply.dump();
     EXPECT_EQ(reply.at("unit"), "um");
     const Suspension tuned = read_suspension(reply.at("suspension"));
@@ -284,10 +324,9 @@ TEST(ExploreInstrument, TheFormsTableIsWhatTheRequestsTake) {
         all[f.at("name").get<std::string>()] = f.at("default");
     }
     const Suspension& s = fifteen_seconds();
-    const json reply = call("/api/evaluate", {{"suspension", suspension_json(s)},
-                                              {"model", "physical"},
-                                              {"svg", false},
-                                              {"instrument", all}});
+    const json reply =
+        call("/api/evaluate",
+             {{"suspension", suspension_json(s)}, {"model", "physical"}, {"svg", false}, {"instrument", all}});
     expect_number(reply.at("physical").at("fr2"), physical::evaluate(s).fr2, "fr2 at the defaults");
     EXPECT_EQ(read_instrument(all), physical::Instrument{});
     EXPECT_EQ(read_instrument(full_instrument_json()), full_instrument());
@@ -307,8 +346,8 @@ TEST(ExploreTune, TheCorrectionIsTheWorkshopsAndItsCheckReadsTheTarget) {
     for (const workshop::Knob k : workshop::knobs) {
         const std::string name = workshop::to_string(k);
         SCOPED_TRACE(name);
-        const json reply = call("/api/tune", {{"suspension", suspension_json(s)}, {"measured_period", 14.0},
-                                              {"knob", name}});
+        const json reply =
+            call("/api/tune", {{"suspension", suspension_json(s)}, {"measured_period", 14.0}, {"knob", name}});
         workshop::TuneRequest request;
         request.measured_period = 14.0;
         request.knob = k;
@@ -359,8 +398,10 @@ TEST(ExplorePhysical, RefusalsNameTheMember) {
     const json s = suspension_json(fifteen_seconds());
     auto with_instrument = [&](const char* key, const json& value) {
         json in = full_instrument_json();
-        if (value.is_null()) in.erase(key);
-        else in[key] = value;
+        if (value.is_null())
+            in.erase(key);
+        else
+            in[key] = value;
         return json{{"suspension", s}, {"model", "physical"}, {"instrument", in}};
     };
     auto tune = [&](json more) {
@@ -377,15 +418,20 @@ TEST(ExplorePhysical, RefusalsNameTheMember) {
     const Case cases[] = {
         {"unknown model", "/api/evaluate", {{"suspension", s}, {"model", "exact"}}, "model"},
         {"model not a string", "/api/evaluate", {{"suspension", s}, {"model", 1}}, "model"},
-        {"instrument of the legacy model", "/api/evaluate", {{"suspension", s}, {"instrument", json::object()}},
+        {"instrument of the legacy model",
+         "/api/evaluate",
+         {{"suspension", s}, {"instrument", json::object()}},
          "instrument"},
-        {"instrument not an object", "/api/evaluate", {{"suspension", s}, {"model", "physical"}, {"instrument", 3}},
+        {"instrument not an object",
+         "/api/evaluate",
+         {{"suspension", s}, {"model", "physical"}, {"instrument", 3}},
          "instrument"},
         {"unknown instrument member", "/api/evaluate", with_instrument("hinge_radius", 1.0), "instrument.hinge_radius"},
         {"a width as a string", "/api/evaluate", with_instrument("flexure_width", "1"), "instrument.flexure_width"},
         {"a flexure without its thickness", "/api/evaluate", with_instrument("flexure_thickness", nullptr),
          "instrument.flexure_thickness"},
-        {"a flexure of no length", "/api/evaluate", with_instrument("flexure_length", 0.0), "instrument.flexure_length"},
+        {"a flexure of no length", "/api/evaluate", with_instrument("flexure_length", 0.0),
+         "instrument.flexure_length"},
         {"unknown material", "/api/evaluate", with_instrument("flexure_material", "unobtainium"),
          "instrument.flexure_material"},
         {"unknown body", "/api/evaluate", with_instrument("mass_shape", "cube"), "instrument.mass_shape"},
@@ -395,13 +441,18 @@ TEST(ExplorePhysical, RefusalsNameTheMember) {
         {"half a strip", "/api/evaluate", with_instrument("flexure_strips", 1.5), "instrument.flexure_strips"},
         {"plate as a number", "/api/evaluate", with_instrument("plate", 1), "instrument.plate"},
         {"no gravity", "/api/evaluate", with_instrument("gravity", 0.0), "instrument.gravity"},
-        {"a frame without a spring", "/api/evaluate",
-         {{"suspension", s}, {"model", "physical"}, {"frame_material", "invar"}}, "spring_material"},
-        {"an unknown frame", "/api/evaluate",
+        {"a frame without a spring",
+         "/api/evaluate",
+         {{"suspension", s}, {"model", "physical"}, {"frame_material", "invar"}},
+         "spring_material"},
+        {"an unknown frame",
+         "/api/evaluate",
          {{"suspension", s}, {"model", "physical"}, {"spring_material", "spring_steel"}, {"frame_material", "wood"}},
          "frame_material"},
-        {"materials of the legacy model", "/api/evaluate",
-         {{"suspension", s}, {"spring_material", "spring_steel"}, {"frame_material", "invar"}}, "spring_material"},
+        {"materials of the legacy model",
+         "/api/evaluate",
+         {{"suspension", s}, {"spring_material", "spring_steel"}, {"frame_material", "invar"}},
+         "spring_material"},
         {"no measured period", "/api/tune", {{"suspension", s}, {"knob", "ax"}}, "measured_period"},
         {"a measured period of 0", "/api/tune", tune({{"measured_period", 0.0}}), "measured_period"},
         {"unknown knob", "/api/tune", tune({{"knob", "wu"}}), "knob"},

@@ -39,9 +39,10 @@ protected:
     // Whether the server still answers an ordinary evaluation correctly.
     bool still_serving() const {
         auto c = client();
-        const auto r = c.Post("/api/evaluate",
-                              json{{"suspension", suspension_json(support::example_suspension())}, {"svg", false}}.dump(),
-                              "application/json");
+        const auto r =
+            c.Post("/api/evaluate",
+                   json{{"suspension", suspension_json(support::example_suspension())}, {"svg", false}}.dump(),
+                   "application/json");
         return r && r->status == 200 &&
                json::parse(r->body)["evaluation"]["fr2"].get<double>() == evaluate(support::example_suspension()).fr2;
     }
@@ -67,13 +68,12 @@ TEST_F(ServerTest, TwentyClientsTwoHundredRequestsAllAnsweredExactly) {
             threads.emplace_back([&, c] {
                 httplib::Client http("127.0.0.1", server.port());
                 http.set_keep_alive(c % 2 == 0);  // half keep one connection, half open one per request
-                http.set_tcp_nodelay(true);        // as browsers do: the body is not held back behind the headers
+                http.set_tcp_nodelay(true);       // as browsers do: the body is not held back behind the headers
                 http.set_read_timeout(30, 0);
                 for (int k = 0; k < each; ++k) {
                     const int i = c * each + k;
                     const auto start = std::chrono::steady_clock::now();
-                    const auto r = http.Post("/api/evaluate",
-                                             json{{"suspension", suspension_json(designs[i])}}.dump(),
+                    const auto r = http.Post("/api/evaluate", json{{"suspension", suspension_json(designs[i])}}.dump(),
                                              "application/json");
                     latency_ms[i] =
                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -82,11 +82,10 @@ TEST_F(ServerTest, TwentyClientsTwoHundredRequestsAllAnsweredExactly) {
                         continue;
                     }
                     const json e = json::parse(r->body)["evaluation"];
-                    const bool same = e["fr2"].get<double>() == expected[i].fr2 &&
-                                      e["nlin1"].get<double>() == expected[i].nlin1 &&
-                                      e["mass"].get<double>() == expected[i].mass &&
-                                      e["rmin"].get<double>() == expected[i].rmin &&
-                                      e["torq"].get<double>() == expected[i].torq;
+                    const bool same =
+                        e["fr2"].get<double>() == expected[i].fr2 && e["nlin1"].get<double>() == expected[i].nlin1 &&
+                        e["mass"].get<double>() == expected[i].mass && e["rmin"].get<double>() == expected[i].rmin &&
+                        e["torq"].get<double>() == expected[i].torq;
                     ++(same ? right : wrong);
                 }
             });
@@ -96,10 +95,11 @@ TEST_F(ServerTest, TwentyClientsTwoHundredRequestsAllAnsweredExactly) {
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(right.load(), clients * each);
     std::sort(latency_ms.begin(), latency_ms.end());
-    std::printf("load: %d requests from %d clients in %.1f ms (%.0f requests/s); latency median %.2f ms, "
-                "95th percentile %.2f ms, max %.2f ms\n",
-                clients * each, clients, total_ms, clients * each / (total_ms / 1000.0),
-                latency_ms[latency_ms.size() / 2], latency_ms[latency_ms.size() * 95 / 100], latency_ms.back());
+    std::printf(
+        "load: %d requests from %d clients in %.1f ms (%.0f requests/s); latency median %.2f ms, "
+        "95th percentile %.2f ms, max %.2f ms\n",
+        clients * each, clients, total_ms, clients * each / (total_ms / 1000.0), latency_ms[latency_ms.size() / 2],
+        latency_ms[latency_ms.size() * 95 / 100], latency_ms.back());
     RecordProperty("total_ms", std::to_string(total_ms));
     // A request of a fraction of a millisecond that waits a second is a
     // connection dropped from a full listen queue and sent again.
@@ -145,8 +145,8 @@ TEST_F(ServerTest, ServesThePageAndNothingFromElsewhere) {
     EXPECT_EQ(page->status, 200);
     EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
     EXPECT_NE(page->get_header_value("Content-Security-Policy").find("default-src 'none'"), std::string::npos);
-    for (const char* id : {"id=\"period\"", "id=\"status\"", "id=\"fr2\"", "id=\"target_period\"",
-                           "id=\"find_period\"", "id=\"fields\"", "id=\"sweep_field\""})
+    for (const char* id : {"id=\"period\"", "id=\"status\"", "id=\"fr2\"", "id=\"target_period\"", "id=\"find_period\"",
+                           "id=\"fields\"", "id=\"sweep_field\""})
         EXPECT_NE(page->body.find(id), std::string::npos) << id;
     // The form's rows are made from the parameters the API serves.
     const auto parameters = http.Post("/api/parameters", "{}", "application/json");

@@ -68,8 +68,10 @@ public:
             if (::poll(&p, 1, static_cast<int>(left)) <= 0) break;
             char buf[65536];
             const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-            if (n <= 0) eof = true;
-            else got.append(buf, static_cast<std::size_t>(n));
+            if (n <= 0)
+                eof = true;
+            else
+                got.append(buf, static_cast<std::size_t>(n));
         }
         if (closed != nullptr) *closed = eof;
         return got;
@@ -163,8 +165,8 @@ TEST_F(WireTest, ARefusedRequestEndsItsConnection) {
     const Case cases[] = {
         {"another origin", post("/api/sweep", smuggled, "Origin: http://127.0.0.1:9999\r\n"), 403},
         {"another host",
-         "POST /api/evaluate HTTP/1.1\r\nHost: attacker.example\r\nContent-Length: " +
-             std::to_string(smuggled.size()) + "\r\n\r\n" + smuggled,
+         "POST /api/evaluate HTTP/1.1\r\nHost: attacker.example\r\nContent-Length: " + std::to_string(smuggled.size()) +
+             "\r\n\r\n" + smuggled,
          403},
         {"a method the API does not take",
          "PUT /api/evaluate HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(smuggled.size()) +
