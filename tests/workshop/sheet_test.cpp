@@ -12,22 +12,24 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 namespace quelvint::workshop {
 namespace {
 
 using testing::walkthrough;
 
-// The numbers of an attribute of the element with the given id.
+// The number of an attribute of the element with the given id.  (Plain
+// search, not std::regex, which warns in a sanitizer's build.)
 double attribute(const std::string& svg, const std::string& id, const std::string& name) {
-    const std::regex element("<[a-z]+ [^>]*id=\"" + id + "\"[^>]*>");
-    std::smatch m;
-    if (!std::regex_search(svg, m, element)) return NAN;
-    const std::string tag = m.str();
-    const std::regex attr(" " + name + "=\"([-0-9.]+)\"");
-    if (!std::regex_search(tag, m, attr)) return NAN;
-    return std::stod(m[1].str());
+    const std::size_t at = svg.find(" id=\"" + id + "\"");
+    if (at == std::string::npos) return NAN;
+    const std::size_t open = svg.rfind('<', at), close = svg.find('>', at);
+    if (open == std::string::npos || close == std::string::npos) return NAN;
+    const std::string tag = svg.substr(open, close - open);
+    const std::string key = " " + name + "=\"";
+    const std::size_t value = tag.find(key);
+    if (value == std::string::npos) return NAN;
+    return std::stod(tag.substr(value + key.size()));
 }
 
 TEST(BuildSheet, TheDrawingIsToScale) {
@@ -48,10 +50,11 @@ TEST(BuildSheet, TheDrawingIsToScale) {
     const double radius = s.fl / (s.fk * std::acos(-1.0) / 180.0);
     EXPECT_NEAR(b.arc_radius, radius, 1e-12);
     EXPECT_NEAR(b.arc_chord, 2.0 * radius * std::sin(s.fk * std::acos(-1.0) / 360.0), 1e-12);
-    const std::regex arc("id=\"template\" d=\"M [-0-9.]+ [-0-9.]+ A ([0-9.]+) ");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(b.svg, m, arc));
-    EXPECT_NEAR(std::stod(m[1].str()), radius * 10.0, 1e-3);
+    const std::size_t path = b.svg.find("id=\"template\" d=\"M ");
+    ASSERT_NE(path, std::string::npos);
+    const std::size_t a = b.svg.find(" A ", path);
+    ASSERT_NE(a, std::string::npos);
+    EXPECT_NEAR(std::stod(b.svg.substr(a + 3)), radius * 10.0, 1e-3);
     if (std::system("xmllint --version >/dev/null 2>&1") == 0) {
         const std::filesystem::path file = std::filesystem::temp_directory_path() / "quelvint_build_sheet.svg";
         std::ofstream(file) << b.svg;
