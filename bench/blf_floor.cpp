@@ -25,9 +25,9 @@
 
 namespace {
 
-using quelvint::BlfEnd;
-using quelvint::Spring;
-using quelvint::Vec3;
+using quelvint::engine::BlfEnd;
+using quelvint::engine::Spring;
+using quelvint::engine::Vec3;
 
 volatile double sink = 0.0;
 
@@ -50,8 +50,8 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40;
     const int n = 12000;  // lines per kernel and round; a multiple of 3 and 4
-    const quelvint::SpringInput in = quelvint::bench::example_input();
-    const Spring sp = quelvint::make_spring(in);
+    const quelvint::engine::SpringInput in = quelvint::bench::example_input();
+    const Spring sp = quelvint::engine::make_spring(in);
     const double wus = in.wu / 10.0;
     // The example's load at its central boom angle, as a run solves it.
     const Vec3 l{3.769, 0.0289, 1.831};
@@ -66,20 +66,20 @@ int main(int argc, char** argv) {
         double acc = 0.0;
         for (int i = 0; i < n; ++i) {
             const Vec3 v = at(i);
-            acc += quelvint::BLF(sp, wus, v[0], v[1], v[2]).xe;
+            acc += quelvint::engine::BLF(sp, wus, v[0], v[1], v[2]).xe;
         }
         sink = acc;
     };
     auto three = [&] {
         double acc = 0.0;
         for (int i = 0; i < n; i += 3)
-            acc += quelvint::BLF_together(sp, wus, std::array<Vec3, 3>{at(i), at(i + 1), at(i + 2)})[2].xe;
+            acc += quelvint::engine::BLF_together(sp, wus, std::array<Vec3, 3>{at(i), at(i + 1), at(i + 2)})[2].xe;
         sink = acc;
     };
     auto four = [&] {
         double acc = 0.0;
         for (int i = 0; i < n; i += 4)
-            acc += quelvint::BLF_together(sp, wus, std::array<Vec3, 4>{at(i), at(i + 1), at(i + 2), at(i + 3)})[3].xe;
+            acc += quelvint::engine::BLF_together(sp, wus, std::array<Vec3, 4>{at(i), at(i + 1), at(i + 2), at(i + 3)})[3].xe;
         sink = acc;
     };
 
