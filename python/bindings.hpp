@@ -82,9 +82,18 @@ void made_by_the_module(py::module_& m);
 ModelOptions model_options(const py::object& model, const py::object& instrument, Model default_model);
 // The workshop's table of calls for that model.
 workshop::Model workshop_model(const ModelOptions& m);
+// The spring material of a workshop call: material= None or the name of a
+// spring material of quelvint.materials().  None: the strain limit of the
+// model (the instrument's on the physical model, 1/strain_reciprocal on the
+// legacy one) and steel's modulus coefficient.  A name: its strain limit and
+// modulus coefficient, and the spring made of it: its modulus into s.em, on
+// the physical model its Poisson ratio and strain limit into the instrument.
+// ValueError for an unknown name or a frame material.
+workshop::Material workshop_material(const py::object& material, Suspension& s, ModelOptions& m);
 // workshop::design() for design(..., min_strain_margin=...); ValueError for a bad request.
 workshop::StrainDesign strain_design(const Suspension& start, double mass_kp, double period_s, double min_strain_margin,
-                                     const std::string& unknown, int budget, bool mend_length, const ModelOptions& m);
+                                     const std::string& unknown, int budget, bool mend_length, ModelOptions m,
+                                     const py::object& material);
 
 void register_suspension(py::module_& m);
 void register_physical(py::module_& m);

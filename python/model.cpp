@@ -1,6 +1,7 @@
 // model= and instrument= of every call: which model evaluates.
 #include "python/bindings.hpp"
 
+#include <stdexcept>
 #include <string>
 
 namespace quelvint::python {
@@ -26,5 +27,33 @@ ModelOptions model_options(const py::object& model, const py::object& instrument
 }
 
 workshop::Model workshop_model(const ModelOptions& m) { return workshop::model_of(m); }
+
+workshop::Material workshop_material(const py::object& material, Suspension& s, ModelOptions& m) {
+    workshop::Material w;
+    if (material.is_none()) {
+        if (m.model == Model::physical) w.strain_reciprocal = 1.0 / m.instrument.strain_limit;
+        return w;
+    }
+    if (!py::isinstance<py::str>(material))
+        throw py::type_error("material must be the name of a spring material (a str) or None, not " +
+                             type_name(material));
+    const std::string name = material.cast<std::string>();
+    physical::Material mat;
+    try {
+        mat = physical::material(name);
+    } catch (const std::invalid_argument& e) {
+        throw py::value_error(std::string("material: ") + e.what());
+    }
+    if (!(mat.strain_limit > 0.0))
+        throw py::value_error("material: '" + name + "' is a frame material, not a spring material (no strain limit)");
+    if (m.model == Model::physical) {
+        physical::use_material(mat, s, m.instrument, false);
+    } else {
+        s.em = mat.modulus;
+    }
+    w.strain_reciprocal = 1.0 / mat.strain_limit;
+    w.alpha = mat.modulus_tc;
+    return w;
+}
 
 }  // namespace quelvint::python

@@ -175,13 +175,18 @@ thickness_search().)");
         "design",
         [](const Suspension& start, double mass_kp, double period_s, int budget,
            std::optional<double> min_strain_margin, const std::string& unknown, bool mend_length,
-           const py::object& model, const py::object& instrument) -> py::object {
+           const py::object& model, const py::object& instrument, const py::object& material) -> py::object {
             mass_of(mass_kp);
             period_of(period_s);
             budget_of(budget);
             if (min_strain_margin)
                 return py::cast(strain_design(start, mass_kp, period_s, *min_strain_margin, unknown, budget,
-                                              mend_length, model_options(model, instrument, Model::physical)));
+                                              mend_length, model_options(model, instrument, Model::physical),
+                                              material));
+            if (!material.is_none())
+                throw py::value_error(
+                    "design(): material= is a setting of the strain-aware design: give "
+                    "min_strain_margin= with it");
             SearchOptions o;
             o.budget = budget;
             o.model = model_options(model, instrument, Model::legacy);
@@ -195,7 +200,7 @@ thickness_search().)");
         },
         arg("start"), arg("mass_kp"), arg("period_s"), arg("budget") = search_budget, py::kw_only(),
         arg("min_strain_margin") = py::none(), arg("unknown") = "thickness", arg("mend_length") = true,
-        arg("model") = py::none(), arg("instrument") = py::none(),
+        arg("model") = py::none(), arg("instrument") = py::none(), arg("material") = py::none(),
         R"(Without min_strain_margin: alternates thickness_for_mass and
 period_search until the mass and the period both hold; the DesignResult
 says why it stopped (model "legacy" by default, as before).
@@ -205,7 +210,9 @@ holding the period, the weight and rmin/rlim >= min_strain_margin, the
 section's unknown "thickness" (the width given), "width" (the thickness
 given) or "section" (both); an overstrained design says in mend what would
 hold the margin (mend_length: search a spring length too).  Its model is
-"physical" by default; instrument= a quelvint.Instrument for it.)");
+"physical" by default; instrument= a quelvint.Instrument for it; material=
+the name of a spring material (quelvint.materials()): its strain limit, and
+the spring made of it (its modulus, on the physical model its Poisson ratio).)");
 
     m.def(
         "sensitivities",

@@ -9,6 +9,8 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <cmath>
+#include <stdexcept>
 #include <string>
 
 namespace quelvint::python {
@@ -317,6 +319,83 @@ void register_physical(py::module_& m) {
         py::arg("s"), py::arg("instrument"), py::arg("name"), py::arg("weigh_spring") = false,
         "The spring made of the material `name`: (s with its modulus em, instrument with the material's Poisson ratio "
         "and strain limit, and with weigh_spring its density as spring_density).");
+
+    py::class_<physical::TemperatureWindow>(
+        m, "TemperatureWindow",
+        "The drift of the physical model with temperature, the weight held at its design value: the linear figures "
+        "and how many kelvin each way the instrument takes before the boom's rest position leaves +-travel at the "
+        "mass or the period leaves +-10 %.")
+        .def_property_readonly(
+            "status", [](const physical::TemperatureWindow& w) { return std::string(physical::to_string(w.status)); },
+            "\"converged\", or why there is no window")
+        .def_readonly("drift_per_kelvin", &physical::TemperatureWindow::drift_per_kelvin,
+                      "displacement of the mass along its path, cm/K (positive up)")
+        .def_readonly("modulus_drift_per_kelvin", &physical::TemperatureWindow::modulus_drift_per_kelvin,
+                      "the same with the modulus alone, cm/K")
+        .def_readonly("fr2_per_kelvin", &physical::TemperatureWindow::fr2_per_kelvin,
+                      "d fr2/dT at the displaced rest position, 1/(s^2 K)")
+        .def_readonly("period_per_kelvin", &physical::TemperatureWindow::period_per_kelvin, "s/K")
+        .def_readonly("linear_low", &physical::TemperatureWindow::linear_low, "K, from the linear figures (<= 0)")
+        .def_readonly("linear_high", &physical::TemperatureWindow::linear_high, "K, from the linear figures")
+        .def_readonly("low", &physical::TemperatureWindow::low, "K, re-evaluated (the nonlinear window, <= 0)")
+        .def_readonly("high", &physical::TemperatureWindow::high, "K, re-evaluated")
+        .def_readonly("low_limit", &physical::TemperatureWindow::low_limit,
+                      "what ends the low side: \"travel\", \"period\", \"tips\", or \"\" (max_kelvin reached)")
+        .def_readonly("high_limit", &physical::TemperatureWindow::high_limit, "what ends the high side")
+        .def("__repr__", [](const physical::TemperatureWindow& w) {
+            return "<TemperatureWindow drift=" + repr_of(w.drift_per_kelvin) + " cm/K, window " + repr_of(w.low) +
+                   " .. " + repr_of(w.high) + " K>";
+        });
+
+    m.def(
+        "temperature_window",
+        [](const Suspension& s, const std::string& spring, const std::string& frame, double travel_cm,
+           const py::object& instrument, double max_kelvin) {
+            auto find = [](const std::string& name, const char* what) {
+                try {
+                    return physical::material(name);
+                } catch (const std::invalid_argument& e) {
+                    throw py::value_error(std::string(what) + ": " + e.what());
+                }
+            };
+            const physical::Material sm = find(spring, "spring"), fm = find(frame, "frame");
+            if (!(sm.strain_limit > 0.0))
+                throw py::value_error("spring: '" + spring + "' is a frame material, not a spring material");
+            if (!std::isfinite(travel_cm) || !(travel_cm > 0.0))
+                throw py::value_error("travel_cm must be a finite number above zero");
+            if (!std::isfinite(max_kelvin) || !(max_kelvin > 0.0))
+                throw py::value_error("max_kelvin must be a finite number above zero");
+            check(s);
+            const physical::Instrument in = model_options(py::str("physical"), instrument, Model::physical).instrument;
+            py::gil_scoped_release nogil;
+            return physical::temperature_window(s, physical::thermal(sm, fm), travel_cm, in, {}, max_kelvin);
+        },
+        py::arg("s"), py::kw_only(), py::arg("spring") = "spring_steel", py::arg("frame") = "steel",
+        py::arg("travel_cm") = 0.1, py::arg("instrument") = py::none(), py::arg("max_kelvin") = 10.0,
+        "The physical model's drift with temperature (a TemperatureWindow): the spring's modulus and expansion and "
+        "the frame's expansion, from the materials named, re-evaluated at T +- 1 K, and the window within "
+        "+-max_kelvin before the boom leaves +-travel_cm at the mass or the period leaves +-10 %.");
+
+    m.def(
+        "period_vs_amplitude",
+        [](const Suspension& s, const std::vector<double>& amplitudes_cm, const py::object& instrument) {
+            for (double a : amplitudes_cm)
+                if (!std::isfinite(a)) throw py::value_error("amplitudes_cm: every amplitude must be finite");
+            check(s);
+            const physical::Instrument in = model_options(py::str("physical"), instrument, Model::physical).instrument;
+            std::vector<physical::AmplitudePoint> v;
+            {
+                py::gil_scoped_release nogil;
+                v = physical::period_vs_amplitude(s, amplitudes_cm, in);
+            }
+            py::list out;
+            for (const physical::AmplitudePoint& p : v) out.append(py::make_tuple(p.amplitude, p.other_turn, p.period));
+            return out;
+        },
+        py::arg("s"), py::arg("amplitudes_cm"), py::kw_only(), py::arg("instrument") = py::none(),
+        "The period of the free swing released from rest at each amplitude (cm at the mass, positive up), the weight "
+        "at its balanced value, on the physical model: a list of (amplitude, other_turn, period) with other_turn "
+        "where the swing turns on the other side (cm) and period NaN where the potential has no well.");
 
     py::class_<PhysicalFigures> figures(
         m, "PhysicalFigures",

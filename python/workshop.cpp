@@ -45,6 +45,11 @@ ws::Objective objective_of(const std::string& name) {
     throw py::value_error("objective must be \"tolerance\", \"travel\" or \"both\", got '" + name + "'");
 }
 
+const char* const material_doc =
+    "material= the name of a spring material (quelvint.materials()): its strain limit and modulus coefficient, and the "
+    "spring made of it (its modulus; on the physical model its Poisson ratio); None: the model's strain limit and "
+    "steel's coefficient.  ";
+
 const char* const model_doc =
     "model= \"physical\" (the default of the workshop functions) or \"legacy\"; instrument= a quelvint.Instrument "
     "for the physical model.";
@@ -204,6 +209,70 @@ void register_workshop(py::module_& m) {
                    ">";
         });
 
+    py::class_<ws::Tolerance>(m, "Tolerance",
+                              "A building tolerance in workshop units: lengths in um, angles in millidegrees, the "
+                              "modulus relative.")
+        .def_property_readonly(
+            "name", [](const ws::Tolerance& x) { return std::string(x.name); }, "the parameter")
+        .def_property_readonly(
+            "unit", [](const ws::Tolerance& x) { return std::string(x.unit); }, "\"um\", \"mdeg\" or \"1\"")
+        .def_readonly("value", &ws::Tolerance::value, "+- this keeps the period within 10 %; inf when not resolved")
+        .def_readonly("per_unit", &ws::Tolerance::per_unit, "d period / d p, s per unit")
+        .def_readonly("dmass_g", &ws::Tolerance::dmass_g, "the re-trim per unit, g")
+        .def("__repr__", [](const ws::Tolerance& x) {
+            return "<Tolerance " + std::string(x.name) + " +-" + repr_of(x.value) + " " + std::string(x.unit) + ">";
+        });
+
+    py::class_<ws::Readouts>(m, "Readouts",
+                             "The workshop's figures of a design: the hinge clearance, the travel within +-10 % of "
+                             "the period in mm at the mass, the tolerances in um and millidegrees, the drift in "
+                             "mm/K.")
+        .def_readonly("evaluation", &ws::Readouts::evaluation, "the Evaluation at the central position")
+        .def_readonly("strain_margin", &ws::Readouts::strain_margin, "rmin / rlim with the material's strain limit")
+        .def_readonly("clearance", &ws::Readouts::clearance, "the HingeClearance")
+        .def_property_readonly(
+            "travel_low_mm", [](const ws::Readouts& r) { return r.travel.low_mm; },
+            "the travel band's lower side, mm at the mass (<= 0)")
+        .def_property_readonly(
+            "travel_high_mm", [](const ws::Readouts& r) { return r.travel.high_mm; },
+            "the travel band's upper side, mm (>= 0)")
+        .def_property_readonly(
+            "travel_mm", [](const ws::Readouts& r) { return r.travel.width_mm(); },
+            "the travel band's width, mm at the mass")
+        .def_readonly("tolerances", &ws::Readouts::tolerances, "a Tolerance for each parameter")
+        .def_readonly("drift_mm_per_K", &ws::Readouts::drift_mm_per_K,
+                      "the mass's drift along its path per kelvin, mm/K (the modulus coefficient)")
+        .def_readonly("mass_trim_g_per_K", &ws::Readouts::mass_trim_g_per_K, "the re-trim that holds the boom, g/K")
+        .def_readonly("evaluations", &ws::Readouts::evaluations, "frequency evaluations made")
+        .def(
+            "tolerance",
+            [](const ws::Readouts& r, const std::string& name) {
+                if (const ws::Tolerance* t = r.find(name)) return *t;
+                throw py::key_error(name);
+            },
+            arg("name"), "The Tolerance of that parameter (KeyError for another name).")
+        .def("__repr__", [](const ws::Readouts& r) {
+            return "<Readouts clearance=" + repr_of(r.clearance.distance) +
+                   " cm, travel=" + repr_of(r.travel.width_mm()) + " mm, drift=" + repr_of(r.drift_mm_per_K) + " mm/K>";
+        });
+
+    m.def(
+        "readouts",
+        [](const Suspension& start, const py::object& model, const py::object& instrument, const py::object& material) {
+            ModelOptions mo = model_options(model, instrument, Model::physical);
+            Suspension s = start;
+            const ws::Material mat = workshop_material(material, s, mo);
+            const workshop::Model wm = workshop_model(mo);
+            py::gil_scoped_release nogil;
+            return ws::readouts(s, mat, wm);
+        },
+        arg("s"), py::kw_only(), arg("model") = py::none(), arg("instrument") = py::none(),
+        arg("material") = py::none(),
+        (std::string("The workshop's readouts of a design (Readouts): the hinge clearance, the travel band, the "
+                     "tolerances in um and millidegrees, the drift in mm/K.  ") +
+         material_doc + model_doc)
+            .c_str());
+
     m.def(
         "hinge_clearance",
         [](const Suspension& s, const Evaluation& e, const py::object& model, const py::object& instrument) {
@@ -249,8 +318,12 @@ void register_workshop(py::module_& m) {
         "optimize",
         [](const Suspension& start, double mass_kp, double period_s, double min_strain_margin, double min_clearance,
            const py::dict& bounds, const std::string& unknown, const std::string& objective, int max_candidates,
-           double max_seconds, const py::object& progress, const py::object& model, const py::object& instrument) {
+           double max_seconds, const py::object& progress, const py::object& model, const py::object& instrument,
+           const py::object& material) {
             ws::OptimizeRequest r;
+            ModelOptions mo = model_options(model, instrument, Model::physical);
+            Suspension s = start;
+            r.material = workshop_material(material, s, mo);
             r.mass_kp = positive(mass_kp, "mass_kp");
             r.period_s = positive(period_s, "period_s");
             r.min_strain_margin = positive(min_strain_margin, "min_strain_margin");
@@ -268,7 +341,7 @@ void register_workshop(py::module_& m) {
                 r.bounds[name] = {number(range[0], "bounds['" + name + "'][0]"),
                                   number(range[1], "bounds['" + name + "'][1]")};
             }
-            const workshop::Model wm = workshop_model(model_options(model, instrument, Model::physical));
+            const workshop::Model wm = workshop_model(mo);
             // The callback runs with the interpreter held; an exception in it
             // stops the run and is raised once the optimiser has returned.
             std::exception_ptr raised;
@@ -289,7 +362,7 @@ void register_workshop(py::module_& m) {
             ws::OptimizeResult o;
             {
                 py::gil_scoped_release nogil;
-                o = ws::optimize(start, r, wm);
+                o = ws::optimize(s, r, wm);
             }
             if (raised) std::rethrow_exception(raised);
             if (o.outcome == ws::OptimizeOutcome::bad_request) throw py::value_error("optimize(): " + o.message);
@@ -299,22 +372,26 @@ void register_workshop(py::module_& m) {
         arg("min_clearance") = ws::default_min_clearance, arg("bounds") = py::dict(), arg("unknown") = "thickness",
         arg("objective") = "both", arg("max_candidates") = 400, arg("max_seconds") = 120.0,
         arg("progress") = py::none(), arg("model") = py::none(), arg("instrument") = py::none(),
+        arg("material") = py::none(),
         (std::string("The suspension that best meets the builder's constraints (COBYLA over the fields of bounds, "
                      "{name: (lo, hi)}): strain margin >= min_strain_margin, hinge clearance >= min_clearance (cm), "
                      "the ranges of the solved fields.  progress(OptimizeProgress) after each candidate; returning "
                      "False stops.  An OptimizeResult with suspension, slacks (slack(name)), evaluations.  ") +
-         model_doc)
+         material_doc + model_doc)
             .c_str());
 
     m.def(
         "build_sheet",
-        [](const Suspension& s, double screw_pitch_mm, double tilt_lever_mm, const std::string& title,
-           const py::object& model, const py::object& instrument) {
+        [](const Suspension& start, double screw_pitch_mm, double tilt_lever_mm, const std::string& title,
+           const py::object& model, const py::object& instrument, const py::object& material) {
             ws::SheetOptions o;
             o.screw_pitch_mm = positive(screw_pitch_mm, "screw_pitch_mm");
             o.tilt_lever_mm = positive(tilt_lever_mm, "tilt_lever_mm");
             o.title = title;
-            const workshop::Model wm = workshop_model(model_options(model, instrument, Model::physical));
+            ModelOptions mo = model_options(model, instrument, Model::physical);
+            Suspension s = start;
+            o.material = workshop_material(material, s, mo);
+            const workshop::Model wm = workshop_model(mo);
             ws::BuildSheet b;
             {
                 py::gil_scoped_release nogil;
@@ -325,16 +402,20 @@ void register_workshop(py::module_& m) {
         },
         arg("s"), py::kw_only(), arg("screw_pitch_mm") = 0.5, arg("tilt_lever_mm") = 100.0,
         arg("title") = "leaf-spring suspension", arg("model") = py::none(), arg("instrument") = py::none(),
+        arg("material") = py::none(),
         (std::string("One printable A4 page of a finished design, the SVG text (in mm: printed at 100 % the drawing "
                      "is to its scale).  ValueError when the suspension does not evaluate.  ") +
-         model_doc)
+         material_doc + model_doc)
             .c_str());
 }
 
 ws::StrainDesign strain_design(const Suspension& start, double mass_kp, double period_s, double min_strain_margin,
-                               const std::string& unknown, int budget, bool mend_length, const ModelOptions& m) {
-    const workshop::Model wm = workshop_model(m);
+                               const std::string& unknown, int budget, bool mend_length, ModelOptions m,
+                               const py::object& material) {
+    Suspension s = start;
     ws::DesignRequest r;
+    r.material = workshop_material(material, s, m);
+    const workshop::Model wm = workshop_model(m);
     r.mass_kp = mass_kp;
     r.period_s = period_s;
     r.min_strain_margin = positive(min_strain_margin, "min_strain_margin");
@@ -344,7 +425,7 @@ ws::StrainDesign strain_design(const Suspension& start, double mass_kp, double p
     ws::StrainDesign d;
     {
         py::gil_scoped_release nogil;
-        d = ws::design(start, r, wm);
+        d = ws::design(s, r, wm);
     }
     if (d.outcome == ws::DesignOutcome::bad_request) throw py::value_error("design(): " + d.message);
     return d;

@@ -221,3 +221,42 @@ def test_the_searches_on_the_physical_model_end_where_the_physical_model_holds_t
     e = quelvint.evaluate(r.end, model="physical")
     assert e.period == pytest.approx(15.0, rel=quelvint.period_tolerance)
     assert quelvint.evaluate(r.end).period != pytest.approx(15.0, rel=1e-3)  # not the legacy model's answer
+
+
+def test_the_temperature_window_with_the_modulus_alone_is_the_closed_form_drift(design15):
+    # The mass's drift from the modulus alone is alpha*g*cos(ax)/((2 pi)^2 fr2),
+    # Evaluation.drift_per_kelvin's formula, at the physical fr2.
+    steel = quelvint.material("spring_steel")
+    e = quelvint.evaluate(design15, model="physical")
+    w = quelvint.temperature_window(design15)
+    assert w.status == "converged"
+    assert w.modulus_drift_per_kelvin == pytest.approx(e.drift_per_kelvin(steel.modulus_tc), rel=1e-6)
+    # The window brackets zero and its ends say what ended them.
+    assert w.low < 0.0 < w.high and {w.low_limit, w.high_limit} <= {"travel", "period", "tips", ""}
+    # A frame that expands more moves the drift: aluminium against steel.
+    assert quelvint.temperature_window(design15, frame="aluminium").drift_per_kelvin != w.drift_per_kelvin
+
+
+@pytest.mark.parametrize(
+    "kw, error, named",
+    [
+        (dict(spring="unobtainium"), ValueError, "spring_steel"),
+        (dict(spring="aluminium"), ValueError, "frame material"),
+        (dict(frame="unobtainium"), ValueError, "frame"),
+        (dict(travel_cm=0.0), ValueError, "travel_cm"),
+        (dict(max_kelvin=math.inf), ValueError, "max_kelvin"),
+    ],
+)
+def test_temperature_window_refusals(design15, kw, error, named):
+    with pytest.raises(error, match=named):
+        quelvint.temperature_window(design15, **kw)
+
+
+def test_the_period_at_a_vanishing_amplitude_is_the_small_amplitude_period(design15):
+    e = quelvint.evaluate(design15, model="physical")
+    (a, other, t), (_, _, t_big) = quelvint.period_vs_amplitude(design15, [1e-4, 0.05])
+    assert a == 1e-4 and other == pytest.approx(-1e-4, rel=1e-3)
+    assert t == pytest.approx(e.period, rel=1e-5)
+    assert t_big != pytest.approx(t, rel=1e-3)  # the large swing is another period
+    with pytest.raises(ValueError, match="finite"):
+        quelvint.period_vs_amplitude(design15, [math.nan])

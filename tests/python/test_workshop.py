@@ -201,3 +201,36 @@ def test_tune_on_the_physical_model_re_evaluated_reads_the_target(vertical, phys
     assert t.outcome == "tuned"
     assert quelvint.evaluate(t.as_built, model="physical").period == pytest.approx(19.0, rel=1e-4)
     assert quelvint.evaluate(t.suspension, model="physical").period == pytest.approx(20.0, rel=1e-4)
+
+
+def test_the_readouts_are_the_sensitivities_and_the_drift_in_workshop_units(built):
+    r = quelvint.readouts(built, model="legacy")
+    sens = quelvint.sensitivities(built)
+    e = quelvint.evaluate(built)
+    assert r.evaluation.fr2 == e.fr2
+    factor = {"um": 1e4, "mdeg": 1e3}
+    for p in sens.parameters:
+        t = r.tolerance(p.name)
+        if p.resolved and t.unit in factor:
+            assert t.value == pytest.approx(p.tolerance * factor[t.unit], rel=1e-12)
+    assert r.drift_mm_per_K == pytest.approx(e.drift_per_kelvin(quelvint.steel_alpha) * 10.0, rel=1e-12)
+    assert r.travel_low_mm <= 0.0 <= r.travel_high_mm and r.travel_mm == r.travel_high_mm - r.travel_low_mm
+    assert float(r.clearance) == float(quelvint.hinge_clearance(built, e))
+    with pytest.raises(KeyError):
+        r.tolerance("nonsense")
+
+
+def test_a_material_sets_the_strain_limit_the_coefficient_and_the_spring(built):
+    becu = quelvint.material("beryllium_copper")
+    r = quelvint.readouts(built, material="beryllium_copper")
+    e = r.evaluation
+    # The spring is made of it (its modulus), and the margin is against its strain limit.
+    assert e.mass == pytest.approx(quelvint.evaluate(built.replace(em=becu.modulus), model="physical").mass, rel=1e-12)
+    assert r.strain_margin == pytest.approx(e.rmin / (built.th / (2.0 * becu.strain_limit)), rel=1e-12)
+    assert r.drift_mm_per_K == pytest.approx(e.drift_per_kelvin(becu.modulus_tc) * 10.0, rel=1e-12)
+    with pytest.raises(ValueError, match="frame material"):
+        quelvint.readouts(built, material="aluminium")
+    with pytest.raises(ValueError, match="spring_steel"):
+        quelvint.readouts(built, material="unobtainium")
+    with pytest.raises(ValueError, match="min_strain_margin"):
+        quelvint.design(built, 1.0, 20.0, material="spring_steel")
