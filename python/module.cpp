@@ -72,8 +72,15 @@ void register_functions(py::module_& m) {
         "evaluate",
         [](const Suspension& s, const py::object& model, const py::object& instrument) {
             const ModelOptions mo = model_options(model, instrument, Model::legacy);
-            py::gil_scoped_release nogil;
-            return evaluate(s, mo);
+            Evaluation e;
+            {
+                py::gil_scoped_release nogil;
+                e = evaluate(s, mo);
+            }
+            // What Evaluation.hinge_clearance needs to find the clearance when asked.
+            py::object out = py::cast(std::move(e));
+            out.attr("_evaluated") = py::make_tuple(s, to_string(mo.model), instrument);
+            return out;
         },
         arg("s"), py::kw_only(), arg("model") = "legacy", arg("instrument") = py::none(),
         R"(The frequency evaluation at the given geometry.  model "legacy" (the

@@ -266,7 +266,8 @@ void register_results(py::module_& m) {
             return "<ScaledLoad xk=" + fixed(l.xk) + ", yk=" + fixed(l.yk) + ", d=" + fixed(l.d) + ">";
         });
 
-    py::class_<Evaluation>(m, "Evaluation", R"(The frequency evaluation of one suspension at full precision: what the
+    py::class_<Evaluation>(m, "Evaluation", py::dynamic_attr(),
+                           R"(The frequency evaluation of one suspension at full precision: what the
 final report shows.  Units: fr2 1/s^2, nlin1 1/(s^2 cm), nlin2 1/(s^2 cm^2),
 xo/yo cm, wo degrees, xfrc/yfrc kp, torq kp*cm, rmax/rmin/rlim cm, masses kp.
 A failed solve is status "solve_failed" with zeros (rlim excepted), not an
@@ -285,6 +286,31 @@ gives every figure at full precision.)")
         .def_property_readonly(
             "status", [](const Evaluation& e) { return enum_member("EvalStatus", to_string(e.status)); },
             "an EvalStatus: converged, or solve_failed")
+        .def_property_readonly(
+            "hinge_clearance",
+            [](const py::object& self) -> py::object {
+                // evaluate() leaves the suspension and the model it evaluated
+                // with; the clearance takes the bending lines at the travel's
+                // boom angles (three more solves on the physical model), so it
+                // is found when first asked for and kept.
+                if (py::hasattr(self, "_hinge_clearance")) return self.attr("_hinge_clearance");
+                if (!py::hasattr(self, "_evaluated")) {
+                    throw py::attribute_error(
+                        "hinge_clearance is kept by the evaluations that quelvint.evaluate() makes (not by a copy, "
+                        "nor by those inside another result); for this one, quelvint.hinge_clearance(s, evaluation)");
+                }
+                const py::tuple of = self.attr("_evaluated");
+                const py::object c =
+                    py::module_::import("quelvint")
+                        .attr("hinge_clearance")(of[0], self, py::arg("model") = of[1], py::arg("instrument") = of[2]);
+                py::object d = py::none();
+                if (c.attr("found").cast<bool>()) d = c.attr("distance");
+                self.attr("_hinge_clearance") = d;
+                return d;
+            },
+            "the least distance from the hinge to the spring's bending lines at the travel's boom angles, cm (None "
+            "when the evaluation failed); for the evaluations of quelvint.evaluate(), otherwise "
+            "quelvint.hinge_clearance(s, evaluation)")
         .def_readonly("failed_angle", &Evaluation::failed_angle, "boom angle whose solve gave up, rad")
         .def_readonly("failed_index", &Evaluation::failed_index, "its index in boom_angles; -1 when all converged")
         .def_readonly("fr2", &Evaluation::fr2, "squared free frequency, 1/s^2 (negative: unstable)")

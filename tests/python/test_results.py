@@ -93,7 +93,10 @@ def test_as_dict_holds_every_attribute_at_its_value(make):
     parts = [result] + ([quelvint.travel(EX, 0.02, 3)[0]] if isinstance(result, quelvint.Evaluation) else [])
     for r in parts:
         d = r.as_dict()
-        assert properties(r) <= set(d), properties(r) - set(d)
+        # hinge_clearance is found from the suspension when asked for, not a
+        # figure the evaluation holds (test_workshop.py checks it).
+        held = properties(r) - {"hinge_clearance"}
+        assert held <= set(d), held - set(d)
         for key, value in d.items():
             assert same(value, attribute_value(r, key)) or value == attribute_value(r, key), key
 

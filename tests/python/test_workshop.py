@@ -234,3 +234,17 @@ def test_a_material_sets_the_strain_limit_the_coefficient_and_the_spring(built):
         quelvint.readouts(built, material="unobtainium")
     with pytest.raises(ValueError, match="min_strain_margin"):
         quelvint.design(built, 1.0, 20.0, material="spring_steel")
+
+
+@pytest.mark.parametrize("model", ["legacy", "physical"])
+def test_an_evaluation_of_evaluate_knows_its_hinge_clearance(built, model):
+    e = quelvint.evaluate(built, model=model)
+    assert e.hinge_clearance == float(quelvint.hinge_clearance(built, e)) > 0.0
+    # A failed evaluation has no line, so no clearance; a copy does not keep
+    # the suspension and says where the figure is found instead.
+    if model == "legacy":  # the physical solve does not start from the load estimate
+        assert quelvint.evaluate(built.replace(di=1e9), model=model).hinge_clearance is None
+    import copy
+
+    with pytest.raises(AttributeError, match=r"quelvint.hinge_clearance\(s, evaluation\)"):
+        copy.copy(e).hinge_clearance
