@@ -2,6 +2,7 @@
 of a built instrument, the optimiser, the build sheet and the hinge
 clearance, checked by re-evaluating what they return."""
 
+import copy
 import math
 import re
 
@@ -244,7 +245,5 @@ def test_an_evaluation_of_evaluate_knows_its_hinge_clearance(built, model):
     # the suspension and says where the figure is found instead.
     if model == "legacy":  # the physical solve does not start from the load estimate
         assert quelvint.evaluate(built.replace(di=1e9), model=model).hinge_clearance is None
-    import copy
-
     with pytest.raises(AttributeError, match=r"quelvint.hinge_clearance\(s, evaluation\)"):
         copy.copy(e).hinge_clearance
