@@ -241,7 +241,17 @@ void register_physical(py::module_& m) {
                            const py::kwargs& k) { return make_flexure(f, a, k, "CrossedFlexure.replace()"); })
         .def("__eq__", [](const physical::CrossedFlexure& a, const physical::CrossedFlexure& b) { return a == b; })
         .def("__hash__", [](const physical::CrossedFlexure& f) { return py::hash(py::str(repr(f))); })
-        .def("__repr__", [](const physical::CrossedFlexure& f) { return repr(f); });
+        .def("__repr__", [](const physical::CrossedFlexure& f) { return repr(f); })
+        .def(py::pickle(
+            [](const physical::CrossedFlexure& f) {
+                py::dict d;
+                for (const auto& p : flexure_parameters) d[py::str(std::string(p.row.name))] = p.row.ref(f);
+                d["strips"] = f.strips;
+                return d;
+            },
+            [](const py::dict& d) {
+                return make_flexure({}, py::args(), py::reinterpret_borrow<py::kwargs>(d), "CrossedFlexure (pickled)");
+            }));
     for (const auto& p : flexure_parameters)
         flexure.def_property_readonly(
             std::string(p.row.name).c_str(), [p](const physical::CrossedFlexure& f) { return p.row.ref(f); },
@@ -262,7 +272,19 @@ void register_physical(py::module_& m) {
                            const py::kwargs& k) { return make_instrument(in, a, k, "Instrument.replace()"); })
         .def("__eq__", [](const physical::Instrument& a, const physical::Instrument& b) { return a == b; })
         .def("__hash__", [](const physical::Instrument& in) { return py::hash(py::str(repr(in))); })
-        .def("__repr__", [](const physical::Instrument& in) { return repr(in); });
+        .def("__repr__", [](const physical::Instrument& in) { return repr(in); })
+        .def(py::pickle(
+            [](const physical::Instrument& in) {
+                py::dict d;
+                for (const auto& p : instrument_parameters) d[py::str(std::string(p.row.name))] = p.row.ref(in);
+                d["flexure"] = in.flexure ? py::cast(*in.flexure) : py::none();
+                d["mass_shape"] = std::string(mass_shape_names[static_cast<int>(in.mass_shape)]);
+                d["plate"] = in.plate;
+                return d;
+            },
+            [](const py::dict& d) {
+                return make_instrument({}, py::args(), py::reinterpret_borrow<py::kwargs>(d), "Instrument (pickled)");
+            }));
     for (const auto& p : instrument_parameters)
         instrument.def_property_readonly(
             std::string(p.row.name).c_str(), [p](const physical::Instrument& in) { return p.row.ref(in); },

@@ -260,3 +260,14 @@ def test_the_period_at_a_vanishing_amplitude_is_the_small_amplitude_period(desig
     assert t_big != pytest.approx(t, rel=1e-3)  # the large swing is another period
     with pytest.raises(ValueError, match="finite"):
         quelvint.period_vs_amplitude(design15, [math.nan])
+
+
+def test_an_instrument_and_its_flexure_pickle_and_copy_to_the_last_bit():
+    import copy
+    import pickle
+
+    f = quelvint.CrossedFlexure(material="beryllium_copper", width=1.0 / 3.0, length=0.4, thickness=0.002, strips=3)
+    i = quelvint.Instrument(hinge_stiffness=0.1 / 7.0, mass_shape="sphere", mass_density=8.4, plate=True, flexure=f)
+    for x in (f, i, quelvint.Instrument()):
+        for y in (pickle.loads(pickle.dumps(x)), copy.deepcopy(x)):
+            assert y == x and repr(y) == repr(x)
