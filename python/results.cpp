@@ -296,8 +296,8 @@ gives every figure at full precision.)")
                 if (py::hasattr(self, "_hinge_clearance")) return self.attr("_hinge_clearance");
                 if (!py::hasattr(self, "_evaluated")) {
                     throw py::attribute_error(
-                        "hinge_clearance is kept by the evaluations that quelvint.evaluate() makes (not by a copy, "
-                        "nor by those inside another result); for this one, quelvint.hinge_clearance(s, evaluation)");
+                        "hinge_clearance is kept by the evaluations that quelvint.evaluate() makes (and their copies), "
+                        "not by those inside another result; for this one, quelvint.hinge_clearance(s, evaluation)");
                 }
                 const py::tuple of = self.attr("_evaluated");
                 const py::object c =
@@ -571,6 +571,20 @@ not_settled), and the evaluation at s.)")
 
     restorable_results<ScaledLoad, Evaluation, SearchPass, SearchResult, DesignStep, DesignResult, Sensitivity,
                        Sensitivities, TravelPoint, ThicknessResult, PeriodMismatch>();
+    // An evaluation of evaluate() keeps, beside its figures, what its hinge
+    // clearance is found from: a pickle or a copy keeps that too.
+    py::class_<Evaluation> evaluation = py::reinterpret_borrow<py::class_<Evaluation>>(py::type::of<Evaluation>());
+    const py::object plain = evaluation.attr("__reduce__");
+    // Set in place of the plain one, not beside it as an overload that the
+    // plain one, matching first, would always win.
+    evaluation.attr("__reduce__") = py::cpp_function(
+        [plain](const py::object& self) -> py::object {
+            const py::tuple r = plain(self);
+            const py::dict kept = self.attr("__dict__");
+            if (kept.empty()) return r;
+            return py::make_tuple(r[0], r[1], kept);
+        },
+        py::name("__reduce__"), py::is_method(evaluation));
 }
 
 }  // namespace quelvint::python

@@ -173,7 +173,7 @@ def test_a_pickle_that_reaches_the_base_class_constructor_is_refused():
 
 def test_a_state_that_is_not_a_results_is_a_value_error():
     e = quelvint.evaluate(EX)
-    _, (cls, state) = e.__reduce__()
+    cls, state = e.__reduce__()[1]  # a third element keeps what evaluate() leaves beside the figures
     del state["fr2"]
     with pytest.raises(ValueError, match="not a state of Evaluation: \"fr2\" is missing"):
         quelvint._restore(cls, state)

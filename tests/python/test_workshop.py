@@ -4,6 +4,7 @@ clearance, checked by re-evaluating what they return."""
 
 import copy
 import math
+import pickle
 import re
 
 import numpy as np
@@ -241,9 +242,11 @@ def test_a_material_sets_the_strain_limit_the_coefficient_and_the_spring(built):
 def test_an_evaluation_of_evaluate_knows_its_hinge_clearance(built, model):
     e = quelvint.evaluate(built, model=model)
     assert e.hinge_clearance == float(quelvint.hinge_clearance(built, e)) > 0.0
-    # A failed evaluation has no line, so no clearance; a copy does not keep
-    # the suspension and says where the figure is found instead.
+    # A failed evaluation has no line, so no clearance; a pickle keeps the
+    # figure, and an evaluation inside another result says where it is found.
     if model == "legacy":  # the physical solve does not start from the load estimate
         assert quelvint.evaluate(built.replace(di=1e9), model=model).hinge_clearance is None
+    fresh = quelvint.evaluate(built, model=model)
+    assert pickle.loads(pickle.dumps(fresh)).hinge_clearance == e.hinge_clearance == copy.copy(e).hinge_clearance
     with pytest.raises(AttributeError, match=r"quelvint.hinge_clearance\(s, evaluation\)"):
-        copy.copy(e).hinge_clearance
+        quelvint.design(built, 1.0, 20.0, min_strain_margin=1.0, model="legacy").evaluation.hinge_clearance
