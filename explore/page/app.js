@@ -217,14 +217,33 @@ function readInstrument() {
       const v = parseNumber(input.value);
       const whole = f.kind === "count";
       const error = v === null ? (input.value.trim() === "" ? "empty: a number is needed" : `"${input.value.trim()}" is not a number`)
-        : whole && !(Number.isInteger(v) && v >= 1) ? "a whole number of at least 1"
-        : f.non_negative && v < 0 ? "must not be below 0" : "";
+        : whole && !(Number.isInteger(v) && v >= f.least) ? `must be ${f.rule}`
+        : !whole && !inRange(f, v) ? `must be ${f.rule}` : "";
       markField(input.id, error);
       if (error) good = false;
       else out[f.name] = v;
     }
   }
   return good ? out : null;
+}
+
+// Whether a number keeps the range of its row of the server's table: at
+// least (or above) `least`, below `below`, each where there is one.
+function inRange(f, v) {
+  if (f.least !== null && f.least !== undefined && (f.above ? !(v > f.least) : !(v >= f.least))) return false;
+  return f.below === null || f.below === undefined || v < f.below;
+}
+
+// The crossed flexure's material chosen: its modulus and Poisson ratio
+// into the strips' rows (which may then be changed by hand).
+function chooseFlexureMaterial() {
+  const m = MATERIALS.find((x) => x.name === $("in_flexure_material").value);
+  if (!m) return;
+  for (const [name, v] of [["in_flexure_modulus", m.modulus], ["in_flexure_poisson", m.poisson]])
+    if ($(name)) {
+      $(name).value = String(v);
+      markField(name, "");
+    }
 }
 
 // The instrument's rows that the hinge and the body chosen use; the whole
@@ -312,13 +331,15 @@ async function buildInstrument() {
       input.value = String(f.default);
     }
     entry.appendChild(input);
-    if (f.unit) entry.appendChild(html("span", { class: "unit" }, INSTRUMENT_UNIT_SHOWN[f.unit] || f.unit));
+    // A ratio ("1") shows no unit.
+    if (f.unit && f.unit !== "1") entry.appendChild(html("span", { class: "unit" }, INSTRUMENT_UNIT_SHOWN[f.unit] || f.unit));
     entry.appendChild(html("div", { class: "msg", id: `${id}_msg`, role: "alert" }));
     row(id, f.name, entry, f.meaning);
   }
   // A flexure's strips start at a size a small instrument has: 5 mm free, 0.05 mm thick, 10 mm wide.
   const start = { flexure_width: "1.0", flexure_length: "0.5", flexure_thickness: "0.005" };
   for (const [name, text] of Object.entries(start)) if ($("in_" + name)) $("in_" + name).value = text;
+  chooseFlexureMaterial();
   return true;
 }
 
@@ -1156,6 +1177,7 @@ async function start() {
   $("model").addEventListener("change", () => { showInstrumentRows(); scheduleEvaluate(0); });
   $("spring_material").addEventListener("change", chooseMaterial);
   $("frame_material").addEventListener("change", () => scheduleEvaluate(0));
+  $("in_flexure_material").addEventListener("change", chooseFlexureMaterial);
   for (const id of ["hinge", ...INSTRUMENT.map((f) => "in_" + f.name)]) {
     const input = $(id);
     input.addEventListener(input.tagName === "SELECT" || input.type === "checkbox" ? "change" : "input", () => {
