@@ -20,7 +20,7 @@ const NUMBER = /^[+-]?(\d+\.?\d*|\.\d+)([eEdD][+-]?\d+)?$/;
 const MEMBER_INPUT = { period: "target_period", mass: "target_mass", budget: "budget", alpha: "alpha", from: "sweep_from",
   to: "sweep_to", points: "sweep_points", field: "sweep_field", max_angle: "travel_angle", model: "model",
   measured_period: "measured_period", knob: "knob", spring_material: "spring_material", frame_material: "frame_material",
-  instrument: "model" };
+  instrument: "model", target_period: "tune_target" };
 // The instrument's members, from the server's table (/api/instrument): each
 // with its name, unit, group, meaning, kind and default; and the materials.
 let INSTRUMENT = [];
@@ -36,7 +36,7 @@ const FIGURES = ["period", "fr2", "nlin1", "strain_margin", "mass", "clamp", "dr
 // figures, and shown again as their replies come.
 const SIDE = ["tolerances", "travel_chart"];
 // Enter in these inputs presses their button.
-const ENTER = { measured_period: "tune", target_period: "find_period", target_mass: "find_mass", sweep_from: "run_sweep", sweep_to: "run_sweep",
+const ENTER = { measured_period: "tune", tune_target: "tune", target_period: "find_period", target_mass: "find_mass", sweep_from: "run_sweep", sweep_to: "run_sweep",
   sweep_points: "run_sweep", leaf_line: "import_line" };
 // A leaf.in line: an option digit, one ignored column, fifteen fields of five columns.
 const LEAF_COLUMNS = 77;
@@ -482,6 +482,8 @@ function showEvaluation(e) {
   const shown = (v, digits) => (converged ? sig(v, digits) : "–");
   $("period").textContent = e.period === null || !converged ? (converged ? "none" : "–") : sig(e.period, 4);
   $("period").dataset.value = e.period === null || !converged ? "" : String(e.period);
+  // The tuning's target when none is typed: the fields' own period.
+  $("tune_target").placeholder = e.period === null || !converged ? "the fields'" : sig(e.period, 6);
   $("period").title = !converged ? "the solve failed: no figures"
     : e.period === null ? "fr² is not positive: no free period" : `${e.period} s`;
   $("fr2").textContent = shown(e.fr2, 6);
@@ -873,18 +875,31 @@ function searchSummary(name, d) {
 
 const KNOB_UNITS = { um: "µm", mdeg: "millidegrees", g: "g" };
 
+// The target period typed, undefined when the field is empty (the fields'
+// own period), null when it is not a period.
+function readTuneTarget() {
+  if ($("tune_target").value.trim() === "") {
+    markField("tune_target", "");
+    return undefined;
+  }
+  return readPositive("tune_target", "the target period");
+}
+
 async function runTune() {
   const s = readSuspension();
   const measured = readPositive("measured_period", "the period");
+  const target = readTuneTarget();
   const model = modelMembers("/api/tune");
   state.tuned = null;
   $("tune_apply").hidden = true;
-  if (!s || measured === null || model === null) return mendFirst("tune_result");
+  if (!s || measured === null || target === null || model === null) return mendFirst("tune_result");
   const knob = $("knob").value;
   $("tune_result").textContent = "tuning…";
   $("tune_result").className = "result";
+  const request = { suspension: s, measured_period: measured, knob };
+  if (target !== undefined) request.target_period = target;
   busy(+1);
-  const r = await withButtonsDisabled(() => api("/api/tune", Object.assign({ suspension: s, measured_period: measured, knob }, model)));
+  const r = await withButtonsDisabled(() => api("/api/tune", Object.assign(request, model)));
   busy(-1);
   if (!r.ok) {
     markReply(r);
@@ -901,13 +916,15 @@ async function runTune() {
   }
   const signed = (v, digits) => (v > 0 ? "+" : "") + sig(v, digits);
   const lines = [
+    `measured ${sig(t.measured_period, 6)} s, target ${sig(t.target_period, 6)} s` +
+      (target === undefined ? " (the fields' own)" : ""),
     `${t.knob} as built is off by ${signed(t.error_workshop, 4)} ${unit}: correct it by ${signed(t.correction_workshop, 4)} ${unit}` +
       ` (linear ${signed(t.linear_correction * (t.correction_workshop / t.correction || 0), 4)})`,
     t.knob === "trim" ? "the trim is the weight itself: no re-trim" : `then re-trim the mass by ${signed(t.retrim_g, 4)} g`,
     t.untrimmed.found ? `untrimmed, the boom rests ${signed(t.untrimmed.offset_mm, 3)} mm off its centre` +
       (t.untrimmed.period ? `, period ${sig(t.untrimmed.period, 5)} s` : "") : "untrimmed: no rest position",
     t.check.found && t.check.period ? `check: re-evaluated, the tuned instrument reads ${sig(t.check.period, 6)} s ` +
-      `(target ${sig(t.target_period, 6)} s)` : "check: no period",
+      `(target ${sig(t.target_period, 6)} s, off by ${signed(t.check.period - t.target_period, 2)} s)` : "check: no period",
   ];
   $("tune_result").textContent = lines.join("; ");
   $("tune_result").className = "result good";
@@ -1190,6 +1207,7 @@ async function start() {
   $("tune").addEventListener("click", runTune);
   $("tune_apply").addEventListener("click", applyTune);
   $("measured_period").addEventListener("input", () => readPositive("measured_period", "the period"));
+  $("tune_target").addEventListener("input", readTuneTarget);
   for (const name of FIELDS) {
     const keepDecimals = () => {
       const d = decimalsOf($(name).value);

@@ -455,6 +455,49 @@ def test_a_design_file_opens_again_after_an_edit(page, tmp_path):
     set_fields(page, before)
 
 
+def tune(driver, measured, target):
+    """Tunes by the tilt from `measured` to `target` ("": the fields' own); the result's text."""
+    replace_text(driver.find_element(By.ID, "measured_period"), measured)
+    replace_text(driver.find_element(By.ID, "tune_target"), target)
+    if target == "":
+        driver.find_element(By.ID, "tune_target").send_keys(Keys.BACKSPACE)
+    Select(driver.find_element(By.ID, "knob")).select_by_value("ax")
+    result = driver.find_element(By.ID, "tune_result")
+    driver.execute_script("arguments[0].textContent = ''", result)
+    driver.find_element(By.ID, "tune").click()
+    WebDriverWait(driver, 60).until(lambda d: result.text not in ("", "tuning…"))
+    return result.text
+
+
+def test_the_tune_panels_target_period_is_sent_and_checked(page):
+    settle(page)
+    shown = float(page.find_element(By.ID, "period").get_attribute("data-value"))
+    target_input = page.find_element(By.ID, "tune_target")
+    # Left empty, the target is the fields' own period, which the field offers.
+    assert abs(float(target_input.get_attribute("placeholder")) - shown) <= 5e-6 * shown
+    text = tune(page, f"{shown * 0.97:.6f}", "")
+    assert "the fields' own" in text, text
+    check = float(text.split("reads ")[1].split(" s")[0])
+    assert abs(check - shown) <= 1e-5 * shown, text
+    # A target of its own: 2 % longer than the fields'.  The tuned instrument,
+    # re-evaluated, reads it; and it is not the fields' period.
+    target = round(shown * 1.02, 3)
+    text = tune(page, f"{shown * 0.97:.6f}", f"{target}")
+    assert float(text.split("target ")[1].split(" s")[0]) == target and "the fields' own" not in text, text
+    check = float(text.split("reads ")[1].split(" s")[0])
+    assert abs(check - target) <= 1e-5 * target, text
+    assert abs(check - shown) > 0.01 * shown, text
+    # A target that is no period is marked at its input and nothing is asked.
+    text = tune(page, f"{shown * 0.97:.6f}", "-3")
+    assert "mend" in text, text
+    assert "invalid" in target_input.get_attribute("class")
+    assert "above 0" in page.find_element(By.ID, "tune_target_msg").text
+    replace_text(target_input, "")
+    target_input.send_keys(Keys.BACKSPACE)
+    assert "invalid" not in target_input.get_attribute("class")
+    assert float(page.find_element(By.ID, "period").get_attribute("data-value")) == shown
+
+
 def test_the_physical_model_with_a_material_a_flexure_and_tuning(page):
     period = page.find_element(By.ID, "period")
     choose_model(page, "physical")
