@@ -28,7 +28,7 @@ let MATERIALS = [];
 // The endpoints that answer on the physical model (the others are asked on
 // the legacy one, and their panels say so).
 let PHYSICAL_ENDPOINTS = [];
-const INSTRUMENT_UNIT_SHOWN = { "kp*cm/rad": "kp·cm/rad", "g/cm^3": "g/cm³", "kg*cm^2": "kg·cm²", "cm/s^2": "cm/s²" };
+const INSTRUMENT_UNIT_SHOWN = { "kp*cm/rad": "kp·cm/rad", "kp/cm^2": "kp/cm²", "g/cm^3": "g/cm³", "kg*cm^2": "kg·cm²", "cm/s^2": "cm/s²" };
 // The figures of an evaluation, dimmed while they are not those of the fields.
 const FIGURES = ["period", "fr2", "nlin1", "strain_margin", "mass", "clamp", "drift", "status", "period_error",
   "other_period", "drawing"];
