@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace quelvint::explore {
@@ -545,6 +546,38 @@ TEST(ExploreInstrument, EveryRowReadsBackAndItsRangeIsRefused) {
     refused({{"mass_shape", "cube"}}, "mass_shape", "\"sphere\"");
     EXPECT_TRUE(read_instrument({{"plate", true}}).plate);
     EXPECT_FALSE(read_instrument({{"plate", false}}).plate);
+}
+
+TEST(ExplorePhysical, ThePicturesHingeClearanceIsTheWorkshops) {
+    // The picture of a physical evaluation prints the clearance of the
+    // physical bending lines from the hinge axis that the workshop computes
+    // on the same model (and the readouts serve): with a crossed flexure,
+    // whose strips have a clearance of their own, and without a hinge.
+    const Suspension& s = fifteen_seconds();
+    const json boom{{"mass_shape", "cylinder"}, {"mass_diameter", 4.0}, {"boom_mass", 100.0}, {"boom_cg_x", 3.0}};
+    for (const json& instrument : {full_instrument_json(), boom}) {
+        SCOPED_TRACE(instrument.dump());
+        ModelOptions physical_model;
+        physical_model.model = Model::physical;
+        physical_model.instrument = read_instrument(instrument);
+        const workshop::Model m = workshop::model_of(physical_model);
+        const workshop::HingeClearance h = workshop::hinge_clearance(s, m.evaluate(s), m);
+        ASSERT_TRUE(h.found);
+        const json reply = call(
+            "/api/evaluate",
+            {{"suspension", suspension_json(s)}, {"model", "physical"}, {"svg", true}, {"instrument", instrument}});
+        const std::string svg = reply.at("svg");
+        char text[96];
+        std::snprintf(text, sizeof text, ">hinge clearance = %.2f mm (%+.2f rad)</text>", h.distance * 10.0,
+                      h.boom_angle);
+        EXPECT_NE(svg.find(text), std::string::npos) << text;
+        const bool flexure = instrument.contains("flexure_material");
+        EXPECT_EQ(svg.find(">clearance to the flexure = ") != std::string::npos, flexure);
+        if (flexure) continue;  // the readouts turn the boom, which holds no hinge torque
+        const json readouts = call(
+            "/api/readouts", {{"suspension", suspension_json(s)}, {"model", "physical"}, {"instrument", instrument}});
+        EXPECT_EQ(readouts.at("clearance").at("distance_mm").get<double>(), h.distance * 10.0);
+    }
 }
 
 TEST(ExplorePhysical, RefusalsNameTheMember) {
