@@ -563,6 +563,38 @@ def test_the_physical_model_with_a_material_a_flexure_and_tuning(page):
     settle(page)
 
 
+def test_the_instrument_form_is_the_served_table(page):
+    # Left by the test above on the physical model with a crossed flexure.
+    assert page.find_element(By.ID, "model").get_attribute("value") == "physical"
+    table = page.execute_async_script(
+        "const done = arguments[0];"
+        "fetch('/api/instrument', {method: 'POST', headers: {'Content-Type': 'application/json'}, body: '{}'})"
+        ".then(async r => done(await r.json()));")
+    # One row for each member the server reads, named as the requests name it.
+    for f in table["fields"]:
+        entry = page.find_element(By.ID, "in_" + f["name"])
+        row = entry.find_element(By.XPATH, "./ancestor::tr")
+        assert row.find_element(By.CSS_SELECTOR, "td.name").get_attribute("textContent") == f["name"]
+        assert (len(row.find_elements(By.CSS_SELECTOR, "span.unit")) == 1) == (f["unit"] not in ("", "1")), f
+    # The strips' material fills in their modulus and Poisson ratio.
+    bronze = next(m for m in table["materials"] if m["name"] == "phosphor_bronze")
+    modulus = page.find_element(By.ID, "in_flexure_modulus")
+    Select(page.find_element(By.ID, "in_flexure_material")).select_by_value("phosphor_bronze")
+    assert float(modulus.get_attribute("value")) == bronze["modulus"]
+    assert float(page.find_element(By.ID, "in_flexure_poisson").get_attribute("value")) == bronze["poisson"]
+    # A Poisson ratio at the end of its range is marked with the served range.
+    poisson = page.find_element(By.ID, "in_poisson")
+    kept = poisson.get_attribute("value")
+    replace_text(poisson, "0.5")
+    WebDriverWait(page, 10).until(lambda d: "invalid" in poisson.get_attribute("class"))
+    assert page.find_element(By.ID, "in_poisson_msg").text == "must be 0 or more, below 0.5"
+    replace_text(poisson, kept)
+    Select(page.find_element(By.ID, "in_flexure_material")).select_by_value("beryllium_copper")
+    WebDriverWait(page, 10).until(lambda d: "invalid" not in poisson.get_attribute("class"))
+    time.sleep(0.3)
+    settle(page)
+
+
 def test_screenshot(page):
     # A sweep of xu about the suspension shown, for the picture.
     xu = float(page.find_element(By.ID, "xu").get_attribute("value"))
