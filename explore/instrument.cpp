@@ -1,5 +1,8 @@
 #include "explore/instrument.hpp"
 
+#include <algorithm>
+#include <cctype>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -9,36 +12,121 @@ namespace {
 const physical::Instrument library_default{};
 const physical::CrossedFlexure flexure_default{};
 
-// The number member `name` of the instrument (and of its flexure).
-double* number_of(physical::Instrument& in, physical::CrossedFlexure& f, std::string_view name) {
-    if (name == "hinge_stiffness") return &in.hinge_stiffness;
-    if (name == "flexure_width") return &f.width;
-    if (name == "flexure_length") return &f.length;
-    if (name == "flexure_thickness") return &f.thickness;
-    if (name == "mass_diameter") return &in.mass_diameter;
-    if (name == "mass_density") return &in.mass_density;
-    if (name == "mass_inertia") return &in.mass_inertia;
-    if (name == "boom_mass") return &in.boom_mass;
-    if (name == "boom_cg_x") return &in.boom_cg_x;
-    if (name == "boom_cg_y") return &in.boom_cg_y;
-    if (name == "boom_inertia") return &in.boom_inertia;
-    if (name == "spring_density") return &in.spring_density;
-    if (name == "poisson") return &in.poisson;
-    if (name == "strain_limit") return &in.strain_limit;
-    if (name == "gravity") return &in.gravity;
-    return nullptr;
+std::string flat_name(std::string_view flexure_row) { return std::string(flexure_prefix) + std::string(flexure_row); }
+
+InstrumentField number_field(std::string name, const InstrumentParameter<physical::Instrument>* p,
+                             const InstrumentParameter<physical::CrossedFlexure>* fp) {
+    InstrumentField f;
+    f.name = std::move(name);
+    f.of_instrument = p;
+    f.of_flexure = fp;
+    return f;
+}
+
+InstrumentField other_field(std::string name, InstrumentKind kind, const InstrumentChoice& c) {
+    InstrumentField f;
+    f.name = std::move(name);
+    f.kind = kind;
+    f.choice = &c;
+    return f;
+}
+
+// The members of one part, in the table's order.
+void add_group(std::vector<InstrumentField>& out, std::string_view group) {
+    for (const auto& p : instrument_parameters)
+        if (p.row.group == group) out.push_back(number_field(std::string(p.row.name), &p, nullptr));
+    for (const InstrumentChoice& c : instrument_choices) {
+        if (c.group != group) continue;
+        if (c.name == "flexure") {
+            out.push_back(other_field(flat_name(flexure_material.name), InstrumentKind::material, flexure_material));
+            for (const auto& p : flexure_parameters) out.push_back(number_field(flat_name(p.row.name), nullptr, &p));
+            out.push_back(other_field(flat_name(flexure_strips.name), InstrumentKind::count, flexure_strips));
+        } else if (c.name == "mass_shape") {
+            out.push_back(other_field(std::string(c.name), InstrumentKind::choice, c));
+            out.back().choices.assign(mass_shape_names.begin(), mass_shape_names.end());
+        } else if (c.name == "plate") {
+            out.push_back(other_field(std::string(c.name), InstrumentKind::flag, c));
+        } else {
+            throw std::logic_error("explore/instrument.cpp: the instrument's choice \"" + std::string(c.name) +
+                                   "\" (include/quelvint/instrument_parameters.hpp) is not read by the explorer");
+        }
+    }
+}
+
+std::vector<InstrumentField> make_fields() {
+    std::vector<InstrumentField> out;
+    for (const std::string_view g : instrument_groups) add_group(out, g);
+    return out;
+}
+
+// The number of the member in the instrument, or in its flexure.
+double& number_of(const InstrumentField& f, physical::Instrument& in, physical::CrossedFlexure& fl) {
+    return f.of_instrument ? f.of_instrument->row.ref(in) : f.of_flexure->row.ref(fl);
+}
+
+const InstrumentField& field(std::string_view name) {
+    for (const InstrumentField& f : instrument_fields())
+        if (f.name == name) return f;
+    throw std::logic_error("explore/instrument.cpp: no instrument member \"" + std::string(name) + "\"");
+}
+
+// "above 0 cm", "0 or more, below 0.5": the range and the unit (none for a ratio).
+std::string range_in_unit(const InstrumentField& f) {
+    std::string r = f.range();
+    if (!f.unit().empty() && f.unit() != "1") r += " " + std::string(f.unit());
+    return r;
+}
+
+// "instrument: \"flexure_length\" must be above 0 cm".
+std::string out_of_range(const InstrumentField& f) {
+    return "instrument: \"" + f.name + "\" must be " + range_in_unit(f);
 }
 
 }  // namespace
+
+std::string_view InstrumentField::unit() const {
+    if (of_instrument) return of_instrument->row.unit;
+    if (of_flexure) return of_flexure->row.unit;
+    return "";
+}
+
+std::string_view InstrumentField::meaning() const {
+    if (of_instrument) return of_instrument->row.description;
+    if (of_flexure) return of_flexure->row.description;
+    return choice->description;
+}
+
+std::string InstrumentField::group() const {
+    std::string g(of_instrument ? of_instrument->row.group : of_flexure ? of_flexure->row.group : choice->group);
+    std::transform(g.begin(), g.end(), g.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return g;
+}
+
+bool InstrumentField::within(double v) const {
+    if (of_instrument) return of_instrument->within(v);
+    if (of_flexure) return of_flexure->within(v);
+    return std::isfinite(v);
+}
+
+std::string InstrumentField::range() const {
+    if (of_instrument) return of_instrument->range();
+    if (of_flexure) return of_flexure->range();
+    return "";
+}
+
+const std::vector<InstrumentField>& instrument_fields() {
+    static const std::vector<InstrumentField> fields = make_fields();
+    return fields;
+}
 
 json instrument_default(const InstrumentField& f) {
     physical::Instrument in = library_default;
     physical::CrossedFlexure fl = flexure_default;
     switch (f.kind) {
         case InstrumentKind::number:
-            return *number_of(in, fl, f.name);
+            return number_of(f, in, fl);
         case InstrumentKind::choice:
-            return "point";
+            return mass_shape_names[static_cast<std::size_t>(in.mass_shape)];
         case InstrumentKind::flag:
             return in.plate;
         case InstrumentKind::count:
@@ -53,68 +141,60 @@ physical::Instrument read_instrument(const json& object) {
     physical::Instrument in;
     physical::CrossedFlexure fl;
     bool flexure = false;
-    std::string_view at;  // the member being read
+    std::string at;  // the member being read
     try {
         Members m(object, "instrument");
-        for (const InstrumentField& f : instrument_fields) {
+        // The material first, so that a modulus or a Poisson ratio given
+        // with it overrides the material's, whatever the members' order.
+        const std::string material = flat_name(flexure_material.name);
+        if (m.has(material)) {
+            at = material;
+            flexure = true;
+            const std::string v = m.text(material);
+            try {
+                const physical::Material& found = physical::material(v);
+                fl.modulus = found.modulus;
+                fl.poisson = found.poisson;
+            } catch (const std::invalid_argument& e) {
+                throw BadRequest("instrument: \"" + material + "\": " + e.what());
+            }
+        }
+        for (const InstrumentField& f : instrument_fields()) {
             at = f.name;
-            if (!m.has(f.name)) continue;
-            if (f.name.starts_with("flexure_")) flexure = true;
+            if (f.kind == InstrumentKind::material || !m.has(f.name)) continue;
+            if (f.flexure()) flexure = true;
             switch (f.kind) {
                 case InstrumentKind::number: {
                     const double v = m.number(f.name);
-                    if (f.non_negative && v < 0.0)
-                        throw BadRequest("instrument: \"" + std::string(f.name) + "\" must not be below 0");
-                    *number_of(in, fl, f.name) = v;
+                    if (!f.within(v)) throw BadRequest(out_of_range(f));
+                    number_of(f, in, fl) = v;
                     break;
                 }
                 case InstrumentKind::choice: {
                     const std::string v = m.text(f.name);
-                    if (v == "point")
-                        in.mass_shape = physical::MassShape::point;
-                    else if (v == "cylinder")
-                        in.mass_shape = physical::MassShape::cylinder;
-                    else if (v == "sphere")
-                        in.mass_shape = physical::MassShape::sphere;
-                    else
-                        throw BadRequest("instrument: \"" + std::string(f.name) + "\" must be one of " +
-                                         std::string(f.choices) + ", not \"" + v + "\"");
+                    const auto it = std::find(mass_shape_names.begin(), mass_shape_names.end(), v);
+                    if (it == mass_shape_names.end())
+                        throw BadRequest("instrument: \"" + f.name + "\" must be " + std::string(f.choice->values) +
+                                         ", not \"" + v + "\"");
+                    in.mass_shape = static_cast<physical::MassShape>(it - mass_shape_names.begin());
                     break;
                 }
                 case InstrumentKind::flag:
                     in.plate = *m.optional_flag(f.name);
                     break;
                 case InstrumentKind::count:
-                    fl.strips = m.integer(f.name, 2, 1, 16);
-                    break;
-                case InstrumentKind::material: {
-                    const std::string v = m.text(f.name);
-                    const physical::Material* found = nullptr;
                     try {
-                        found = &physical::material(v);
-                    } catch (const std::invalid_argument& e) {
-                        throw BadRequest("instrument: \"" + std::string(f.name) + "\": " + e.what());
+                        fl.strips = m.integer(f.name, fl.strips, least_flexure_strips, std::numeric_limits<int>::max());
+                    } catch (const BadRequest&) {
+                        throw BadRequest("instrument: \"" + f.name + "\" must be " + std::string(f.choice->values));
                     }
-                    fl.modulus = found->modulus;
-                    fl.poisson = found->poisson;
                     break;
-                }
+                case InstrumentKind::material:
+                    break;
             }
         }
-        at = {};
+        at.clear();
         m.finish();
-        if (!(in.gravity > 0.0)) {
-            at = "gravity";
-            throw BadRequest("instrument: \"gravity\" must be above 0 cm/s^2");
-        }
-        if (!(in.strain_limit > 0.0)) {
-            at = "strain_limit";
-            throw BadRequest("instrument: \"strain_limit\" must be above 0");
-        }
-        if (!(in.poisson < 0.5)) {
-            at = "poisson";
-            throw BadRequest("instrument: \"poisson\" must lie below 0.5");
-        }
         if (in.mass_shape != physical::MassShape::point && in.mass_diameter == 0.0 &&
             !(in.mass_shape == physical::MassShape::sphere && in.mass_density > 0.0)) {
             at = "mass_diameter";
@@ -123,20 +203,22 @@ physical::Instrument read_instrument(const json& object) {
                                                                   : "cylinder needs \"mass_diameter\""));
         }
         if (flexure) {
-            for (const std::string_view need :
-                 {"flexure_material", "flexure_width", "flexure_length", "flexure_thickness"}) {
-                at = need;
-                if (!object.contains(need))
-                    throw BadRequest("instrument: a crossed flexure needs \"" + std::string(need) +
-                                     "\" (flexure_material, flexure_width, flexure_length, flexure_thickness)");
-                if (need != "flexure_material" && !(*number_of(in, fl, need) > 0.0))
-                    throw BadRequest("instrument: \"" + std::string(need) + "\" must be above 0 cm");
+            // Each number of the flexure that has no default to stand on
+            // (its rule refuses the library's 0) must be given, or come
+            // from the material.
+            for (const auto& p : flexure_parameters) {
+                if (p.within(p.row.ref(flexure_default))) continue;
+                at = flat_name(p.row.name);
+                if (p.within(p.row.ref(fl))) continue;
+                const bool of_material = p.row.member == &physical::CrossedFlexure::modulus;
+                throw BadRequest("instrument: a crossed flexure needs \"" + at + "\" (" + range_in_unit(field(at)) +
+                                 ")" + (of_material ? " or \"" + material + "\"" : std::string()));
             }
             in.flexure = fl;
         }
     } catch (const BadRequest& e) {
         // The member named as the page's form names it: instrument.<member>.
-        const std::string name = !e.field.empty() ? e.field : std::string(at);
+        const std::string name = !e.field.empty() ? e.field : at;
         throw BadRequest(e.what(), name.empty() ? "instrument" : "instrument." + name);
     }
     return in;
@@ -144,39 +226,47 @@ physical::Instrument read_instrument(const json& object) {
 
 json instrument_table() {
     json fields = json::array();
-    for (const InstrumentField& f : instrument_fields) {
+    for (const InstrumentField& f : instrument_fields()) {
         json j{{"name", f.name},
-               {"unit", f.unit},
-               {"group", f.group},
-               {"meaning", f.meaning},
-               {"default", instrument_default(f)},
-               {"non_negative", f.non_negative}};
+               {"unit", f.unit()},
+               {"group", f.group()},
+               {"meaning", f.meaning()},
+               {"default", instrument_default(f)}};
         switch (f.kind) {
-            case InstrumentKind::number:
+            case InstrumentKind::number: {
                 j["kind"] = "number";
-                break;
-            case InstrumentKind::choice: {
-                j["kind"] = "choice";
-                json c = json::array();
-                std::string_view rest = f.choices;
-                while (!rest.empty()) {
-                    const std::size_t sp = rest.find(' ');
-                    c.push_back(std::string(rest.substr(0, sp)));
-                    rest = sp == std::string_view::npos ? std::string_view{} : rest.substr(sp + 1);
-                }
-                j["choices"] = c;
+                const auto range = [&](const auto& p) {
+                    j["rule"] = p.range();
+                    j["least"] = number_or_null(p.least);
+                    j["above"] = p.open;
+                    j["below"] = number_or_null(p.below);
+                    j["non_negative"] = p.least >= 0.0;
+                };
+                if (f.of_instrument)
+                    range(*f.of_instrument);
+                else
+                    range(*f.of_flexure);
                 break;
             }
+            case InstrumentKind::choice:
+                j["kind"] = "choice";
+                j["choices"] = f.choices;
+                j["rule"] = f.choice->values;
+                break;
             case InstrumentKind::flag:
                 j["kind"] = "flag";
                 break;
             case InstrumentKind::count:
                 j["kind"] = "count";
+                j["rule"] = f.choice->values;
+                j["least"] = least_flexure_strips;
                 break;
             case InstrumentKind::material:
                 j["kind"] = "material";
+                j["rule"] = f.choice->values;
                 break;
         }
+        if (!j.contains("non_negative")) j["non_negative"] = true;
         fields.push_back(j);
     }
     json materials = json::array();

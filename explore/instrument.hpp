@@ -1,75 +1,60 @@
-// The instrument's parts as the explorer's requests give them: one table
-// of the members of a request's "instrument" object (name, unit, meaning,
-// default), which both reads a request and is served to the page
-// (/api/instrument) to build its form.  Each member is a field of
-// physical::Instrument, or of its crossed flexure; the defaults are the
+// The instrument's parts as the explorer's requests give them: the members
+// of a request's "instrument" object, which both read a request and are
+// served to the page (/api/instrument) to build its form.  Each member is a
+// row of include/quelvint/instrument_parameters.hpp, whose name, unit,
+// meaning, part and range it takes from there: the instrument's own fields
+// by their names, the crossed flexure's with the prefix "flexure_"
+// (flexure_width, flexure_material, flexure_strips).  The defaults are the
 // library's, so an instrument with every member left out is the legacy
 // suspension in its continuum limit.
 #pragma once
 
 #include "explore/json_io.hpp"
 
-#include "quelvint/physical.hpp"
+#include <quelvint/instrument_parameters.hpp>
+#include <quelvint/physical.hpp>
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace quelvint::explore {
 
 enum class InstrumentKind {
-    number,    // a finite number
-    choice,    // one of `choices` (space-separated)
+    number,    // a finite number within its row's range
+    choice,    // one of `choices`
     flag,      // true or false
     material,  // the name of a material of physical::materials()
-    count,     // a whole number of at least 1
+    count,     // a whole number of at least least_flexure_strips
 };
 
+// A member of the request's "instrument" object: its name there, its kind,
+// and the header's row it stands for (one of the three pointers).
 struct InstrumentField {
-    std::string_view name;
-    std::string_view unit;   // "" for a choice, a flag or a material
-    std::string_view group;  // hinge, mass, boom, spring, site
-    std::string_view meaning;
+    std::string name;
     InstrumentKind kind = InstrumentKind::number;
-    std::string_view choices;  // for a choice
-    bool non_negative = true;  // a number below 0 is refused (the boom's centre of gravity may be anywhere)
+    const InstrumentParameter<physical::Instrument>* of_instrument = nullptr;
+    const InstrumentParameter<physical::CrossedFlexure>* of_flexure = nullptr;
+    const InstrumentChoice* choice = nullptr;  // for a choice, a flag, a material, a count
+    std::vector<std::string_view> choices;     // for a choice
+
+    bool flexure() const { return name.starts_with(flexure_prefix); }
+    std::string_view unit() const;     // "" for what is not a number
+    std::string_view meaning() const;  // the row's description
+    std::string group() const;         // the row's part, in small letters: "hinge", "mass", ...
+    // For a number: whether `v` keeps the row's range, and the range in words.
+    bool within(double v) const;
+    std::string range() const;
 };
 
-// The members in the order the page shows them.  A flexure is there when
-// any flexure_ member is given; it then needs flexure_material,
-// flexure_width, flexure_length and flexure_thickness.
-constexpr InstrumentField number_field(std::string_view name, std::string_view unit, std::string_view group,
-                                       std::string_view meaning, bool non_negative = true) {
-    return {name, unit, group, meaning, InstrumentKind::number, "", non_negative};
-}
-constexpr InstrumentField other_field(std::string_view name, InstrumentKind kind, std::string_view group,
-                                      std::string_view meaning, std::string_view choices = "") {
-    return {name, "", group, meaning, kind, choices, true};
-}
-
-inline constexpr InstrumentField instrument_fields[] = {
-    number_field("hinge_stiffness", "kp*cm/rad", "hinge", "rotational stiffness of the hinge about its axis"),
-    other_field("flexure_material", InstrumentKind::material, "hinge", "material of the crossed flexure's strips"),
-    number_field("flexure_width", "cm", "hinge", "width of each strip of the crossed flexure"),
-    number_field("flexure_length", "cm", "hinge", "free length of each strip"),
-    number_field("flexure_thickness", "cm", "hinge", "thickness of each strip"),
-    other_field("flexure_strips", InstrumentKind::count, "hinge", "number of strips crossing at their middles"),
-    other_field("mass_shape", InstrumentKind::choice, "mass", "body of the mass: its inertia about its own centre",
-                "point cylinder sphere"),
-    number_field("mass_diameter", "cm", "mass", "diameter of the cylinder or the sphere"),
-    number_field("mass_density", "g/cm^3", "mass", "density of a sphere given without a diameter"),
-    number_field("mass_inertia", "kg*cm^2", "mass",
-                 "moment of inertia of the mass about its centre, beside its shape's"),
-    number_field("boom_mass", "g", "boom", "the boom's own weight"),
-    number_field("boom_cg_x", "cm", "boom", "the boom's centre of gravity, from the hinge along the boom", false),
-    number_field("boom_cg_y", "cm", "boom", "the boom's centre of gravity, 90 degrees counter-clockwise from the boom",
-                 false),
-    number_field("boom_inertia", "kg*cm^2", "boom", "the boom's moment of inertia about its centre of gravity"),
-    number_field("spring_density", "g/cm^3", "spring", "density of the spring: its own weight (0: massless)"),
-    other_field("plate", InstrumentKind::flag, "spring",
-                "plate stiffness E/(1-nu^2) of a wide strip, for the spring and the flexure"),
-    number_field("poisson", "", "spring", "Poisson ratio of the spring"),
-    number_field("strain_limit", "", "spring", "permitted bending strain of the spring"),
-    number_field("gravity", "cm/s^2", "site", "local acceleration of gravity"),
-};
+// The members in the order the page shows them: the parts in the order of
+// instrument_groups, and within each the instrument's numbers, then its
+// choices (the crossed flexure in its members: its material, its numbers,
+// its strip count).  A flexure is there when any flexure_ member is given;
+// it then needs flexure_width, flexure_length, flexure_thickness and
+// flexure_material or flexure_modulus.  Throws std::logic_error, naming
+// it, for a choice of the header the explorer does not know how to read.
+const std::vector<InstrumentField>& instrument_fields();
 
 // The instrument of a request's "instrument" object, strictly: unknown
 // members, wrong types and values out of range refused with the member
@@ -79,7 +64,8 @@ physical::Instrument read_instrument(const json& object);
 // The table for the page, with the library's defaults and the materials.
 json instrument_table();
 
-// A default of the table's member, as JSON.
+// A default of the table's member, as JSON (null for the flexure's
+// material, which has none).
 json instrument_default(const InstrumentField& f);
 
 }  // namespace quelvint::explore

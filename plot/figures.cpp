@@ -148,14 +148,19 @@ std::vector<Column> figure_columns(const Panel& p, const Clearance& clear) {
         if (strained) strength.add("strain limit exceeded (rmin < rlim)", "fill=\"#d00000\"");
         strength.add("xfrc = " + f73(p.xfrc) + " kp, yfrc = " + f73(p.yfrc) + " kp");
         strength.add("torq = " + f73(p.torq) + " kp cm");
-        if (clear.found) {
+        // The hinge clearance, to the axis, is the workshop's figure; with a
+        // crossed flexure drawn, the clearance to its strips follows it.
+        const Clearance axis = clear.to_flexure ? axis_clearance(p) : clear;
+        for (const Clearance* k : {&axis, &clear}) {
+            if (!k->found || (k == &clear && !clear.to_flexure)) continue;
             char c[80];
-            std::snprintf(c, sizeof c, "hinge clearance = %.2f mm (%+.2f rad)%s", clear.distance * 10.0,
-                          clear.boom_angle, clear.to_flexure ? " to the flexure" : "");
-            strength.add(c, clear.too_close() ? "fill=\"#d00000\" font-weight=\"bold\"" : "");
-            if (clear.too_close()) {
-                std::snprintf(c, sizeof c, "spring nearer the %s than %g mm", clear.to_flexure ? "flexure" : "hinge",
-                              clear.least() * 10.0);
+            std::snprintf(c, sizeof c, "%s = %.2f mm (%+.2f rad)",
+                          k->to_flexure ? "clearance to the flexure" : "hinge clearance", k->distance * 10.0,
+                          k->boom_angle);
+            strength.add(c, k->too_close() ? "fill=\"#d00000\" font-weight=\"bold\"" : "");
+            if (k->too_close()) {
+                std::snprintf(c, sizeof c, "spring nearer the %s than %g mm", k->to_flexure ? "flexure" : "hinge",
+                              k->least() * 10.0);
                 strength.add(c, "fill=\"#d00000\"");
             }
         }

@@ -84,24 +84,25 @@ std::vector<Segment> flexure_strips(const Panel& p) {
     return strips;
 }
 
+Clearance axis_clearance(const Panel& p) {
+    // The workshop's clearance over the lines drawn: its model's bending
+    // lines are the panel's, at the boom angles they are drawn at (for the
+    // physical model's picture, the physical lines the explorer put there).
+    workshop::Model drawn = workshop::legacy_model();
+    drawn.travel_lines = {up_index, centre_index, down_index};
+    drawn.bending_line = [&p](const Suspension&, const Evaluation&, int index) {
+        return index == up_index ? p.spring_up : index == down_index ? p.spring_down : p.spring;
+    };
+    const Evaluation solved;  // converged: the lines are there or not, as drawn
+    const workshop::HingeClearance h = workshop::hinge_clearance(Suspension{}, solved, drawn);
+    Clearance c;
+    if (h.found) c = {true, h.distance, h.nearest, h.boom_angle, {0.0, 0.0}, false};
+    return c;
+}
+
 Clearance hinge_clearance(const Panel& p) {
     if (const std::vector<Segment> strips = flexure_strips(p); !strips.empty()) return strips_clearance(p, strips);
-    Clearance c;
-    const std::pair<const std::vector<Point>*, double> lines[] = {
-        {&p.spring_up, up_angle}, {&p.spring, 0.0}, {&p.spring_down, down_angle}};
-    for (const auto& [line, angle] : lines)
-        for (std::size_t i = 1; i < line->size(); ++i) {
-            const Point a = (*line)[i - 1], b = (*line)[i];
-            if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) continue;
-            // The point of the segment a-b nearest the hinge: a + t (b - a).
-            const double dx = b.x - a.x, dy = b.y - a.y, dd = dx * dx + dy * dy;
-            const double t = dd > 0.0 ? std::clamp(-(a.x * dx + a.y * dy) / dd, 0.0, 1.0) : 0.0;
-            const Point q{a.x + t * dx, a.y + t * dy};
-            const double d = std::hypot(q.x, q.y);
-            if (!std::isfinite(d)) continue;
-            if (!c.found || d < c.distance) c = {true, d, q, angle, {0.0, 0.0}, false};
-        }
-    return c;
+    return axis_clearance(p);
 }
 
 Panel make_panel(const Suspension& s, const Evaluation& e, int number, int option) {

@@ -5,6 +5,7 @@
 
 #include "quelvint/physical.hpp"  // the Instrument type alone: the picture evaluates nothing of it
 #include "quelvint/quelvint.hpp"
+#include "quelvint/workshop.hpp"  // the least hinge clearance
 
 #include <optional>
 #include <string>
@@ -13,11 +14,12 @@
 namespace quelvint::plot {
 
 // The least distance between the spring's bending line and the hinge's
-// axis that a suspension can be built with, cm.  The hinge is a pair of
-// crossed flexures or a pivot some millimetres across, and the bending line
-// is the middle of a spring of thickness th: a line nearer than 2 mm to the
-// axis runs into the hinge's own parts, or needs it to be unusually small.
-inline constexpr double min_hinge_clearance = 0.2;
+// axis that a suspension can be built with, cm: the workshop's
+// (workshop::default_min_clearance).  The hinge is a pair of crossed
+// flexures or a pivot some millimetres across, and the bending line is the
+// middle of a spring of thickness th: a line nearer than 2 mm to the axis
+// runs into the hinge's own parts, or needs it to be unusually small.
+inline constexpr double min_hinge_clearance = workshop::default_min_clearance;
 // With a crossed flexure drawn, the clearance is measured to its strips,
 // and a bending line nearer than 0.5 mm to one leaves no room for the
 // spring's half thickness, the strip's and the play of assembly, cm.
@@ -97,7 +99,9 @@ std::vector<Segment> flexure_strips(const Panel& p);
 // axis, or, with a crossed flexure drawn, to its strips (at the central
 // boom angle for all three lines: at +-0.02 rad their ends move by a
 // hundredth of a millimetre).  `found` is false when no line has a finite
-// segment (a failed solve draws none).
+// segment (a failed solve draws none).  The clearance to the axis is the
+// workshop's (workshop::hinge_clearance, taken over the lines the panel
+// draws): the figure the page's readouts, Python and the design tool print.
 struct Clearance {
     bool found = false;
     double distance = 0.0;    // cm
@@ -108,6 +112,10 @@ struct Clearance {
     double least() const { return to_flexure ? min_flexure_clearance : min_hinge_clearance; }
     bool too_close() const { return found && distance < least(); }
 };
+// What the picture draws: the clearance to the strips of a crossed flexure
+// drawn, else axis_clearance().
 Clearance hinge_clearance(const Panel& p);
+// The clearance to the hinge axis, with or without a flexure.
+Clearance axis_clearance(const Panel& p);
 
 }  // namespace quelvint::plot

@@ -20,7 +20,7 @@ const NUMBER = /^[+-]?(\d+\.?\d*|\.\d+)([eEdD][+-]?\d+)?$/;
 const MEMBER_INPUT = { period: "target_period", mass: "target_mass", budget: "budget", alpha: "alpha", from: "sweep_from",
   to: "sweep_to", points: "sweep_points", field: "sweep_field", max_angle: "travel_angle", model: "model",
   measured_period: "measured_period", knob: "knob", spring_material: "spring_material", frame_material: "frame_material",
-  instrument: "model" };
+  instrument: "model", target_period: "tune_target" };
 // The instrument's members, from the server's table (/api/instrument): each
 // with its name, unit, group, meaning, kind and default; and the materials.
 let INSTRUMENT = [];
@@ -28,7 +28,7 @@ let MATERIALS = [];
 // The endpoints that answer on the physical model (the others are asked on
 // the legacy one, and their panels say so).
 let PHYSICAL_ENDPOINTS = [];
-const INSTRUMENT_UNIT_SHOWN = { "kp*cm/rad": "kp·cm/rad", "g/cm^3": "g/cm³", "kg*cm^2": "kg·cm²", "cm/s^2": "cm/s²" };
+const INSTRUMENT_UNIT_SHOWN = { "kp*cm/rad": "kp·cm/rad", "kp/cm^2": "kp/cm²", "g/cm^3": "g/cm³", "kg*cm^2": "kg·cm²", "cm/s^2": "cm/s²" };
 // The figures of an evaluation, dimmed while they are not those of the fields.
 const FIGURES = ["period", "fr2", "nlin1", "strain_margin", "mass", "clamp", "drift", "status", "period_error",
   "other_period", "drawing"];
@@ -36,7 +36,7 @@ const FIGURES = ["period", "fr2", "nlin1", "strain_margin", "mass", "clamp", "dr
 // figures, and shown again as their replies come.
 const SIDE = ["tolerances", "travel_chart"];
 // Enter in these inputs presses their button.
-const ENTER = { measured_period: "tune", target_period: "find_period", target_mass: "find_mass", sweep_from: "run_sweep", sweep_to: "run_sweep",
+const ENTER = { measured_period: "tune", tune_target: "tune", target_period: "find_period", target_mass: "find_mass", sweep_from: "run_sweep", sweep_to: "run_sweep",
   sweep_points: "run_sweep", leaf_line: "import_line" };
 // A leaf.in line: an option digit, one ignored column, fifteen fields of five columns.
 const LEAF_COLUMNS = 77;
@@ -217,14 +217,33 @@ function readInstrument() {
       const v = parseNumber(input.value);
       const whole = f.kind === "count";
       const error = v === null ? (input.value.trim() === "" ? "empty: a number is needed" : `"${input.value.trim()}" is not a number`)
-        : whole && !(Number.isInteger(v) && v >= 1) ? "a whole number of at least 1"
-        : f.non_negative && v < 0 ? "must not be below 0" : "";
+        : whole && !(Number.isInteger(v) && v >= f.least) ? `must be ${f.rule}`
+        : !whole && !inRange(f, v) ? `must be ${f.rule}` : "";
       markField(input.id, error);
       if (error) good = false;
       else out[f.name] = v;
     }
   }
   return good ? out : null;
+}
+
+// Whether a number keeps the range of its row of the server's table: at
+// least (or above) `least`, below `below`, each where there is one.
+function inRange(f, v) {
+  if (f.least !== null && f.least !== undefined && (f.above ? !(v > f.least) : !(v >= f.least))) return false;
+  return f.below === null || f.below === undefined || v < f.below;
+}
+
+// The crossed flexure's material chosen: its modulus and Poisson ratio
+// into the strips' rows (which may then be changed by hand).
+function chooseFlexureMaterial() {
+  const m = MATERIALS.find((x) => x.name === $("in_flexure_material").value);
+  if (!m) return;
+  for (const [name, v] of [["in_flexure_modulus", m.modulus], ["in_flexure_poisson", m.poisson]])
+    if ($(name)) {
+      $(name).value = String(v);
+      markField(name, "");
+    }
 }
 
 // The instrument's rows that the hinge and the body chosen use; the whole
@@ -312,13 +331,15 @@ async function buildInstrument() {
       input.value = String(f.default);
     }
     entry.appendChild(input);
-    if (f.unit) entry.appendChild(html("span", { class: "unit" }, INSTRUMENT_UNIT_SHOWN[f.unit] || f.unit));
+    // A ratio ("1") shows no unit.
+    if (f.unit && f.unit !== "1") entry.appendChild(html("span", { class: "unit" }, INSTRUMENT_UNIT_SHOWN[f.unit] || f.unit));
     entry.appendChild(html("div", { class: "msg", id: `${id}_msg`, role: "alert" }));
     row(id, f.name, entry, f.meaning);
   }
   // A flexure's strips start at a size a small instrument has: 5 mm free, 0.05 mm thick, 10 mm wide.
   const start = { flexure_width: "1.0", flexure_length: "0.5", flexure_thickness: "0.005" };
   for (const [name, text] of Object.entries(start)) if ($("in_" + name)) $("in_" + name).value = text;
+  chooseFlexureMaterial();
   return true;
 }
 
@@ -461,6 +482,8 @@ function showEvaluation(e) {
   const shown = (v, digits) => (converged ? sig(v, digits) : "–");
   $("period").textContent = e.period === null || !converged ? (converged ? "none" : "–") : sig(e.period, 4);
   $("period").dataset.value = e.period === null || !converged ? "" : String(e.period);
+  // The tuning's target when none is typed: the fields' own period.
+  $("tune_target").placeholder = e.period === null || !converged ? "the fields'" : sig(e.period, 6);
   $("period").title = !converged ? "the solve failed: no figures"
     : e.period === null ? "fr² is not positive: no free period" : `${e.period} s`;
   $("fr2").textContent = shown(e.fr2, 6);
@@ -852,18 +875,31 @@ function searchSummary(name, d) {
 
 const KNOB_UNITS = { um: "µm", mdeg: "millidegrees", g: "g" };
 
+// The target period typed, undefined when the field is empty (the fields'
+// own period), null when it is not a period.
+function readTuneTarget() {
+  if ($("tune_target").value.trim() === "") {
+    markField("tune_target", "");
+    return undefined;
+  }
+  return readPositive("tune_target", "the target period");
+}
+
 async function runTune() {
   const s = readSuspension();
   const measured = readPositive("measured_period", "the period");
+  const target = readTuneTarget();
   const model = modelMembers("/api/tune");
   state.tuned = null;
   $("tune_apply").hidden = true;
-  if (!s || measured === null || model === null) return mendFirst("tune_result");
+  if (!s || measured === null || target === null || model === null) return mendFirst("tune_result");
   const knob = $("knob").value;
   $("tune_result").textContent = "tuning…";
   $("tune_result").className = "result";
+  const request = { suspension: s, measured_period: measured, knob };
+  if (target !== undefined) request.target_period = target;
   busy(+1);
-  const r = await withButtonsDisabled(() => api("/api/tune", Object.assign({ suspension: s, measured_period: measured, knob }, model)));
+  const r = await withButtonsDisabled(() => api("/api/tune", Object.assign(request, model)));
   busy(-1);
   if (!r.ok) {
     markReply(r);
@@ -880,13 +916,15 @@ async function runTune() {
   }
   const signed = (v, digits) => (v > 0 ? "+" : "") + sig(v, digits);
   const lines = [
+    `measured ${sig(t.measured_period, 6)} s, target ${sig(t.target_period, 6)} s` +
+      (target === undefined ? " (the fields' own)" : ""),
     `${t.knob} as built is off by ${signed(t.error_workshop, 4)} ${unit}: correct it by ${signed(t.correction_workshop, 4)} ${unit}` +
       ` (linear ${signed(t.linear_correction * (t.correction_workshop / t.correction || 0), 4)})`,
     t.knob === "trim" ? "the trim is the weight itself: no re-trim" : `then re-trim the mass by ${signed(t.retrim_g, 4)} g`,
     t.untrimmed.found ? `untrimmed, the boom rests ${signed(t.untrimmed.offset_mm, 3)} mm off its centre` +
       (t.untrimmed.period ? `, period ${sig(t.untrimmed.period, 5)} s` : "") : "untrimmed: no rest position",
     t.check.found && t.check.period ? `check: re-evaluated, the tuned instrument reads ${sig(t.check.period, 6)} s ` +
-      `(target ${sig(t.target_period, 6)} s)` : "check: no period",
+      `(target ${sig(t.target_period, 6)} s, off by ${signed(t.check.period - t.target_period, 2)} s)` : "check: no period",
   ];
   $("tune_result").textContent = lines.join("; ");
   $("tune_result").className = "result good";
@@ -1156,6 +1194,7 @@ async function start() {
   $("model").addEventListener("change", () => { showInstrumentRows(); scheduleEvaluate(0); });
   $("spring_material").addEventListener("change", chooseMaterial);
   $("frame_material").addEventListener("change", () => scheduleEvaluate(0));
+  $("in_flexure_material").addEventListener("change", chooseFlexureMaterial);
   for (const id of ["hinge", ...INSTRUMENT.map((f) => "in_" + f.name)]) {
     const input = $(id);
     input.addEventListener(input.tagName === "SELECT" || input.type === "checkbox" ? "change" : "input", () => {
@@ -1168,6 +1207,7 @@ async function start() {
   $("tune").addEventListener("click", runTune);
   $("tune_apply").addEventListener("click", applyTune);
   $("measured_period").addEventListener("input", () => readPositive("measured_period", "the period"));
+  $("tune_target").addEventListener("input", readTuneTarget);
   for (const name of FIELDS) {
     const keepDecimals = () => {
       const d = decimalsOf($(name).value);

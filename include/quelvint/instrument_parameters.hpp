@@ -14,23 +14,40 @@
 
 #include <array>
 #include <limits>
+#include <string>
 #include <string_view>
 
 namespace quelvint {
 
 // A numeric field of a part of the instrument: the row, and the least value
-// it may take (above `least` when `open`, else at least `least`).
+// it may take (above `least` when `open`, else at least `least`); and the
+// value it stays below (`below`: a Poisson ratio below 0.5, where the plate
+// stiffness E/(1 - nu^2) of an isotropic material ends).
 template <class Owner>
 struct InstrumentParameter {
     Parameter<Owner> row;
     double least = -std::numeric_limits<double>::infinity();
     bool open = false;
+    double below = std::numeric_limits<double>::infinity();
     // Whether `v` is finite and keeps the least value.
     bool admits(double v) const { return std::isfinite(v) && (open ? v > least : v >= least); }
     // "0 or more", "above 0", "" (any finite value).
     std::string_view rule() const {
         if (least == -std::numeric_limits<double>::infinity()) return "";
         return open ? "above 0" : "0 or more";
+    }
+    // Whether `v` keeps the least value and stays below `below`.
+    bool within(double v) const { return admits(v) && v < below; }
+    // The whole range: rule(), and "below 0.5" where there is an upper end.
+    std::string range() const {
+        std::string r(rule());
+        if (below != std::numeric_limits<double>::infinity()) {
+            std::string b = std::to_string(below);
+            b.erase(b.find_last_not_of('0') + 1);
+            if (b.back() == '.') b.pop_back();
+            r += (r.empty() ? "below " : ", below ") + b;
+        }
+        return r;
     }
 };
 
@@ -89,7 +106,7 @@ inline constexpr std::array<InstrumentParameter<physical::Instrument>, 12> instr
     {instrument_detail::row<physical::Instrument>("poisson", "1",
                                                   "Poisson ratio of the spring (used when plate is set)", "Spring",
                                                   &physical::Instrument::poisson),
-     0.0},
+     0.0, false, 0.5},
     {instrument_detail::row<physical::Instrument>("strain_limit", "1", "permitted bending strain of the spring",
                                                   "Spring", &physical::Instrument::strain_limit),
      0.0, true},
@@ -106,7 +123,7 @@ inline constexpr std::array<InstrumentParameter<physical::CrossedFlexure>, 5> fl
     {instrument_detail::row<physical::CrossedFlexure>("poisson", "1",
                                                       "Poisson ratio of the strips (used when plate is set)", "Hinge",
                                                       &physical::CrossedFlexure::poisson),
-     0.0},
+     0.0, false, 0.5},
     {instrument_detail::row<physical::CrossedFlexure>("width", "cm", "width of each strip", "Hinge",
                                                       &physical::CrossedFlexure::width),
      0.0, true},
@@ -138,5 +155,26 @@ inline constexpr InstrumentChoice flexure_strips = {"strips", "an integer, 1 or 
 
 // The names of the mass shapes, in the order of physical::MassShape.
 inline constexpr std::array<std::string_view, 3> mass_shape_names = {"point", "cylinder", "sphere"};
+
+// The least strip count of a crossed flexure (flexure_strips says it in words).
+inline constexpr int least_flexure_strips = 1;
+
+// The crossed flexure's material: the name of one of physical::materials(),
+// which sets its modulus and poisson (an explicit modulus or poisson given
+// with it overrides the material's).
+inline constexpr InstrumentChoice flexure_material = {
+    "material", "the name of a material of the table of materials",
+    "material of the strips: sets their modulus and Poisson ratio (a modulus or a Poisson ratio given with it "
+    "overrides the material's)",
+    "Hinge"};
+
+// The parts the groups of the rows name, in the order a form shows them.
+inline constexpr std::array<std::string_view, 5> instrument_groups = {"Hinge", "Mass", "Boom", "Spring", "Site"};
+
+// Where the fields of the instrument and of its flexure stand side by side
+// in one flat record (a request of the explorer, a form), the flexure's
+// are named with this prefix: "flexure_width", "flexure_material",
+// "flexure_strips".
+inline constexpr std::string_view flexure_prefix = "flexure_";
 
 }  // namespace quelvint

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace quelvint::explore {
@@ -391,6 +392,191 @@ TEST(ExploreReadouts, AreTheWorkshopsInItsUnits) {
         EXPECT_EQ(reply.at("tolerances")[i].at("name"), r.tolerances[i].name);
         EXPECT_EQ(reply.at("tolerances")[i].at("unit"), r.tolerances[i].unit);
         expect_number(reply.at("tolerances")[i].at("value"), r.tolerances[i].value, std::string(r.tolerances[i].name));
+    }
+}
+
+// The served member of that name, or null.
+json served_field(const json& table, const std::string& name) {
+    for (const json& f : table.at("fields"))
+        if (f.at("name") == name) return f;
+    return nullptr;
+}
+
+TEST(ExploreInstrument, TheServedTableIsTheHeadersRows) {
+    const json table = call("/api/instrument", json::object());
+    std::vector<std::string> expected;  // every member the header's rows make
+    auto check_number = [&](const std::string& name, const auto& p, double fallback) {
+        expected.push_back(name);
+        const json f = served_field(table, name);
+        ASSERT_FALSE(f.is_null()) << name;
+        EXPECT_EQ(f.at("kind"), "number") << name;
+        EXPECT_EQ(f.at("unit"), p.row.unit) << name;
+        EXPECT_EQ(f.at("meaning"), p.row.description) << name;
+        EXPECT_EQ(f.at("rule"), p.range()) << name;
+        expect_number(f.at("least"), p.least, name + " least");
+        EXPECT_EQ(f.at("above"), p.open) << name;
+        expect_number(f.at("below"), p.below, name + " below");
+        expect_number(f.at("default"), fallback, name + " default");
+        std::string group(p.row.group);
+        for (char& c : group) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(f.at("group"), group) << name;
+    };
+    for (const auto& p : instrument_parameters)
+        check_number(std::string(p.row.name), p, p.row.ref(physical::Instrument{}));
+    for (const auto& p : flexure_parameters)
+        check_number("flexure_" + std::string(p.row.name), p, p.row.ref(physical::CrossedFlexure{}));
+    // The rows that are not numbers: the flexure's material and strip
+    // count, the mass's shape and the plate switch.
+    const struct {
+        const char* name;
+        const char* kind;
+        json fallback;
+        std::string_view meaning;
+    } others[] = {{"flexure_material", "material", nullptr, flexure_material.description},
+                  {"flexure_strips", "count", 2, flexure_strips.description},
+                  {"mass_shape", "choice", "point", instrument_choices[1].description},
+                  {"plate", "flag", false, instrument_choices[2].description}};
+    for (const auto& o : others) {
+        expected.push_back(o.name);
+        const json f = served_field(table, o.name);
+        ASSERT_FALSE(f.is_null()) << o.name;
+        EXPECT_EQ(f.at("kind"), o.kind) << o.name;
+        EXPECT_EQ(f.at("default"), o.fallback) << o.name;
+        EXPECT_EQ(f.at("meaning"), o.meaning) << o.name;
+    }
+    EXPECT_EQ(served_field(table, "mass_shape").at("choices"), json({"point", "cylinder", "sphere"}));
+    // Nothing besides, and the parts one after another in the header's order.
+    std::vector<std::string> served, groups;
+    for (const json& f : table.at("fields")) {
+        served.push_back(f.at("name"));
+        if (groups.empty() || groups.back() != f.at("group")) groups.push_back(f.at("group"));
+    }
+    std::sort(expected.begin(), expected.end());
+    std::sort(served.begin(), served.end());
+    EXPECT_EQ(served, expected);
+    EXPECT_EQ(groups, (std::vector<std::string>{"hinge", "mass", "boom", "spring", "site"}));
+    // The ranges in words, as a person reads them.
+    const struct {
+        const char* name;
+        const char* rule;
+    } rules[] = {{"boom_cg_x", ""},
+                 {"boom_mass", "0 or more"},
+                 {"gravity", "above 0"},
+                 {"strain_limit", "above 0"},
+                 {"poisson", "0 or more, below 0.5"},
+                 {"flexure_poisson", "0 or more, below 0.5"},
+                 {"flexure_thickness", "above 0"}};
+    for (const auto& r : rules) EXPECT_EQ(served_field(table, r.name).at("rule"), r.rule) << r.name;
+}
+
+TEST(ExploreInstrument, EveryRowReadsBackAndItsRangeIsRefused) {
+    const json flexure{{"flexure_material", "beryllium_copper"},
+                       {"flexure_width", 1.0},
+                       {"flexure_length", 0.5},
+                       {"flexure_thickness", 0.005}};
+    auto refused = [](const json& in, const std::string& name, const std::string& words) {
+        try {
+            read_instrument(in);
+            ADD_FAILURE() << in.dump() << " was taken";
+        } catch (const BadRequest& e) {
+            EXPECT_EQ(e.field, "instrument." + name) << e.what();
+            EXPECT_NE(std::string(e.what()).find(words), std::string::npos) << e.what();
+        }
+    };
+    // Each number: a value in its range is read into its member; one at
+    // the least value (above it) or just below it (at least it), and one
+    // at the upper end, are refused with its range named.
+    auto numbers = [&](const auto& rows, const std::string& prefix, auto member_of) {
+        for (const auto& p : rows) {
+            const std::string name = prefix + std::string(p.row.name);
+            SCOPED_TRACE(name);
+            const json base = prefix.empty() ? json::object() : flexure;
+            const bool floor = std::isfinite(p.least);
+            const double good = floor ? p.least + 0.25 : -1234.5;
+            json in = base;
+            in[name] = good;
+            EXPECT_EQ(p.row.ref(member_of(read_instrument(in))), good);
+            if (floor) {
+                in[name] = p.open ? p.least : p.least - 1e-9;
+                refused(in, name, p.range());
+            }
+            if (std::isfinite(p.below)) {
+                in[name] = p.below;
+                refused(in, name, p.range());
+            }
+        }
+    };
+    numbers(instrument_parameters, "", [](const physical::Instrument& in) { return in; });
+    numbers(flexure_parameters, "flexure_", [](const physical::Instrument& in) {
+        EXPECT_TRUE(in.flexure);
+        return in.flexure.value_or(physical::CrossedFlexure{});
+    });
+    // The strip count: a whole number, 1 or more.
+    json in = flexure;
+    in["flexure_strips"] = 3;
+    EXPECT_EQ(read_instrument(in).flexure->strips, 3);
+    for (const json& bad : {json(0), json(1.5), json(-2)}) {
+        in["flexure_strips"] = bad;
+        refused(in, "flexure_strips", "1 or more");
+    }
+    // The material sets the modulus and the Poisson ratio; either given
+    // besides it overrides it, whatever the members' order; without a
+    // material the modulus must be given.
+    for (const physical::Material& m : physical::materials()) {
+        in = flexure;
+        in["flexure_material"] = m.name;
+        const physical::CrossedFlexure f = *read_instrument(in).flexure;
+        EXPECT_EQ(f.modulus, m.modulus) << m.name;
+        EXPECT_EQ(f.poisson, m.poisson) << m.name;
+    }
+    in = flexure;
+    in["flexure_modulus"] = 1.5e6;
+    EXPECT_EQ(read_instrument(in).flexure->modulus, 1.5e6);
+    EXPECT_EQ(read_instrument(in).flexure->poisson, physical::material("beryllium_copper").poisson);
+    in.erase("flexure_material");
+    EXPECT_EQ(read_instrument(in).flexure->modulus, 1.5e6);
+    EXPECT_EQ(read_instrument(in).flexure->poisson, 0.0);
+    in.erase("flexure_modulus");
+    refused(in, "flexure_modulus", "flexure_material");
+    // The shapes by name (a body with its size), the plate switch.
+    for (std::size_t i = 0; i < mass_shape_names.size(); ++i) {
+        const json body{{"mass_shape", mass_shape_names[i]}, {"mass_diameter", 4.0}};
+        EXPECT_EQ(read_instrument(body).mass_shape, static_cast<physical::MassShape>(i));
+    }
+    refused({{"mass_shape", "cube"}}, "mass_shape", "\"sphere\"");
+    EXPECT_TRUE(read_instrument({{"plate", true}}).plate);
+    EXPECT_FALSE(read_instrument({{"plate", false}}).plate);
+}
+
+TEST(ExplorePhysical, ThePicturesHingeClearanceIsTheWorkshops) {
+    // The picture of a physical evaluation prints the clearance of the
+    // physical bending lines from the hinge axis that the workshop computes
+    // on the same model (and the readouts serve): with a crossed flexure,
+    // whose strips have a clearance of their own, and without a hinge.
+    const Suspension& s = fifteen_seconds();
+    const json boom{{"mass_shape", "cylinder"}, {"mass_diameter", 4.0}, {"boom_mass", 100.0}, {"boom_cg_x", 3.0}};
+    for (const json& instrument : {full_instrument_json(), boom}) {
+        SCOPED_TRACE(instrument.dump());
+        ModelOptions physical_model;
+        physical_model.model = Model::physical;
+        physical_model.instrument = read_instrument(instrument);
+        const workshop::Model m = workshop::model_of(physical_model);
+        const workshop::HingeClearance h = workshop::hinge_clearance(s, m.evaluate(s), m);
+        ASSERT_TRUE(h.found);
+        const json reply = call(
+            "/api/evaluate",
+            {{"suspension", suspension_json(s)}, {"model", "physical"}, {"svg", true}, {"instrument", instrument}});
+        const std::string svg = reply.at("svg");
+        char text[96];
+        std::snprintf(text, sizeof text, ">hinge clearance = %.2f mm (%+.2f rad)</text>", h.distance * 10.0,
+                      h.boom_angle);
+        EXPECT_NE(svg.find(text), std::string::npos) << text;
+        const bool flexure = instrument.contains("flexure_material");
+        EXPECT_EQ(svg.find(">clearance to the flexure = ") != std::string::npos, flexure);
+        if (flexure) continue;  // the readouts turn the boom, which holds no hinge torque
+        const json readouts = call(
+            "/api/readouts", {{"suspension", suspension_json(s)}, {"model", "physical"}, {"instrument", instrument}});
+        EXPECT_EQ(readouts.at("clearance").at("distance_mm").get<double>(), h.distance * 10.0);
     }
 }
 

@@ -455,6 +455,49 @@ def test_a_design_file_opens_again_after_an_edit(page, tmp_path):
     set_fields(page, before)
 
 
+def tune(driver, measured, target):
+    """Tunes by the tilt from `measured` to `target` ("": the fields' own); the result's text."""
+    replace_text(driver.find_element(By.ID, "measured_period"), measured)
+    replace_text(driver.find_element(By.ID, "tune_target"), target)
+    if target == "":
+        driver.find_element(By.ID, "tune_target").send_keys(Keys.BACKSPACE)
+    Select(driver.find_element(By.ID, "knob")).select_by_value("ax")
+    result = driver.find_element(By.ID, "tune_result")
+    driver.execute_script("arguments[0].textContent = ''", result)
+    driver.find_element(By.ID, "tune").click()
+    WebDriverWait(driver, 60).until(lambda d: result.text not in ("", "tuning…"))
+    return result.text
+
+
+def test_the_tune_panels_target_period_is_sent_and_checked(page):
+    settle(page)
+    shown = float(page.find_element(By.ID, "period").get_attribute("data-value"))
+    target_input = page.find_element(By.ID, "tune_target")
+    # Left empty, the target is the fields' own period, which the field offers.
+    assert abs(float(target_input.get_attribute("placeholder")) - shown) <= 5e-6 * shown
+    text = tune(page, f"{shown * 0.97:.6f}", "")
+    assert "the fields' own" in text, text
+    check = float(text.split("reads ")[1].split(" s")[0])
+    assert abs(check - shown) <= 1e-5 * shown, text
+    # A target of its own: 2 % longer than the fields'.  The tuned instrument,
+    # re-evaluated, reads it; and it is not the fields' period.
+    target = round(shown * 1.02, 3)
+    text = tune(page, f"{shown * 0.97:.6f}", f"{target}")
+    assert float(text.split("target ")[1].split(" s")[0]) == target and "the fields' own" not in text, text
+    check = float(text.split("reads ")[1].split(" s")[0])
+    assert abs(check - target) <= 1e-5 * target, text
+    assert abs(check - shown) > 0.01 * shown, text
+    # A target that is no period is marked at its input and nothing is asked.
+    text = tune(page, f"{shown * 0.97:.6f}", "-3")
+    assert "mend" in text, text
+    assert "invalid" in target_input.get_attribute("class")
+    assert "above 0" in page.find_element(By.ID, "tune_target_msg").text
+    replace_text(target_input, "")
+    target_input.send_keys(Keys.BACKSPACE)
+    assert "invalid" not in target_input.get_attribute("class")
+    assert float(page.find_element(By.ID, "period").get_attribute("data-value")) == shown
+
+
 def test_the_physical_model_with_a_material_a_flexure_and_tuning(page):
     period = page.find_element(By.ID, "period")
     choose_model(page, "physical")
@@ -516,6 +559,38 @@ def test_the_physical_model_with_a_material_a_flexure_and_tuning(page):
     time.sleep(0.3)
     settle(page)
     Select(page.find_element(By.ID, "hinge")).select_by_value("flexure")  # the picture below shows it
+    time.sleep(0.3)
+    settle(page)
+
+
+def test_the_instrument_form_is_the_served_table(page):
+    # Left by the test above on the physical model with a crossed flexure.
+    assert page.find_element(By.ID, "model").get_attribute("value") == "physical"
+    table = page.execute_async_script(
+        "const done = arguments[0];"
+        "fetch('/api/instrument', {method: 'POST', headers: {'Content-Type': 'application/json'}, body: '{}'})"
+        ".then(async r => done(await r.json()));")
+    # One row for each member the server reads, named as the requests name it.
+    for f in table["fields"]:
+        entry = page.find_element(By.ID, "in_" + f["name"])
+        row = entry.find_element(By.XPATH, "./ancestor::tr")
+        assert row.find_element(By.CSS_SELECTOR, "td.name").get_attribute("textContent") == f["name"]
+        assert (len(row.find_elements(By.CSS_SELECTOR, "span.unit")) == 1) == (f["unit"] not in ("", "1")), f
+    # The strips' material fills in their modulus and Poisson ratio.
+    bronze = next(m for m in table["materials"] if m["name"] == "phosphor_bronze")
+    modulus = page.find_element(By.ID, "in_flexure_modulus")
+    Select(page.find_element(By.ID, "in_flexure_material")).select_by_value("phosphor_bronze")
+    assert float(modulus.get_attribute("value")) == bronze["modulus"]
+    assert float(page.find_element(By.ID, "in_flexure_poisson").get_attribute("value")) == bronze["poisson"]
+    # A Poisson ratio at the end of its range is marked with the served range.
+    poisson = page.find_element(By.ID, "in_poisson")
+    kept = poisson.get_attribute("value")
+    replace_text(poisson, "0.5")
+    WebDriverWait(page, 10).until(lambda d: "invalid" in poisson.get_attribute("class"))
+    assert page.find_element(By.ID, "in_poisson_msg").text == "must be 0 or more, below 0.5"
+    replace_text(poisson, kept)
+    Select(page.find_element(By.ID, "in_flexure_material")).select_by_value("beryllium_copper")
+    WebDriverWait(page, 10).until(lambda d: "invalid" not in poisson.get_attribute("class"))
     time.sleep(0.3)
     settle(page)
 

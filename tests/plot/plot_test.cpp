@@ -737,6 +737,39 @@ TEST(Drawing, TheLibrarysPictureTellsTwoPeriodsApartByItsFrSquared) {
     }
 }
 
+TEST(Drawing, TheFiguresOfA20sAndA22sDesignDiffer) {
+    // The example spring's first clamp searched to 20 s and to 22 s: their
+    // fr^2 are 0.0025 and 0.0021, which three decimals both print 0.002 or
+    // 0.003.  Each picture prints its own period, as the report does, and
+    // the library's picture its fr^2 to four digits.
+    for (const bool as_report : {true, false}) {
+        std::vector<std::string> printed;
+        for (const double period : {20.0, 22.0}) {
+            const Suspension s = period_search(support::example_suspension(), period).end;
+            const Evaluation e = evaluate(s);
+            ASSERT_TRUE(e.period()) << period;
+            ASSERT_NEAR(*e.period(), period, 1e-3 * period);
+            plot::Panel p = plot::make_panel(s, e);
+            p.fr2_as_report = as_report;
+            const std::string svg = plot::standalone_svg(p);
+            const std::size_t at = svg.find(">free period = ");
+            ASSERT_NE(at, std::string::npos) << period;
+            const std::string text = svg.substr(at + 1, svg.find('<', at) - at - 1);
+            char expected[48];
+            std::snprintf(expected, sizeof expected, "free period = %.2f s", *e.period());
+            EXPECT_EQ(text, expected) << period;
+            const std::size_t at_fr2 = svg.find(">fr^2 = ");
+            ASSERT_NE(at_fr2, std::string::npos) << period;
+            const std::string fr2 = svg.substr(at_fr2 + 1, svg.find('<', at_fr2) - at_fr2 - 1);
+            std::snprintf(expected, sizeof expected, as_report ? "fr^2 = %.3f 1/s^2" : "fr^2 = %#.4g 1/s^2", e.fr2);
+            EXPECT_EQ(fr2, expected) << period;
+            printed.push_back(fr2);
+        }
+        // Four digits tell them apart (0.002500, 0.002066); three do not.
+        EXPECT_EQ(printed[0] != printed[1], !as_report) << printed[0] << " " << printed[1];
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The instrument's parts, drawn to scale in the panel's centimetres.
 
@@ -1069,8 +1102,11 @@ TEST(Instrument, ClearanceIsToTheFlexuresStrips) {
         EXPECT_LE(got.distance, walked.least + 1e-9) << c.what;
         EXPECT_LE(walked.least - got.distance, walked.slack) << c.what;
         char text[96];
-        std::snprintf(text, sizeof text, ">hinge clearance = %.2f mm (+0.00 rad) to the flexure</text>",
-                      c.distance * 10.0);
+        std::snprintf(text, sizeof text, ">clearance to the flexure = %.2f mm (+0.00 rad)</text>", c.distance * 10.0);
+        EXPECT_NE(svg.find(text), std::string::npos) << c.what;
+        // The hinge clearance, to the axis, is printed beside it all the same.
+        std::snprintf(text, sizeof text, ">hinge clearance = %.2f mm (%+.2f rad)</text>", axis.distance * 10.0,
+                      axis.boom_angle);
         EXPECT_NE(svg.find(text), std::string::npos) << c.what;
         EXPECT_EQ(svg.find("spring nearer the flexure than 0.5 mm") != std::string::npos, c.too_close) << c.what;
         // The dimension line from the strip to the line.
