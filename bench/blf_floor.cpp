@@ -79,7 +79,9 @@ int main(int argc, char** argv) {
     auto four = [&] {
         double acc = 0.0;
         for (int i = 0; i < n; i += 4)
-            acc += quelvint::engine::BLF_together(sp, wus, std::array<Vec3, 4>{at(i), at(i + 1), at(i + 2), at(i + 3)})[3].xe;
+            acc +=
+                quelvint::engine::BLF_together(sp, wus, std::array<Vec3, 4>{at(i), at(i + 1), at(i + 2), at(i + 3)})[3]
+                    .xe;
         sink = acc;
     };
 
