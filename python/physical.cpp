@@ -24,7 +24,7 @@ std::string doc_rows(const std::array<InstrumentParameter<Owner>, N>& table, con
     for (const auto& p : table) {
         doc += "  " + std::string(p.row.name) + ": " + std::string(p.row.description) + ", " + std::string(p.row.unit) +
                " (default " + repr_of(p.row.ref(defaults));
-        if (!p.rule().empty()) doc += "; " + std::string(p.rule());
+        if (!p.range().empty()) doc += "; " + p.range();
         doc += ")\n";
     }
     return doc;
@@ -73,9 +73,9 @@ const InstrumentParameter<Owner>* row_of(const std::array<InstrumentParameter<Ow
 template <class Owner>
 void set_number(Owner& o, const InstrumentParameter<Owner>& p, py::handle value, std::string_view where) {
     const double v = number(value, p.row.name);
-    if (!p.admits(v))
+    if (!p.within(v))
         throw py::value_error(std::string(where) + ": " + std::string(p.row.name) + " must be a finite number" +
-                              (p.rule().empty() ? "" : ", " + std::string(p.rule())) + ", got " + repr_of(v));
+                              (p.range().empty() ? "" : ", " + p.range()) + ", got " + repr_of(v));
     p.row.ref(o) = v;
 }
 
@@ -95,9 +95,9 @@ physical::MassShape shape_of(py::handle value) {
 
 void check_flexure(const physical::CrossedFlexure& f) {
     for (const auto& p : flexure_parameters)
-        if (!p.admits(p.row.ref(f)))
-            throw py::value_error("CrossedFlexure(): " + std::string(p.row.name) + " must be given, " +
-                                  std::string(p.rule()) + ", got " + repr_of(p.row.ref(f)));
+        if (!p.within(p.row.ref(f)))
+            throw py::value_error("CrossedFlexure(): " + std::string(p.row.name) + " must be given, " + p.range() +
+                                  ", got " + repr_of(p.row.ref(f)));
     if (f.strips < 1)
         throw py::value_error("CrossedFlexure(): strips must be 1 or more, got " + std::to_string(f.strips));
 }
