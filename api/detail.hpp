@@ -77,6 +77,12 @@ bool mass_holds(const Evaluation& e, double mass_kp);
 // and the physical stop tests above.
 SearchResult search_on_model(const Suspension& start, double period_s, const SearchOptions& options);
 
+// The physical evaluation of `s` on the instrument and numeric options of
+// `m` with the boom turned by `angle` rad and at rest there
+// (physical::evaluate_turned: the hinge holds -k*angle), in the legacy
+// form with the physical model's own figures; angle 0 is evaluate(s, m).
+Evaluation physical_turned(const Suspension& s, double angle, const ModelOptions& m);
+
 // The thickness solve from `e` at `start` (`evaluations` made for it) on the model of `m`.
 ThicknessResult thickness_from(const Suspension& start, const Evaluation& e, int evaluations, double mass_kp,
                                const ModelOptions& m);

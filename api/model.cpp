@@ -26,7 +26,13 @@ std::optional<Model> model_from_string(std::string_view name) {
 
 Evaluation evaluate(const Suspension& s, const ModelOptions& m) {
     if (m.model == Model::legacy) return evaluate(s);
-    const physical::Result r = physical::evaluate(s, m.instrument, m.numeric);
+    return detail::physical_turned(s, 0.0, m);
+}
+
+namespace detail {
+
+Evaluation physical_turned(const Suspension& s, double angle, const ModelOptions& m) {
+    const physical::Result r = physical::evaluate_turned(s, angle, m.instrument, m.numeric);
     Evaluation e = physical::to_evaluation(s, r);
     e.model = Model::physical;
     PhysicalFigures f;
@@ -46,6 +52,8 @@ Evaluation evaluate(const Suspension& s, const ModelOptions& m) {
     e.physical = f;
     return e;
 }
+
+}  // namespace detail
 
 namespace detail {
 
