@@ -34,7 +34,6 @@ namespace detail {
 Evaluation physical_turned(const Suspension& s, double angle, const ModelOptions& m) {
     const physical::Result r = physical::evaluate_turned(s, angle, m.instrument, m.numeric);
     Evaluation e = physical::to_evaluation(s, r);
-    e.model = Model::physical;
     PhysicalFigures f;
     f.fr2_error = r.error.fr2;
     f.nlin1_error = r.error.nlin1;

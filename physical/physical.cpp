@@ -295,6 +295,7 @@ Result evaluate_turned(const Suspension& s, double boom_angle, const Instrument&
 
 Evaluation to_evaluation(const Suspension& s, const Result& r) {
     Evaluation e;
+    e.model = quelvint::Model::physical;
     e.xo = s.xo;
     e.yo = s.yo;
     e.wo = s.wo;

@@ -147,9 +147,10 @@ Result evaluate(const Suspension& s, const Instrument& in = {}, const Options& o
 Result evaluate_turned(const Suspension& s, double boom_angle, const Instrument& in = {}, const Options& o = {});
 
 // The result in the legacy Evaluation's form, for whatever consumes one
-// (period_mismatch, the design steps): fr2, nlin1, nlin2, the clamp load,
-// the radii, the masses, the second clamp and ax of `s`; blf_calls counts
-// the integrations.  A result that is not converged becomes solve_failed at
+// (period_mismatch, the design steps), marked as this model's (`model` is
+// Model::physical; the library adds its own figures, `physical`): fr2,
+// nlin1, nlin2, the clamp load, the radii, the masses, the second clamp and
+// ax of `s`; blf_calls counts the integrations.  A result that is not converged becomes solve_failed at
 // the central angle with every figure zero but rlim, as a failed legacy
 // evaluation.  `loads` stay zero: draw the line with physical::bending_line.
 Evaluation to_evaluation(const Suspension& s, const Result& r);

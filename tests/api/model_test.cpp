@@ -143,7 +143,6 @@ TEST(ModelSwitch, APhysicalEvaluationIsThePhysicalModels) {
     const physical::Result r = physical::evaluate(s, in);
     expect_same(e, [&] {
         Evaluation x = physical::to_evaluation(s, r);
-        x.model = Model::physical;
         x.physical = e.physical;
         return x;
     }());

@@ -237,6 +237,7 @@ TEST(PhysicalElastica, LegacyFormKeepsTheFiguresAndTheFailure) {
     const ph::Result r = ph::evaluate(design15());
     const Evaluation e = ph::to_evaluation(design15(), r);
     EXPECT_TRUE(e.converged());
+    EXPECT_EQ(e.model, Model::physical);  // a failed one too (below)
     EXPECT_EQ(e.period(), r.period());
     EXPECT_EQ(e.mass, r.mass);
     EXPECT_EQ(e.strain_margin(), r.strain_margin());
@@ -248,6 +249,7 @@ TEST(PhysicalElastica, LegacyFormKeepsTheFiguresAndTheFailure) {
     far.xo = 40.0;
     const Evaluation f = ph::to_evaluation(far, ph::evaluate(far));
     EXPECT_EQ(f.status, EvalStatus::solve_failed);
+    EXPECT_EQ(f.model, Model::physical);
     EXPECT_EQ(f.mass, 0.0);
     EXPECT_DOUBLE_EQ(f.rlim, far.th * 280.0 / 2.0);
     EXPECT_FALSE(period_mismatch(f, 15.0).weight_held);
