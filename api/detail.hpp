@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <limits>
-#include <utility>
 
 // The spring model and the analysis are the engine behind the API: its
 // names stand in quelvint::engine, out of the public namespace.

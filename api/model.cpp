@@ -53,10 +53,6 @@ Evaluation physical_turned(const Suspension& s, double angle, const ModelOptions
     return e;
 }
 
-}  // namespace detail
-
-namespace detail {
-
 namespace {
 
 // An error estimate of a physical evaluation (0 for a legacy one).
