@@ -5,6 +5,7 @@
 #include "analysis/analysis.hpp"
 #include "quelvint/quelvint.hpp"
 
+#include <cmath>
 #include <limits>
 
 // The spring model and the analysis are the engine behind the API: its
@@ -57,6 +58,68 @@ struct Staleness {
 // Cramer step and damping then start from where the clamp is.
 void shift_to_point(SearchGrid& grid, const double (&at)[3], double (&mean)[3]);
 
+// The passes of the period search, one rule for both models (the legacy
+// period_search_finite and the physical search_on_model; period_s infinite:
+// the astatic search on the physical model).  Each pass evaluates the clamp
+// itself first (`point`: the evaluation there, counted by the caller) and
+// stops there when `holds` holds on it; it gives the target up on a failed
+// evaluation (no_step when astatic, else unreachable), and for a finite
+// period when period_mismatch finds it not resolved or after
+// tuning::period_stale_passes passes that came no nearer; it stops with the
+// budget spent once a pass has been made and none is left.  Otherwise
+// `grid` fills the four trial points about the clamp (true when one of them
+// failed), shifted so that their means are the point's, search_step gives
+// the step from `clamp()` (the clamp's xu, yu) to the target, and `move`
+// takes the clamp there (a step not taken or a failed trial gives up).
+// Sets r.final, r.passes and r.stop; returns the budget left.
+template <class Point, class Holds, class Grid, class Clamp, class Move>
+int period_passes(SearchResult& r, double period_s, double arm, int budget, Point point, Holds holds, Grid grid,
+                  Clamp clamp, Move move) {
+    const bool astatic = std::isinf(period_s);
+    const double target = astatic ? 0.0 : 1.0 / (period_s * period_s);
+    const SearchStop gives_up = astatic ? SearchStop::no_step : SearchStop::unreachable;
+    int left = budget;
+    Staleness staleness;
+    for (;;) {
+        r.final = point();
+        if (holds(r.final)) {
+            r.stop = SearchStop::converged;
+            break;
+        }
+        if (!r.final.converged()) {
+            r.stop = gives_up;
+            break;
+        }
+        if (!astatic) {
+            const PeriodMismatch m = period_mismatch(r.final, period_s, arm);
+            if (!m.resolved || staleness.gives_up(m.size())) {
+                r.stop = SearchStop::unreachable;
+                break;
+            }
+        }
+        if (!r.passes.empty() && left <= 0) {
+            r.stop = SearchStop::budget_spent;
+            break;
+        }
+        SearchGrid g{};
+        const bool failed = grid(g);
+        const double at[3] = {r.final.fr2, r.final.nlin1, r.final.nlin2};
+        double mean[3];
+        shift_to_point(g, at, mean);
+        const auto [xu, yu] = clamp();
+        const StepResult step = search_step(g, xu, yu, target);
+        const bool stepped = step.step_taken && !failed;
+        r.passes.push_back({xu, yu, mean[0], mean[1], stepped});
+        left = left - 1;
+        if (!stepped) {
+            r.stop = gives_up;
+            break;
+        }
+        move(step.xu, step.yu);
+    }
+    return left;
+}
+
 // The stop tests on one evaluation, of whichever model made it.  A legacy
 // evaluation is tested on its figures as they are (the tests were set to
 // the legacy solves' scatter).  A physical one solves to machine precision
@@ -76,6 +139,12 @@ bool mass_holds(const Evaluation& e, double mass_kp);
 // scheme of period_search_finite with each evaluation on `options.model`
 // and the physical stop tests above.
 SearchResult search_on_model(const Suspension& start, double period_s, const SearchOptions& options);
+
+// The physical evaluation of `s` on the instrument and numeric options of
+// `m` with the boom turned by `angle` rad and at rest there
+// (physical::evaluate_turned: the hinge holds -k*angle), in the legacy
+// form with the physical model's own figures; angle 0 is evaluate(s, m).
+Evaluation physical_turned(const Suspension& s, double angle, const ModelOptions& m);
 
 // The thickness solve from `e` at `start` (`evaluations` made for it) on the model of `m`.
 ThicknessResult thickness_from(const Suspension& start, const Evaluation& e, int evaluations, double mass_kp,

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace quelvint {
 
@@ -26,9 +27,14 @@ std::optional<Model> model_from_string(std::string_view name) {
 
 Evaluation evaluate(const Suspension& s, const ModelOptions& m) {
     if (m.model == Model::legacy) return evaluate(s);
-    const physical::Result r = physical::evaluate(s, m.instrument, m.numeric);
+    return detail::physical_turned(s, 0.0, m);
+}
+
+namespace detail {
+
+Evaluation physical_turned(const Suspension& s, double angle, const ModelOptions& m) {
+    const physical::Result r = physical::evaluate_turned(s, angle, m.instrument, m.numeric);
     Evaluation e = physical::to_evaluation(s, r);
-    e.model = Model::physical;
     PhysicalFigures f;
     f.fr2_error = r.error.fr2;
     f.nlin1_error = r.error.nlin1;
@@ -46,8 +52,6 @@ Evaluation evaluate(const Suspension& s, const ModelOptions& m) {
     e.physical = f;
     return e;
 }
-
-namespace detail {
 
 namespace {
 
@@ -78,7 +82,6 @@ bool astatic_holds(const Evaluation& e) {
 SearchResult search_on_model(const Suspension& start, double period_s, const SearchOptions& options) {
     const ModelOptions& model = options.model;
     const bool astatic = std::isinf(period_s);
-    const double target = astatic ? 0.0 : 1.0 / (period_s * period_s);
     const bool arc = options.shape == Shape::circular_arc;
     Suspension s = arc ? circular_arc(start) : start;
     const double chord = arc ? arc_chord(to_input(s)) : 0.0;
@@ -99,41 +102,20 @@ SearchResult search_on_model(const Suspension& start, double period_s, const Sea
     };
 
     SearchResult r;
-    int left = options.budget;
-    Staleness staleness;
-    for (;;) {
-        // The point itself: the stop test is on what an evaluation there gives.
+    // The point itself: the stop test is on what an evaluation there gives.
+    auto point = [&] {
         place(s, s.xu, s.yu);
-        r.final = evaluate(s, model);
+        const Evaluation e = evaluate(s, model);
         r.evaluations += 1;
-        r.blf_calls += r.final.blf_calls;
-        carry(s, r.final);
-        if (astatic ? astatic_holds(r.final) : period_holds(r.final, period_s, start.mass_arm)) {
-            r.stop = SearchStop::converged;
-            break;
-        }
-        if (!r.final.converged()) {
-            r.stop = astatic ? SearchStop::no_step : SearchStop::unreachable;
-            break;
-        }
-        if (!astatic) {
-            const PeriodMismatch m = period_mismatch(r.final, period_s, start.mass_arm);
-            if (!m.resolved) {
-                r.stop = SearchStop::unreachable;
-                break;
-            }
-            if (staleness.gives_up(m.size())) {
-                r.stop = SearchStop::unreachable;
-                break;
-            }
-        }
-        if (!r.passes.empty() && left <= 0) {
-            r.stop = SearchStop::budget_spent;
-            break;
-        }
-
-        // The four trial points 0.005 cm about the clamp, as the legacy pass.
-        SearchGrid grid{};
+        r.blf_calls += e.blf_calls;
+        carry(s, e);
+        return e;
+    };
+    auto holds = [&](const Evaluation& e) {
+        return astatic ? astatic_holds(e) : period_holds(e, period_s, start.mass_arm);
+    };
+    // The four trial points 0.005 cm about the clamp, as the legacy pass.
+    auto grid = [&](SearchGrid& g) {
         bool failed = false;
         for (std::size_t i = 0; i < 2; ++i)
             for (std::size_t j = 0; j < 2; ++j) {
@@ -144,25 +126,18 @@ SearchResult search_on_model(const Suspension& start, double period_s, const Sea
                 r.evaluations += 1;
                 r.blf_calls += e.blf_calls;
                 failed = failed || !e.converged();
-                grid[i][0][j] = e.fr2;
-                grid[i][1][j] = e.nlin1;
-                grid[i][2][j] = e.nlin2;
+                g[i][0][j] = e.fr2;
+                g[i][1][j] = e.nlin1;
+                g[i][2][j] = e.nlin2;
             }
-        const double at[3] = {r.final.fr2, r.final.nlin1, r.final.nlin2};
-        double mean[3];
-        shift_to_point(grid, at, mean);
-        const StepResult step = search_step(grid, s.xu, s.yu, target);
-        const bool stepped = step.step_taken && !failed;
-        r.passes.push_back({s.xu, s.yu, mean[0], mean[1], stepped});
-        left = left - 1;
-        if (!stepped) {
-            r.stop = astatic ? SearchStop::no_step : SearchStop::unreachable;
-            break;
-        }
-        s.xu = step.xu;
-        s.yu = step.yu;
-    }
-    r.budget_left = left;
+        return failed;
+    };
+    auto clamp = [&] { return std::pair{s.xu, s.yu}; };
+    auto move = [&](double xu, double yu) {
+        s.xu = xu;
+        s.yu = yu;
+    };
+    r.budget_left = period_passes(r, period_s, start.mass_arm, options.budget, point, holds, grid, clamp, move);
     r.end = s;
     return r;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace quelvint {
 namespace detail {
@@ -94,7 +95,6 @@ void shift_to_point(SearchGrid& grid, const double (&at)[3], double (&mean)[3]) 
 }
 
 SearchResult period_search_finite(const Suspension& start, int budget, Shape shape, double period_s) {
-    const double target = 1.0 / (period_s * period_s);
     const bool arc = shape == Shape::circular_arc;
     SpringInput in = to_input(start, arc ? 3 : 2);
     const Spring sp = make_spring(in);
@@ -107,13 +107,11 @@ SearchResult period_search_finite(const Suspension& start, int budget, Shape sha
 
     SearchResult r;
     long long calls = 0;
-    int left = budget;
-    Staleness staleness;
-    for (;;) {
-        // The point itself, cold from the carried load: the stop test is
-        // on what an evaluation there gives, not on the means of a pass,
-        // which differ from it by the curvature of fr2 and nlin1 over the
-        // square (about 2e-5 1/s^2 and 7e-4 1/(s^2 cm) for the example).
+    // The point itself, cold from the carried load: the stop test is on
+    // what an evaluation there gives, not on the means of a pass, which
+    // differ from it by the curvature of fr2 and nlin1 over the square
+    // (about 2e-5 1/s^2 and 7e-4 1/(s^2 cm) for the example).
+    auto point = [&] {
         if (arc) {
             in.xo = in.xu + chord;
             in.yo = in.yu;
@@ -122,43 +120,20 @@ SearchResult period_search_finite(const Suspension& start, int budget, Shape sha
         const FrqResult f = final_evaluation(sp, in, load, start.mass_arm, here, nullptr);
         calls += here;
         r.evaluations += 1;
-        r.final = make_evaluation(sp, in, f, here);
-        const PeriodMismatch m = period_mismatch(r.final, period_s, start.mass_arm);
-        if (m.holds()) {
-            r.stop = SearchStop::converged;
-            break;
-        }
-        if (!m.resolved || !r.final.converged()) {
-            r.stop = SearchStop::unreachable;
-            break;
-        }
-        if (staleness.gives_up(m.size())) {
-            r.stop = SearchStop::unreachable;
-            break;
-        }
-        if (!r.passes.empty() && left <= 0) {
-            r.stop = SearchStop::budget_spent;
-            break;
-        }
-
-        SearchGrid grid = search_grid(sp, in, arc, chord, in.xu, in.yu, load, start.mass_arm, calls, nullptr);
+        return make_evaluation(sp, in, f, here);
+    };
+    auto holds = [&](const Evaluation& e) { return period_mismatch(e, period_s, start.mass_arm).holds(); };
+    auto grid = [&](SearchGrid& g) {
+        g = search_grid(sp, in, arc, chord, in.xu, in.yu, load, start.mass_arm, calls, nullptr);
         r.evaluations += 4;
-        const bool failed = any_trial_failed(grid);
-        const double at[3] = {f.fr2, f.nlin1, f.nlin2};
-        double mean[3];
-        shift_to_point(grid, at, mean);
-        const StepResult step = search_step(grid, in.xu, in.yu, target);
-        const bool stepped = step.step_taken && !failed;
-        r.passes.push_back({in.xu, in.yu, mean[0], mean[1], stepped});
-        left = left - 1;
-        if (!stepped) {
-            r.stop = SearchStop::unreachable;
-            break;
-        }
-        in.xu = step.xu;
-        in.yu = step.yu;
-    }
-    r.budget_left = left;
+        return any_trial_failed(g);
+    };
+    auto clamp = [&] { return std::pair{in.xu, in.yu}; };
+    auto move = [&](double xu, double yu) {
+        in.xu = xu;
+        in.yu = yu;
+    };
+    r.budget_left = period_passes(r, period_s, start.mass_arm, budget, point, holds, grid, clamp, move);
     r.blf_calls = calls;
     // The grid of an arc leaves the second clamp at its last trial point.
     if (arc) {

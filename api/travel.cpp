@@ -27,30 +27,6 @@ Suspension turned(const Suspension& s, double angle) {
     return t;
 }
 
-// The same boom on the physical model, seen from the boom: the first clamp
-// turned about the hinge by -angle and the weight's direction by +angle
-// (the instrument's parts lie in the boom's frame, and the spring's own
-// weight along the weight's direction), the load estimate of the frame's
-// coordinates turned with the clamp.  The clamp load found is turned back
-// into the frame's coordinates.  The physical model's hinge holds no torque
-// at the central position of the suspension it is given, so a hinge with a
-// stiffness is refused by travel() on this model.
-Evaluation evaluate_turned_physical(const Suspension& s, double angle, const ModelOptions& m) {
-    Suspension t = s;
-    const double c = std::cos(angle), sn = std::sin(angle);
-    t.xu = s.xu * c + s.yu * sn;
-    t.yu = s.yu * c - s.xu * sn;
-    t.wu = s.wu - angle / model::rad;
-    t.ax = s.ax + angle / model::rad;
-    t.xki = s.xki * c + s.yki * sn;
-    t.yki = s.yki * c - s.xki * sn;
-    Evaluation e = evaluate(t, m);
-    const double x = e.xfrc, y = e.yfrc;
-    e.xfrc = x * c - y * sn;
-    e.yfrc = y * c + x * sn;
-    return e;
-}
-
 TravelPoint point_of(double angle, const Evaluation& e) {
     TravelPoint p;
     p.angle = angle;
@@ -76,10 +52,6 @@ std::vector<TravelPoint> travel(const Suspension& s, double max_angle, int point
                                 const std::function<bool()>& cancelled, const ModelOptions& m) {
     if (!std::isfinite(max_angle)) throw std::invalid_argument("travel: max_angle must be finite");
     const bool physical = m.model == Model::physical;
-    if (physical && (m.instrument.hinge_stiffness != 0.0 || m.instrument.flexure))
-        throw std::invalid_argument(
-            "travel: on the physical model the hinge's torque away from the central position is not modelled; "
-            "give travel an instrument with hinge_stiffness 0 and no flexure");
     std::vector<TravelPoint> out;
     if (points < 1) return out;
     out.resize(static_cast<std::size_t>(points));
@@ -104,13 +76,15 @@ std::vector<TravelPoint> travel(const Suspension& s, double max_angle, int point
             const double a = angle(i);
             Evaluation e = centre;
             if (a != 0.0) {
+                // The physical model turns the boom itself, the hinge's
+                // torque with it; its clamp load is in the frame's axes.
                 Suspension t = physical ? s : turned(s, a);
                 if (warm) {
                     t.xki = xk;
                     t.yki = yk;
                     t.di = d;
                 }
-                e = physical ? evaluate_turned_physical(t, a, m) : evaluate(t);
+                e = physical ? detail::physical_turned(t, a, m) : evaluate(t);
             }
             out[static_cast<std::size_t>(i)] = point_of(a, e);
             if (e.converged()) {

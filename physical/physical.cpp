@@ -41,10 +41,13 @@ struct Weights {
 };
 Weights weights(const Model& m, double W) { return {W * m.arm + m.boom_weight * m.cgx, m.boom_weight * m.cgy, m.ax}; }
 
-// The weight at the arm whose torque with the boom's balances `tau`.
-double balance(const Model& m, double tau) {
-    const double boom = m.boom_weight * (m.cgx * std::cos(m.ax) - m.cgy * std::sin(m.ax));
-    return (tau - boom) / (m.arm * std::cos(m.ax));
+// The weight at the arm that holds the boom at rest at boom angle a, where
+// the spring's torque on it is `tau`: V'(a) = -tau + G'(a) + k a = 0, the
+// hinge's torque -k a (none at the central position) taking its share.
+double balance(const Model& m, double tau, double a) {
+    const double c = std::cos(a + m.ax), s = std::sin(a + m.ax);
+    const double boom = m.boom_weight * (m.cgx * c - m.cgy * s);
+    return ((tau - m.hinge * a) - boom) / (m.arm * c);
 }
 
 // Moment of inertia about the hinge, kg*cm^2, for the weight W at the arm.
@@ -131,19 +134,19 @@ void strain(const Model& m, const Vec& p, const Options& o, double& rmin, double
     rmax = crosses ? INFINITY : m.L / small;
 }
 
-// The figures of one solved central position.
-void figures(const Model& m, const Instrument& in, const Options& o, const Local& l, Result& r) {
-    const double W = balance(m, l.tau[0]);
+// The figures of the spring solved at boom angle a, the boom at rest there.
+void figures(const Model& m, const Instrument& in, const Options& o, const Local& l, double a, Result& r) {
+    const double W = balance(m, l.tau[0], a);
     const Weights w = weights(m, W);
     r.mass = W;
-    r.mass_energy = balance(m, -l.U[1]);
+    r.mass_energy = balance(m, -l.U[1], a);
     r.spring_stiffness = -l.tau[1];
-    r.gravity_stiffness = -w.G(0.0);
+    r.gravity_stiffness = -w.G(a);
     r.hinge_stiffness = m.hinge;
     r.stiffness = (r.spring_stiffness + r.gravity_stiffness) + m.hinge;
-    r.stiffness_energy = (l.U[2] - w.G(0.0)) + m.hinge;
-    const double V3 = -l.tau[2] - w.G1(0.0);
-    const double V4 = -l.tau[3] + w.G(0.0);
+    r.stiffness_energy = (l.U[2] - w.G(a)) + m.hinge;
+    const double V3 = -l.tau[2] - w.G1(a);
+    const double V4 = -l.tau[3] + w.G(a);
     r.spring_inertia = spring_inertia(m, l, o);
     r.inertia = inertia(m, in, W) + r.spring_inertia;
     const double c = standard_gravity / (r.inertia * two_pi2);
@@ -198,13 +201,14 @@ Thermal thermal(const Material& spring, const Material& frame) {
 
 namespace {
 
-// One evaluation at the scheme of `o`, its error estimated at half the steps.
-Result evaluate_once(const Model& m, const Suspension& s, const Instrument& in, const Options& o, Vec start,
+// One evaluation at boom angle a at the scheme of `o`, its error estimated
+// at half the steps.
+Result evaluate_once(const Model& m, const Suspension& s, const Instrument& in, const Options& o, double a, Vec start,
                      double& integration_error) {
     Result r;
     r.rlim = s.th / (2.0 * in.strain_limit);
     r.steps = o.steps;
-    const Local l = solve(m, 0.0, start, o);
+    const Local l = solve(m, a, start, o);
     r.integrations = l.integrations;
     r.newton_iterations = l.iterations;
     r.residual = l.residual;
@@ -213,7 +217,7 @@ Result evaluate_once(const Model& m, const Suspension& s, const Instrument& in, 
         r.message = l.message;
         return r;
     }
-    figures(m, in, o, l, r);
+    figures(m, in, o, l, a, r);
     strain(m, l.p, o, r.rmin, r.rmax);
     r.masslim = r.mass * std::pow(r.rmin / r.rlim, 3);
 
@@ -230,11 +234,11 @@ Result evaluate_once(const Model& m, const Suspension& s, const Instrument& in, 
     if (o.error_estimate && o.steps >= 2) {
         Options coarse = o;
         coarse.steps = o.steps / 2;
-        const Local lc = solve(m, 0.0, l.p, coarse);
+        const Local lc = solve(m, a, l.p, coarse);
         r.integrations += lc.integrations;
         if (lc.ok) {
             Result rc;
-            figures(m, in, coarse, lc, rc);
+            figures(m, in, coarse, lc, a, rc);
             strain(m, lc.p, coarse, rc.rmin, rc.rmax);
             // The scheme's error falls as steps^-(2 levels).
             const double ratio = std::ldexp(1.0, 2 * std::clamp(o.levels, 1, elastica::max_levels)) - 1.0;
@@ -253,7 +257,9 @@ Result evaluate_once(const Model& m, const Suspension& s, const Instrument& in, 
 
 }  // namespace
 
-Result evaluate(const Suspension& s, const Instrument& in, const Options& o) {
+Result evaluate(const Suspension& s, const Instrument& in, const Options& o) { return evaluate_turned(s, 0.0, in, o); }
+
+Result evaluate_turned(const Suspension& s, double boom_angle, const Instrument& in, const Options& o) {
     const Model m = detail::make_model(s, in);
     if (!m.invalid.empty()) {
         Result r;
@@ -262,13 +268,20 @@ Result evaluate(const Suspension& s, const Instrument& in, const Options& o) {
         r.message = m.invalid;
         return r;
     }
+    if (!std::isfinite(boom_angle)) {
+        Result r;
+        r.rlim = s.th / (2.0 * in.strain_limit);
+        r.status = Status::invalid;
+        r.message = "the boom angle must be finite";
+        return r;
+    }
     Options cur = o;
     cur.steps = std::max(1, o.steps);
     Vec start{m.start[0], m.start[1], m.start[2]};
     int integrations = 0;
     for (;;) {
         double integration_error = 0.0;
-        Result r = evaluate_once(m, s, in, cur, start, integration_error);
+        Result r = evaluate_once(m, s, in, cur, boom_angle, start, integration_error);
         integrations += r.integrations;
         r.integrations = integrations;
         const bool refine = r.converged() && o.error_estimate && cur.steps * 2 <= o.max_steps &&
@@ -282,6 +295,7 @@ Result evaluate(const Suspension& s, const Instrument& in, const Options& o) {
 
 Evaluation to_evaluation(const Suspension& s, const Result& r) {
     Evaluation e;
+    e.model = quelvint::Model::physical;
     e.xo = s.xo;
     e.yo = s.yo;
     e.wo = s.wo;
@@ -339,7 +353,7 @@ std::vector<AmplitudePoint> period_vs_amplitude(const Suspension& s, std::span<c
     const Local l0 = solve(m, 0.0, {m.start[0], m.start[1], m.start[2]}, o);
     if (!l0.ok) return out;
     Result r0;
-    figures(m, in, o, l0, r0);
+    figures(m, in, o, l0, 0.0, r0);
     const Weights w = weights(m, r0.mass);
     const double Ih = r0.inertia / standard_gravity;  // kp*cm*s^2
     const double V2 = r0.stiffness, V3 = -l0.tau[2] - w.G1(0.0), V4 = -l0.tau[3] + w.G(0.0);
@@ -510,7 +524,7 @@ Design design_point(const Suspension& s, const Instrument& in, const Options& o)
     }
     const Local l = solve(m, 0.0, {m.start[0], m.start[1], m.start[2]}, o, 1);
     if (!l.ok) return d;
-    figures(m, in, o, l, d.r);
+    figures(m, in, o, l, 0.0, d.r);
     d.W = d.r.mass;
     d.p = l.p;
     d.ok = true;

@@ -10,9 +10,10 @@ namespace quelvint::workshop {
 
 namespace {
 
-// The boom turned as travel() turns it: its points at -a and +a, and the
-// one asked for.  (travel() is the one home of the turned boom; it also
-// evaluates the centre and the other side, three evaluations in all.)
+// The legacy boom turned as travel() turns it: its points at -a and +a,
+// and the one asked for.  (travel() is the one home of the legacy model's
+// turned boom; it also evaluates the centre and the other side, three
+// evaluations in all.)
 TravelPoint turned_by_travel(const Suspension& s, double angle, int& evaluations, const ModelOptions& m) {
     if (angle == 0.0) {
         const std::vector<TravelPoint> p = travel(s, 0.0, 1, 0, {}, m);
@@ -24,6 +25,26 @@ TravelPoint turned_by_travel(const Suspension& s, double angle, int& evaluations
     TravelPoint q = angle > 0.0 ? p[1] : p[0];
     q.angle = angle;
     return q;
+}
+
+// The boom turned to rest by `angle` rad on the physical model: one
+// evaluation, physical::evaluate_turned (the hinge holding -k*angle), its
+// solve started from the load estimate of `s`.
+TravelPoint turned_physical(const Suspension& s, double angle, int& evaluations, const ModelOptions& m) {
+    const physical::Result r = physical::evaluate_turned(s, angle, m.instrument, m.numeric);
+    const Evaluation e = physical::to_evaluation(s, r);
+    evaluations = 1;
+    TravelPoint p;
+    p.angle = angle;
+    p.status = e.status;
+    p.fr2 = e.fr2;
+    p.period = e.period();
+    p.nlin1 = e.nlin1;
+    p.mass = e.mass;
+    p.xfrc = e.xfrc;
+    p.yfrc = e.yfrc;
+    p.torq = e.torq;
+    return p;
 }
 
 Model make_legacy() {
@@ -55,7 +76,7 @@ Model model_of(const ModelOptions& options) {
     Model m;
     m.evaluate = [options](const Suspension& s) { return quelvint::evaluate(s, options); };
     m.evaluate_turned = [options](const Suspension& s, double angle, int& evaluations) {
-        return turned_by_travel(s, angle, evaluations, options);
+        return turned_physical(s, angle, evaluations, options);
     };
     m.period_search = [options](const Suspension& s, double period_s, int budget) {
         return quelvint::period_search(s, period_s, SearchOptions{budget, Shape::given, options});

@@ -131,10 +131,26 @@ struct Result {
 // beyond rounding: the solve runs to machine precision.
 Result evaluate(const Suspension& s, const Instrument& in = {}, const Options& o = {});
 
+// The same with the boom turned by `boom_angle` rad from its central
+// position (positive raises the mass) and at rest there: the second clamp
+// turned about the hinge, the mass and the boom turned with it (the
+// weights' potential at ax + boom_angle), the spring's own weight along the
+// frame's down.  The hinge holds the torque -k*boom_angle (k the hinge
+// stiffness and the flexure's, none at the central position), so that
+// `mass` is the weight at mass_arm that holds the boom at rest there,
+//   mass = (tau - k*boom_angle - boom's moment) / (mass_arm*cos(ax + boom_angle))
+// with tau the spring's torque on the boom; fr2, nlin1, nlin2, the stiffness
+// and the inertia are those of that position with that weight, the clamp
+// load and the hinge's force in the frame's axes.  At boom_angle 0 it is
+// evaluate(s, in, o) bit for bit.  A boom angle that is not finite is
+// invalid.
+Result evaluate_turned(const Suspension& s, double boom_angle, const Instrument& in = {}, const Options& o = {});
+
 // The result in the legacy Evaluation's form, for whatever consumes one
-// (period_mismatch, the design steps): fr2, nlin1, nlin2, the clamp load,
-// the radii, the masses, the second clamp and ax of `s`; blf_calls counts
-// the integrations.  A result that is not converged becomes solve_failed at
+// (period_mismatch, the design steps), marked as this model's (`model` is
+// Model::physical; the library adds its own figures, `physical`): fr2,
+// nlin1, nlin2, the clamp load, the radii, the masses, the second clamp and
+// ax of `s`; blf_calls counts the integrations.  A result that is not converged becomes solve_failed at
 // the central angle with every figure zero but rlim, as a failed legacy
 // evaluation.  `loads` stay zero: draw the line with physical::bending_line.
 Evaluation to_evaluation(const Suspension& s, const Result& r);

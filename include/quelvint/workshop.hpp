@@ -58,8 +58,8 @@ const Model& legacy_model();
 // The table of the library's model switch: every call made on the model of
 // `m` (model_of(ModelOptions{}) calls what legacy_model() calls).  On the
 // physical model the bending lines are physical::bending_line's, solved
-// afresh at each boom angle, and the turned boom is travel()'s, which
-// refuses a hinge with a stiffness there.
+// afresh at each boom angle, and the turned boom is one
+// physical::evaluate_turned, the hinge holding -k*angle there.
 Model model_of(const ModelOptions& m);
 // The physical model with the instrument's parts `in` and the default numeric options.
 Model physical_model(const physical::Instrument& in = {});

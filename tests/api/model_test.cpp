@@ -143,7 +143,6 @@ TEST(ModelSwitch, APhysicalEvaluationIsThePhysicalModels) {
     const physical::Result r = physical::evaluate(s, in);
     expect_same(e, [&] {
         Evaluation x = physical::to_evaluation(s, r);
-        x.model = Model::physical;
         x.physical = e.physical;
         return x;
     }());
@@ -325,8 +324,51 @@ TEST(ModelSwitch, TravelOnThePhysicalModelTurnsTheBoom) {
     EXPECT_NEAR(t[2].xfrc - t[0].xfrc, legacy[2].xfrc - legacy[0].xfrc,
                 0.05 * std::fabs(legacy[2].xfrc - legacy[0].xfrc));
     EXPECT_EQ(travel(s, a, 3, 1, {}, m)[2].mass, t[2].mass);  // one thread or two
-    // A hinge with a stiffness is refused: its torque away from the centre is not modelled.
-    EXPECT_THROW(travel(s, a, 3, 1, {}, physical_model(with_flexure())), std::invalid_argument);
+}
+
+// With a crossed flexure the travel's boom is held by the hinge's torque
+// -k a as well: the spring's torque at each angle is the flexure-free one,
+// so the weight at the arm changes by exactly -k a / (arm cos(ax + a)); the
+// slope at the centre is -V''/(arm cos ax) with k in V''; the points are the
+// same on one thread and on several, and the workshop's turned boom is the
+// travel's point (its solve started from the design's estimate instead of
+// the neighbour's load: the same to rounding).
+TEST(ModelSwitch, TravelOnThePhysicalModelHoldsTheHingeTorque) {
+    const Suspension s = legacy_design().design;
+    physical::Instrument bare = with_cylinder();
+    physical::Instrument in = bare;
+    in.flexure = with_flexure().flexure;
+    const double k = in.flexure->stiffness(false), ax = s.ax * std::acos(-1.0) / 180.0;
+    const double a = 0.02;
+    const std::vector<TravelPoint> t = travel(s, a, 5, 1, {}, physical_model(in));
+    const std::vector<TravelPoint> t0 = travel(s, a, 5, 1, {}, physical_model(bare));
+    ASSERT_EQ(t.size(), 5u);
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        SCOPED_TRACE(t[i].angle);
+        ASSERT_EQ(t[i].status, EvalStatus::converged);
+        EXPECT_NEAR(t[i].mass - t0[i].mass, -k * t[i].angle / (s.mass_arm * std::cos(ax + t[i].angle)),
+                    1e-12 * t[i].mass);
+        EXPECT_NEAR(t[i].xfrc, t0[i].xfrc, 1e-12 * std::fabs(t0[i].xfrc));
+    }
+    EXPECT_EQ(t[2].fr2, evaluate(s, physical_model(in)).fr2);
+    const std::vector<TravelPoint> many = travel(s, a, 5, 4, {}, physical_model(in));
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        EXPECT_EQ(many[i].mass, t[i].mass);
+        EXPECT_EQ(many[i].fr2, t[i].fr2);
+        EXPECT_EQ(many[i].nlin1, t[i].nlin1);
+    }
+    const double h = 1e-4;
+    const std::vector<TravelPoint> c = travel(s, h, 3, 2, {}, physical_model(in));
+    const std::vector<TravelPoint> c2 = travel(s, h / 2, 3, 2, {}, physical_model(in));
+    const double slope = (4.0 * (c2[2].mass - c2[0].mass) / h - (c[2].mass - c[0].mass) / (2.0 * h)) / 3.0;
+    const physical::Result centre = physical::evaluate(s, in);
+    EXPECT_NEAR(slope, -centre.stiffness / (s.mass_arm * std::cos(ax)), 1e-6 * std::fabs(slope));
+    int n = 0;
+    const TravelPoint w = workshop::physical_model(in).evaluate_turned(s, t[4].angle, n);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(w.angle, t[4].angle);
+    EXPECT_NEAR(w.mass, t[4].mass, 1e-12 * t[4].mass);
+    EXPECT_NEAR(w.fr2, t[4].fr2, 1e-9 * t[4].fr2);
 }
 
 TEST(ModelSwitch, EvaluateAllOnThePhysicalModelIsOneByOne) {

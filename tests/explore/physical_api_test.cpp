@@ -283,10 +283,13 @@ TEST(ExplorePhysical, EveryRequestAboutASuspensionAnswersOnEitherModelAsTheLibra
     }
     // The requests of no suspension take no model.
     EXPECT_EQ(raw("/api/parameters", {{"model", "legacy"}}).status, 400);
-    // The physical model's travel refuses a hinge with a stiffness, and says so.
-    const Reply stiff =
-        raw("/api/travel", {{"suspension", sj}, {"model", "physical"}, {"instrument", {{"hinge_stiffness", 0.01}}}});
-    EXPECT_TRUE(stiff.status == 400 || stiff.status == 422) << stiff.body;
+    // The physical model's travel with a hinge stiffness: the hinge holds -k a, as the library's.
+    ModelOptions hinged = mo;
+    hinged.instrument = read_instrument({{"hinge_stiffness", 0.01}});
+    const json stiff =
+        call("/api/travel",
+             {{"suspension", sj}, {"points", 3}, {"model", "physical"}, {"instrument", {{"hinge_stiffness", 0.01}}}});
+    expect_number(stiff.at("points").at(0).at("mass"), travel(s, 0.02, 3, 0, {}, hinged).at(0).mass, "hinged mass");
 }
 
 TEST(ExploreTune, OnThePhysicalModelTheTunedInstrumentReadsTheTargetThere) {

@@ -237,6 +237,7 @@ TEST(PhysicalElastica, LegacyFormKeepsTheFiguresAndTheFailure) {
     const ph::Result r = ph::evaluate(design15());
     const Evaluation e = ph::to_evaluation(design15(), r);
     EXPECT_TRUE(e.converged());
+    EXPECT_EQ(e.model, Model::physical);  // a failed one too (below)
     EXPECT_EQ(e.period(), r.period());
     EXPECT_EQ(e.mass, r.mass);
     EXPECT_EQ(e.strain_margin(), r.strain_margin());
@@ -248,6 +249,7 @@ TEST(PhysicalElastica, LegacyFormKeepsTheFiguresAndTheFailure) {
     far.xo = 40.0;
     const Evaluation f = ph::to_evaluation(far, ph::evaluate(far));
     EXPECT_EQ(f.status, EvalStatus::solve_failed);
+    EXPECT_EQ(f.model, Model::physical);
     EXPECT_EQ(f.mass, 0.0);
     EXPECT_DOUBLE_EQ(f.rlim, far.th * 280.0 / 2.0);
     EXPECT_FALSE(period_mismatch(f, 15.0).weight_held);
@@ -270,6 +272,150 @@ TEST(PhysicalParts, HingeAddsItsStiffness) {
     const double k = 2.0 * 2.1e6 * (1.0 * 0.005 * 0.005 * 0.005 / 12.0) / 0.5;
     EXPECT_NEAR(ph::evaluate(design15(), x).stiffness, bare.stiffness + k, 1e-12);
     EXPECT_FALSE(x == ph::Instrument{});
+}
+
+// ---------------------------------------------------------------------------
+// The boom turned away from its central position, the hinge's torque with it.
+
+// The steel strips of the docs' example: 10 mm wide, 5 mm free, 0.05 mm thick, two.
+ph::CrossedFlexure steel_strips() { return {2.1e6, 0.29, 1.0, 0.5, 0.005, 2}; }
+
+// With the boom turned by a and at rest there, the hinge holds -k a: the
+// spring's torque on the boom is the hinge-free one (the same line), so the
+// weight it holds changes by exactly -k a / (arm cos(ax + a)), the lever of
+// the weight about the hinge, and the stiffness by k plus the gravity
+// stiffness of that change of weight, -dW arm sin(ax + a).
+TEST(PhysicalTurned, HingeTorqueChangesTheHeldWeightByItsLever) {
+    struct Case {
+        const char* name;
+        Suspension s;
+        ph::Instrument bare;  // the parts besides the hinge
+        double k;             // kp*cm/rad added: a stiffness or a flexure
+        bool flexure;
+    };
+    ph::Instrument boom;
+    boom.boom_mass = 100.0, boom.boom_cg_x = 3.8, boom.boom_cg_y = -0.35;
+    ph::Instrument heavy = boom;
+    heavy.spring_density = 7.85;
+    const double strips = steel_strips().stiffness(false);
+    for (const Case& c : {Case{"example, a stiffness", example(), {}, 0.05, false},
+                          Case{"15 s design, a crossed flexure", design15(), {}, strips, true},
+                          Case{"15 s design with a boom, a flexure", design15(), boom, strips, true},
+                          Case{"15 s design, the spring weighed, a stiffness", design15(), heavy, 0.02, false}}) {
+        ph::Instrument hinged = c.bare;
+        if (c.flexure)
+            hinged.flexure = steel_strips();
+        else
+            hinged.hinge_stiffness = c.k;
+        const double ax = c.s.ax * deg, arm = c.s.mass_arm;
+        for (const double a : {-0.03, -0.004, 0.011, 0.05}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(a));
+            const ph::Result r0 = ph::evaluate_turned(c.s, a, c.bare);
+            const ph::Result r = ph::evaluate_turned(c.s, a, hinged);
+            ASSERT_TRUE(r0.converged()) << r0.message;
+            ASSERT_TRUE(r.converged()) << r.message;
+            const double dW = -c.k * a / (arm * std::cos(ax + a));
+            EXPECT_NEAR(r.mass - r0.mass, dW, 1e-13 * r.mass);
+            EXPECT_NEAR(r.mass_energy - r0.mass_energy, dW, 1e-12 * r.mass);
+            EXPECT_NEAR(r.spring_stiffness, r0.spring_stiffness, 1e-12 * std::fabs(r0.spring_stiffness));
+            EXPECT_EQ(r.hinge_stiffness, c.k);
+            EXPECT_NEAR(r.stiffness - r0.stiffness, c.k - dW * arm * std::sin(ax + a),
+                        1e-12 * std::fabs(r0.spring_stiffness));
+            // The point mass's inertia follows its weight.
+            EXPECT_NEAR(r.inertia - r0.inertia, dW * ph::standard_gravity / 981.0 * arm * arm, 1e-12 * r.inertia);
+        }
+    }
+}
+
+// The boom's own weight turns with the boom: at angle a the weight at the arm
+// falls by the boom's moment about the hinge, wb (cx cos(ax+a) - cy sin(ax+a)),
+// over the lever arm cos(ax + a); its gravity stiffness is
+// -wb (cx sin(ax+a) + cy cos(ax+a)).  At the central position the turned
+// evaluation is the evaluation, bit for bit.
+TEST(PhysicalTurned, BoomWeightTurnsWithTheBoom) {
+    const Suspension s = design15();
+    ph::Instrument in;
+    in.boom_mass = 100.0, in.boom_cg_x = 3.8, in.boom_cg_y = -0.35;
+    in.flexure = steel_strips();
+    ph::Instrument hinge_only;
+    hinge_only.flexure = steel_strips();
+    const double wb = 0.1 * 981.0 / ph::standard_gravity, cx = 3.8, cy = -0.35;
+    for (const double a : {-0.02, 0.035}) {
+        SCOPED_TRACE(a);
+        const ph::Result r = ph::evaluate_turned(s, a, in), h = ph::evaluate_turned(s, a, hinge_only);
+        ASSERT_TRUE(r.converged() && h.converged());
+        const double t = s.ax * deg + a;
+        EXPECT_NEAR(r.mass, h.mass - wb * (cx * std::cos(t) - cy * std::sin(t)) / (5.0 * std::cos(t)), 1e-13);
+        EXPECT_NEAR(r.gravity_stiffness, -(r.mass * 5.0 + wb * cx) * std::sin(t) - wb * cy * std::cos(t), 1e-12);
+        // The hinge carries the weights and what the first clamp does not.
+        EXPECT_NEAR(r.hinge_y - h.hinge_y, (r.mass - h.mass + wb) * std::cos(s.ax * deg) - (r.yfrc - h.yfrc), 1e-12);
+    }
+    const ph::Result centre = ph::evaluate(s, in), turned = ph::evaluate_turned(s, 0.0, in);
+    EXPECT_EQ(turned.fr2, centre.fr2);
+    EXPECT_EQ(turned.nlin1, centre.nlin1);
+    EXPECT_EQ(turned.mass, centre.mass);
+    EXPECT_EQ(turned.stiffness, centre.stiffness);
+    EXPECT_EQ(ph::evaluate_turned(s, INFINITY, in).status, ph::Status::invalid);
+}
+
+// Against the independent shooting solution turned to the same angle, with a
+// hinge holding -k a there: the weight, the stiffness, fr2 and nlin1.
+TEST(PhysicalTurned, AgreesWithTheTurnedShootingSolution) {
+    const Suspension s = design15();
+    ph::Instrument in;
+    in.flexure = steel_strips();
+    const double k = steel_strips().stiffness(false);
+    for (const double a : {-0.025, 0.04}) {
+        SCOPED_TRACE(a);
+        const ph::Result r = ph::evaluate_turned(s, a, in);
+        ASSERT_TRUE(r.converged()) << r.message;
+        const reference::Figures f = reference::figures(s, 0.0, 0.0, 981.0, a, k);
+        EXPECT_LT(rel(r.mass, f.mass), 1e-9);
+        EXPECT_LT(rel(r.stiffness, f.stiffness), 1e-6) << r.stiffness << " vs " << f.stiffness;
+        EXPECT_LT(rel(r.fr2, f.fr2), 1e-6);
+        EXPECT_LT(rel(r.nlin1, f.nlin1), 1e-4) << r.nlin1 << " vs " << f.nlin1;
+        EXPECT_NEAR(r.hinge_x, f.hinge_x, 1e-9 * r.mass);
+        EXPECT_NEAR(r.hinge_y, f.hinge_y, 1e-9 * r.mass);
+    }
+}
+
+// The work done against the balancing weight is the potential's change: with
+// W(a) the weight that holds the boom at a, the point mass's torque
+// W(a) arm cos(ax + a) is -U'(a) - k a (U the spring's potential), so
+//   int_{a0}^{a1} W(a) arm cos(ax + a) da = -(U(a1) - U(a0)) - k (a1^2 - a0^2)/2,
+// U from the shooting solution, the integral by 12-point Gauss-Legendre.
+TEST(PhysicalTurned, BalanceWeightIntegratesToThePotential) {
+    const Suspension s = design15();
+    ph::Instrument in;
+    in.flexure = steel_strips();
+    const double k = steel_strips().stiffness(false), ax = s.ax * deg;
+    const double a0 = -0.03, a1 = 0.045;
+    // Gauss-Legendre nodes and weights on [-1, 1] by Newton on P12.
+    constexpr int n = 12;
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i) {
+        double x = std::cos(std::numbers::pi * (i + 0.75) / (n + 0.5)), dp = 1.0;
+        for (int it = 0; it < 50; ++it) {
+            double p0 = 1.0, p1 = x;
+            for (int j = 2; j <= n; ++j) {
+                const double p2 = ((2 * j - 1) * x * p1 - (j - 1) * p0) / j;
+                p0 = p1;
+                p1 = p2;
+            }
+            dp = n * (x * p1 - p0) / (x * x - 1.0);
+            x -= p1 / dp;
+        }
+        const double w = 2.0 / ((1.0 - x * x) * dp * dp);
+        const double a = 0.5 * (a0 + a1) + 0.5 * (a1 - a0) * x;
+        const ph::Result r = ph::evaluate_turned(s, a, in);
+        ASSERT_TRUE(r.converged());
+        sum += w * r.mass * s.mass_arm * std::cos(ax + a);
+    }
+    sum *= 0.5 * (a1 - a0);
+    const double U0 = reference::figures(s, 0.0, 0.0, 981.0, a0).potential;
+    const double U1 = reference::figures(s, 0.0, 0.0, 981.0, a1).potential;
+    const double want = -(U1 - U0) - k * (a1 * a1 - a0 * a0) / 2.0;
+    EXPECT_NEAR(sum, want, 1e-9 * std::fabs(U1 - U0)) << sum << " vs " << want;
 }
 
 TEST(PhysicalParts, MassInertiaAddsTheTextbookValue) {

@@ -144,13 +144,17 @@ struct Figures {
     double period = 0;                // s
     double nlin1 = 0;                 // d fr2 / dz along z = -arm * angle, the weight held, 1/(s^2 cm)
     double hinge_x = 0, hinge_y = 0;  // force of the hinge on the boom, kp
+    double potential = 0;             // the spring's potential there (elastic, its own weight), kp*cm
 };
 
 // The suspension's small-amplitude figures with a point mass and, when
 // spring_weight (kp) and spring_mass (kg) are given, the spring's own weight
-// along -(sin ax, cos ax) and its kinetic energy as it moves with the boom.
+// along -(sin ax, cos ax) and its kinetic energy as it moves with the boom;
+// with the boom at rest turned by `angle` rad (the second clamp turned about
+// the hinge, the weight's arm with it) and a hinge of stiffness `hinge`
+// kp*cm/rad holding -hinge*angle there.
 inline Figures figures(const quelvint::Suspension& s, double spring_weight = 0.0, double spring_mass = 0.0,
-                       double g = 981.0) {
+                       double g = 981.0, double angle = 0.0, double hinge = 0.0) {
     Rod r;
     r.L = s.fl;
     r.EI = s.em * s.wi * s.th * s.th * s.th / 12.0;
@@ -163,10 +167,15 @@ inline Figures figures(const quelvint::Suspension& s, double spring_weight = 0.0
     r.fy = -spring_weight / s.fl * std::cos(ax);
     const double ro = std::hypot(s.xo, s.yo), t0 = std::atan2(s.yo, s.xo);
     std::array<double, 3> u{-s.xki, -s.yki, -s.di};
-    auto at = [&](double a) {
-        const Solution sol = solve(r, ro * std::cos(t0 + a), ro * std::sin(t0 + a), s.wo * deg + a, u);
-        return sol;
+    auto turned_to = [&](double b) {
+        return solve(r, ro * std::cos(t0 + b), ro * std::sin(t0 + b), s.wo * deg + b, u);
     };
+    auto at = [&](double a) { return turned_to(angle + a); };
+    // Away from the centre, continued from the line half way there.
+    if (angle != 0.0) {
+        const Solution half = turned_to(angle / 2);
+        u = {half.nx0, half.ny0, half.m0};
+    }
     const Solution c = at(0.0);
     u = {c.nx0, c.ny0, c.m0};
     const double h = 2e-3;
@@ -192,15 +201,17 @@ inline Figures figures(const quelvint::Suspension& s, double spring_weight = 0.0
     }
     const double dtau = (8.0 * (tp1 - tm1) - (tp2 - tm2)) / (12.0 * h);
     Figures f;
-    f.mass = c.torque / (s.mass_arm * std::cos(ax));
-    f.stiffness = -dtau - f.mass * s.mass_arm * std::sin(ax);
+    const double tx = ax + angle;
+    f.mass = (c.torque - hinge * angle) / (s.mass_arm * std::cos(tx));
+    f.stiffness = -dtau - f.mass * s.mass_arm * std::sin(tx) + hinge;
+    f.potential = c.potential;
     // Inertia in kp*cm*s^2: the mass's W arm^2 / g, the spring's kg*cm^2 over standard gravity.
     const double I = f.mass * s.mass_arm * s.mass_arm / g + spring_inertia / 980.665;
     f.fr2 = f.stiffness / I / (4.0 * std::numbers::pi * std::numbers::pi);
     f.period = 1.0 / std::sqrt(f.fr2);
     // V''' = -tau'' - W arm cos(ax).
     const double d2tau = (-tp2 + 16.0 * tp1 - 30.0 * c.torque + 16.0 * tm1 - tm2) / (12.0 * h * h);
-    const double V3 = -d2tau - f.mass * s.mass_arm * std::cos(ax);
+    const double V3 = -d2tau - f.mass * s.mass_arm * std::cos(tx);
     f.nlin1 = -V3 / I / (4.0 * std::numbers::pi * std::numbers::pi) / s.mass_arm;
     // The boom is pulled by the spring (-n(L)) and the weight: the hinge holds the rest.
     f.hinge_x = f.mass * std::sin(ax) + c.end[3];

@@ -193,11 +193,12 @@ def test_the_workshop_names_default_to_the_physical_model_with_the_instrument_in
 
 
 def test_tune_on_the_physical_model_re_evaluated_reads_the_target(vertical, physical_design):
-    # A hinge with a stiffness is refused by the turned boom of the physical
-    # model, and the tune says so; the spring alone tunes.
+    # The turned boom of the physical model holds the hinge's torque: the
+    # design on the flexure tunes, and so does the spring alone.
     instrument, d = physical_design
-    with pytest.raises(ValueError, match="hinge"):
-        quelvint.tune(d.suspension, measured_period=19.0, instrument=instrument)
+    h = quelvint.tune(d.suspension, measured_period=19.0, target_period=20.0, knob="ax", instrument=instrument)
+    assert h.outcome == "tuned"
+    assert quelvint.evaluate(h.suspension, model="physical", instrument=instrument).period == pytest.approx(20.0, rel=1e-4)
     built = quelvint.design(vertical, 1.0, 20.0, min_strain_margin=1.0, unknown="section").suspension
     t = quelvint.tune(built, measured_period=19.0, target_period=20.0, knob="ax")
     assert t.outcome == "tuned"

@@ -168,5 +168,96 @@ TEST(Tune, Refusals) {
     EXPECT_FALSE(knob_from("wi"));
 }
 
+// ---------------------------------------------------------------------------
+// A hinge with a stiffness, on the physical model: the boom turned away from
+// its centre is held by the hinge's torque -k a as well.
+
+// The physical model with a crossed flexure of two steel strips 10 mm wide,
+// 5 mm free and 0.05 mm thick (0.0875 kp*cm/rad), and the 15 s, 3 kp design
+// made on it from the example spring.
+ModelOptions flexure_model() {
+    ModelOptions m;
+    m.model = quelvint::Model::physical;
+    const physical::Material& steel = physical::material("spring_steel");
+    m.instrument.flexure = physical::CrossedFlexure{steel.modulus, steel.poisson, 1.0, 0.5, 0.005, 2};
+    return m;
+}
+const DesignResult& flexure_design() {
+    static const DesignResult d = quelvint::design(support::example_suspension(), 3.0, 15.0,
+                                                   SearchOptions{search_budget, Shape::given, flexure_model()});
+    return d;
+}
+double physical_period(const Suspension& s) { return evaluate(s, flexure_model()).period().value_or(0.0); }
+
+TEST(TuneWithAHinge, TheTiltTunesTheFlexureInstrumentOnThePhysicalModel) {
+    ASSERT_TRUE(flexure_design().succeeded()) << to_string(flexure_design().stop);
+    const Suspension& built = flexure_design().design;
+    const Model model = model_of(flexure_model());
+    ASSERT_NEAR(physical_period(built), 15.0, 15.0 * period_tolerance);
+    for (const bool centred : {true, false}) {
+        SCOPED_TRACE(centred ? "centred" : "uncentred");
+        const Tuning t =
+            tune(built, {.measured_period = 14.0, .target_period = 15.0, .knob = Knob::ax, .centred = centred}, model);
+        ASSERT_TRUE(t.succeeded()) << t.message;
+        expect_only(t.suspension, built, Knob::ax);
+        // Checked by evaluation here: the tuned instrument reads 15 s centred.
+        EXPECT_NEAR(physical_period(t.suspension), 15.0, 15.0 * period_tolerance / 2.0);
+        // The re-trim: the weight that centres the tuned boom less the weight left on it, the
+        // as-built instrument's balance (centred) or the weight as built.
+        const double left = evaluate(centred ? t.as_built : built, flexure_model()).mass;
+        EXPECT_NEAR(t.retrim, evaluate(t.suspension, flexure_model()).mass - left, 1e-12);
+        if (centred) {
+            EXPECT_NEAR(physical_period(t.as_built), 14.0, 14.0 * period_tolerance / 2.0);
+        } else {
+            // The as-built boom at rest under the weight as built, where the
+            // spring and the hinge's torque hold it, reads 14 s; re-evaluated
+            // turned there, it holds that weight.
+            const Reading r = reading(built, Knob::ax, t.error, false, model);
+            ASSERT_TRUE(r.found) << r.message;
+            EXPECT_NEAR(*r.period, 14.0, 1e-3);
+            const double angle = r.offset_mm / (built.mass_arm * 10.0);
+            EXPECT_NE(angle, 0.0);
+            const std::vector<TravelPoint> p = travel(t.as_built, std::fabs(angle), 2, 1, {}, flexure_model());
+            const TravelPoint& q = angle > 0 ? p[1] : p[0];
+            EXPECT_NEAR(q.mass, evaluate(built, flexure_model()).mass, 1e-9);
+            EXPECT_NEAR(*q.period, *r.period, 1e-6);
+        }
+        // Untrimmed, the tuned boom rests where the spring and the hinge hold the weight left on it.
+        ASSERT_TRUE(t.untrimmed.found) << t.untrimmed.message;
+        const double angle = t.untrimmed.offset_mm / (built.mass_arm * 10.0);
+        const TravelPoint u = travel(t.suspension, std::fabs(angle), 2, 1, {}, flexure_model())[angle > 0 ? 1 : 0];
+        EXPECT_NEAR(t.untrimmed.weight_kp, left, 1e-10 * left);
+        EXPECT_NEAR(u.mass, left, 1e-9);
+        EXPECT_NEAR(*u.period, *t.untrimmed.period, 1e-6);
+    }
+}
+
+TEST(TuneWithAHinge, TheTrimWeightAndTheReverseQuestionOnThePhysicalModel) {
+    ASSERT_TRUE(flexure_design().succeeded());
+    const Suspension& built = flexure_design().design;
+    const Model model = model_of(flexure_model());
+    const Tuning t = tune(built, {.measured_period = 14.0, .knob = Knob::trim, .centred = false}, model);
+    ASSERT_TRUE(t.succeeded()) << t.message;
+    EXPECT_NEAR(t.correction / -t.error, 1.0, 1e-3);
+    EXPECT_NEAR(*t.check.period / t.target_period, 1.0, period_tolerance / 2.0);
+    // The boom at rest under the weight off by the error: the hinge's
+    // torque holds its share there, the spring the rest.
+    const Reading off = reading(built, Knob::trim, t.error, false, model);
+    ASSERT_TRUE(off.found) << off.message;
+    EXPECT_NEAR(*off.period, 14.0, 1e-3);
+    const double angle = off.offset_mm / (built.mass_arm * 10.0);
+    const std::vector<TravelPoint> p = travel(built, std::fabs(angle), 2, 1, {}, flexure_model());
+    EXPECT_NEAR(p[angle > 0 ? 1 : 0].mass, off.weight_kp, 1e-9);
+    for (const bool centred : {true, false}) {
+        const std::vector<AsBuiltError> errors = as_built_errors(built, 14.5, centred, model);
+        ASSERT_EQ(errors.size(), knobs.size());
+        for (const AsBuiltError& a : errors) {
+            if (a.knob == Knob::trim && centred) continue;
+            ASSERT_TRUE(a.found) << to_string(a.knob) << " " << a.message;
+            EXPECT_NEAR(*reading(built, a.knob, a.error, centred, model).period, 14.5, 1e-3) << to_string(a.knob);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quelvint::workshop
