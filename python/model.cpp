@@ -30,10 +30,7 @@ workshop::Model workshop_model(const ModelOptions& m) { return workshop::model_o
 
 workshop::Material workshop_material(const py::object& material, Suspension& s, ModelOptions& m) {
     workshop::Material w;
-    if (material.is_none()) {
-        if (m.model == Model::physical) w.strain_reciprocal = 1.0 / m.instrument.strain_limit;
-        return w;
-    }
+    if (material.is_none()) return w;  // the model's own strain limit
     if (!py::isinstance<py::str>(material))
         throw py::type_error("material must be the name of a spring material (a str) or None, not " +
                              type_name(material));

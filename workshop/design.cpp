@@ -184,8 +184,8 @@ StrainDesign design(const Suspension& start, const DesignRequest& r, const Model
         bad = "the period " + num(r.period_s) + " s is not a positive finite period";
     else if (!positive(r.min_strain_margin))
         bad = "the least strain margin " + num(r.min_strain_margin) + " is not positive";
-    else if (!positive(r.material.strain_reciprocal))
-        bad = "the material's strain reciprocal is not positive";
+    else if (!(r.material.strain_reciprocal >= 0.0) || !std::isfinite(r.material.strain_reciprocal))
+        bad = "the material's strain reciprocal is neither positive nor 0 (the model's own limit)";
     else if (r.budget < 1)
         bad = "the search budget must be at least 1 pass";
     else if (!positive(start.th) || !positive(start.wi))
@@ -218,10 +218,9 @@ StrainDesign design(const Suspension& start, const DesignRequest& r, const Model
         m.evaluations = static_cast<int>(c.evaluations - before);
         d.message = "design: overstrained: the strain margin " + num(margin, 4) + " is short of the " + num(want, 4) +
                     " asked by " + num(want - margin, 4) + " (rmin " + num(st.e.rmin, 5) + " cm against " +
-                    num(st.s.th * r.material.strain_reciprocal / 2.0 * want, 5) +
-                    " cm). At the same period and weight it " + "holds with a width of " + num(m.width, 5) +
-                    " cm at a thickness of " + num(m.thickness, 5) + " cm (now " + num(st.s.wi, 5) + " and " +
-                    num(st.s.th, 5) + " cm)";
+                    num(strain_rlim(st.e, st.s.th, r.material) * want, 5) + " cm). At the same period and weight it " +
+                    "holds with a width of " + num(m.width, 5) + " cm at a thickness of " + num(m.thickness, 5) +
+                    " cm (now " + num(st.s.wi, 5) + " and " + num(st.s.th, 5) + " cm)";
         if (m.length)
             d.message += ", or with a length of " + num(*m.length, 6) + " cm (now " + num(st.s.fl, 6) + ")";
         else if (r.mend_length)

@@ -101,9 +101,11 @@ Model physical_model(const physical::Instrument& in) {
     return model_of(o);
 }
 
-double strain_margin(const Evaluation& e, double th, const Material& m) {
-    return e.rmin / (th * m.strain_reciprocal / 2.0);
+double strain_rlim(const Evaluation& e, double th, const Material& m) {
+    return m.strain_reciprocal > 0.0 ? th * m.strain_reciprocal / 2.0 : e.rlim;
 }
+
+double strain_margin(const Evaluation& e, double th, const Material& m) { return e.rmin / strain_rlim(e, th, m); }
 
 namespace detail {
 
@@ -121,7 +123,9 @@ bool solve_section(Suspension& s, const Evaluation& e, double mass_kp, Unknown u
         case Unknown::section: {
             // The thickness at which the margin is min_margin, a hair inside
             // it so that the scatter of rmin does not put it just outside.
-            const double th = e.rmin / (min_margin * material.strain_reciprocal / 2.0) * (1.0 - 1e-8);
+            // (rlim goes as th: the limit's radius at the thickness th is
+            // strain_rlim * th / s.th.)
+            const double th = e.rmin / (min_margin * (strain_rlim(e, s.th, material) / s.th)) * (1.0 - 1e-8);
             if (!(th > 0.0) || !std::isfinite(th)) return false;
             const double t = s.th / th;
             s.wi *= ratio * ((t * t) * t);

@@ -247,7 +247,8 @@ std::string check_request(const Suspension& start, const OptimizeRequest& r, std
     if (!positive(r.period_s)) return "the period " + num(r.period_s) + " s is not a positive finite period";
     if (!positive(r.min_strain_margin)) return "the least strain margin must be positive";
     if (!(r.min_clearance >= 0.0) || !std::isfinite(r.min_clearance)) return "the least clearance must be 0 or more";
-    if (!positive(r.material.strain_reciprocal)) return "the material's strain reciprocal must be positive";
+    if (!(r.material.strain_reciprocal >= 0.0) || !std::isfinite(r.material.strain_reciprocal))
+        return "the material's strain reciprocal must be positive, or 0 for the model's own limit";
     if (r.objective == Objective::custom && !r.custom) return "Objective::custom needs a custom objective";
     if (!(r.period_band > 0.0 && r.period_band < 1.0)) return "the period band must lie between 0 and 1";
     if (r.max_candidates < 1) return "max_candidates must be at least 1";

@@ -65,13 +65,19 @@ Model model_of(const ModelOptions& m);
 Model physical_model(const physical::Instrument& in = {});
 
 // The strain limit and the temperature coefficient of a spring material.
-// Today's evaluation knows one material only; its figures are the defaults.
+// strain_reciprocal 0 (the default) is the model's own limit, the one its
+// evaluations' rlim is taken with: 1/quelvint::strain_reciprocal on the
+// legacy model, the instrument's strain_limit on the physical one.
 struct Material {
-    double strain_reciprocal = quelvint::strain_reciprocal;  // permitted bending strain 1/this
-    double alpha = steel_alpha;                              // modulus per kelvin, 1/K
+    double strain_reciprocal = 0.0;  // permitted bending strain 1/this; 0: the model's
+    double alpha = steel_alpha;      // modulus per kelvin, 1/K
 };
 
-// rmin / rlim with the material's strain limit: rlim = th * strain_reciprocal / 2.
+// The smallest radius the strain limit permits for the evaluation e of a
+// spring of thickness th: th * strain_reciprocal / 2, or e.rlim with the
+// model's own limit.
+double strain_rlim(const Evaluation& e, double th, const Material& m = {});
+// rmin / that radius.
 double strain_margin(const Evaluation& e, double th, const Material& m = {});
 
 // ---------------------------------------------------------------------------

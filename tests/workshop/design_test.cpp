@@ -59,6 +59,30 @@ TEST(StrainDesign, TheUnknownsObeyTheSectionLaws) {
     EXPECT_NEAR(half.suspension.th / s.suspension.th, 2.0 * 280.0 / 200.0, 1e-6);
 }
 
+TEST(StrainDesign, OnThePhysicalModelTheStrainLimitIsTheInstruments) {
+    // Without a limit of its own the design holds the one the physical
+    // model's rlim is taken with: a spring allowed twice the strain may be
+    // twice as thick (rlim = th / (2 strain_limit), and rmin stays with the
+    // geometry).
+    const Suspension start = vertical_start();
+    physical::Instrument loose;
+    loose.strain_limit = 2.0 / strain_reciprocal;
+    const StrainDesign plain =
+        design(start, {.mass_kp = 1.0, .period_s = 20.0, .unknown = Unknown::section}, physical_model());
+    const StrainDesign twice =
+        design(start, {.mass_kp = 1.0, .period_s = 20.0, .unknown = Unknown::section}, physical_model(loose));
+    ASSERT_TRUE(plain.succeeded()) << plain.message;
+    ASSERT_TRUE(twice.succeeded()) << twice.message;
+    // Each holds its margin as its own evaluation states it: rmin / rlim.
+    EXPECT_NEAR(plain.evaluation.strain_margin(), 1.0, 1e-6);
+    EXPECT_NEAR(twice.evaluation.strain_margin(), 1.0, 1e-6);
+    EXPECT_NEAR(twice.strain_margin, twice.evaluation.strain_margin(), 1e-12);
+    EXPECT_NEAR(twice.suspension.th / plain.suspension.th, 2.0, 1e-4);
+    // A material's own limit still wins over the model's.
+    EXPECT_NEAR(strain_margin(plain.evaluation, plain.suspension.th, {.strain_reciprocal = 140.0}),
+                plain.strain_margin * 2.0, 1e-9);
+}
+
 TEST(StrainDesign, TheWalkthroughIsOverstrainedAndTheMendHolds) {
     const Suspension start = example_suspension();
     const StrainDesign d = design(start, {.mass_kp = 3.0, .period_s = 15.0, .mend_length = false});
