@@ -69,6 +69,7 @@ Conversion design_file_from_leaf(std::istream& leaf_in, const std::string& name)
         ++designs;
         Design d;
         d.name = name + " line " + std::to_string(number);
+        d.model = Model::legacy;  // the figures of the legacy program
         d.task = search ? Task::astatic : Task::evaluate;
         d.shape = l.iopt == 3 ? Shape::circular_arc : Shape::given;
         d.s = l.s;
@@ -197,6 +198,12 @@ std::string found_design(const records::DesignRecord& r) {
     if (!r.error.empty()) return "\n# " + comment_text(name) + ": nothing found (" + comment_text(r.error) + ")\n";
     Design d;
     d.name = name;
+    d.model = r.model;
+    d.instrument = r.instrument;
+    d.material = r.material;
+    d.spring_weight = r.spring_weight;
+    d.frame_material = r.frame_material;
+    d.flexure_material = r.flexure_material;
     d.alpha = r.alpha;
     d.s = r.final;
     const std::string how = "found by task " + r.task + ": " + status_words(r) + ", " + period_words(r.evaluation);

@@ -14,6 +14,12 @@ records::DesignRecord start_record(const DesignPoint& p) {
     records::DesignRecord r;
     r.name = d.name;
     r.task = to_string(d.task);
+    r.model = d.model;
+    if (d.model == Model::physical) r.instrument = d.instrument;
+    r.material = d.material;
+    r.spring_weight = d.spring_weight;
+    r.frame_material = d.frame_material;
+    r.flexure_material = d.flexure_material;
     r.point = p.index;
     r.sweep = p.sweep;
     r.period_target = d.period;
@@ -28,42 +34,153 @@ records::DesignRecord start_record(const DesignPoint& p) {
 // own second clamp and load estimates.
 Suspension working(const Design& d) { return d.shape == Shape::circular_arc ? circular_arc(d.s) : d.s; }
 
+// A workshop result that failed: its message, with the outcome.
+[[noreturn]] void refuse(const char* what, const std::string& message) {
+    throw std::runtime_error(std::string(what) + ": " + message);
+}
+
+void strain_design(const Design& d, const workshop::Model& calls, records::DesignRecord& r) {
+    workshop::DesignRequest q;
+    q.mass_kp = *d.mass;
+    q.period_s = *d.period;
+    q.min_strain_margin = d.workshop.min_strain_margin;
+    q.unknown = d.workshop.unknown;
+    q.material = workshop_material(d);
+    q.budget = d.budget;
+    const workshop::StrainDesign sd = workshop::design(d.s, q, calls);
+    records::WorkshopResults& w = r.workshop_part();
+    w.strain_design = sd;
+    r.final = sd.suspension;
+    r.evaluation = sd.evaluation;
+    // An overstrained design is a result (with its mend); the others that
+    // failed are the task's error.
+    if (sd.outcome != workshop::DesignOutcome::converged && sd.outcome != workshop::DesignOutcome::overstrained)
+        throw std::runtime_error(std::string("strain design ") + workshop::to_string(sd.outcome) + ": " + sd.message);
+    w.readouts = workshop::readouts(r.final, q.material, calls);
+}
+
+void tune(const Design& d, const workshop::Model& calls, records::DesignRecord& r) {
+    workshop::TuneRequest q;
+    q.measured_period = *d.workshop.measured_period;
+    q.target_period = d.workshop.target_period;
+    q.knob = d.workshop.knob;
+    q.centred = d.workshop.centred;
+    const workshop::Tuning t = workshop::tune(d.s, q, calls);
+    records::WorkshopResults& w = r.workshop_part();
+    w.tuning = t;
+    w.as_built = workshop::as_built_errors(d.s, q.measured_period, q.centred, calls);
+    if (t.outcome != workshop::TuneOutcome::tuned) {
+        // The as-built errors of the other knobs may still explain it: kept.
+        r.final = d.s;
+        r.evaluation = evaluate(d.s, model_options(d));
+        refuse((std::string("tuning by ") + workshop::to_string(t.knob) + " " + workshop::to_string(t.outcome)).c_str(),
+               t.message);
+    }
+    r.final = t.suspension;
+    r.evaluation = evaluate(r.final, model_options(d));
+}
+
+void optimize(const Design& d, const workshop::Model& calls, const TaskHooks& hooks, records::DesignRecord& r) {
+    workshop::OptimizeRequest q;
+    q.mass_kp = *d.mass;
+    q.period_s = *d.period;
+    q.min_strain_margin = d.workshop.min_strain_margin;
+    q.min_clearance = d.workshop.min_clearance;
+    q.material = workshop_material(d);
+    q.unknown = d.workshop.unknown;
+    for (const auto& [name, range] : d.workshop.bounds) q.bounds[name] = range;
+    q.objective = d.workshop.objective;
+    q.max_candidates = d.workshop.max_candidates;
+    q.max_seconds = d.workshop.max_seconds;
+    q.budget = d.budget;
+    if (hooks.optimizing)
+        q.progress = [&](const workshop::OptimizeProgress& p) {
+            hooks.optimizing(d, p);
+            return true;
+        };
+    const workshop::OptimizeResult o = workshop::optimize(d.s, q, calls);
+    records::WorkshopResults& w = r.workshop_part();
+    w.optimized = o;
+    r.final = o.suspension;
+    r.evaluation = o.best.evaluation;
+    if (o.outcome == workshop::OptimizeOutcome::bad_request) refuse("the optimiser refused the request", o.message);
+    if (o.outcome == workshop::OptimizeOutcome::infeasible) refuse("no candidate meets every constraint", o.message);
+    w.readouts = workshop::readouts(r.final, q.material, calls);
+}
+
+void build_sheet(const Design& d, const workshop::Model& calls, records::DesignRecord& r) {
+    workshop::SheetOptions o;
+    o.screw_pitch_mm = d.workshop.screw_pitch_mm;
+    o.tilt_lever_mm = d.workshop.tilt_lever_mm;
+    o.material = workshop_material(d);
+    o.title = d.name;
+    workshop::BuildSheet b = workshop::build_sheet(working(d), o, calls);
+    r.final = working(d);
+    r.evaluation = b.readouts.evaluation;
+    records::WorkshopResults& w = r.workshop_part();
+    w.readouts = b.readouts;
+    if (b.svg.empty())
+        throw std::runtime_error("no build sheet: the design does not evaluate (" +
+                                 std::string(r.evaluation.converged() ? "no period" : "a solve failed") + ")");
+    w.sheet = std::move(b);
+}
+
 }  // namespace
 
-records::DesignRecord carry_out(const DesignPoint& point) {
+records::DesignRecord carry_out(const DesignPoint& point, const TaskHooks& hooks) {
     const Design& d = point.design;
     records::DesignRecord r = start_record(point);
+    const ModelOptions m = model_options(d);
+    SearchOptions search;
+    search.budget = d.budget;
+    search.shape = d.shape;
+    search.model = m;
     try {
         switch (d.task) {
             case Task::evaluate:
                 r.final = working(d);
-                r.evaluation = evaluate(r.final);
+                r.evaluation = evaluate(r.final, m);
                 break;
             case Task::astatic:
-                r.search = astatic_search(d.s, d.budget, d.shape);
+                r.search = astatic_search(d.s, search);
                 break;
             case Task::period:
-                r.search = period_search(d.s, *d.period, d.budget, d.shape);
+                r.search = period_search(d.s, *d.period, search);
                 break;
             case Task::mass:
                 if (d.period) {
-                    r.design = design(d.s, *d.mass, *d.period, d.budget);
+                    SearchOptions o = search;
+                    o.shape = Shape::given;
+                    r.design = design(d.s, *d.mass, *d.period, o);
                     r.final = r.design->design;
                     r.evaluation = r.design->evaluation;
                 } else {
-                    r.final = thickness_for_mass(d.s, *d.mass);
-                    r.evaluation = evaluate(r.final);
+                    r.final = thickness_for_mass(d.s, *d.mass, m);
+                    r.evaluation = evaluate(r.final, m);
                 }
                 break;
             case Task::sensitivities:
                 r.final = working(d);
-                r.sensitivities = sensitivities(r.final, 1.0, 1);  // the points already run on every thread
+                r.sensitivities = sensitivities(r.final, 1.0, 1, m);  // the points already run on every thread
                 r.evaluation = r.sensitivities->base;
+                r.workshop_part().readouts = workshop::readouts(r.final, workshop_material(d), workshop::model_of(m));
                 break;
             case Task::travel:
                 r.final = working(d);
-                r.evaluation = evaluate(r.final);
-                r.travel = travel(r.final, d.max_angle, d.points, 1);
+                r.evaluation = evaluate(r.final, m);
+                r.travel = travel(r.final, d.max_angle, d.points, 1, {}, m);
+                break;
+            case Task::strain_design:
+                strain_design(d, workshop::model_of(m), r);
+                break;
+            case Task::tune:
+                tune(d, workshop::model_of(m), r);
+                break;
+            case Task::optimize:
+                optimize(d, workshop::model_of(m), hooks, r);
+                break;
+            case Task::build_sheet:
+                build_sheet(d, workshop::model_of(m), r);
                 break;
         }
         if (r.search) {
@@ -72,13 +189,24 @@ records::DesignRecord carry_out(const DesignPoint& point) {
         }
     } catch (const std::exception& e) {
         // The figures of a task that could not be carried out are zeros, not
-        // those of some step on the way.
+        // those of some step on the way; a workshop result keeps what it
+        // found, which says how far the requirement is missed.
         r.search.reset();
         r.design.reset();
         r.sensitivities.reset();
         r.travel.reset();
-        r.final = d.s;
-        r.evaluation = Evaluation{};
+        // A workshop result keeps what it found, which says how far the
+        // requirement is missed.
+        const bool kept = r.workshop && (r.workshop->strain_design || r.workshop->tuning || r.workshop->optimized);
+        if (r.workshop) {
+            r.workshop->readouts.reset();
+            r.workshop->sheet.reset();
+        }
+        if (!kept) {
+            r.workshop.reset();
+            r.final = d.s;
+            r.evaluation = Evaluation{};
+        }
         r.error = e.what();
     }
     return r;
@@ -108,10 +236,11 @@ std::vector<std::size_t> design_of_records(const DesignFile& file) {
 }
 
 std::vector<records::DesignRecord> carry_out_all(const DesignFile& file, unsigned jobs,
-                                                 const std::function<void(std::size_t, std::size_t)>& progress) {
+                                                 const std::function<void(std::size_t, std::size_t)>& progress,
+                                                 const TaskHooks& hooks) {
     std::vector<records::DesignRecord> out;
     carry_out_each(
-        file, jobs, [&](const records::DesignRecord& r) { out.push_back(r); }, progress);
+        file, jobs, [&](const records::DesignRecord& r) { out.push_back(r); }, progress, hooks);
     return out;
 }
 
@@ -119,7 +248,7 @@ std::size_t records_window() { return batch::Limits{}.window; }
 
 std::size_t carry_out_each(const DesignFile& file, unsigned jobs,
                            const std::function<void(const records::DesignRecord&)>& take,
-                           const std::function<void(std::size_t, std::size_t)>& progress) {
+                           const std::function<void(std::size_t, std::size_t)>& progress, const TaskHooks& hooks) {
     std::size_t total = 0;
     for (const Design& d : file.designs) total += point_count(d);
     if (total == 0) return 0;
@@ -150,7 +279,7 @@ std::size_t carry_out_each(const DesignFile& file, unsigned jobs,
             most = std::max(most, made - taken);
             return true;
         },
-        [&](Job& job) { job.record = carry_out(job.point); },  // carry_out catches what its task throws
+        [&](Job& job) { job.record = carry_out(job.point, hooks); },  // carry_out catches what its task throws
         [&](Job& job) {
             take(job.record);
             job.record = {};

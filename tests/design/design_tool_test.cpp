@@ -255,7 +255,7 @@ TEST_F(Tool, FifteenSecondsAndThreeKilopond) {
 
 // The example spring as one design of the given task, its modulus given.
 std::string one_design(const std::string& task_lines, const std::string& em) {
-    return "[[design]]\nname = \"d\"\n" + task_lines +
+    return "[[design]]\nname = \"d\"\nmodel = \"legacy\"\n" + task_lines +
            "xu = -1.8\nyu = -0.6\nwu = 30.0\nxo = 7.625\nyo = -0.71\nwo = -30.0\nfl = 10.0\nax = 45.0\n"
            "fk = 64.0\nwi = 2.5\nth = 0.05\nem = " +
            em + "\nxki = -0.01\nyki = 0.0\ndi = 11.84\n";
@@ -363,7 +363,7 @@ TEST_F(Tool, InputBeyondEveryDesignFileIsRefusedBeforeTheWork) {
         std::string message;
     } cases[] = {
         {"--json r.jsonl deep.toml", "deep.toml:1:2: a key of more than 32 parts"},
-        {"--json r.jsonl --found f.toml span.toml", "span.toml:27:6: the sweep of xu from -1e+308 to 1e+308"},
+        {"--json r.jsonl --found f.toml span.toml", "span.toml:28:6: the sweep of xu from -1e+308 to 1e+308"},
         // These read until std::bad_alloc (status 134).
         {"--json r.jsonl /dev/zero", "/dev/zero:1:16777217: the file is larger than 16 MiB"},
         {"--to-leaf /dev/zero", "/dev/zero:1:16777217: the file is larger than 16 MiB"},
