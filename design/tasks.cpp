@@ -3,6 +3,8 @@
 #include "batch/pipeline.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <mutex>
 #include <optional>
 
@@ -33,6 +35,12 @@ records::DesignRecord start_record(const DesignPoint& p) {
 // The suspension a non-searching task works on: a circular arc computes its
 // own second clamp and load estimates.
 Suspension working(const Design& d) { return d.shape == Shape::circular_arc ? circular_arc(d.s) : d.s; }
+
+std::string shown(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6g", v);
+    return buf;
+}
 
 // A workshop result that failed: its message, with the outcome.
 [[noreturn]] void refuse(const char* what, const std::string& message) {
@@ -65,10 +73,17 @@ void tune(const Design& d, const workshop::Model& calls, records::DesignRecord& 
     q.target_period = d.workshop.target_period;
     q.knob = d.workshop.knob;
     q.centred = d.workshop.centred;
-    const workshop::Tuning t = workshop::tune(d.s, q, calls);
     records::WorkshopResults& w = r.workshop_part();
-    w.tuning = t;
-    w.as_built = workshop::as_built_errors(d.s, q.measured_period, q.centred, calls);
+    try {
+        w.tuning = workshop::tune(d.s, q, calls);
+        w.as_built = workshop::as_built_errors(d.s, q.measured_period, q.centred, calls);
+    } catch (const std::invalid_argument& e) {
+        // The library's refusal (today: the boom turned from its centre on
+        // the physical model with a hinge stiffness), said as such.
+        r.workshop.reset();
+        throw std::invalid_argument(std::string("the library refused the tuning: ") + e.what());
+    }
+    const workshop::Tuning& t = *w.tuning;
     if (t.outcome != workshop::TuneOutcome::tuned) {
         // The as-built errors of the other knobs may still explain it: kept.
         r.final = d.s;
@@ -105,6 +120,16 @@ void optimize(const Design& d, const workshop::Model& calls, const TaskHooks& ho
     r.evaluation = o.best.evaluation;
     if (o.outcome == workshop::OptimizeOutcome::bad_request) refuse("the optimiser refused the request", o.message);
     if (o.outcome == workshop::OptimizeOutcome::infeasible) refuse("no candidate meets every constraint", o.message);
+    // The candidate's section is solved by the section laws after its period
+    // search; where something does not scale with the spring's section (a
+    // hinge's stiffness) the period moves with it.  Checked, not assumed.
+    const std::optional<double> held = r.evaluation.period();
+    if (!held || std::fabs(*held / *d.period - 1.0) > period_tolerance)
+        throw std::runtime_error(
+            "the optimiser's best candidate does not hold the period: " +
+            (held ? shown(*held) + " s" : std::string("no period")) + " against the " + shown(*d.period) +
+            " s asked (its section, solved for the weight after the period search, moved the period; a hinge "
+            "stiffness does not scale with the spring's section)");
     w.readouts = workshop::readouts(r.final, q.material, calls);
 }
 
@@ -119,6 +144,7 @@ void build_sheet(const Design& d, const workshop::Model& calls, records::DesignR
     r.evaluation = b.readouts.evaluation;
     records::WorkshopResults& w = r.workshop_part();
     w.readouts = b.readouts;
+    w.sheet_file = d.workshop.sheet;
     if (b.svg.empty())
         throw std::runtime_error("no build sheet: the design does not evaluate (" +
                                  std::string(r.evaluation.converged() ? "no period" : "a solve failed") + ")");
@@ -168,7 +194,11 @@ records::DesignRecord carry_out(const DesignPoint& point, const TaskHooks& hooks
             case Task::travel:
                 r.final = working(d);
                 r.evaluation = evaluate(r.final, m);
-                r.travel = travel(r.final, d.max_angle, d.points, 1, {}, m);
+                try {
+                    r.travel = travel(r.final, d.max_angle, d.points, 1, {}, m);
+                } catch (const std::invalid_argument& e) {
+                    throw std::invalid_argument(std::string("the library refused the travel: ") + e.what());
+                }
                 break;
             case Task::strain_design:
                 strain_design(d, workshop::model_of(m), r);
