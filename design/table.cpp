@@ -316,7 +316,6 @@ std::string ResultsTable::row(const records::DesignRecord& r) const {
 
 std::string ResultsTable::more(const records::DesignRecord& r) {
     std::string out;
-    if (r.workshop) out += workshop_text(r, *r.workshop);
     if (r.sensitivities) {
         out += "\nsensitivities of " + point_name(r) +
                " (per unit of each parameter; tolerance: the change either way that moves the period by 10 %)\n";
@@ -355,6 +354,7 @@ std::string ResultsTable::more(const records::DesignRecord& r) {
                    pad_left(ok ? printf_text("%.6g", p.torq) : "-", 12) + "  " + to_string(p.status) + "\n";
         }
     }
+    if (r.workshop) out += workshop_text(r, *r.workshop);
     return out;
 }
 

@@ -292,7 +292,7 @@ TEST_F(Tool, SweptValuesReadApartUnderTheirUnitsAndTargets) {
         std::istringstream cells(row);
         std::vector<std::string> c{std::istream_iterator<std::string>(cells), {}};
         if (c[0] == "d") xu.push_back(std::stod(c[1]));
-        drift.push_back(c[c.size() - 2]);
+        drift.push_back(c[c.size() - 3]);  // before the model and the status
     }
     ASSERT_EQ(xu.size(), 5u);
     for (std::size_t i = 0; i < xu.size(); ++i)
