@@ -469,3 +469,57 @@ TEST_F(Tool, FoundFileBeyondTheReadersBoundIsWrittenAndSaidSo) {
 
 }  // namespace
 }  // namespace quelvint
+
+namespace quelvint {
+namespace {
+
+const std::string seismometer_toml = support::slurp(QUELVINT_EXAMPLES_DIR "/design/seismometer_20s.toml");
+
+// The walk-through of the workshop tasks: its designs carried out, the
+// build sheet written where the design says, the optimiser's progress on
+// standard error, and a workshop task that cannot be met said with its
+// reason and the refusal's status.
+TEST_F(Tool, TheSeismometerWalkThroughRuns) {
+    put("s.toml", seismometer_toml);
+    const int status = design("--json s.jsonl s.toml");
+    const std::string table = out(), said = err();
+    EXPECT_NE(table.find("strain design of design '20 s, 1 kp': converged, strain margin 1"), std::string::npos)
+        << table;
+    EXPECT_NE(table.find("workshop readouts of design '20 s readouts' (physical model)"), std::string::npos);
+    EXPECT_NE(table.find("build sheet of design '20 s build sheet': seismometer_20s.svg"), std::string::npos);
+    EXPECT_NE(said.find("quelvint-design: optimising '20 s optimised': "), std::string::npos) << said;
+    EXPECT_NE(said.find("the build sheet of design '20 s build sheet' is in seismometer_20s.svg"), std::string::npos);
+    EXPECT_EQ(get("seismometer_20s.svg").rfind("<?xml", 0), 0u);
+    // Every design has its record; one that failed says why, and the run
+    // is then refused.
+    const std::string json = get("s.jsonl");
+    EXPECT_EQ(std::count(json.begin(), json.end(), '\n'), 5);
+    const bool failed = said.find("design '20 s optimised': ") != std::string::npos ||
+                        said.find("design '20 s measured 19 s': ") != std::string::npos;
+    EXPECT_EQ(status, failed ? 2 : 0) << said;
+}
+
+TEST_F(Tool, ABuildSheetNeedsAFileAndGoesWhereItIsTold) {
+    const std::string design_text =
+        seismometer_toml.substr(0, seismometer_toml.find("\n[[design]]\nname = \"20 s readouts\""));
+    std::string sheet = design_text;
+    sheet.replace(sheet.find("task = \"strain_design\""), 22, "task = \"build_sheet\"");
+    for (const char* key : {"mass = 1.0", "period = 20.0", "unknown = \"section\"", "min_strain_margin = 1.0"})
+        sheet.replace(sheet.find(key), std::string(key).size(), "# " + std::string(key));
+    put("b.toml", sheet);
+    EXPECT_EQ(design("b.toml"), 2);
+    EXPECT_NE(err().find("(task build_sheet) has no file for its sheet: give sheet = \"FILE.svg\" in the design, or "
+                         "--sheet DIR"),
+              std::string::npos)
+        << err();
+    EXPECT_EQ(design("--sheet no-such-folder b.toml"), 2);
+    EXPECT_NE(err().find("--sheet no-such-folder: not a folder"), std::string::npos) << err();
+    fs::create_directory(dir / "sheets");
+    ASSERT_EQ(design("--sheet sheets b.toml"), 0) << err();
+    EXPECT_NE(get("sheets/20_s__1_kp.svg").find("</svg>"), std::string::npos);
+    // A sheet may not be another output.
+    EXPECT_EQ(design("--sheet sheets --json sheets/20_s__1_kp.svg b.toml"), 2);
+}
+
+}  // namespace
+}  // namespace quelvint
