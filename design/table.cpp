@@ -80,6 +80,22 @@ std::string readouts_text(const records::DesignRecord& r, const workshop::Readou
            printf_text("%g", workshop::default_period_band * 100.0) + " %\n";
     out += "  drift                " + printf_text("%.4g", w.drift_mm_per_K) +
            " mm/K of the mass along its path (re-trim " + printf_text("%.4g", w.mass_trim_g_per_K) + " g/K)\n";
+    if (r.workshop && r.workshop->temperature) {
+        const physical::TemperatureWindow& t = *r.workshop->temperature;
+        if (t.status == physical::Status::converged) {
+            out += "  with the frame       " + printf_text("%.4g", t.drift_per_kelvin * 10.0) + " mm/K (" + r.material +
+                   " in " + r.frame_material + "; the modulus alone " +
+                   printf_text("%.4g", t.modulus_drift_per_kelvin * 10.0) + " mm/K), " +
+                   printf_text("%.4g", t.period_per_kelvin) + " s/K\n";
+            const auto limit = [](const std::string& l) { return l.empty() ? std::string("the 10 K looked at") : l; };
+            out += "  temperature window   " + printf_text("%.3g", t.low) + " K to +" + printf_text("%.3g", t.high) +
+                   " K keeps the boom within +-" + printf_text("%g", r.workshop->temperature_travel_mm) +
+                   " mm and the period within 10 % (ended by " + limit(t.low_limit) + ", " + limit(t.high_limit) +
+                   ")\n";
+        } else {
+            out += std::string("  with the frame       - (") + physical::to_string(t.status) + ")\n";
+        }
+    }
     out += "  strain margin        " + printf_text("%.4g", w.strain_margin) + "\n";
     out += "  tolerances (either way, each keeps the period within 10 %; the period and the re-trim per unit):\n";
     out += "    parameter  unit            tolerance        dT/dp s    re-trim g\n";

@@ -47,6 +47,17 @@ std::string shown(double v) {
     throw std::runtime_error(std::string(what) + ": " + message);
 }
 
+// The drift with the spring's and the frame's expansions (the physical
+// model's temperature window), where the design names the frame.  Its
+// modulus coefficient is the design's alpha, which wins over the material's.
+void temperature(const Design& d, records::DesignRecord& r) {
+    if (d.model != Model::physical || d.frame_material.empty() || d.material.empty()) return;
+    physical::Thermal t = physical::thermal(physical::material(d.material), physical::material(d.frame_material));
+    t.modulus_tc = d.alpha;
+    records::WorkshopResults& w = r.workshop_part();
+    w.temperature = physical::temperature_window(r.final, t, w.temperature_travel_mm / 10.0, d.instrument);
+}
+
 void strain_design(const Design& d, const workshop::Model& calls, records::DesignRecord& r) {
     workshop::DesignRequest q;
     q.mass_kp = *d.mass;
@@ -217,6 +228,7 @@ records::DesignRecord carry_out(const DesignPoint& point, const TaskHooks& hooks
             r.final = r.search->end;
             r.evaluation = r.search->final;
         }
+        if (r.workshop && r.workshop->readouts) temperature(d, r);
     } catch (const std::exception& e) {
         // The figures of a task that could not be carried out are zeros, not
         // those of some step on the way; a workshop result keeps what it
@@ -231,6 +243,7 @@ records::DesignRecord carry_out(const DesignPoint& point, const TaskHooks& hooks
         if (r.workshop) {
             r.workshop->readouts.reset();
             r.workshop->sheet.reset();
+            r.workshop->temperature.reset();
         }
         if (!kept) {
             r.workshop.reset();

@@ -358,8 +358,13 @@ public:
                      "spring_weight = true takes the density of the spring's material: give material = \"...\", or "
                      "the density itself as spring_density in [design.instrument]");
         }
-        if (const toml::node* n = t.get("frame_material"))
+        if (const toml::node* n = t.get("frame_material")) {
             d.frame_material = std::string(material(*n, "frame_material", false).name);
+            if (!spring)
+                fail(n->source(),
+                     "frame_material is the drift's other half: the spring's expansion against the frame's; give the "
+                     "spring's material = \"...\" too");
+        }
         if (spring) {
             // The file's own values, read after this, win over the material's.
             d.s.em = spring->modulus;

@@ -163,6 +163,8 @@ std::string design_table(const Design& d, const DesignNotes& notes) {
     if (d.model == Model::legacy && (!d.material.empty() || d.spring_weight || !d.frame_material.empty() ||
                                      !(d.instrument == physical::Instrument{})))
         throw std::invalid_argument("a design on the legacy model has no material and no instrument");
+    if (!d.frame_material.empty() && d.material.empty())
+        throw std::invalid_argument("frame_material takes the spring's material: it names none");
     if (d.spring_weight && d.material.empty())
         throw std::invalid_argument("spring_weight takes the density of the spring's material: it names none");
 

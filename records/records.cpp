@@ -125,6 +125,7 @@ Json design_record(const DesignRecord& r) {
     j["optimize"] = w.optimized ? optimize_json(*w.optimized) : Json(nullptr);
     j["readouts"] = w.readouts ? readouts_json(*w.readouts) : Json(nullptr);
     j["sheet"] = w.sheet ? sheet_json(*w.sheet, w.sheet_file) : Json(nullptr);
+    j["temperature"] = w.temperature ? temperature_json(*w.temperature, w.temperature_travel_mm) : Json(nullptr);
     j["blf_calls"] = r.search ? r.search->blf_calls : r.evaluation.blf_calls;
     j["error"] = r.error.empty() ? Json(nullptr) : Json(r.error);
     return j;
@@ -160,7 +161,11 @@ std::vector<std::string> design_columns(const std::vector<DesignRecord>& records
     w.strain_design = workshop::StrainDesign{};
     w.strain_design->mend = workshop::Mend{};
     w.tuning = workshop::Tuning{};
-    for (const workshop::Knob k : workshop::knobs) w.as_built.push_back({k});
+    for (const workshop::Knob k : workshop::knobs) {
+        workshop::AsBuiltError e;
+        e.knob = k;
+        w.as_built.push_back(e);
+    }
     w.optimized = workshop::OptimizeResult{};
     workshop::Readouts readouts;
     for (const SuspensionParameter* q : sensitivity_parameters) {
@@ -170,6 +175,7 @@ std::vector<std::string> design_columns(const std::vector<DesignRecord>& records
     }
     w.readouts = std::move(readouts);
     w.sheet = workshop::BuildSheet{};
+    w.temperature = physical::TemperatureWindow{};
     return csv_columns(design_record(full));
 }
 

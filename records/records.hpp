@@ -9,6 +9,7 @@
 // finite is null as well, since JSON has no word for it.
 #pragma once
 
+#include "quelvint/physical.hpp"
 #include "quelvint/quelvint.hpp"
 #include "quelvint/workshop.hpp"
 #include "serial/json.hpp"
@@ -33,6 +34,10 @@ struct WorkshopResults {
     std::optional<workshop::Readouts> readouts;
     std::optional<workshop::BuildSheet> sheet;  // its svg is written to sheet_file, not into the record
     std::string sheet_file;
+    // The physical model's drift with the spring's and the frame's
+    // expansions, and the temperature window for +-travel at the mass.
+    std::optional<physical::TemperatureWindow> temperature;
+    double temperature_travel_mm = 1.0;
 };
 
 // What one design (or one point of a sweep) asked for and found.
@@ -80,6 +85,7 @@ Json reading_json(const workshop::Reading& r);
 Json tuning_json(const workshop::Tuning& t, const std::vector<workshop::AsBuiltError>& as_built);
 Json optimize_json(const workshop::OptimizeResult& r);
 Json sheet_json(const workshop::BuildSheet& b, const std::string& file);
+Json temperature_json(const physical::TemperatureWindow& w, double travel_mm);
 // The unit a knob is changed in at the workshop and its factor from the
 // suspension's unit: um, mdeg, or g for the trim weight (kp).
 workshop::WorkshopUnit knob_unit(workshop::Knob k);

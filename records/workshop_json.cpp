@@ -171,4 +171,18 @@ Json sheet_json(const workshop::BuildSheet& b, const std::string& file) {
     return j;
 }
 
+Json temperature_json(const physical::TemperatureWindow& w, double travel_mm) {
+    const bool ok = w.status == physical::Status::converged;
+    const auto figure = [&](double v) { return ok ? number(v) : Json(nullptr); };
+    return {{"status", physical::to_string(w.status)},
+            {"travel_mm", number(travel_mm)},
+            {"drift_mm_per_K", figure(w.drift_per_kelvin * 10.0)},
+            {"modulus_drift_mm_per_K", figure(w.modulus_drift_per_kelvin * 10.0)},
+            {"period_per_kelvin", figure(w.period_per_kelvin)},
+            {"low", figure(w.low)},
+            {"high", figure(w.high)},
+            {"low_limit", w.low_limit},
+            {"high_limit", w.high_limit}};
+}
+
 }  // namespace quelvint::records

@@ -103,6 +103,20 @@ TEST(ModelTasks, EveryTaskOnThePhysicalModelIsTheLibrarysCall) {
     EXPECT_EQ(r[5].workshop->readouts->find("xu")->value, w.find("xu")->value);
 }
 
+TEST(ModelTasks, TheFramesDriftIsThePhysicalModelsTemperatureWindow) {
+    const records::DesignRecord r = run_one(physical_design(
+        "d", "task = \"sensitivities\"\nmaterial = \"spring_steel\"\nframe_material = \"aluminium\"\nalpha = -3e-4\n"));
+    ASSERT_TRUE(r.workshop && r.workshop->temperature) << r.error;
+    physical::Thermal t = physical::thermal(physical::material("spring_steel"), physical::material("aluminium"));
+    t.modulus_tc = -3e-4;  // the design's alpha wins over the material's
+    const physical::TemperatureWindow w = physical::temperature_window(r.final, t, 0.1, r.instrument);
+    EXPECT_EQ(r.workshop->temperature->drift_per_kelvin, w.drift_per_kelvin);
+    EXPECT_EQ(r.workshop->temperature->high, w.high);
+    const records::Json j = records::design_record(r)["temperature"];
+    EXPECT_EQ(j["drift_mm_per_K"].get<double>(), w.drift_per_kelvin * 10.0);
+    EXPECT_NE(ResultsTable::more(r).find("(spring_steel in aluminium; the modulus alone"), std::string::npos);
+}
+
 TEST(ModelTasks, TheLibrarysRefusalOfATravelIsThePointsError) {
     const records::DesignRecord r = run_one(physical_design("t", "task = \"travel\"\n", flexure));
     EXPECT_NE(r.error.find("the library refused the travel: travel: on the physical model the hinge's torque"),

@@ -129,6 +129,8 @@ TEST(DesignModel, RefusalsNameThePlaceAndTheMend) {
          "material = \"invar\": a frame material, not a spring material"},
         {"unknown frame material", "[[design]]\nframe_material = \"alumnium\"\n" + fields(),
          "unknown frame_material 'alumnium', did you mean 'aluminium'?"},
+        {"frame without the spring's material", "[[design]]\nframe_material = \"invar\"\n" + fields(),
+         "d.toml:2:18: frame_material is the drift's other half"},
         {"spring weight without material", "[[design]]\nspring_weight = true\n" + fields(),
          "spring_weight = true takes the density of the spring's material"},
         {"workshop key of another task", "[[design]]\nknob = \"xu\"\n" + fields(),
