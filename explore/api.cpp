@@ -496,8 +496,9 @@ json do_toml_read(Members& m, const Limits&) {
     std::vector<std::string> ignored;
     for (const std::string& key : d.keys)
         if (key == "name" || key == "task" || key == "budget" || key == "shape" || key == "max_angle" ||
-            key == "points" || key == "sweep" || key == "model" || key == "material" || key == "spring_weight" ||
-            key == "frame_material" || key == "instrument")
+            key == "points" || key == "sweep" || key == "material" || key == "spring_weight" ||
+            key == "frame_material" || key == "instrument" ||
+            (key == "model" && d.model == Model::physical))  // the page's figures are the legacy model's
             ignored.push_back(key);
     if (d.file_sweep) ignored.emplace_back("sweep");
     if (d.period && std::isfinite(*d.period))
