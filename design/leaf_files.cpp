@@ -2,6 +2,8 @@
 
 #include "driver/input.hpp"
 
+#include "quelvint/instrument_parameters.hpp"
+
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -24,11 +26,59 @@ std::string period_words(const Evaluation& e) {
 
 // Why a search or design stopped, when it did not converge.
 std::string status_words(const records::DesignRecord& r) {
+    if (r.workshop && r.workshop->strain_design)
+        return std::string("strain design ") + workshop::to_string(r.workshop->strain_design->outcome);
+    if (r.workshop && r.workshop->tuning)
+        return std::string("tuned by ") + workshop::to_string(r.workshop->tuning->knob);
+    if (r.workshop && r.workshop->optimized)
+        return std::string("optimisation ") + workshop::to_string(r.workshop->optimized->outcome);
     if (r.design) return std::string("design ") + to_string(r.design->stop);
     if (r.search) return std::string("search ") + to_string(r.search->stop);
     if (!r.evaluation.converged()) return "solve failed";
     // Task mass without a period solves for the thickness alone.
     return r.task == "mass" ? "thickness solved" : "evaluated";
+}
+
+// What a leaf.in line cannot hold of a design beyond its suspension: the
+// physical model (the line is evaluated by the legacy one), the
+// instrument's parts, the materials, alpha, the workshop's settings.
+std::vector<std::string> physical_drops(const Design& d) {
+    std::vector<std::string> out;
+    if (d.model == Model::physical) {
+        std::string w =
+            "model = \"physical\" is not written: quelvint evaluates the line on the legacy model, whose figures "
+            "differ";
+        Suspension s = d.s;
+        s.mass_arm = 5.0;
+        const Evaluation legacy = evaluate(s), physical = evaluate(s, model_options(d));
+        if (legacy.converged() && physical.converged())
+            w += " (fr^2 " + short_number(physical.fr2) + " 1/s^2 on the physical model, " + short_number(legacy.fr2) +
+                 " on the legacy one)";
+        out.push_back(w);
+        const physical::Instrument none;
+        std::string parts;
+        const auto part = [&](std::string_view name) { parts += (parts.empty() ? "" : ", ") + std::string(name); };
+        for (const auto& p : instrument_parameters)
+            if (p.row.ref(d.instrument) != p.row.ref(none)) part(p.row.name);
+        if (d.instrument.mass_shape != none.mass_shape) part("mass_shape");
+        if (d.instrument.plate != none.plate) part("plate");
+        if (d.instrument.flexure) part("flexure");
+        if (!parts.empty())
+            out.push_back("the instrument's " + parts +
+                          " are not written: a leaf.in line holds the suspension alone (a massless spring at "
+                          "981 cm/s^2, a point mass, no hinge stiffness, the strain limit 1/280)");
+    }
+    if (!d.material.empty())
+        out.push_back("material = \"" + d.material + "\" is not written: the line holds its modulus as em" +
+                      (d.spring_weight ? ", and not its weight (spring_weight)" : ""));
+    if (!d.frame_material.empty()) out.push_back("frame_material = \"" + d.frame_material + "\" is not written");
+    if (d.alpha != steel_alpha)
+        out.push_back("alpha = " + toml_number(d.alpha) +
+                      " is not written: a leaf.in line has no modulus temperature coefficient (the legacy drift is "
+                      "spring steel's)");
+    if (workshop_task(d.task))
+        out.push_back(std::string("the settings of task '") + to_string(d.task) + "' are not written");
+    return out;
 }
 
 }  // namespace
@@ -69,6 +119,7 @@ Conversion design_file_from_leaf(std::istream& leaf_in, const std::string& name)
         ++designs;
         Design d;
         d.name = name + " line " + std::to_string(number);
+        d.model = Model::legacy;  // the figures of the legacy program
         d.task = search ? Task::astatic : Task::evaluate;
         d.shape = l.iopt == 3 ? Shape::circular_arc : Shape::given;
         d.s = l.s;
@@ -129,6 +180,7 @@ LeafLines leaf_from_design_file(const DesignFile& file, const std::string& sourc
         if (d.s.mass_arm != 5.0)
             out.warnings.push_back(who + "mass_arm = " + toml_number(d.s.mass_arm) +
                                    " cm is not written: the legacy program fixes the mass at 5 cm from the hinge");
+        for (const std::string& w : physical_drops(d)) out.warnings.push_back(who + w);
 
         std::vector<Rounding> roundings;
         std::string line;
@@ -197,6 +249,12 @@ std::string found_design(const records::DesignRecord& r) {
     if (!r.error.empty()) return "\n# " + comment_text(name) + ": nothing found (" + comment_text(r.error) + ")\n";
     Design d;
     d.name = name;
+    d.model = r.model;
+    d.instrument = r.instrument;
+    d.material = r.material;
+    d.spring_weight = r.spring_weight;
+    d.frame_material = r.frame_material;
+    d.flexure_material = r.flexure_material;
     d.alpha = r.alpha;
     d.s = r.final;
     const std::string how = "found by task " + r.task + ": " + status_words(r) + ", " + period_words(r.evaluation);

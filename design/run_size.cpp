@@ -32,9 +32,18 @@ double task_bytes(const Design& d) {
             // Each round of a design is a thickness solve and a period search.
             return sizeof(DesignResult) + 2.0 * static_cast<double>(d.budget) * sizeof(SearchPass);
         case Task::sensitivities:
-            return sizeof(Sensitivities) + 16.0 * sizeof(Sensitivity);
+            // And the workshop's readouts.
+            return sizeof(Sensitivities) + 16.0 * sizeof(Sensitivity) + sizeof(records::WorkshopResults) +
+                   16.0 * sizeof(workshop::Tolerance);
         case Task::travel:
             return static_cast<double>(d.points) * sizeof(TravelPoint);
+        case Task::strain_design:
+        case Task::tune:
+        case Task::optimize:
+        case Task::build_sheet:
+            // The workshop's results, its readouts' tolerances, a sheet's page.
+            return sizeof(records::WorkshopResults) + 16.0 * sizeof(workshop::Tolerance) +
+                   (d.task == Task::build_sheet ? 200e3 : 0.0);
     }
     return 0.0;
 }

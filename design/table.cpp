@@ -66,6 +66,125 @@ std::string point_name(const records::DesignRecord& r) {
     return s;
 }
 
+std::string signed_text(const char* format, double v) { return (v > 0 ? "+" : "") + printf_text(format, v); }
+
+std::string readouts_text(const records::DesignRecord& r, const workshop::Readouts& w) {
+    std::string out = "\nworkshop readouts of " + point_name(r) + " (" + to_string(r.model) + " model)\n";
+    if (w.clearance.found)
+        out += "  hinge clearance      " + printf_text("%.4g", w.clearance.distance * 10.0) +
+               " mm (least over the boom angles, at " + printf_text("%+.3f", w.clearance.boom_angle) + " rad)\n";
+    else
+        out += "  hinge clearance      - (no bending line)\n";
+    out += "  travel at the mass   " + printf_text("%.4g", w.travel.low_mm) + " mm to " +
+           signed_text("%.4g", w.travel.high_mm) + " mm keeps the period within +-" +
+           printf_text("%g", workshop::default_period_band * 100.0) + " %\n";
+    out += "  drift                " + printf_text("%.4g", w.drift_mm_per_K) +
+           " mm/K of the mass along its path (re-trim " + printf_text("%.4g", w.mass_trim_g_per_K) + " g/K)\n";
+    if (r.workshop && r.workshop->temperature) {
+        const physical::TemperatureWindow& t = *r.workshop->temperature;
+        if (t.status == physical::Status::converged) {
+            out += "  with the frame       " + printf_text("%.4g", t.drift_per_kelvin * 10.0) + " mm/K (" + r.material +
+                   " in " + r.frame_material + "; the modulus alone " +
+                   printf_text("%.4g", t.modulus_drift_per_kelvin * 10.0) + " mm/K), " +
+                   printf_text("%.4g", t.period_per_kelvin) + " s/K\n";
+            const auto limit = [](const std::string& l) { return l.empty() ? std::string("the 10 K looked at") : l; };
+            out += "  temperature window   " + printf_text("%.3g", t.low) + " K to +" + printf_text("%.3g", t.high) +
+                   " K keeps the boom within +-" + printf_text("%g", r.workshop->temperature_travel_mm) +
+                   " mm and the period within 10 % (ended by " + limit(t.low_limit) + ", " + limit(t.high_limit) +
+                   ")\n";
+        } else {
+            out += std::string("  with the frame       - (") + physical::to_string(t.status) + ")\n";
+        }
+    }
+    out += "  strain margin        " + printf_text("%.4g", w.strain_margin) + "\n";
+    out += "  tolerances (either way, each keeps the period within 10 %; the period and the re-trim per unit):\n";
+    out += "    parameter  unit            tolerance        dT/dp s    re-trim g\n";
+    for (const workshop::Tolerance& t : w.tolerances) {
+        out += "    " + pad_right(std::string(t.name), 11) + pad_right(std::string(t.unit), 8) +
+               pad_left(std::isinf(t.value) ? "none" : "+-" + printf_text("%.4g", t.value), 15) +
+               pad_left(printf_text("%.4g", t.per_unit), 15) + pad_left(printf_text("%.4g", t.dmass_g), 13) + "\n";
+    }
+    return out;
+}
+
+std::string workshop_text(const records::DesignRecord& r, const records::WorkshopResults& w) {
+    std::string out;
+    if (const auto& sd = w.strain_design) {
+        out += "\nstrain design of " + point_name(r) + ": " + workshop::to_string(sd->outcome) + ", strain margin " +
+               printf_text("%.4g", sd->strain_margin) + "\n";
+        out += "  the spring: th " + printf_text("%.6g", sd->suspension.th) + " cm, wi " +
+               printf_text("%.6g", sd->suspension.wi) + " cm, fl " + printf_text("%.6g", sd->suspension.fl) + " cm\n";
+        if (const auto& m = sd->mend) {
+            out += "  mend: th " + printf_text("%.6g", m->thickness) + " cm with wi " + printf_text("%.6g", m->width) +
+                   " cm holds the margin and the weight";
+            out += m->length ? "; or fl " + printf_text("%.6g", *m->length) + " cm" : std::string();
+            out += "\n";
+            if (!m->length && !m->length_note.empty()) out += "  length: " + files::printable(m->length_note) + "\n";
+        }
+        if (!sd->message.empty()) out += "  " + files::printable(sd->message) + "\n";
+    }
+    if (const auto& t = w.tuning) {
+        const workshop::WorkshopUnit u = records::knob_unit(t->knob);
+        const std::string unit(u.unit);
+        const std::string knob = workshop::to_string(t->knob);
+        out += "\ntuning of " + point_name(r) + " by " + knob + ": " + workshop::to_string(t->outcome) + "\n";
+        if (t->outcome == workshop::TuneOutcome::tuned) {
+            out += "  as built " + knob + " is off by " + signed_text("%.4g", t->error * u.factor) + " " + unit +
+                   "; for " + printf_text("%.6g", t->target_period) + " s change it by " +
+                   signed_text("%.4g", t->correction * u.factor) + " " + unit + " (linear " +
+                   signed_text("%.4g", t->linear_correction * u.factor) + ")\n";
+            if (t->knob != workshop::Knob::trim)
+                out += "  then re-trim by " + signed_text("%.4g", t->retrim * 1e3) +
+                       " g at the mass; untrimmed the boom rests " + printf_text("%.4g", t->untrimmed.offset_mm) +
+                       " mm off centre" +
+                       (t->untrimmed.period ? ", period " + printf_text("%.6g", *t->untrimmed.period) + " s" : "") +
+                       "\n";
+            out += "  check by re-evaluation: " +
+                   (t->check.period ? "period " + printf_text("%.6g", *t->check.period) + " s"
+                                    : std::string("no period")) +
+                   "\n";
+        } else if (!t->message.empty()) {
+            out += "  " + files::printable(t->message) + "\n";
+        }
+        if (!w.as_built.empty()) {
+            out += "  the as-built error of each knob that the measured period would mean:\n";
+            for (const workshop::AsBuiltError& e : w.as_built) {
+                const workshop::WorkshopUnit v = records::knob_unit(e.knob);
+                out += "    " + pad_right(workshop::to_string(e.knob), 9) +
+                       (e.found ? pad_left(signed_text("%.4g", e.error * v.factor) + " " + std::string(v.unit), 16)
+                                : "  none: " + files::printable(e.message)) +
+                       "\n";
+            }
+        }
+    }
+    if (const auto& o = w.optimized) {
+        out += "\noptimisation of " + point_name(r) + ": " + workshop::to_string(o->outcome) + " after " +
+               std::to_string(o->candidates) + " candidates, " + std::to_string(o->evaluations) + " evaluations, " +
+               printf_text("%.3g", o->seconds) + " s (" + files::printable(o->stop) + ")\n";
+        out += "  objective " + printf_text("%.6g", o->start.objective) + " -> " +
+               printf_text("%.6g", o->best.objective) + ": least tolerance " +
+               printf_text("%.4g", o->best.least_tolerance) + " (" + std::string(o->best.least_tolerance_of) +
+               "), travel " + printf_text("%.4g", o->best.travel_mm) + " mm\n";
+        out += "  constraints:\n";
+        for (const workshop::Slack& k : o->slacks)
+            out += "    " + pad_right(k.name, 16) + pad_left(printf_text("%.6g", k.value), 12) + "  bound " +
+                   pad_left(printf_text("%.6g", k.bound), 10) + "  slack " +
+                   pad_left(printf_text("%+.4g", k.slack), 10) + (k.holds() ? "  held" : "  MISSED") + "\n";
+        out += "  moves:\n";
+        for (const workshop::Move& m : o->moved) {
+            const std::string_view unit = field_unit(m.name);
+            out += "    " + pad_right(m.name, 9) + pad_left(printf_text("%.8g", m.from), 14) + " -> " +
+                   pad_left(printf_text("%.8g", m.to), 14) + " " + std::string(unit) + "\n";
+        }
+    }
+    if (w.readouts) out += readouts_text(r, *w.readouts);
+    if (w.sheet)
+        out += "\nbuild sheet of " + point_name(r) + ": " +
+               (w.sheet_file.empty() ? std::string("(not written)") : files::printable(w.sheet_file)) +
+               ", drawn at 1:" + std::to_string(w.sheet->scale) + "\n";
+    return out;
+}
+
 }  // namespace
 
 namespace {
@@ -183,7 +302,7 @@ void ResultsTable::add_values(std::size_t c, std::vector<double> values) {
 std::string ResultsTable::header() const {
     std::string out = pad_right("design", name_width_);
     for (const Column& c : columns_) out += " " + pad_left(c.heading, c.width);
-    out += "   period s       nlin1   margin    mass kp  drift um/K  status\n";
+    out += "   period s       nlin1   margin    mass kp  drift um/K     model  status\n";
     return out;
 }
 
@@ -206,6 +325,7 @@ std::string ResultsTable::row(const records::DesignRecord& r) const {
     line += " " + pad_left(figures ? column_number(e.mass, 5, 10) : "-", 10);
     const auto drift = e.drift_per_kelvin(r.alpha);
     line += " " + pad_left(figures && drift ? drift_text(*drift * 1e4) : "-", 11);
+    line += " " + pad_left(to_string(r.model), 9);
     line += "  " + status_text(r);
     return line + "\n";
 }
@@ -250,6 +370,7 @@ std::string ResultsTable::more(const records::DesignRecord& r) {
                    pad_left(ok ? printf_text("%.6g", p.torq) : "-", 12) + "  " + to_string(p.status) + "\n";
         }
     }
+    if (r.workshop) out += workshop_text(r, *r.workshop);
     return out;
 }
 

@@ -3,6 +3,8 @@
 #include "batch/pipeline.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <mutex>
 #include <optional>
 
@@ -14,6 +16,12 @@ records::DesignRecord start_record(const DesignPoint& p) {
     records::DesignRecord r;
     r.name = d.name;
     r.task = to_string(d.task);
+    r.model = d.model;
+    if (d.model == Model::physical) r.instrument = d.instrument;
+    r.material = d.material;
+    r.spring_weight = d.spring_weight;
+    r.frame_material = d.frame_material;
+    r.flexure_material = d.flexure_material;
     r.point = p.index;
     r.sweep = p.sweep;
     r.period_target = d.period;
@@ -28,57 +36,220 @@ records::DesignRecord start_record(const DesignPoint& p) {
 // own second clamp and load estimates.
 Suspension working(const Design& d) { return d.shape == Shape::circular_arc ? circular_arc(d.s) : d.s; }
 
+std::string shown(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6g", v);
+    return buf;
+}
+
+// A workshop result that failed: its message, with the outcome.
+[[noreturn]] void refuse(const char* what, const std::string& message) {
+    throw std::runtime_error(std::string(what) + ": " + message);
+}
+
+// The drift with the spring's and the frame's expansions (the physical
+// model's temperature window), where the design names the frame.  Its
+// modulus coefficient is the design's alpha, which wins over the material's.
+void temperature(const Design& d, records::DesignRecord& r) {
+    if (d.model != Model::physical || d.frame_material.empty() || d.material.empty()) return;
+    physical::Thermal t = physical::thermal(physical::material(d.material), physical::material(d.frame_material));
+    t.modulus_tc = d.alpha;
+    records::WorkshopResults& w = r.workshop_part();
+    w.temperature = physical::temperature_window(r.final, t, w.temperature_travel_mm / 10.0, d.instrument);
+}
+
+void strain_design(const Design& d, const workshop::Model& calls, records::DesignRecord& r) {
+    workshop::DesignRequest q;
+    q.mass_kp = *d.mass;
+    q.period_s = *d.period;
+    q.min_strain_margin = d.workshop.min_strain_margin;
+    q.unknown = d.workshop.unknown;
+    q.material = workshop_material(d);
+    q.budget = d.budget;
+    const workshop::StrainDesign sd = workshop::design(d.s, q, calls);
+    records::WorkshopResults& w = r.workshop_part();
+    w.strain_design = sd;
+    r.final = sd.suspension;
+    r.evaluation = sd.evaluation;
+    // An overstrained design is a result (with its mend); the others that
+    // failed are the task's error.
+    if (sd.outcome != workshop::DesignOutcome::converged && sd.outcome != workshop::DesignOutcome::overstrained)
+        throw std::runtime_error(std::string("strain design ") + workshop::to_string(sd.outcome) + ": " + sd.message);
+    w.readouts = workshop::readouts(r.final, q.material, calls);
+}
+
+void tune(const Design& d, const workshop::Model& calls, records::DesignRecord& r) {
+    workshop::TuneRequest q;
+    q.measured_period = *d.workshop.measured_period;
+    q.target_period = d.workshop.target_period;
+    q.knob = d.workshop.knob;
+    q.centred = d.workshop.centred;
+    records::WorkshopResults& w = r.workshop_part();
+    try {
+        w.tuning = workshop::tune(d.s, q, calls);
+        w.as_built = workshop::as_built_errors(d.s, q.measured_period, q.centred, calls);
+    } catch (const std::invalid_argument& e) {
+        // The library's refusal (today: the boom turned from its centre on
+        // the physical model with a hinge stiffness), said as such.
+        r.workshop.reset();
+        throw std::invalid_argument(std::string("the library refused the tuning: ") + e.what());
+    }
+    const workshop::Tuning& t = *w.tuning;
+    if (t.outcome != workshop::TuneOutcome::tuned) {
+        // The as-built errors of the other knobs may still explain it: kept.
+        r.final = d.s;
+        r.evaluation = evaluate(d.s, model_options(d));
+        refuse((std::string("tuning by ") + workshop::to_string(t.knob) + " " + workshop::to_string(t.outcome)).c_str(),
+               t.message);
+    }
+    r.final = t.suspension;
+    r.evaluation = evaluate(r.final, model_options(d));
+}
+
+void optimize(const Design& d, const workshop::Model& calls, const TaskHooks& hooks, records::DesignRecord& r) {
+    workshop::OptimizeRequest q;
+    q.mass_kp = *d.mass;
+    q.period_s = *d.period;
+    q.min_strain_margin = d.workshop.min_strain_margin;
+    q.min_clearance = d.workshop.min_clearance;
+    q.material = workshop_material(d);
+    q.unknown = d.workshop.unknown;
+    for (const auto& [name, range] : d.workshop.bounds) q.bounds[name] = range;
+    q.objective = d.workshop.objective;
+    q.max_candidates = d.workshop.max_candidates;
+    q.max_seconds = d.workshop.max_seconds;
+    q.budget = d.budget;
+    if (hooks.optimizing)
+        q.progress = [&](const workshop::OptimizeProgress& p) {
+            hooks.optimizing(d, p);
+            return true;
+        };
+    const workshop::OptimizeResult o = workshop::optimize(d.s, q, calls);
+    records::WorkshopResults& w = r.workshop_part();
+    w.optimized = o;
+    r.final = o.suspension;
+    r.evaluation = o.best.evaluation;
+    if (o.outcome == workshop::OptimizeOutcome::bad_request) refuse("the optimiser refused the request", o.message);
+    if (o.outcome == workshop::OptimizeOutcome::infeasible) refuse("no candidate meets every constraint", o.message);
+    // The candidate's section is solved by the section laws after its period
+    // search; where something does not scale with the spring's section (a
+    // hinge's stiffness) the period moves with it.  Checked, not assumed.
+    const std::optional<double> held = r.evaluation.period();
+    if (!held || std::fabs(*held / *d.period - 1.0) > period_tolerance)
+        throw std::runtime_error(
+            "the optimiser's best candidate does not hold the period: " +
+            (held ? shown(*held) + " s" : std::string("no period")) + " against the " + shown(*d.period) +
+            " s asked (its section, solved for the weight after the period search, moved the period; a hinge "
+            "stiffness does not scale with the spring's section)");
+    w.readouts = workshop::readouts(r.final, q.material, calls);
+}
+
+void build_sheet(const Design& d, const workshop::Model& calls, records::DesignRecord& r) {
+    workshop::SheetOptions o;
+    o.screw_pitch_mm = d.workshop.screw_pitch_mm;
+    o.tilt_lever_mm = d.workshop.tilt_lever_mm;
+    o.material = workshop_material(d);
+    o.title = d.name;
+    workshop::BuildSheet b = workshop::build_sheet(working(d), o, calls);
+    r.final = working(d);
+    r.evaluation = b.readouts.evaluation;
+    records::WorkshopResults& w = r.workshop_part();
+    w.readouts = b.readouts;
+    w.sheet_file = d.workshop.sheet;
+    if (b.svg.empty())
+        throw std::runtime_error("no build sheet: the design does not evaluate (" +
+                                 std::string(r.evaluation.converged() ? "no period" : "a solve failed") + ")");
+    w.sheet = std::move(b);
+}
+
 }  // namespace
 
-records::DesignRecord carry_out(const DesignPoint& point) {
+records::DesignRecord carry_out(const DesignPoint& point, const TaskHooks& hooks) {
     const Design& d = point.design;
     records::DesignRecord r = start_record(point);
+    const ModelOptions m = model_options(d);
+    SearchOptions search;
+    search.budget = d.budget;
+    search.shape = d.shape;
+    search.model = m;
     try {
         switch (d.task) {
             case Task::evaluate:
                 r.final = working(d);
-                r.evaluation = evaluate(r.final);
+                r.evaluation = evaluate(r.final, m);
                 break;
             case Task::astatic:
-                r.search = astatic_search(d.s, d.budget, d.shape);
+                r.search = astatic_search(d.s, search);
                 break;
             case Task::period:
-                r.search = period_search(d.s, *d.period, d.budget, d.shape);
+                r.search = period_search(d.s, *d.period, search);
                 break;
             case Task::mass:
                 if (d.period) {
-                    r.design = design(d.s, *d.mass, *d.period, d.budget);
+                    SearchOptions o = search;
+                    o.shape = Shape::given;
+                    r.design = design(d.s, *d.mass, *d.period, o);
                     r.final = r.design->design;
                     r.evaluation = r.design->evaluation;
                 } else {
-                    r.final = thickness_for_mass(d.s, *d.mass);
-                    r.evaluation = evaluate(r.final);
+                    r.final = thickness_for_mass(d.s, *d.mass, m);
+                    r.evaluation = evaluate(r.final, m);
                 }
                 break;
             case Task::sensitivities:
                 r.final = working(d);
-                r.sensitivities = sensitivities(r.final, 1.0, 1);  // the points already run on every thread
+                r.sensitivities = sensitivities(r.final, 1.0, 1, m);  // the points already run on every thread
                 r.evaluation = r.sensitivities->base;
+                r.workshop_part().readouts = workshop::readouts(r.final, workshop_material(d), workshop::model_of(m));
                 break;
             case Task::travel:
                 r.final = working(d);
-                r.evaluation = evaluate(r.final);
-                r.travel = travel(r.final, d.max_angle, d.points, 1);
+                r.evaluation = evaluate(r.final, m);
+                try {
+                    r.travel = travel(r.final, d.max_angle, d.points, 1, {}, m);
+                } catch (const std::invalid_argument& e) {
+                    throw std::invalid_argument(std::string("the library refused the travel: ") + e.what());
+                }
+                break;
+            case Task::strain_design:
+                strain_design(d, workshop::model_of(m), r);
+                break;
+            case Task::tune:
+                tune(d, workshop::model_of(m), r);
+                break;
+            case Task::optimize:
+                optimize(d, workshop::model_of(m), hooks, r);
+                break;
+            case Task::build_sheet:
+                build_sheet(d, workshop::model_of(m), r);
                 break;
         }
         if (r.search) {
             r.final = r.search->end;
             r.evaluation = r.search->final;
         }
+        if (r.workshop && r.workshop->readouts) temperature(d, r);
     } catch (const std::exception& e) {
         // The figures of a task that could not be carried out are zeros, not
-        // those of some step on the way.
+        // those of some step on the way; a workshop result keeps what it
+        // found, which says how far the requirement is missed.
         r.search.reset();
         r.design.reset();
         r.sensitivities.reset();
         r.travel.reset();
-        r.final = d.s;
-        r.evaluation = Evaluation{};
+        // A workshop result keeps what it found, which says how far the
+        // requirement is missed.
+        const bool kept = r.workshop && (r.workshop->strain_design || r.workshop->tuning || r.workshop->optimized);
+        if (r.workshop) {
+            r.workshop->readouts.reset();
+            r.workshop->sheet.reset();
+            r.workshop->temperature.reset();
+        }
+        if (!kept) {
+            r.workshop.reset();
+            r.final = d.s;
+            r.evaluation = Evaluation{};
+        }
         r.error = e.what();
     }
     return r;
@@ -108,10 +279,11 @@ std::vector<std::size_t> design_of_records(const DesignFile& file) {
 }
 
 std::vector<records::DesignRecord> carry_out_all(const DesignFile& file, unsigned jobs,
-                                                 const std::function<void(std::size_t, std::size_t)>& progress) {
+                                                 const std::function<void(std::size_t, std::size_t)>& progress,
+                                                 const TaskHooks& hooks) {
     std::vector<records::DesignRecord> out;
     carry_out_each(
-        file, jobs, [&](const records::DesignRecord& r) { out.push_back(r); }, progress);
+        file, jobs, [&](const records::DesignRecord& r) { out.push_back(r); }, progress, hooks);
     return out;
 }
 
@@ -119,7 +291,7 @@ std::size_t records_window() { return batch::Limits{}.window; }
 
 std::size_t carry_out_each(const DesignFile& file, unsigned jobs,
                            const std::function<void(const records::DesignRecord&)>& take,
-                           const std::function<void(std::size_t, std::size_t)>& progress) {
+                           const std::function<void(std::size_t, std::size_t)>& progress, const TaskHooks& hooks) {
     std::size_t total = 0;
     for (const Design& d : file.designs) total += point_count(d);
     if (total == 0) return 0;
@@ -150,7 +322,7 @@ std::size_t carry_out_each(const DesignFile& file, unsigned jobs,
             most = std::max(most, made - taken);
             return true;
         },
-        [&](Job& job) { job.record = carry_out(job.point); },  // carry_out catches what its task throws
+        [&](Job& job) { job.record = carry_out(job.point, hooks); },  // carry_out catches what its task throws
         [&](Job& job) {
             take(job.record);
             job.record = {};

@@ -10,10 +10,18 @@
 
 namespace quelvint::designs {
 
-// One design, or one point of its sweep, carried out on the calling thread.
-// A task that cannot be carried out (a DesignError, or a function not
-// available) leaves its reason in `error` and zeros in the figures.
-records::DesignRecord carry_out(const DesignPoint& point);
+// What a long task says while it runs: the optimiser's progress after each
+// candidate, on the thread that carries the design out.
+struct TaskHooks {
+    std::function<void(const Design&, const workshop::OptimizeProgress&)> optimizing;
+};
+
+// One design, or one point of its sweep, carried out on the calling thread,
+// on the design's model through the library's ModelOptions calls.  A task
+// that cannot be carried out (a DesignError, a refusal of the library, a
+// workshop request that cannot be met) leaves its reason in `error`: the
+// workshop's message names the requirement and by how much it is missed.
+records::DesignRecord carry_out(const DesignPoint& point, const TaskHooks& hooks = {});
 
 // Every point of every design.  Points whose task is `evaluate` go to
 // evaluate_all together; the others are shared among `jobs` threads (0:
@@ -21,7 +29,8 @@ records::DesignRecord carry_out(const DesignPoint& point);
 // same for any number of threads.  `progress` is called on the calling
 // thread with the points done and the total.
 std::vector<records::DesignRecord> carry_out_all(const DesignFile& file, unsigned jobs,
-                                                 const std::function<void(std::size_t, std::size_t)>& progress = {});
+                                                 const std::function<void(std::size_t, std::size_t)>& progress = {},
+                                                 const TaskHooks& hooks = {});
 
 // The same records handed to `take` one by one, in the order of the file,
 // on the calling thread, as they are done: the points are made as the
@@ -31,7 +40,8 @@ std::vector<records::DesignRecord> carry_out_all(const DesignFile& file, unsigne
 // made and not yet taken at any moment.
 std::size_t carry_out_each(const DesignFile& file, unsigned jobs,
                            const std::function<void(const records::DesignRecord&)>& take,
-                           const std::function<void(std::size_t, std::size_t)>& progress = {});
+                           const std::function<void(std::size_t, std::size_t)>& progress = {},
+                           const TaskHooks& hooks = {});
 
 // The most points and records carry_out_each holds at once.
 std::size_t records_window();

@@ -5,11 +5,26 @@
 //
 //   [[design]]
 //   name = "15 s, 3 kp"
-//   task = "mass"          # evaluate, astatic, period, mass, sensitivities, travel
+//   task = "mass"          # evaluate, astatic, period, mass, sensitivities, travel,
+//                          # strain_design, tune, optimize, build_sheet
+//   model = "physical"     # the default; "legacy" for the figures of leaf.in
+//   material = "spring_steel"  # sets em, alpha, the Poisson ratio and strain limit
 //   mass = 3.0             # kp
 //   period = 15.0          # s
 //   xu = -1.8              # ... the fifteen fields of a leaf.in line, and mass_arm
 //
+//   [design.instrument]    # the physical model's parts: the rows of
+//   hinge_stiffness = 0.0  # quelvint/instrument_parameters.hpp
+//   [design.instrument.flexure]
+//   material = "spring_steel"
+//   width = 1.0
+//   length = 0.5
+//   thickness = 0.01
+//
+// What a design gives itself wins over its material: em, alpha, and the
+// instrument's poisson, strain_limit and spring_density given in the file
+// are kept, the material fills in only those left out (the same for the
+// flexure's modulus and poisson and its material).
 //   [sweep]                # for every design, or [design.sweep] for one
 //   xu = { from = -1.9, to = -1.7, steps = 8 }
 //   ax = [40.0, 45.0, 50.0]
@@ -23,6 +38,7 @@
 #pragma once
 
 #include "quelvint/quelvint.hpp"
+#include "quelvint/workshop.hpp"
 
 #include <cstddef>
 #include <optional>
@@ -34,8 +50,34 @@
 
 namespace quelvint::designs {
 
-enum class Task { evaluate, astatic, period, mass, sensitivities, travel };
+enum class Task { evaluate, astatic, period, mass, sensitivities, travel, strain_design, tune, optimize, build_sheet };
 const char* to_string(Task);
+// The tasks of the workshop (quelvint/workshop.hpp).
+bool workshop_task(Task);
+// Whether a task takes the target period, the target mass.
+bool takes_period(Task);
+bool takes_mass(Task);
+
+// The settings of the workshop tasks, each with the library's default.
+struct WorkshopSettings {
+    double min_strain_margin = 1.0;  // strain_design, optimize
+    workshop::Unknown unknown = workshop::Unknown::thickness;
+    // tune
+    std::optional<double> measured_period;  // s, required
+    std::optional<double> target_period;    // s; none: the design's own period
+    workshop::Knob knob = workshop::Knob::ax;
+    bool centred = true;
+    // optimize
+    double min_clearance = workshop::default_min_clearance;  // cm
+    workshop::Objective objective = workshop::Objective::both;
+    std::vector<std::pair<std::string, workshop::Range>> bounds;  // in the order of the file
+    int max_candidates = 400;
+    double max_seconds = 120.0;
+    // build_sheet
+    double screw_pitch_mm = 0.5;
+    double tilt_lever_mm = 100.0;
+    std::string sheet;  // the file of the sheet; empty: quelvint-design --sheet DIR names it
+};
 
 // One swept parameter and the values it takes, in order.
 struct Axis {
@@ -48,17 +90,36 @@ struct Design {
     std::size_t line = 0;  // of its [[design]] header in the file
     Task task = Task::evaluate;
     Suspension s;
+    // The model the tasks evaluate on, and the physical model's instrument.
+    Model model = Model::physical;
+    physical::Instrument instrument;
+    std::string material;          // the spring's material, of physical::materials(); empty: none named
+    bool spring_weight = false;    // the spring's own weight from the material's density
+    std::string frame_material;    // the frame's material, for the drift; empty: none
+    std::string flexure_material;  // the crossed flexure's strips' material; empty: none
     double alpha = steel_alpha;    // modulus temperature coefficient, 1/K
     std::optional<double> period;  // target, s
     std::optional<double> mass;    // target, kp
     int budget = search_budget;    // search passes
     Shape shape = Shape::given;
-    double max_angle = 0.05;        // travel: boom angles across +-max_angle, rad
-    int points = 11;                // travel: that many
-    std::vector<Axis> sweep;        // none, one or two axes; the first varies slowest
-    bool file_sweep = false;        // the sweep is the file's [sweep], not the design's own
+    double max_angle = 0.05;  // travel: boom angles across +-max_angle, rad
+    int points = 11;          // travel: that many
+    std::vector<Axis> sweep;  // none, one or two axes; the first varies slowest
+    bool file_sweep = false;  // the sweep is the file's [sweep], not the design's own
+    WorkshopSettings workshop;
     std::vector<std::string> keys;  // the keys its table gives, in the table's order
 };
+
+// The library's model switch for a design: its model and instrument.
+ModelOptions model_options(const Design& d);
+// The workshop's material of a design: the strain limit its model
+// evaluates with, and its alpha.
+workshop::Material workshop_material(const Design& d);
+
+// The names of the keys of [design.instrument] and of its flexure, from the
+// library's tables (quelvint/instrument_parameters.hpp).
+std::vector<std::string_view> instrument_keys();
+std::vector<std::string_view> flexure_keys();
 
 struct DesignFile {
     std::vector<Design> designs;
@@ -151,8 +212,10 @@ struct DesignNotes {
 
 // One [[design]] table (with the blank line before it) that the reader
 // reads back as `d`, every value to the last bit: the name unless empty,
-// the task unless its targets imply it, the settings that differ from their
-// defaults, the targets, alpha unless steel's, the sixteen fields.  A value
+// the task unless its targets imply it, the model, the materials, the
+// settings that differ from their defaults, the targets, alpha unless
+// steel's, the sixteen fields, the instrument's parts that differ from
+// their defaults (all those a material would set).  A value
 // the reader would refuse (a field that is not finite, a spring that cannot
 // exist) is std::invalid_argument, and a sweep std::logic_error: a sweep is
 // written as its points.

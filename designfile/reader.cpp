@@ -6,6 +6,9 @@
 #include "records/names.hpp"
 #include "records/records.hpp"
 
+#include "quelvint/instrument_parameters.hpp"
+#include "quelvint/physical.hpp"
+
 #include <toml++/toml.h>
 
 #include <algorithm>
@@ -34,14 +37,89 @@ const char* to_string(Task t) {
             return "sensitivities";
         case Task::travel:
             return "travel";
+        case Task::strain_design:
+            return "strain_design";
+        case Task::tune:
+            return "tune";
+        case Task::optimize:
+            return "optimize";
+        case Task::build_sheet:
+            return "build_sheet";
     }
     return "?";
 }
 
+bool workshop_task(Task t) {
+    return t == Task::strain_design || t == Task::tune || t == Task::optimize || t == Task::build_sheet;
+}
+bool takes_period(Task t) {
+    return t == Task::period || t == Task::mass || t == Task::strain_design || t == Task::optimize;
+}
+bool takes_mass(Task t) { return t == Task::mass || t == Task::strain_design || t == Task::optimize; }
+
+ModelOptions model_options(const Design& d) {
+    ModelOptions m;
+    m.model = d.model;
+    if (d.model == Model::physical) m.instrument = d.instrument;
+    return m;
+}
+
+workshop::Material workshop_material(const Design& d) {
+    workshop::Material m;
+    m.alpha = d.alpha;
+    // The strain limit the evaluation's rlim is made with: the legacy
+    // model's 1/280, the instrument's on the physical model.
+    if (d.model == Model::physical && d.instrument.strain_limit != 1.0 / strain_reciprocal)
+        m.strain_reciprocal = 1.0 / d.instrument.strain_limit;
+    return m;
+}
+
+std::vector<std::string_view> instrument_keys() {
+    std::vector<std::string_view> keys;
+    for (const auto& p : instrument_parameters) keys.push_back(p.row.name);
+    for (const InstrumentChoice& c : instrument_choices) keys.push_back(c.name);
+    return keys;
+}
+
+std::vector<std::string_view> flexure_keys() {
+    std::vector<std::string_view> keys;
+    for (const auto& p : flexure_parameters) keys.push_back(p.row.name);
+    keys.push_back("material");
+    keys.push_back(flexure_strips.name);
+    return keys;
+}
+
 namespace {
 
-constexpr Task all_tasks[] = {Task::evaluate, Task::mass,          Task::period,
-                              Task::astatic,  Task::sensitivities, Task::travel};
+constexpr Task all_tasks[] = {Task::evaluate, Task::mass,          Task::period, Task::astatic,  Task::sensitivities,
+                              Task::travel,   Task::strain_design, Task::tune,   Task::optimize, Task::build_sheet};
+
+// The keys that belong to some tasks only.
+struct TaskKey {
+    std::string_view key;
+    std::vector<Task> tasks;
+};
+const std::vector<TaskKey> task_keys = {
+    {"max_angle", {Task::travel}},
+    {"points", {Task::travel}},
+    {"min_strain_margin", {Task::strain_design, Task::optimize}},
+    {"unknown", {Task::strain_design, Task::optimize}},
+    {"measured_period", {Task::tune}},
+    {"target_period", {Task::tune}},
+    {"knob", {Task::tune}},
+    {"centred", {Task::tune}},
+    {"min_clearance", {Task::optimize}},
+    {"objective", {Task::optimize}},
+    {"bounds", {Task::optimize}},
+    {"max_candidates", {Task::optimize}},
+    {"max_seconds", {Task::optimize}},
+    {"screw_pitch_mm", {Task::build_sheet}},
+    {"tilt_lever_mm", {Task::build_sheet}},
+    {"sheet", {Task::build_sheet}},
+};
+
+// The parts of a design that only the physical model has.
+constexpr std::string_view physical_keys[] = {"material", "spring_weight", "frame_material", "instrument"};
 
 // The values a circular arc computes for itself.
 bool arc_computes(std::string_view name) {
@@ -54,8 +132,15 @@ std::vector<std::string_view> with_parameters(std::vector<std::string_view> keys
     keys.insert(keys.end(), parameter_names.begin(), parameter_names.end());
     return keys;
 }
-const std::vector<std::string_view> design_keys =
-    with_parameters({"name", "task", "period", "mass", "alpha", "budget", "shape", "max_angle", "points", "sweep"});
+std::vector<std::string_view> design_key_list() {
+    std::vector<std::string_view> keys = {"name",          "task",           "model",      "material",
+                                          "spring_weight", "frame_material", "instrument", "period",
+                                          "mass",          "alpha",          "budget",     "shape"};
+    for (const TaskKey& k : task_keys) keys.push_back(k.key);
+    keys.push_back("sweep");
+    return with_parameters(keys);
+}
+const std::vector<std::string_view> design_keys = design_key_list();
 const std::vector<std::string_view> top_keys = {"design", "sweep"};
 const std::vector<std::string_view> range_keys = {"from", "to", "steps"};
 const std::vector<std::string_view> sweep_keys = with_parameters({"period", "mass"});
@@ -147,6 +232,217 @@ public:
         return std::string(*n.value<std::string>());
     }
 
+    bool flag(const toml::node& n, std::string_view name) const {
+        if (!n.is_boolean()) fail(n.source(), std::string(name) + " must be true or false, not " + type_name(n));
+        return *n.value<bool>();
+    }
+
+    // A word of `words`, or a refusal with the nearest.
+    std::size_t word_of(const toml::node& n, std::string_view name, const std::vector<std::string_view>& words) const {
+        const std::string word = text(n, name);
+        for (std::size_t i = 0; i < words.size(); ++i)
+            if (word == words[i]) return i;
+        std::string all;
+        for (std::size_t i = 0; i < words.size(); ++i)
+            all += std::string(i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + std::string(words[i]);
+        const std::string near = records::nearest(word, words);
+        fail(n.source(), "unknown " + std::string(name) + " '" + word + "'" +
+                             (near.empty() ? " (" + all + ")" : ", did you mean '" + near + "'? (" + all + ")"));
+    }
+
+    // A material of the library's table; `spring`: one with a strain limit.
+    const physical::Material& material(const toml::node& n, std::string_view name, bool spring) const {
+        std::vector<std::string_view> names;
+        for (const physical::Material& m : physical::materials())
+            if (!spring || m.strain_limit > 0.0) names.push_back(m.name);
+        const std::string word = text(n, name);
+        for (const physical::Material& m : physical::materials())
+            if (m.name == word) {
+                if (spring && !(m.strain_limit > 0.0)) break;
+                return m;
+            }
+        std::string all;
+        for (const std::string_view k : names) all += (all.empty() ? "" : ", ") + std::string(k);
+        bool frame = false;
+        for (const physical::Material& m : physical::materials()) frame = frame || m.name == word;
+        if (frame)
+            fail(n.source(), std::string(name) + " = \"" + word +
+                                 "\": a frame material, not a spring material (it has no strain limit); the spring "
+                                 "materials are " +
+                                 all);
+        const std::string near = records::nearest(word, names);
+        fail(n.source(), "unknown " + std::string(name) + " '" + word + "'" +
+                             (near.empty() ? "" : ", did you mean '" + near + "'?") + " (the materials are " + all +
+                             ")");
+    }
+
+    // A number of the instrument's tables, with its row's rule.
+    template <class Owner>
+    double instrument_number(const toml::node& n, const InstrumentParameter<Owner>& p, std::string_view part) const {
+        const double v = number(n, p.row.name);
+        if (!p.admits(v)) {
+            const std::string shown = std::string(part) + "." + std::string(p.row.name) + " = " + shown_number(v);
+            if (!std::isfinite(v)) fail(n.source(), shown + ": must be a finite number");
+            fail(n.source(), shown + ": the " + std::string(p.row.description) + " must be " +
+                                 (p.open ? "greater than 0 " : "0 or more ") + std::string(p.row.unit));
+        }
+        return v;
+    }
+
+    void flexure(const toml::node& n, Design& d) const {
+        if (!n.is_table())
+            fail(n.source(), std::string("flexure must be a table ([design.instrument.flexure]), not ") + type_name(n));
+        const toml::table& t = *n.as_table();
+        check_keys(t, flexure_keys());
+        physical::CrossedFlexure f;
+        if (const toml::node* m = t.get("material")) {
+            const physical::Material& mat = material(*m, "material", false);
+            d.flexure_material = std::string(mat.name);
+            f.modulus = mat.modulus;
+            f.poisson = mat.poisson;
+        }
+        for (const auto& p : flexure_parameters) {
+            if (const toml::node* v = t.get(p.row.name)) {
+                p.row.ref(f) = instrument_number(*v, p, "instrument.flexure");
+                continue;
+            }
+            if (p.row.name == "poisson" || (p.row.name == "modulus" && !d.flexure_material.empty())) continue;
+            fail(t.source(), "design '" + d.name + "': the flexure lacks " + std::string(p.row.name) + " (" +
+                                 std::string(p.row.description) + ", " + std::string(p.row.unit) + ")" +
+                                 (p.row.name == "modulus" ? "; or give its material" : ""));
+        }
+        if (const toml::node* v = t.get(flexure_strips.name))
+            f.strips = integer(*v, "instrument.flexure.strips", 1, 1000);
+        d.instrument.flexure = f;
+    }
+
+    void instrument(const toml::node& n, Design& d) const {
+        if (!n.is_table())
+            fail(n.source(), std::string("instrument must be a table ([design.instrument]), not ") + type_name(n));
+        const toml::table& t = *n.as_table();
+        check_keys(t, instrument_keys());
+        for (const auto& p : instrument_parameters)
+            if (const toml::node* v = t.get(p.row.name))
+                p.row.ref(d.instrument) = instrument_number(*v, p, "instrument");
+        if (const toml::node* v = t.get("mass_shape"))
+            d.instrument.mass_shape = static_cast<physical::MassShape>(word_of(
+                *v, "mass_shape", std::vector<std::string_view>(mass_shape_names.begin(), mass_shape_names.end())));
+        if (const toml::node* v = t.get("plate")) d.instrument.plate = flag(*v, "plate");
+        if (const toml::node* v = t.get("flexure")) flexure(*v, d);
+    }
+
+    // The model, the materials and the instrument.
+    void model(const toml::table& t, Design& d) const {
+        if (const toml::node* n = t.get("model"))
+            d.model = word_of(*n, "model", {"physical", "legacy"}) == 0 ? Model::physical : Model::legacy;
+        if (d.model == Model::legacy)
+            for (const std::string_view key : physical_keys)
+                if (const toml::node* n = t.get(key)) {
+                    const toml::key* k = nullptr;
+                    for (auto&& [name, v] : t)
+                        if (name.str() == key) k = &name;
+                    fail(k ? k->source() : n->source(),
+                         (key == "instrument" ? std::string("[design.instrument]") : std::string(key)) +
+                             " is a part of the physical model only, and this design has model = \"legacy\": "
+                             "remove it, or write model = \"physical\"");
+                }
+        const physical::Material* spring = nullptr;
+        if (const toml::node* n = t.get("material")) {
+            spring = &material(*n, "material", true);
+            d.material = std::string(spring->name);
+        }
+        if (const toml::node* n = t.get("spring_weight")) {
+            d.spring_weight = flag(*n, "spring_weight");
+            if (d.spring_weight && !spring)
+                fail(n->source(),
+                     "spring_weight = true takes the density of the spring's material: give material = \"...\", or "
+                     "the density itself as spring_density in [design.instrument]");
+        }
+        if (const toml::node* n = t.get("frame_material")) {
+            d.frame_material = std::string(material(*n, "frame_material", false).name);
+            if (!spring)
+                fail(n->source(),
+                     "frame_material is the drift's other half: the spring's expansion against the frame's; give the "
+                     "spring's material = \"...\" too");
+        }
+        if (spring) {
+            // The file's own values, read after this, win over the material's.
+            d.s.em = spring->modulus;
+            d.alpha = spring->modulus_tc;
+            d.instrument.poisson = spring->poisson;
+            d.instrument.strain_limit = spring->strain_limit;
+            if (d.spring_weight) d.instrument.spring_density = spring->density;
+        }
+        if (const toml::node* n = t.get("instrument")) instrument(*n, d);
+    }
+
+    // A number above 0.
+    double positive(const toml::node& n, std::string_view name, std::string_view unit) const {
+        const double v = number(n, name);
+        if (!(std::isfinite(v) && v > 0.0))
+            fail(n.source(), std::string(name) + " = " + shown_number(v) + ": must be greater than 0" +
+                                 (unit.empty() ? "" : " " + std::string(unit)));
+        return v;
+    }
+
+    void workshop_settings(const toml::table& t, Design& d) const {
+        WorkshopSettings& w = d.workshop;
+        if (const toml::node* n = t.get("min_strain_margin"))
+            w.min_strain_margin = positive(*n, "min_strain_margin", "");
+        if (const toml::node* n = t.get("unknown"))
+            w.unknown = static_cast<workshop::Unknown>(word_of(*n, "unknown", {"thickness", "width", "section"}));
+        if (const toml::node* n = t.get("measured_period")) w.measured_period = positive(*n, "measured_period", "s");
+        if (const toml::node* n = t.get("target_period")) w.target_period = positive(*n, "target_period", "s");
+        if (const toml::node* n = t.get("knob")) {
+            std::vector<std::string_view> names;
+            for (const workshop::Knob k : workshop::knobs) names.push_back(workshop::to_string(k));
+            w.knob = workshop::knobs[word_of(*n, "knob", names)];
+        }
+        if (const toml::node* n = t.get("centred")) w.centred = flag(*n, "centred");
+        if (const toml::node* n = t.get("min_clearance")) {
+            w.min_clearance = number(*n, "min_clearance");
+            if (!(std::isfinite(w.min_clearance) && w.min_clearance >= 0.0))
+                fail(n->source(), "min_clearance = " + shown_number(w.min_clearance) + ": must be 0 cm or more");
+        }
+        if (const toml::node* n = t.get("objective"))
+            w.objective = static_cast<workshop::Objective>(word_of(*n, "objective", {"tolerance", "travel", "both"}));
+        if (const toml::node* n = t.get("bounds")) {
+            if (!n->is_table())
+                fail(n->source(), std::string("bounds must be a table ([design.bounds]), not ") + type_name(*n));
+            const toml::table& b = *n->as_table();
+            check_keys(b, parameter_names_list());
+            std::vector<std::pair<toml::source_position, std::pair<std::string, workshop::Range>>> ranges;
+            for (auto&& [k, v] : b) {
+                const std::string name(k.str());
+                if (!v.is_array() || v.as_array()->size() != 2)
+                    fail(v.source(),
+                         "the bounds of " + name + " must be a list of two numbers: " + name + " = [lo, hi]");
+                const double lo = number(*v.as_array()->get(0), name), hi = number(*v.as_array()->get(1), name);
+                if (!(std::isfinite(lo) && std::isfinite(hi) && lo < hi))
+                    fail(v.source(), "the bounds of " + name + " = [" + shown_number(lo) + ", " + shown_number(hi) +
+                                         "] must be finite with the lower first and below the upper");
+                ranges.push_back({k.source().begin, {name, {lo, hi}}});
+            }
+            std::sort(ranges.begin(), ranges.end(), [](const auto& a, const auto& b) {
+                return std::pair(a.first.line, a.first.column) < std::pair(b.first.line, b.first.column);
+            });
+            for (auto& [at, r] : ranges) w.bounds.push_back(std::move(r));
+        }
+        if (const toml::node* n = t.get("max_candidates"))
+            w.max_candidates = integer(*n, "max_candidates", 1, 1'000'000);
+        if (const toml::node* n = t.get("max_seconds")) w.max_seconds = positive(*n, "max_seconds", "s");
+        if (const toml::node* n = t.get("screw_pitch_mm")) w.screw_pitch_mm = positive(*n, "screw_pitch_mm", "mm");
+        if (const toml::node* n = t.get("tilt_lever_mm")) w.tilt_lever_mm = positive(*n, "tilt_lever_mm", "mm");
+        if (const toml::node* n = t.get("sheet")) {
+            w.sheet = text(*n, "sheet");
+            if (w.sheet.empty()) fail(n->source(), "sheet is empty: give the file of the build sheet, or leave it out");
+        }
+    }
+
+    static std::vector<std::string_view> parameter_names_list() {
+        return std::vector<std::string_view>(parameter_names.begin(), parameter_names.end());
+    }
+
     std::vector<Axis> sweep(const toml::node& n, const Design& d) const {
         if (!n.is_table()) fail(n.source(), std::string("sweep must be a table, not ") + type_name(n));
         const toml::table& t = *n.as_table();
@@ -160,8 +456,7 @@ public:
         std::vector<std::pair<toml::source_position, Axis>> axes;
         for (auto&& [k, v] : t) {
             const std::string name(k.str());
-            if ((name == "period" && d.task != Task::period && d.task != Task::mass) ||
-                (name == "mass" && d.task != Task::mass))
+            if ((name == "period" && !takes_period(d.task)) || (name == "mass" && !takes_mass(d.task)))
                 fail(k.source(), "a sweep of " + name + " needs a task that uses it, not '" + to_string(d.task) + "'");
             // The thickness is what task mass solves for: each point would
             // end at the same spring.
@@ -258,7 +553,8 @@ public:
             if (!found) {
                 std::string message = "unknown task '" + word + "'";
                 const std::string near = records::nearest(word, names);
-                message += near.empty() ? " (evaluate, astatic, period, mass, sensitivities or travel)"
+                message += near.empty() ? " (evaluate, astatic, period, mass, sensitivities, travel, "
+                                          "strain_design, tune, optimize or build_sheet)"
                                         : ", did you mean '" + near + "'?";
                 fail(task->source(), message);
             }
@@ -268,16 +564,18 @@ public:
             d.task = Task::period;
         }
 
+        model(t, d);
         if (const toml::node* n = t.get("period")) {
-            if (d.task != Task::period && d.task != Task::mass)
+            if (!takes_period(d.task))
                 fail(n->source(), std::string("period is a target, and task '") + to_string(d.task) +
-                                      "' has none (use task = \"period\" or \"mass\")");
+                                      "' has none (use task = \"period\", \"mass\", \"strain_design\" or "
+                                      "\"optimize\")");
             d.period = physical(*n, "period");
         }
         if (const toml::node* n = t.get("mass")) {
-            if (d.task != Task::mass)
+            if (!takes_mass(d.task))
                 fail(n->source(), std::string("mass is a target, and task '") + to_string(d.task) +
-                                      "' has none (use task = \"mass\")");
+                                      "' has none (use task = \"mass\", \"strain_design\" or \"optimize\")");
             d.mass = physical(*n, "mass");
         }
         if (const toml::node* n = t.get("alpha")) d.alpha = physical(*n, "alpha");
@@ -291,15 +589,19 @@ public:
                 fail(n->source(), "unknown shape '" + word + "'" +
                                       (near.empty() ? " (given or circular_arc)" : ", did you mean '" + near + "'?"));
             }
-            if (d.shape == Shape::circular_arc && d.task == Task::mass)
-                fail(n->source(),
-                     "task 'mass' keeps the second clamp where it is: shape = \"circular_arc\" is not "
-                     "available with it");
+            if (d.shape == Shape::circular_arc && (d.task == Task::mass || workshop_task(d.task)))
+                fail(n->source(), std::string("task '") + to_string(d.task) +
+                                      "' keeps the second clamp where it is: shape = \"circular_arc\" is not "
+                                      "available with it");
         }
-        const bool travel = d.task == Task::travel;
-        for (const char* key : {"max_angle", "points"})
-            if (const toml::node* n = t.get(key); n && !travel)
-                fail(n->source(), std::string(key) + " belongs to task 'travel', not '" + to_string(d.task) + "'");
+        for (const TaskKey& k : task_keys) {
+            const toml::node* n = t.get(k.key);
+            if (!n || std::find(k.tasks.begin(), k.tasks.end(), d.task) != k.tasks.end()) continue;
+            std::string owners;
+            for (std::size_t i = 0; i < k.tasks.size(); ++i)
+                owners += std::string(i == 0 ? "" : " or ") + "'" + to_string(k.tasks[i]) + "'";
+            fail(n->source(), std::string(k.key) + " belongs to task " + owners + ", not '" + to_string(d.task) + "'");
+        }
         if (const toml::node* n = t.get("max_angle")) {
             d.max_angle = number(*n, "max_angle");
             // Beyond a quarter turn the boom would carry the mass past the
@@ -309,17 +611,30 @@ public:
                                       ": must be greater than 0 rad and at most a quarter turn, 1.5708 rad");
         }
         if (const toml::node* n = t.get("points")) d.points = integer(*n, "points", 2, 10'000);
+        workshop_settings(t, d);
 
         if (d.task == Task::period && !d.period)
             fail(t.source(), "design '" + d.name + "': task 'period' needs period (the target period, s)");
-        if (d.task == Task::mass && !d.mass)
-            fail(t.source(), "design '" + d.name + "': task 'mass' needs mass (the target mass, kp)");
+        if (takes_mass(d.task) && !d.mass)
+            fail(t.source(),
+                 "design '" + d.name + "': task '" + to_string(d.task) + "' needs mass (the target mass, kp)");
+        if ((d.task == Task::strain_design || d.task == Task::optimize) && !d.period)
+            fail(t.source(),
+                 "design '" + d.name + "': task '" + to_string(d.task) + "' needs period (the target period, s)");
+        if (d.task == Task::tune && !d.workshop.measured_period)
+            fail(t.source(), "design '" + d.name +
+                                 "': task 'tune' needs measured_period (the period read on the "
+                                 "built instrument, s)");
 
         const toml::node* sweep_node = t.get("sweep");
         if (!sweep_node && file_sweep) {
             sweep_node = file_sweep;
             d.file_sweep = true;
         }
+        if (sweep_node && workshop_task(d.task) && d.task != Task::strain_design)
+            fail(sweep_node->source(), std::string("task '") + to_string(d.task) +
+                                           "' takes no sweep: it answers for one built instrument (a sweep of "
+                                           "designs is task 'strain_design', or a design of each point)");
         if (sweep_node) d.sweep = sweep(*sweep_node, d);
 
         for (const SuspensionParameter& p : suspension_parameters) {
@@ -329,7 +644,10 @@ public:
             }
             const bool swept =
                 std::any_of(d.sweep.begin(), d.sweep.end(), [&](const Axis& a) { return a.name == p.name; });
-            if (!p.required() || swept || (d.shape == Shape::circular_arc && arc_computes(p.name))) continue;
+            // The material gives the modulus when the design does not.
+            const bool from_material = p.name == "em" && !d.material.empty();
+            if (!p.required() || swept || from_material || (d.shape == Shape::circular_arc && arc_computes(p.name)))
+                continue;
             fail(t.source(), "design '" + d.name + "' lacks " + std::string(p.name) + " (" + p.noun() + ", " +
                                  std::string(p.unit) + ")");
         }

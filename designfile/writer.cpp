@@ -2,6 +2,8 @@
 
 #include "records/records.hpp"
 
+#include "quelvint/instrument_parameters.hpp"
+
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -12,6 +14,84 @@ namespace {
 // The values a circular arc computes for itself.
 bool arc_computes(std::string_view name) {
     return name == "xo" || name == "yo" || name == "wo" || name == "xki" || name == "yki" || name == "di";
+}
+
+const char* objective_word(workshop::Objective o) { return workshop::to_string(o); }
+
+// The instrument's values as the reader reads them back: every one that
+// differs from physical::Instrument's default, and those a material sets
+// whenever the design names one (the reader would else take the
+// material's).
+std::string instrument_tables(const Design& d) {
+    const physical::Instrument none;
+    std::string out;
+    const bool material = !d.material.empty();
+    for (const auto& p : instrument_parameters) {
+        const double v = p.row.ref(d.instrument);
+        const bool from_material =
+            material && (p.row.name == "poisson" || p.row.name == "strain_limit" || p.row.name == "spring_density");
+        if (!p.admits(v))
+            throw std::invalid_argument("instrument." + std::string(p.row.name) + " = " + toml_number(v) +
+                                        ": out of its range");
+        if (v != p.row.ref(none) || from_material) out += std::string(p.row.name) + " = " + toml_number(v) + "\n";
+    }
+    if (d.instrument.mass_shape != none.mass_shape)
+        out += "mass_shape = \"" + std::string(mass_shape_names[static_cast<std::size_t>(d.instrument.mass_shape)]) +
+               "\"\n";
+    if (d.instrument.plate != none.plate)
+        out += std::string("plate = ") + (d.instrument.plate ? "true" : "false") + "\n";
+    if (!out.empty() || d.instrument.flexure) out = "\n[design.instrument]\n" + out;
+    if (const std::optional<physical::CrossedFlexure>& f = d.instrument.flexure) {
+        out += "\n[design.instrument.flexure]\n";
+        if (!d.flexure_material.empty()) out += "material = " + toml_string(d.flexure_material) + "\n";
+        for (const auto& p : flexure_parameters) {
+            const double v = p.row.ref(*f);
+            if (!p.admits(v))
+                throw std::invalid_argument("instrument.flexure." + std::string(p.row.name) + " = " + toml_number(v) +
+                                            ": out of its range");
+            out += std::string(p.row.name) + " = " + toml_number(v) + "\n";
+        }
+        out += std::string(flexure_strips.name) + " = " + std::to_string(f->strips) + "\n";
+    }
+    return out;
+}
+
+// The settings of a workshop task that differ from their defaults.
+std::string workshop_lines(const Design& d) {
+    const WorkshopSettings none;
+    const WorkshopSettings& w = d.workshop;
+    std::string out;
+    const auto number_line = [&](const char* key, double v, double fallback) {
+        if (v != fallback) out += std::string(key) + " = " + toml_number(v) + "\n";
+    };
+    switch (d.task) {
+        case Task::strain_design:
+        case Task::optimize:
+            number_line("min_strain_margin", w.min_strain_margin, none.min_strain_margin);
+            if (w.unknown != none.unknown) out += std::string("unknown = \"") + workshop::to_string(w.unknown) + "\"\n";
+            if (d.task == Task::strain_design) break;
+            number_line("min_clearance", w.min_clearance, none.min_clearance);
+            if (w.objective != none.objective)
+                out += std::string("objective = \"") + objective_word(w.objective) + "\"\n";
+            if (w.max_candidates != none.max_candidates)
+                out += "max_candidates = " + std::to_string(w.max_candidates) + "\n";
+            number_line("max_seconds", w.max_seconds, none.max_seconds);
+            break;
+        case Task::tune:
+            if (w.measured_period) out += "measured_period = " + toml_number(*w.measured_period) + "\n";
+            if (w.target_period) out += "target_period = " + toml_number(*w.target_period) + "\n";
+            if (w.knob != none.knob) out += std::string("knob = \"") + workshop::to_string(w.knob) + "\"\n";
+            if (w.centred != none.centred) out += std::string("centred = ") + (w.centred ? "true" : "false") + "\n";
+            break;
+        case Task::build_sheet:
+            number_line("screw_pitch_mm", w.screw_pitch_mm, none.screw_pitch_mm);
+            number_line("tilt_lever_mm", w.tilt_lever_mm, none.tilt_lever_mm);
+            if (!w.sheet.empty()) out += "sheet = " + toml_string(w.sheet) + "\n";
+            break;
+        default:
+            break;
+    }
+    return out;
 }
 
 // The task the reader takes when a table names none.
@@ -69,21 +149,34 @@ std::string design_table(const Design& d, const DesignNotes& notes) {
     for (const SuspensionParameter& p : suspension_parameters)
         if (!(arc && arc_computes(p.name))) refuse_fault(physical_fault(p.name, p.ref(d.s)));
     refuse_fault(physical_fault("alpha", d.alpha));
-    const bool takes_period = d.task == Task::period || d.task == Task::mass;
     if (d.period) refuse_fault(physical_fault("period", *d.period));
     if (d.mass) refuse_fault(physical_fault("mass", *d.mass));
-    if (d.period ? !takes_period : d.task == Task::period)
+    const bool needs_period = d.task == Task::period || d.task == Task::strain_design || d.task == Task::optimize;
+    if (d.period ? !takes_period(d.task) : needs_period)
         throw std::invalid_argument(std::string("task '") + to_string(d.task) +
                                     (d.period ? "' takes no period" : "' needs a period"));
-    if (d.mass.has_value() != (d.task == Task::mass))
+    if (d.mass.has_value() != takes_mass(d.task))
         throw std::invalid_argument(std::string("task '") + to_string(d.task) +
                                     (d.mass ? "' takes no mass" : "' needs a mass"));
+    if (d.task == Task::tune && !d.workshop.measured_period)
+        throw std::invalid_argument("task 'tune' needs a measured period");
+    if (d.model == Model::legacy && (!d.material.empty() || d.spring_weight || !d.frame_material.empty() ||
+                                     !(d.instrument == physical::Instrument{})))
+        throw std::invalid_argument("a design on the legacy model has no material and no instrument");
+    if (!d.frame_material.empty() && d.material.empty())
+        throw std::invalid_argument("frame_material takes the spring's material: it names none");
+    if (d.spring_weight && d.material.empty())
+        throw std::invalid_argument("spring_weight takes the density of the spring's material: it names none");
 
     std::string out = "\n[[design]]\n";
     const auto note = [](const std::string& n) { return n.empty() ? std::string() : "  # " + comment_text(n); };
     if (!d.name.empty()) out += "name = " + toml_string(d.name) + "\n";
     if (d.task != implied_task(d) || !notes.task.empty())
         out += std::string("task = \"") + to_string(d.task) + "\"" + note(notes.task) + "\n";
+    out += std::string("model = \"") + to_string(d.model) + "\"\n";
+    if (!d.material.empty()) out += "material = " + toml_string(d.material) + "\n";
+    if (d.spring_weight) out += "spring_weight = true\n";
+    if (!d.frame_material.empty()) out += "frame_material = " + toml_string(d.frame_material) + "\n";
     if (arc) out += "shape = \"circular_arc\"" + note(notes.shape) + "\n";
     if (d.budget != search_budget) out += "budget = " + std::to_string(d.budget) + "\n";
     if (d.task == Task::travel) {
@@ -92,7 +185,8 @@ std::string design_table(const Design& d, const DesignNotes& notes) {
     }
     if (d.period) out += "period = " + toml_number(*d.period) + "\n";
     if (d.mass) out += "mass = " + toml_number(*d.mass) + "\n";
-    if (d.alpha != steel_alpha) out += "alpha = " + toml_number(d.alpha) + "\n";
+    if (d.alpha != steel_alpha || !d.material.empty()) out += "alpha = " + toml_number(d.alpha) + "\n";
+    out += workshop_lines(d);
     if (!notes.before.empty()) out += "# " + comment_text(notes.before) + "\n";
     // The fields in columns; a parameter with a default (the mass arm) is
     // left out at it only when the notes say so.
@@ -102,6 +196,13 @@ std::string design_table(const Design& d, const DesignNotes& notes) {
         if (p.required()) key.resize(8, ' ');
         out += key + " = " + toml_number(p.ref(d.s)) + "\n";
     }
+    // Tables last: every key after a table's header is the table's.
+    if (d.task == Task::optimize && !d.workshop.bounds.empty()) {
+        out += "\n[design.bounds]\n";
+        for (const auto& [name, r] : d.workshop.bounds)
+            out += name + " = [" + toml_number(r.lo) + ", " + toml_number(r.hi) + "]\n";
+    }
+    out += instrument_tables(d);
     return out;
 }
 

@@ -496,7 +496,9 @@ json do_toml_read(Members& m, const Limits&) {
     std::vector<std::string> ignored;
     for (const std::string& key : d.keys)
         if (key == "name" || key == "task" || key == "budget" || key == "shape" || key == "max_angle" ||
-            key == "points" || key == "sweep")
+            key == "points" || key == "sweep" || key == "material" || key == "spring_weight" ||
+            key == "frame_material" || key == "instrument" ||
+            (key == "model" && d.model == Model::physical))  // the page's figures are the legacy model's
             ignored.push_back(key);
     if (d.file_sweep) ignored.emplace_back("sweep");
     if (d.period && std::isfinite(*d.period))
@@ -517,6 +519,7 @@ json do_toml_write(Members& m, const Limits&) {
     d.mass = m.optional_number("mass");
     m.finish();
     d.task = d.mass ? designs::Task::mass : d.period ? designs::Task::period : designs::Task::evaluate;
+    d.model = Model::legacy;  // the page's suspension and figures are the legacy model's
     return {{"text",
              "# A quelvint suspension: lengths cm, angles degrees, forces kp, moments kp*cm,\n"
              "# the modulus kp/cm^2; every value at full precision.\n" +

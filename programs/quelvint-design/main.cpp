@@ -23,12 +23,17 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,7 +45,7 @@ namespace qr = quelvint::records;
 
 struct Options {
     std::string file;
-    std::string json, csv, svg, found;
+    std::string json, csv, svg, found, sheet;
     bool no_svg = false;
     std::string from_leaf;
     bool to_leaf = false;
@@ -94,6 +99,62 @@ private:
     std::size_t last_ = 0;
 };
 
+// The file of a design's build sheet: the design's `sheet`, in `folder`
+// when one is given; else its name made a file name, in `folder`.
+std::string sheet_file(const qd::Design& d, const std::string& folder) {
+    std::string name = d.workshop.sheet;
+    if (name.empty()) {
+        for (const char c : d.name)
+            name += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.') ? c : '_';
+        name += ".svg";
+    }
+    return folder.empty() ? name : (std::filesystem::path(folder) / name).string();
+}
+
+// The optimiser's progress on standard error: one line rewritten on a
+// terminal, else a line every few seconds.
+class OptimizerProgress {
+public:
+    explicit OptimizerProgress(bool terminal) : terminal_(terminal) {}
+    ~OptimizerProgress() {
+        if (drawn_) std::cerr << "\r\033[K" << std::flush;
+    }
+    void operator()(const qd::Design& d, const quelvint::workshop::OptimizeProgress& p) {
+        const std::lock_guard lock(mutex_);
+        const auto now = std::chrono::steady_clock::now();
+        if (!terminal_ && started_ && now - last_ < std::chrono::seconds(5)) return;
+        if (terminal_ && started_ && now - last_ < std::chrono::milliseconds(100)) return;
+        started_ = true;
+        last_ = now;
+        char best[64];
+        if (std::isnan(p.best_objective))
+            std::snprintf(best, sizeof best, "none meets every constraint yet");
+        else
+            std::snprintf(best, sizeof best, "best objective %.6g", p.best_objective);
+        char line[512];
+        std::snprintf(line, sizeof line,
+                      "quelvint-design: optimising '%s': %d candidates, %lld evaluations, %s, %.1f s",
+                      quelvint::files::printable(d.name).c_str(), p.candidates, p.evaluations, best, p.seconds);
+        if (terminal_) {
+            std::cerr << "\r\033[K" << line << std::flush;
+            drawn_ = true;
+        } else {
+            std::cerr << line << "\n" << std::flush;
+        }
+    }
+    void clear() {
+        const std::lock_guard lock(mutex_);
+        if (drawn_) std::cerr << "\r\033[K" << std::flush;
+        drawn_ = false;
+    }
+
+private:
+    bool terminal_;
+    bool drawn_ = false, started_ = false;
+    std::chrono::steady_clock::time_point last_;
+    std::mutex mutex_;
+};
+
 // An output file of the run, created before anything is computed so that a
 // name that cannot be used is known at once.
 struct Output {
@@ -107,10 +168,11 @@ int main(int argc, char** argv) {
     using namespace quelvint::programs;  // the exit statuses
     Program program("quelvint-design",
                     "Carries out the designs of a TOML design file (evaluate, astatic, period, mass, sensitivities,\n"
-                    "travel, with sweeps of one or two parameters) and prints a table of the results.",
+                    "travel, with sweeps of one or two parameters; the workshop's strain_design, tune, optimize,\n"
+                    "build_sheet) on the physical or the legacy model and prints a table of the results.",
                     "usage: quelvint-design [--jobs N] [--json FILE] [--csv FILE] [--svg FILE | --no-svg] [--found "
                     "FILE] [--strict]\n"
-                    "                       DESIGNS.toml\n"
+                    "                       [--sheet DIR] DESIGNS.toml\n"
                     "       quelvint-design --to-leaf DESIGNS.toml > leaf.in\n"
                     "       quelvint-design --from-leaf leaf.in > DESIGNS.toml");
     // No file opened before this can take the number of a closed standard
@@ -141,6 +203,12 @@ int main(int argc, char** argv) {
         app.add_option("--found", opt.found, "Write the suspensions found to FILE as a design file")
             ->check(file_name)
             ->type_name("FILE");
+    CLI::Option* sheet_option =
+        app.add_option("--sheet", opt.sheet,
+                       "Write the build sheets of the designs of task build_sheet into the folder DIR (each its "
+                       "design's sheet = name, or the design's name with .svg)")
+            ->check(file_name)
+            ->type_name("DIR");
     CLI::Option* jobs_option =
         app.add_option("-j,--jobs", opt.jobs, "Points carried out at once (default: every hardware thread)")
             ->check(CLI::Validator([](std::string& s) { return quelvint::legacy::jobs_fault(s); }, ""))
@@ -154,14 +222,14 @@ int main(int argc, char** argv) {
     CLI::Option* to_leaf_option =
         app.add_flag("--to-leaf", opt.to_leaf, "Print the designs of the design file as leaf.in lines, and stop");
     for (CLI::Option* o :
-         {json_option, csv_option, svg_option, no_svg_option, found_option, jobs_option, strict_option})
+         {json_option, csv_option, svg_option, no_svg_option, found_option, sheet_option, jobs_option, strict_option})
         to_leaf_option->excludes(o);
     CLI::Option* from_leaf_option =
         app.add_option("--from-leaf", opt.from_leaf, "Print the lines of a leaf.in as a design file, and stop")
             ->check(file_name)
             ->type_name("LEAF_IN");
-    for (CLI::Option* o : {file_option, json_option, csv_option, svg_option, no_svg_option, found_option, jobs_option,
-                           strict_option, to_leaf_option})
+    for (CLI::Option* o : {file_option, json_option, csv_option, svg_option, no_svg_option, found_option, sheet_option,
+                           jobs_option, strict_option, to_leaf_option})
         from_leaf_option->excludes(o);
     program.set_wording([](const CLI::ParseError& e) {
         return quelvint::files::printable(dynamic_cast<const CLI::ExcludesError*>(&e) ? together(e.what()) : e.what());
@@ -234,6 +302,25 @@ int main(int argc, char** argv) {
         return exit_refused;
     }
 
+    // The build sheets: each a file of its own, named before the work.
+    if (!opt.sheet.empty() && !std::filesystem::is_directory(opt.sheet)) {
+        say("--sheet " + opt.sheet + ": not a folder: give the folder the build sheets are written into");
+        return exit_refused;
+    }
+    std::map<std::size_t, std::string> sheets;  // design index, file
+    for (std::size_t i = 0; i < designs.designs.size(); ++i) {
+        qd::Design& d = designs.designs[i];
+        if (d.task != qd::Task::build_sheet) continue;
+        if (d.workshop.sheet.empty() && opt.sheet.empty()) {
+            say(opt.file + ":" + std::to_string(d.line) + ": design '" + d.name +
+                "' (task build_sheet) has no file for its sheet: give sheet = \"FILE.svg\" in the design, or "
+                "--sheet DIR");
+            return exit_refused;
+        }
+        d.workshop.sheet = sheet_file(d, opt.sheet);
+        sheets[i] = d.workshop.sheet;
+    }
+
     // No output may be the design file, nor two outputs one file; a folder
     // cannot be an output.
     {
@@ -242,6 +329,8 @@ int main(int argc, char** argv) {
         if (!opt.csv.empty()) outputs.push_back({"--csv", opt.csv, true});
         if (!svg.empty()) outputs.push_back({opt.svg.empty() ? "the chart" : "--svg", svg, !opt.svg.empty()});
         if (!opt.found.empty()) outputs.push_back({"--found", opt.found, true});
+        for (const auto& [i, name] : sheets)
+            outputs.push_back({"the build sheet of design '" + designs.designs[i].name + "'", name, true});
         if (const std::string clash = quelvint::files::output_clash({{"the design file", opt.file, true}}, outputs);
             !clash.empty()) {
             // The names are understood, only not as a run's files: no usage.
@@ -260,6 +349,16 @@ int main(int argc, char** argv) {
             return exit_failed;
         }
     }
+    std::map<std::size_t, Output> sheet_outputs;
+    for (const auto& [i, name] : sheets) {
+        Output& out = sheet_outputs[i];
+        out.file = std::make_unique<quelvint::files::AtomicFile>(name);
+        if (!out.file->created().ok()) {
+            say(quelvint::files::describe(out.file->created(), name));
+            return exit_failed;
+        }
+    }
+    std::map<std::size_t, bool> sheet_written;  // the sheets whose design gave one
 
     // Every record is written out as it comes and none is kept: the table's
     // columns, the CSV's and the charts' frames are known from the file
@@ -293,10 +392,17 @@ int main(int argc, char** argv) {
     }
     qd::ResultWarnings warnings;
     bool all_settled = true;
+    bool workshop_refused = false;  // a workshop requirement that could not be met
     {
         ProgressBar bar(isatty(2) != 0);
+        OptimizerProgress optimizing(isatty(2) != 0);
+        qd::TaskHooks hooks;
+        hooks.optimizing = [&](const qd::Design& d, const quelvint::workshop::OptimizeProgress& p) {
+            optimizing(d, p);
+        };
         const auto to_console = [&] {
             bar.clear();
+            optimizing.clear();
             console << pending;
             console.flush();
             pending.clear();
@@ -329,9 +435,16 @@ int main(int argc, char** argv) {
             }
             const std::string status = qd::status_text(r);
             all_settled = all_settled && (status == "ok" || status == "overstrained");
+            if (qd::workshop_task(designs.designs[design - 1].task) && !r.error.empty()) workshop_refused = true;
+            if (r.workshop && r.workshop->sheet)
+                if (const auto out = sheet_outputs.find(design - 1); out != sheet_outputs.end()) {
+                    out->second.file->stream() << r.workshop->sheet->svg;
+                    sheet_written[design - 1] = true;
+                }
         };
         try {
-            qd::carry_out_each(designs, opt.jobs, take, [&](std::size_t done, std::size_t total) { bar(done, total); });
+            qd::carry_out_each(
+                designs, opt.jobs, take, [&](std::size_t done, std::size_t total) { bar(done, total); }, hooks);
         } catch (const std::exception& e) {
             // Each task's own failures are in its record; this is the machine's
             // (memory, threads): the outputs are not put in place.
@@ -385,7 +498,21 @@ int main(int argc, char** argv) {
         }
     }
     if (chart.wanted() && status == exit_done) say("the chart of the sweep is in " + svg);
+    // A sheet is put in place only when its design gave one.
+    for (auto& [i, out] : sheet_outputs) {
+        if (!sheet_written[i]) continue;
+        if (const quelvint::files::FileOutcome o = out.file->commit(); !o.ok()) {
+            say(quelvint::files::describe(o, out.file->target()));
+            status = exit_failed;
+        } else {
+            say("the build sheet of design '" + designs.designs[i].name + "' is in " + out.file->target());
+        }
+    }
     if (finish_console("the table") != exit_done || !table_whole) status = exit_failed;
     if (opt.strict && status == exit_done && !all_settled) status = exit_refused;
+    // A workshop requirement that cannot be met is the input refused, with
+    // or without --strict: its message names the requirement and how far
+    // it is missed.
+    if (status == exit_done && workshop_refused) status = exit_refused;
     return status;
 }

@@ -23,8 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The example spring as a [[design]] table, with `extra` lines after its
-// header and `drop` left out.
+// The example spring as a [[design]] table on the legacy model (whose
+// figures these tests know), with `extra` lines after its header and `drop`
+// left out.
 std::string example_design(const std::string& extra = "", const std::string& drop = "",
                            const std::string& name = "example") {
     const Suspension s = support::example_suspension();
@@ -32,7 +33,7 @@ std::string example_design(const std::string& extra = "", const std::string& dro
     for (const std::string_view name : field_names)
         if ((" " + drop + " ").find(" " + std::string(name) + " ") == std::string::npos)
             t += std::string(name) + " = " + toml_number(*field(s, name)) + "\n";
-    return t;
+    return t + "model = \"legacy\"\n";
 }
 
 TEST(DesignFile, ReadsTheSuspensionAtFullPrecision) {
@@ -104,10 +105,10 @@ TEST(DesignFile, RejectsWithFileLineColumnAndReason) {
          "the sweep of xu lacks steps (a range is { from, to, steps })"},
         {"whole steps written with a point",
          example_design() + "[design.sweep]\nxu = { from = 1.0, to = 2.0, steps = 8.0 }\n",
-         "d.toml:19:38: steps must be an integer: write steps = 8, without a point"},
+         "d.toml:20:38: steps must be an integer: write steps = 8, without a point"},
         {"steps that are no whole number",
          example_design() + "[design.sweep]\nxu = { from = 1.0, to = 2.0, steps = 2.5 }\n",
-         "d.toml:19:38: steps must be an integer, not a number"},
+         "d.toml:20:38: steps must be an integer, not a number"},
         {"swept thickness through zero", example_design() + "[design.sweep]\nth = [0.05, 0.0]\n",
          "th = 0: the thickness of the spring must be greater than 0 cm"},
         {"swept target of another task", example_design() + "[design.sweep]\nmass = [1.0, 2.0]\n",
@@ -115,21 +116,21 @@ TEST(DesignFile, RejectsWithFileLineColumnAndReason) {
         // A range of one value, or of the value a task solves for: every
         // point the same spring.
         {"range with equal ends", example_design() + "[design.sweep]\nxu = { from = -1.9, to = -1.9, steps = 4 }\n",
-         "d.toml:19:6: the sweep of xu runs from -1.9 to -1.9: every point would be the same; for one value write "
+         "d.toml:20:6: the sweep of xu runs from -1.9 to -1.9: every point would be the same; for one value write "
          "xu = [-1.9]"},
         {"swept thickness of task mass", example_design("mass = 3.0\n") + "[design.sweep]\nth = [0.04, 0.05]\n",
          "task 'mass' solves for th, so a sweep of th gives the same spring at every point: sweep mass instead"},
         {"swept key that is no value", example_design() + "[design.sweep]\nbudget = [10, 20]\n",
-         "d.toml:19:1: 'budget' cannot be swept: a sweep takes the fifteen values"},
+         "d.toml:20:1: 'budget' cannot be swept: a sweep takes the fifteen values"},
         {"target beyond the longest period", example_design("period = 1500.0\n"),
          "period = 1500: a period longer than 1000 s cannot be told from no period at all; for the astatic "
          "position write period = inf"},
         {"two designs of one name", example_design() + example_design("", "", "other") + example_design(),
-         "d.toml:36:8: design 'example' has the name of the design at line 1: give each design a name of its own"},
+         "d.toml:38:8: design 'example' has the name of the design at line 1: give each design a name of its own"},
         {"a given name that is a default one",
          example_design("", "", "design 2") + "[[design]]\n" +
              example_design().substr(example_design().find("\nxu") + 1),
-         "d.toml:18:1: design 'design 2' has the name of the design at line 1"},
+         "d.toml:19:1: design 'design 2' has the name of the design at line 1"},
         {"empty name", example_design("", "", ""), "d.toml:2:8: name is empty"},
     };
     for (const auto& c : cases) {
@@ -489,12 +490,12 @@ TEST(RunSize, ARunThatCannotFitIsKnownFromTheFile) {
     // window alone.
     const DesignFile lines = parse_design_file(four_designs + file_sweep(100'000, false), "d.toml");
     EXPECT_GT(run_bytes(lines), 4e5 * 16);
-    const std::string why = run_too_large(lines, std::size_t{8} << 20);
+    const std::string why = run_too_large(lines, std::size_t{12} << 20);
     EXPECT_NE(why.find("the 4 designs have 400000 points in all, which would need about 0.0"), std::string::npos)
         << why;
-    EXPECT_NE(why.find("more than half of this machine's memory (0.0168 GB)"), std::string::npos) << why;
+    EXPECT_NE(why.find("more than half of this machine's memory (0.0252 GB)"), std::string::npos) << why;
     EXPECT_NE(why.find("or write no chart (--no-svg)"), std::string::npos) << why;
-    EXPECT_EQ(run_too_large(lines, std::size_t{8} << 20, false), "");
+    EXPECT_EQ(run_too_large(lines, std::size_t{12} << 20, false), "");
     // A window of travels is in flight at once, each of its points a row.
     const DesignFile travel =
         parse_design_file(example_design("task = \"travel\"\npoints = 10000\n") + file_sweep(1000), "d.toml");

@@ -255,7 +255,7 @@ TEST_F(Tool, FifteenSecondsAndThreeKilopond) {
 
 // The example spring as one design of the given task, its modulus given.
 std::string one_design(const std::string& task_lines, const std::string& em) {
-    return "[[design]]\nname = \"d\"\n" + task_lines +
+    return "[[design]]\nname = \"d\"\nmodel = \"legacy\"\n" + task_lines +
            "xu = -1.8\nyu = -0.6\nwu = 30.0\nxo = 7.625\nyo = -0.71\nwo = -30.0\nfl = 10.0\nax = 45.0\n"
            "fk = 64.0\nwi = 2.5\nth = 0.05\nem = " +
            em + "\nxki = -0.01\nyki = 0.0\ndi = 11.84\n";
@@ -292,7 +292,7 @@ TEST_F(Tool, SweptValuesReadApartUnderTheirUnitsAndTargets) {
         std::istringstream cells(row);
         std::vector<std::string> c{std::istream_iterator<std::string>(cells), {}};
         if (c[0] == "d") xu.push_back(std::stod(c[1]));
-        drift.push_back(c[c.size() - 2]);
+        drift.push_back(c[c.size() - 3]);  // before the model and the status
     }
     ASSERT_EQ(xu.size(), 5u);
     for (std::size_t i = 0; i < xu.size(); ++i)
@@ -363,7 +363,7 @@ TEST_F(Tool, InputBeyondEveryDesignFileIsRefusedBeforeTheWork) {
         std::string message;
     } cases[] = {
         {"--json r.jsonl deep.toml", "deep.toml:1:2: a key of more than 32 parts"},
-        {"--json r.jsonl --found f.toml span.toml", "span.toml:27:6: the sweep of xu from -1e+308 to 1e+308"},
+        {"--json r.jsonl --found f.toml span.toml", "span.toml:28:6: the sweep of xu from -1e+308 to 1e+308"},
         // These read until std::bad_alloc (status 134).
         {"--json r.jsonl /dev/zero", "/dev/zero:1:16777217: the file is larger than 16 MiB"},
         {"--to-leaf /dev/zero", "/dev/zero:1:16777217: the file is larger than 16 MiB"},
@@ -465,6 +465,60 @@ TEST_F(Tool, FoundFileBeyondTheReadersBoundIsWrittenAndSaidSo) {
     EXPECT_NE(err().find("quelvint-design: found.toml holds 40000 designs, more than the 16 MiB a design file may be"),
               std::string::npos)
         << err();
+}
+
+}  // namespace
+}  // namespace quelvint
+
+namespace quelvint {
+namespace {
+
+const std::string seismometer_toml = support::slurp(QUELVINT_EXAMPLES_DIR "/design/seismometer_20s.toml");
+
+// The walk-through of the workshop tasks: its designs carried out, the
+// build sheet written where the design says, the optimiser's progress on
+// standard error, and a workshop task that cannot be met said with its
+// reason and the refusal's status.
+TEST_F(Tool, TheSeismometerWalkThroughRuns) {
+    put("s.toml", seismometer_toml);
+    const int status = design("--json s.jsonl s.toml");
+    const std::string table = out(), said = err();
+    EXPECT_NE(table.find("strain design of design '20 s, 1 kp': converged, strain margin 1"), std::string::npos)
+        << table;
+    EXPECT_NE(table.find("workshop readouts of design '20 s readouts' (physical model)"), std::string::npos);
+    EXPECT_NE(table.find("build sheet of design '20 s build sheet': seismometer_20s.svg"), std::string::npos);
+    EXPECT_NE(said.find("quelvint-design: optimising '20 s optimised': "), std::string::npos) << said;
+    EXPECT_NE(said.find("the build sheet of design '20 s build sheet' is in seismometer_20s.svg"), std::string::npos);
+    EXPECT_EQ(get("seismometer_20s.svg").rfind("<?xml", 0), 0u);
+    // Every design has its record; one that failed says why, and the run
+    // is then refused.
+    const std::string json = get("s.jsonl");
+    EXPECT_EQ(std::count(json.begin(), json.end(), '\n'), 5);
+    const bool failed = said.find("design '20 s optimised': ") != std::string::npos ||
+                        said.find("design '20 s measured 19 s': ") != std::string::npos;
+    EXPECT_EQ(status, failed ? 2 : 0) << said;
+}
+
+TEST_F(Tool, ABuildSheetNeedsAFileAndGoesWhereItIsTold) {
+    const std::string design_text =
+        seismometer_toml.substr(0, seismometer_toml.find("\n[[design]]\nname = \"20 s readouts\""));
+    std::string sheet = design_text;
+    sheet.replace(sheet.find("task = \"strain_design\""), 22, "task = \"build_sheet\"");
+    for (const char* key : {"mass = 1.0", "period = 20.0", "unknown = \"section\"", "min_strain_margin = 1.0"})
+        sheet.replace(sheet.find(key), std::string(key).size(), "# " + std::string(key));
+    put("b.toml", sheet);
+    EXPECT_EQ(design("b.toml"), 2);
+    EXPECT_NE(err().find("(task build_sheet) has no file for its sheet: give sheet = \"FILE.svg\" in the design, or "
+                         "--sheet DIR"),
+              std::string::npos)
+        << err();
+    EXPECT_EQ(design("--sheet no-such-folder b.toml"), 2);
+    EXPECT_NE(err().find("--sheet no-such-folder: not a folder"), std::string::npos) << err();
+    fs::create_directory(dir / "sheets");
+    ASSERT_EQ(design("--sheet sheets b.toml"), 0) << err();
+    EXPECT_NE(get("sheets/20_s__1_kp.svg").find("</svg>"), std::string::npos);
+    // A sheet may not be another output.
+    EXPECT_EQ(design("--sheet sheets --json sheets/20_s__1_kp.svg b.toml"), 2);
 }
 
 }  // namespace
