@@ -4,7 +4,7 @@
 #pragma once
 
 #include "design/design_file.hpp"
-#include "records/records.hpp"
+#include "design/design_records.hpp"
 
 #include <iosfwd>
 #include <limits>

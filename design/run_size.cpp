@@ -1,8 +1,8 @@
 #include "design/run_size.hpp"
 
 #include "design/chart.hpp"
+#include "design/design_records.hpp"
 #include "design/tasks.hpp"
-#include "records/records.hpp"
 
 #include <unistd.h>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "design/design_file.hpp"
-#include "records/records.hpp"
+#include "design/design_records.hpp"
 
 #include <functional>
 #include <vector>

@@ -1,6 +1,7 @@
 // Records of results at full precision: one JSON object per processed line
 // of leaf.in or per design, under the design API's own names, written as
-// JSON Lines or as CSV rows.
+// JSON Lines or as CSV rows.  The rules of every record are here; the keys
+// of a design's record are design/design_records.hpp's.
 //
 // Every number is written with the shortest digits that read back as the
 // same double (std::to_chars), so a record holds the result exactly.  A
@@ -9,9 +10,7 @@
 // finite is null as well, since JSON has no word for it.
 #pragma once
 
-#include "quelvint/physical.hpp"
 #include "quelvint/quelvint.hpp"
-#include "quelvint/workshop.hpp"
 #include "serial/json.hpp"
 
 #include <memory>
@@ -24,71 +23,6 @@
 namespace quelvint::records {
 
 using Json = serial::Json;
-
-// The workshop's results of a design: its tasks and its readouts.
-struct WorkshopResults {
-    std::optional<workshop::StrainDesign> strain_design;
-    std::optional<workshop::Tuning> tuning;
-    std::vector<workshop::AsBuiltError> as_built;  // with the tuning: every knob's as-built error
-    std::optional<workshop::OptimizeResult> optimized;
-    std::optional<workshop::Readouts> readouts;
-    std::optional<workshop::BuildSheet> sheet;  // its svg is written to sheet_file, not into the record
-    std::string sheet_file;
-    // The physical model's drift with the spring's and the frame's
-    // expansions, and the temperature window for +-travel at the mass.
-    std::optional<physical::TemperatureWindow> temperature;
-    double temperature_travel_mm = 1.0;
-};
-
-// What one design (or one point of a sweep) asked for and found.
-struct DesignRecord {
-    std::string name;
-    std::string task;                                   // evaluate, astatic, period, mass, sensitivities, travel, ...
-    Model model = Model::legacy;                        // the model the task evaluated on
-    physical::Instrument instrument;                    // its instrument (the physical model's)
-    std::string material;                               // the spring's material named, or empty
-    bool spring_weight = false;                         // its weight from the material's density
-    std::string frame_material;                         // the frame's, or empty
-    std::string flexure_material;                       // the flexure strips', or empty
-    std::size_t point = 0;                              // point of the design's sweep, from 0
-    std::vector<std::pair<std::string, double>> sweep;  // the swept values at this point
-    std::optional<double> period_target;                // s
-    std::optional<double> mass_target;                  // kp
-    double alpha = steel_alpha;                         // modulus temperature coefficient, 1/K
-    Suspension input;                                   // the suspension as given
-    Suspension final;                                   // the suspension found (= input when nothing moves)
-    Evaluation evaluation;                              // of `final`
-    std::optional<SearchResult> search;                 // astatic, period
-    std::optional<DesignResult> design;                 // mass with a period
-    std::optional<Sensitivities> sensitivities;
-    std::optional<std::vector<TravelPoint>> travel;
-    // The workshop's tasks and readouts, apart: a record of the other
-    // tasks holds a pointer's worth of them (a long sweep keeps a window
-    // of records in memory).
-    std::shared_ptr<WorkshopResults> workshop;
-    WorkshopResults& workshop_part() {
-        if (!workshop) workshop = std::make_shared<WorkshopResults>();
-        return *workshop;
-    }
-    std::string error;  // a task that could not be carried out: why (the figures are then zeros)
-};
-
-Json design_record(const DesignRecord& r);
-
-// The parts of a design record, each key written here alone: the
-// instrument (the rows of quelvint/instrument_parameters.hpp), and the
-// workshop's results in its units (mm, um, mdeg, g).
-Json instrument_json(const physical::Instrument& in, const std::string& flexure_material = {});
-Json readouts_json(const workshop::Readouts& r);
-Json strain_design_json(const workshop::StrainDesign& d);
-Json reading_json(const workshop::Reading& r);
-Json tuning_json(const workshop::Tuning& t, const std::vector<workshop::AsBuiltError>& as_built);
-Json optimize_json(const workshop::OptimizeResult& r);
-Json sheet_json(const workshop::BuildSheet& b, const std::string& file);
-Json temperature_json(const physical::TemperatureWindow& w, double travel_mm);
-// The unit a knob is changed in at the workshop and its factor from the
-// suspension's unit: um, mdeg, or g for the trim weight (kp).
-workshop::WorkshopUnit knob_unit(workshop::Knob k);
 
 // The record as one line of JSON (without the line end), numbers in their
 // shortest round-trip digits.
@@ -105,9 +39,5 @@ std::vector<std::string> csv_columns(const Json& full_record);
 // fields quoted when they hold a comma, a quote or a line end.
 std::string csv_row(const Json& record, const std::vector<std::string>& columns);
 std::string csv_header(const std::vector<std::string>& columns);
-
-// The columns of design records: those of a record with every part, the
-// sweep columns being the union of those in `records`, in order.
-std::vector<std::string> design_columns(const std::vector<DesignRecord>& records);
 
 }  // namespace quelvint::records

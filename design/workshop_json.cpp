@@ -1,6 +1,6 @@
 // The workshop's parts of a design record: every key of them written here
 // alone, in the workshop's units.
-#include "records/records.hpp"
+#include "design/design_records.hpp"
 
 #include "quelvint/instrument_parameters.hpp"
 
