@@ -83,26 +83,34 @@ Candidate assess_with(detail::Calls& c, const Suspension& s, const OptimizeReque
         k.evaluations = static_cast<int>(c.evaluations - before);
         return k;
     };
-    const SearchResult p = c.period_search(s, r.period_s, r.budget);
-    k.suspension = p.end;
-    k.evaluation = p.final;
-    if (!p.succeeded())
-        return done(std::string("the period search stopped (") + to_string(p.stop) + ") at xu " + num(p.end.xu, 9) +
-                    ", yu " + num(p.end.yu, 9) + " cm");
+    // The period search, then the section by its laws.  Where every force
+    // scales with E*I (the legacy model, the physical one without a hinge,
+    // bodies or spring weight) the section moves neither the period nor the
+    // lines, and one round holds; a hinge stiffness, a boom's weight or the
+    // spring's own do not scale, so the period is searched again from the
+    // solved section until both hold, as the strain-aware design does.
+    Suspension sec = s;
+    for (int round = 0;; ++round) {
+        const SearchResult p = c.period_search(sec, r.period_s, r.budget);
+        k.suspension = p.end;
+        k.evaluation = p.final;
+        if (!p.succeeded())
+            return done(std::string("the period search stopped (") + to_string(p.stop) + ") at xu " + num(p.end.xu, 9) +
+                        ", yu " + num(p.end.yu, 9) + " cm");
+        sec = p.end;
+        if (!detail::solve_section(sec, p.final, r.mass_kp, r.unknown, r.min_strain_margin, r.material))
+            return done("the spring holds no weight at this geometry");
+        k.suspension = sec;
+        k.evaluation = c.evaluate(sec);
+        if (!k.evaluation.converged()) return done("the evaluation at the solved section failed");
+        if (period_mismatch(k.evaluation, r.period_s, sec.mass_arm).holds()) break;
+        if (round + 1 == design_rounds)
+            return done("the period and the section did not settle together in " + std::to_string(design_rounds) +
+                        " rounds: " +
+                        (k.evaluation.period() ? num(*k.evaluation.period(), 6) + " s" : std::string("no period")) +
+                        " at the solved section against the " + num(r.period_s) + " s asked");
+    }
     k.period_held = true;
-    Suspension sec = p.end;
-    if (!detail::solve_section(sec, p.final, r.mass_kp, r.unknown, r.min_strain_margin, r.material)) {
-        k.period_held = false;
-        return done("the spring holds no weight at this geometry");
-    }
-    // The section does not move the period, the lines or the tolerances;
-    // the evaluation at the solved section is the one reported.
-    k.suspension = sec;
-    k.evaluation = c.evaluate(sec);
-    if (!k.evaluation.converged()) {
-        k.period_held = false;
-        return done("the evaluation at the solved section failed");
-    }
     k.strain_margin = strain_margin(k.evaluation, sec.th, r.material);
     const HingeClearance h = hinge_clearance(sec, k.evaluation, c.model());
     k.clearance = h.found ? h.distance : 0.0;
