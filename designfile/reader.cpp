@@ -67,10 +67,9 @@ ModelOptions model_options(const Design& d) {
 workshop::Material workshop_material(const Design& d) {
     workshop::Material m;
     m.alpha = d.alpha;
-    // The strain limit the evaluation's rlim is made with: the legacy
-    // model's 1/280, the instrument's on the physical model.
-    if (d.model == Model::physical && d.instrument.strain_limit != 1.0 / strain_reciprocal)
-        m.strain_reciprocal = 1.0 / d.instrument.strain_limit;
+    // The strain limit stays the model's own (strain_reciprocal 0): the one
+    // the evaluation's rlim is made with, the legacy model's 1/280 or the
+    // instrument's, which the material sets.
     return m;
 }
 

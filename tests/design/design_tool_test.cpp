@@ -477,8 +477,8 @@ const std::string seismometer_toml = support::slurp(QUELVINT_EXAMPLES_DIR "/desi
 
 // The walk-through of the workshop tasks: its designs carried out, the
 // build sheet written where the design says, the optimiser's progress on
-// standard error, and a workshop task that cannot be met said with its
-// reason and the refusal's status.
+// standard error, the optimiser holding the period with the hinge in the
+// model, and the tune on the crossed flexure reaching its target.
 TEST_F(Tool, TheSeismometerWalkThroughRuns) {
     put("s.toml", seismometer_toml);
     const int status = design("--json s.jsonl s.toml");
@@ -490,13 +490,13 @@ TEST_F(Tool, TheSeismometerWalkThroughRuns) {
     EXPECT_NE(said.find("quelvint-design: optimising '20 s optimised': "), std::string::npos) << said;
     EXPECT_NE(said.find("the build sheet of design '20 s build sheet' is in seismometer_20s.svg"), std::string::npos);
     EXPECT_EQ(get("seismometer_20s.svg").rfind("<?xml", 0), 0u);
-    // Every design has its record; one that failed says why, and the run
-    // is then refused.
+    EXPECT_NE(table.find("optimisation of design '20 s optimised': optimised"), std::string::npos) << table;
+    EXPECT_NE(table.find("tuning of design '20 s measured 19 s' by ax: tuned"), std::string::npos) << table;
+    // Every design has its record, and every one is carried out.
     const std::string json = get("s.jsonl");
     EXPECT_EQ(std::count(json.begin(), json.end(), '\n'), 5);
-    const bool failed = said.find("design '20 s optimised': ") != std::string::npos ||
-                        said.find("design '20 s measured 19 s': ") != std::string::npos;
-    EXPECT_EQ(status, failed ? 2 : 0) << said;
+    EXPECT_EQ(json.find("\"error\":\""), std::string::npos) << json;
+    EXPECT_EQ(status, 0) << said;
 }
 
 TEST_F(Tool, ABuildSheetNeedsAFileAndGoesWhereItIsTold) {

@@ -117,21 +117,23 @@ TEST(ModelTasks, TheFramesDriftIsThePhysicalModelsTemperatureWindow) {
     EXPECT_NE(ResultsTable::more(r).find("(spring_steel in aluminium; the modulus alone"), std::string::npos);
 }
 
-TEST(ModelTasks, TheLibrarysRefusalOfATravelIsThePointsError) {
-    const records::DesignRecord r = run_one(physical_design("t", "task = \"travel\"\n", flexure));
-    EXPECT_NE(r.error.find("the library refused the travel: travel: on the physical model the hinge's torque"),
-              std::string::npos)
-        << r.error;
-    EXPECT_FALSE(r.travel);
-    EXPECT_EQ(status_text(r), "error");
-    // Without a hinge the travel is the library's.
-    const records::DesignRecord free = run_one(physical_design("t", "task = \"travel\"\npoints = 3\n"));
-    ModelOptions m;
-    m.model = Model::physical;
-    const std::vector<TravelPoint> api = travel(support::example_suspension(), 0.05, 3, 1, {}, m);
-    ASSERT_TRUE(free.travel);
-    ASSERT_EQ(free.travel->size(), 3u);
-    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ((*free.travel)[i].fr2, api[i].fr2);
+TEST(ModelTasks, TheTravelIsTheLibrarysOnTheDesignsInstrument) {
+    // With and without a hinge (the crossed flexure's torque turns with the
+    // boom): point for point what the library's travel gives.
+    for (const std::string& hinge : {std::string(), flexure}) {
+        const records::DesignRecord r = run_one(physical_design("t", "task = \"travel\"\npoints = 3\n", hinge));
+        ASSERT_TRUE(r.travel) << r.error;
+        ModelOptions m;
+        m.model = Model::physical;
+        m.instrument = r.instrument;
+        EXPECT_EQ(m.instrument.flexure.has_value(), !hinge.empty());
+        const std::vector<TravelPoint> api = travel(support::example_suspension(), 0.05, 3, 1, {}, m);
+        ASSERT_EQ(r.travel->size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ((*r.travel)[i].fr2, api[i].fr2);
+            EXPECT_EQ((*r.travel)[i].mass, api[i].mass);
+        }
+    }
 }
 
 TEST(ModelTasks, WorkshopTasksAreTheWorkshopsCalls) {
@@ -222,9 +224,6 @@ TEST(ModelTasks, WorkshopFailuresNameTheRequirementAndTheShortfall) {
         {"a period the clamp cannot reach",
          physical_design("sd", "task = \"strain_design\"\nmass = 1.0\nperiod = 900.0\nbudget = 3\n", "", v),
          "strain design "},
-        {"the tuning's turned boom with a hinge",
-         physical_design("t", "task = \"tune\"\nmeasured_period = 19.0\n", flexure, v),
-         "the library refused the tuning: "},
     };
     for (const auto& c : cases) {
         const records::DesignRecord r = run_one(c.text);

@@ -57,7 +57,8 @@ TEST(DesignModel, TheMaterialFillsInWhatTheFileDoesNotGive) {
     EXPECT_EQ(d.instrument.poisson, m.poisson);
     EXPECT_EQ(d.instrument.strain_limit, m.strain_limit);
     EXPECT_EQ(d.instrument.spring_density, 0.0);
-    EXPECT_EQ(workshop_material(d).strain_reciprocal, 1.0 / m.strain_limit);
+    // The workshop holds the model's own limit, the instrument's.
+    EXPECT_EQ(workshop_material(d).strain_reciprocal, 0.0);
     EXPECT_EQ(one("[[design]]\n" + name + "spring_weight = true\n" + fields(false)).instrument.spring_density,
               m.density);
     // What the file gives itself wins.
