@@ -91,6 +91,28 @@ TEST(Optimize, MakesTheWalkthroughBuildable) {
     EXPECT_LT(o.start.clearance, default_min_clearance);
 }
 
+TEST(Optimize, WithAHingeStiffnessTheResultHoldsItsPeriodOnReEvaluation) {
+    // A hinge's stiffness does not scale with the spring's E*I: the section
+    // solved for the weight moves the period, which must be searched again.
+    physical::Instrument in;
+    in.hinge_stiffness = 0.005;  // kp*cm/rad, twice the net stiffness of a 20 s suspension
+    OptimizeRequest r;
+    r.mass_kp = 1.0;
+    r.period_s = 20.0;
+    r.unknown = Unknown::section;
+    r.bounds = {{"wu", {28.0, 32.0}}, {"wo", {-32.0, -28.0}}};
+    r.max_candidates = 12;
+    const OptimizeResult o = optimize(testing::vertical_start(), r, physical_model(in));
+    ASSERT_TRUE(o.succeeded()) << o.message;
+    ModelOptions m;
+    m.model = quelvint::Model::physical;
+    m.instrument = in;
+    const Evaluation e = evaluate(o.suspension, m);
+    EXPECT_TRUE(period_mismatch(e, 20.0).holds()) << e.period().value_or(0.0);
+    EXPECT_NEAR(e.mass, 1.0, 1e-6);
+    EXPECT_GE(e.strain_margin(), 1.0 - 1e-9);
+}
+
 TEST(Optimize, SlacksAreTheCandidatesFigures) {
     OptimizeRequest r = small_case();
     r.bounds["yu"] = {-0.8, -0.6};  // a constraint on the searched clamp
