@@ -491,14 +491,20 @@ json do_toml_read(Members& m, const Limits&) {
                     (d.shape == Shape::circular_arc ? " (its circular arc computes it)" : " (its sweep sets it)") +
                     ": the page takes a design with every field of its suspension given",
                 "text");
-    json j{{"suspension", to_json(d.s)}, {"alpha", d.alpha}};
-    // What the page has its own controls for, or cannot hold.
+    json j{{"suspension", to_json(d.s)}, {"alpha", d.alpha}, {"model", to_string(d.model)}};
+    // The physical model's parts, as the page's instrument form and
+    // material choosers hold them (the spring's weight is in the
+    // instrument's spring_density).
+    if (d.model == Model::physical) {
+        j["instrument"] = instrument_members(d.instrument, d.flexure_material);
+        if (!d.material.empty()) j["spring_material"] = d.material;
+        if (!d.frame_material.empty()) j["frame_material"] = d.frame_material;
+    }
+    // What the page has no control for.
     std::vector<std::string> ignored;
     for (const std::string& key : d.keys)
         if (key == "name" || key == "task" || key == "budget" || key == "shape" || key == "max_angle" ||
-            key == "points" || key == "sweep" || key == "material" || key == "spring_weight" ||
-            key == "frame_material" || key == "instrument" ||
-            (key == "model" && d.model == Model::physical))  // the page's figures are the legacy model's
+            key == "points" || key == "sweep")
             ignored.push_back(key);
     if (d.file_sweep) ignored.emplace_back("sweep");
     if (d.period && std::isfinite(*d.period))
@@ -517,9 +523,32 @@ json do_toml_write(Members& m, const Limits&) {
     d.alpha = m.optional_number("alpha").value_or(steel_alpha);
     d.period = m.optional_number("period");
     d.mass = m.optional_number("mass");
+    // The model the page shows, with its instrument and materials: a request
+    // without them is the legacy model's, as every request is.
+    const ModelChoice model = read_model(m);
+    d.model = model.physical ? Model::physical : Model::legacy;
+    d.instrument = model.instrument;
+    if (d.model == Model::physical && d.instrument.flexure && m.has("instrument")) {
+        const json& in = m.object("instrument");
+        const auto named = in.find("flexure_material");
+        if (named != in.end() && named->is_string()) d.flexure_material = named->get<std::string>();
+    }
+    for (const char* key : {"spring_material", "frame_material"}) {
+        if (!m.has(key)) continue;
+        if (!model.physical)
+            throw BadRequest(
+                "\"" + std::string(key) + "\" is the physical model's: give \"model\": \"physical\" with it", key);
+        const physical::Material& mat = read_material(m, key);
+        if (std::string_view(key) == "spring_material" && !(mat.strain_limit > 0.0))
+            throw BadRequest("\"spring_material\": " + std::string(mat.name) +
+                                 " is a frame material, not a spring material (no strain limit)",
+                             key);
+        (std::string_view(key) == "spring_material" ? d.material : d.frame_material) = std::string(mat.name);
+    }
+    if (!d.frame_material.empty() && d.material.empty())
+        throw BadRequest("\"frame_material\" needs \"spring_material\" with it", "frame_material");
     m.finish();
     d.task = d.mass ? designs::Task::mass : d.period ? designs::Task::period : designs::Task::evaluate;
-    d.model = Model::legacy;  // the page's suspension and figures are the legacy model's
     return {{"text",
              "# A quelvint suspension: lengths cm, angles degrees, forces kp, moments kp*cm,\n"
              "# the modulus kp/cm^2; every value at full precision.\n" +

@@ -224,6 +224,33 @@ physical::Instrument read_instrument(const json& object) {
     return in;
 }
 
+json instrument_members(const physical::Instrument& in, const std::string& flexure_material_name) {
+    json out = json::object();
+    physical::Instrument copy = in;
+    physical::CrossedFlexure fl = in.flexure.value_or(flexure_default);
+    for (const InstrumentField& f : instrument_fields()) {
+        if (f.flexure() && !in.flexure) continue;
+        switch (f.kind) {
+            case InstrumentKind::number:
+                out[f.name] = number_of(f, copy, fl);
+                break;
+            case InstrumentKind::choice:
+                out[f.name] = mass_shape_names[static_cast<std::size_t>(in.mass_shape)];
+                break;
+            case InstrumentKind::flag:
+                out[f.name] = in.plate;
+                break;
+            case InstrumentKind::count:
+                out[f.name] = fl.strips;
+                break;
+            case InstrumentKind::material:
+                if (in.flexure && !flexure_material_name.empty()) out[f.name] = flexure_material_name;
+                break;
+        }
+    }
+    return out;
+}
+
 json instrument_table() {
     json fields = json::array();
     for (const InstrumentField& f : instrument_fields()) {

@@ -61,6 +61,12 @@ const std::vector<InstrumentField>& instrument_fields();
 // named ("instrument.flexure_width").
 physical::Instrument read_instrument(const json& object);
 
+// The members that read_instrument reads back as `in`: every numeric
+// member, the shape and the plate switch, and with a flexure its members
+// (its material too when it is named: the modulus and Poisson ratio given
+// beside it win, so the strips read back as they are).
+json instrument_members(const physical::Instrument& in, const std::string& flexure_material = {});
+
 // The table for the page, with the library's defaults and the materials.
 json instrument_table();
 

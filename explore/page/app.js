@@ -1051,6 +1051,7 @@ async function importText(text, name, at) {
   withdrawSwap();  // a new design: the last search's suspensions are of another
   if (toml) {
     setFields(r.data.suspension);
+    if (r.data.model) setModel(r.data);
     if (r.data.alpha !== undefined) $("alpha").value = String(r.data.alpha);
     if (r.data.period !== undefined) $("target_period").value = String(r.data.period);
     if (r.data.mass !== undefined) $("target_mass").value = String(r.data.mass);
@@ -1079,11 +1080,38 @@ async function exportLine() {
   ioNote(r.data.roundings.length ? "the line rounds some values: see the warnings" : "every value fits its columns exactly", r.data.roundings.length ? "warn" : "good");
 }
 
+// The model of a design file read: the switch, the instrument's form (the
+// hinge as the members say: a crossed flexure, a stiffness, or none) and
+// the materials, as the file gives them (its em and alpha stay the file's).
+function setModel(data) {
+  $("model").value = data.model;
+  const members = data.instrument || {};
+  $("hinge").value = Object.keys(members).some((k) => k.startsWith("flexure_")) ? "flexure"
+    : members.hinge_stiffness ? "stiffness" : "none";
+  for (const f of INSTRUMENT) {
+    const input = $("in_" + f.name);
+    const v = members[f.name] !== undefined ? members[f.name] : f.default;
+    if (v === null || v === undefined) continue;
+    if (f.kind === "flag") input.checked = !!v;
+    else input.value = String(v);
+    markField(input.id, "");
+  }
+  if (data.spring_material) $("spring_material").value = data.spring_material;
+  if (data.frame_material) $("frame_material").value = data.frame_material;
+  showInstrumentRows();
+}
+
 async function exportToml() {
   const s = readSuspension();
   const alpha = readAlpha();
   if (!s || alpha === null) return mendFirst("io_note");
-  const body = { suspension: s, alpha };
+  const model = modelMembers();
+  if (model === null) return mendFirst("io_note", "the instrument's marked fields are not right");
+  const body = { suspension: s, alpha, ...model };
+  if (model.model === "physical" && $("spring_material").value) {
+    body.spring_material = $("spring_material").value;
+    body.frame_material = $("frame_material").value;
+  }
   const period = parseNumber($("target_period").value), mass = parseNumber($("target_mass").value);
   if (period !== null && period > 0) body.period = period;
   if (mass !== null && mass > 0) body.mass = mass;

@@ -3,6 +3,7 @@
 // picture against the one quelvint-plot draws for the same leaf.in line, and
 // every kind of request it must refuse.
 #include "explore/api.hpp"
+#include "explore/instrument.hpp"
 
 #include "driver/run.hpp"
 #include "plot/svg.hpp"
@@ -449,6 +450,59 @@ TEST(ExploreDesignFile, TomlRoundTripKeepsEveryBit) {
     EXPECT_EQ(back.at("period").get<double>(), 15.0);
     EXPECT_FALSE(back.contains("mass"));
     EXPECT_TRUE(back.at("ignored").empty());
+}
+
+TEST(ExploreDesignFile, APhysicalDesignKeepsItsInstrumentAndMaterialsThroughTheFile) {
+    // What the page holds on the physical model, written as a design file
+    // and read back: the same instrument to the last bit, the same materials.
+    const json instrument = {{"hinge_stiffness", 0.01 / 3.0},
+                             {"mass_shape", "cylinder"},
+                             {"mass_diameter", 6.0},
+                             {"boom_mass", 100.0 / 7.0},
+                             {"boom_cg_x", 3.8},
+                             {"spring_density", 7.85},
+                             {"plate", true},
+                             {"flexure_material", "beryllium_copper"},
+                             {"flexure_width", 1.0},
+                             {"flexure_length", 0.4},
+                             {"flexure_thickness", 0.002},
+                             {"flexure_modulus", 1.3e6 + 1.0 / 3.0}};
+    const json written = call("/api/toml/write", {{"suspension", suspension_json(example_suspension())},
+                                                  {"model", "physical"},
+                                                  {"instrument", instrument},
+                                                  {"spring_material", "stainless_spring_steel"},
+                                                  {"frame_material", "aluminium"}});
+    const std::string text = written.at("text");
+    EXPECT_NE(text.find("model = \"physical\""), std::string::npos) << text;
+    const json back = call("/api/toml/read", {{"text", text}});
+    EXPECT_EQ(back.at("model"), "physical");
+    EXPECT_EQ(back.at("spring_material"), "stainless_spring_steel");
+    EXPECT_EQ(back.at("frame_material"), "aluminium");
+    EXPECT_EQ(back.at("instrument").at("flexure_material"), "beryllium_copper");
+    EXPECT_TRUE(read_instrument(back.at("instrument")) == read_instrument(instrument));
+    EXPECT_EQ(read_instrument(back.at("instrument")).flexure->modulus, 1.3e6 + 1.0 / 3.0);  // given, it wins
+    EXPECT_TRUE(back.at("ignored").empty()) << back.at("ignored");
+    // A legacy design has no instrument to carry, and says so.
+    const json legacy =
+        call("/api/toml/read",
+             {{"text", call("/api/toml/write", {{"suspension", suspension_json(example_suspension())}}).at("text")}});
+    EXPECT_EQ(legacy.at("model"), "legacy");
+    EXPECT_FALSE(legacy.contains("instrument"));
+    // The physical model's parts need the physical model; the spring's
+    // material must be a spring's.
+    const json s = suspension_json(example_suspension());
+    auto expect_refused = [](const std::string& path, const json& request, const std::string& field,
+                             const std::string& says) {
+        const json j = call(path, request, 400);
+        EXPECT_EQ(j.value("field", ""), field) << j;
+        EXPECT_NE(j.at("error").get<std::string>().find(says), std::string::npos) << j;
+    };
+    expect_refused("/api/toml/write", {{"suspension", s}, {"spring_material", "spring_steel"}}, "spring_material",
+                   "physical model");
+    expect_refused("/api/toml/write", {{"suspension", s}, {"model", "physical"}, {"spring_material", "aluminium"}},
+                   "spring_material", "frame material");
+    expect_refused("/api/toml/write", {{"suspension", s}, {"model", "physical"}, {"frame_material", "steel"}},
+                   "frame_material", "needs");
 }
 
 TEST(ExploreDesignFile, ReadsTheSuspensionOfAQuelvintDesignFile) {

@@ -445,6 +445,7 @@ def test_export_warns_of_values_five_columns_cannot_hold(page, explorer):
 
 def test_a_design_file_opens_again_after_an_edit(page, tmp_path):
     before = fields_of(page)
+    model = page.find_element(By.ID, "model").get_attribute("value")
     design = tmp_path / "design.toml"
     opened = page.find_element(By.ID, "import_file")
     for xu in ("-1.85", "-1.86"):  # the same file, edited between the two openings
@@ -452,6 +453,36 @@ def test_a_design_file_opens_again_after_an_edit(page, tmp_path):
         design.write_text("[[design]]\n" + "".join(f"{k} = {v!r}\n" for k, v in values.items()))
         opened.send_keys(str(design))
         WebDriverWait(page, 10).until(lambda d: d.find_element(By.ID, "xu").get_attribute("value") == xu)
+    Select(page.find_element(By.ID, "model")).select_by_value(model)  # the file's is the physical model
+    set_fields(page, before)
+
+
+def test_a_physical_design_file_sets_the_model_and_the_instrument_and_is_written_back(page, tmp_path):
+    before = fields_of(page)
+    model = page.find_element(By.ID, "model").get_attribute("value")
+    design = tmp_path / "physical.toml"
+    design.write_text(
+        "[[design]]\nmodel = \"physical\"\n" + "".join(f"{k} = {v!r}\n" for k, v in library_fields(page).items())
+        + "[design.instrument]\nmass_shape = \"cylinder\"\nmass_diameter = 6.0\n"
+        + "[design.instrument.flexure]\nmaterial = \"spring_steel\"\nwidth = 1.0\nlength = 0.5\nthickness = 0.005\n")
+    page.find_element(By.ID, "import_file").send_keys(str(design))
+    WebDriverWait(page, 10).until(lambda d: d.find_element(By.ID, "model").get_attribute("value") == "physical")
+    assert page.find_element(By.ID, "hinge").get_attribute("value") == "flexure"
+    assert page.find_element(By.ID, "in_mass_shape").get_attribute("value") == "cylinder"
+    assert float(page.find_element(By.ID, "in_flexure_thickness").get_attribute("value")) == 0.005
+    assert float(page.find_element(By.ID, "in_mass_diameter").get_attribute("value")) == 6.0
+    # Written back as the page now holds it: the model and its parts, not the legacy model.
+    out = page.find_element(By.ID, "export_out")
+    page.execute_script("arguments[0].textContent = ''", out)
+    page.find_element(By.ID, "export_toml").click()
+    WebDriverWait(page, 20).until(lambda d: "[[design]]" in out.text)
+    text = out.text
+    assert 'model = "physical"' in text and "[design.instrument.flexure]" in text, text
+    assert "thickness = 0.005" in text and 'mass_shape = "cylinder"' in text, text
+    # The page as it was: no hinge, a point mass, the model before.
+    Select(page.find_element(By.ID, "hinge")).select_by_value("none")
+    Select(page.find_element(By.ID, "in_mass_shape")).select_by_value("point")
+    Select(page.find_element(By.ID, "model")).select_by_value(model)
     set_fields(page, before)
 
 
