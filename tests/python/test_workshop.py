@@ -163,10 +163,14 @@ def test_the_build_sheet_is_an_a4_svg_page_of_the_design(built):
         quelvint.build_sheet(built, screw_pitch_mm=0.0, **LEGACY)
 
 
-def test_the_walk_through_of_the_python_document_runs():
+def test_the_walk_through_of_the_python_document_prints_what_it_says(tmp_path, monkeypatch, capsys):
     text = (SOURCE / "docs" / "python.md").read_text()
     block = re.search(r"<!-- walk-through -->\s*```python\n(.*?)```", text, re.S).group(1)
+    said = re.search(r"<!-- walk-through output -->\s*```\n(.*?)```", text, re.S).group(1)
+    monkeypatch.chdir(tmp_path)
     exec(compile(block, "docs/python.md", "exec"), {})
+    assert capsys.readouterr().out == said
+    assert (tmp_path / "sheet.svg").read_text().rstrip().endswith("</svg>")
 
 
 FLEXURE = dict(material="beryllium_copper", width=1.0, length=0.4, thickness=0.002)
