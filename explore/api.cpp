@@ -700,6 +700,29 @@ json do_readouts(Members& m, const Limits&) {
             {"evaluations", r.evaluations}};
 }
 
+// The build sheet of the suspension shown: one A4 page in SVG, the
+// workshop's, on the model chosen.
+json do_sheet(Members& m, const Limits&) {
+    const Suspension s = read_suspension(m.object("suspension"));
+    workshop::SheetOptions o;
+    o.material.alpha = read_alpha(m);
+    o.screw_pitch_mm = m.optional_number("screw_pitch_mm").value_or(o.screw_pitch_mm);
+    o.tilt_lever_mm = m.optional_number("tilt_lever_mm").value_or(o.tilt_lever_mm);
+    for (const auto& [key, value] :
+         {std::pair{"screw_pitch_mm", o.screw_pitch_mm}, std::pair{"tilt_lever_mm", o.tilt_lever_mm}})
+        if (!(value > 0.0) || !std::isfinite(value))
+            throw BadRequest("\"" + std::string(key) + "\" must be a finite number above 0 mm", key);
+    const ModelChoice model = read_model(m);
+    m.finish();
+    const workshop::BuildSheet b = workshop::build_sheet(s, o, workshop_model(model));
+    if (b.svg.empty())
+        throw BadRequest("the suspension does not evaluate on the " +
+                             std::string(model.physical ? "physical" : "legacy") +
+                             " model: there is no build sheet of it",
+                         "suspension");
+    return {{"model", model.physical ? "physical" : "legacy"}, {"svg", b.svg}, {"scale", b.scale}};
+}
+
 // How an endpoint takes the model member: not at all, the legacy model
 // alone (the member is taken, "physical" refused), or either model.
 enum class Models { none, legacy, both };
@@ -727,6 +750,7 @@ constexpr Endpoint endpoints[] = {
     {"/api/instrument", do_instrument, Models::none},
     {"/api/tune", do_tune, Models::both},
     {"/api/readouts", do_readouts, Models::both},
+    {"/api/sheet", do_sheet, Models::both},
 };
 
 // The endpoints that answer on the physical model, for the page.

@@ -1122,6 +1122,21 @@ async function exportToml() {
   ioNote("design.toml: every value at full precision", "good");
 }
 
+// The workshop's build sheet of the fields on the model chosen: an A4 page
+// to print at 100 %, the drawing at its scale.
+async function exportSheet() {
+  const s = readSuspension();
+  const alpha = readAlpha();
+  const model = modelMembers("/api/sheet");
+  if (!s || alpha === null || model === null) return mendFirst("io_note");
+  $("export_out").textContent = "";
+  ioNote("drawing the build sheet…", "");
+  const r = await api("/api/sheet", Object.assign({ suspension: s, alpha }, model));
+  if (!r.ok) return ioNote(r.data.error || `error ${r.status}`, "bad");
+  download("build_sheet.svg", r.data.svg, "image/svg+xml");
+  ioNote(`build_sheet.svg: the ${r.data.model} model's, drawn at 1:${r.data.scale}; print it at 100 %`, "good");
+}
+
 function exportSvg() {
   if (!state.svg) return ioNote("nothing drawn yet", "bad");
   $("export_out").textContent = "";  // not the text of another export
@@ -1302,6 +1317,7 @@ async function start() {
   $("export_line").addEventListener("click", exportLine);
   $("export_toml").addEventListener("click", exportToml);
   $("export_svg").addEventListener("click", exportSvg);
+  $("export_sheet").addEventListener("click", exportSheet);
   evaluateNow();
 }
 

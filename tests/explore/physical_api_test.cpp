@@ -382,6 +382,30 @@ TEST(ExploreTune, TheCorrectionIsTheWorkshopsAndItsCheckReadsTheTarget) {
     }
 }
 
+TEST(ExploreSheet, IsTheWorkshopsBuildSheetOnTheModelChosen) {
+    const Suspension& s = fifteen_seconds();
+    const json legacy = call("/api/sheet", {{"suspension", suspension_json(s)}, {"screw_pitch_mm", 0.35}});
+    workshop::SheetOptions o;
+    o.screw_pitch_mm = 0.35;
+    EXPECT_EQ(legacy.at("model"), "legacy");
+    EXPECT_EQ(legacy.at("svg"), workshop::build_sheet(s, o).svg);
+    const json instrument = full_instrument_json();
+    const json physical =
+        call("/api/sheet", {{"suspension", suspension_json(s)}, {"model", "physical"}, {"instrument", instrument}});
+    ModelOptions m;
+    m.model = Model::physical;
+    m.instrument = read_instrument(instrument);
+    EXPECT_EQ(physical.at("svg"), workshop::build_sheet(s, {}, workshop::model_of(m)).svg);
+    EXPECT_EQ(physical.at("scale"), workshop::build_sheet(s, {}, workshop::model_of(m)).scale);
+    // A pitch that is no length, and a suspension with no solve, are refused.
+    EXPECT_EQ(raw("/api/sheet", {{"suspension", suspension_json(s)}, {"tilt_lever_mm", 0.0}}).status, 400);
+    Suspension broken = s;
+    broken.di = 1e9;
+    const Reply r = raw("/api/sheet", {{"suspension", suspension_json(broken)}});
+    EXPECT_EQ(r.status, 400);
+    EXPECT_NE(r.body.find("no build sheet"), std::string::npos) << r.body;
+}
+
 TEST(ExploreReadouts, AreTheWorkshopsInItsUnits) {
     const Suspension& s = fifteen_seconds();
     const json reply = call("/api/readouts", {{"suspension", suspension_json(s)}});

@@ -486,6 +486,15 @@ def test_a_physical_design_file_sets_the_model_and_the_instrument_and_is_written
     set_fields(page, before)
 
 
+def test_the_build_sheet_button_draws_the_sheet_of_the_fields(page):
+    settle(page)
+    note = page.find_element(By.ID, "io_note")
+    page.execute_script("arguments[0].textContent = ''", note)
+    page.find_element(By.ID, "export_sheet").click()
+    WebDriverWait(page, 30).until(lambda d: "build_sheet.svg" in note.text or "bad" in note.get_attribute("class"))
+    assert "build_sheet.svg: the legacy model's, drawn at 1:1" in note.text, note.text
+
+
 def tune(driver, measured, target):
     """Tunes by the tilt from `measured` to `target` ("": the fields' own); the result's text."""
     replace_text(driver.find_element(By.ID, "measured_period"), measured)
