@@ -184,6 +184,13 @@ grep -q -- "--jobs" "$log" || die "quelvint --help does not list --jobs"
 readme "quelvint-plot" "$HOME/spring"
 grep -q '<g class="panel"' "$HOME/spring/leaf.svg" || die "the installed quelvint-plot drew no panel"
 
+# --- From requirements to a build sheet: the installed design tool on the walk-through --
+readme "quelvint-design --json seismometer.jsonl --found found.toml ~/.local/share/doc/quelvint/examples/design/seismometer_20s.toml" "$HOME/spring"
+grep -q "tuning of design '20 s measured 19 s' by ax: tuned" "$log" || die "the walk-through's tuning did not tune"
+grep -q "</svg>" "$HOME/spring/seismometer_20s.svg" || die "the walk-through wrote no build sheet"
+[ "$(wc -l <"$HOME/spring/seismometer.jsonl")" -eq 5 ] || die "the walk-through's records are not one per design"
+grep -q 'model = "physical"' "$HOME/spring/found.toml" || die "the walk-through's found designs lost their model"
+
 # --- Checks beyond the tests, as HACKING.md gives them ---------------------------------
 fuzz_run="mkdir -p build/fuzz/run-corpus && build/fuzz/tests/fuzz/run_fuzzer -max_len=2048 -max_total_time=60 build/fuzz/run-corpus tests/fuzz/corpus/run"
 if [ $all = 1 ]; then
