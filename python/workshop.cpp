@@ -138,6 +138,21 @@ void register_workshop(py::module_& m) {
                    "', correction=" + repr_of(t.correction) + ", retrim=" + repr_of(t.retrim) + ">";
         });
 
+    py::class_<ws::AsBuiltError>(m, "AsBuiltError",
+                                 "The as-built error of one knob that a measured period would mean, the rest as "
+                                 "built (found False: none of this knob explains it; message says why).")
+        .def_property_readonly(
+            "knob", [](const ws::AsBuiltError& e) { return std::string(ws::to_string(e.knob)); }, "the knob")
+        .def_readonly("found", &ws::AsBuiltError::found, "whether an error of this knob explains the period")
+        .def_readonly("error", &ws::AsBuiltError::error,
+                      "the error in the knob's own unit (cm, degrees, or kp for trim)")
+        .def_readonly("check", &ws::AsBuiltError::check, "reading(built, knob, error, centred): a Reading")
+        .def_readonly("message", &ws::AsBuiltError::message, "why none was found")
+        .def("__repr__", [](const ws::AsBuiltError& e) {
+            return "<AsBuiltError knob='" + std::string(ws::to_string(e.knob)) + "', " +
+                   (e.found ? "error=" + repr_of(e.error) : std::string("none")) + ">";
+        });
+
     py::class_<ws::Candidate>(m, "Candidate", "One suspension as the optimiser assesses it.")
         .def_readonly("suspension", &ws::Candidate::suspension, "with the first clamp searched and the section solved")
         .def_readonly("evaluation", &ws::Candidate::evaluation, "the Evaluation of suspension")
@@ -311,6 +326,40 @@ void register_workshop(py::module_& m) {
                      "measured at measured_period (s; centred: with the boom trimmed to its centre), to "
                      "target_period (default: built's own period).  A Tuning: the tuned suspension (only the "
                      "knob's field changed), the correction, the retrim (kp).  ") +
+         model_doc)
+            .c_str());
+
+    m.def(
+        "as_built_errors",
+        [](const Suspension& built, double measured_period, bool centred, const py::object& model,
+           const py::object& instrument) {
+            positive(measured_period, "measured_period");
+            const workshop::Model wm = workshop_model(model_options(model, instrument, Model::physical));
+            py::gil_scoped_release nogil;
+            return ws::as_built_errors(built, measured_period, centred, wm);
+        },
+        arg("built"), py::kw_only(), arg("measured_period"), arg("centred") = true, arg("model") = py::none(),
+        arg("instrument") = py::none(),
+        (std::string("The reverse question of tune(): for every knob (ax, xu, yu, xo, yo, mass_arm, trim), the "
+                     "as-built error that alone would make the built instrument read measured_period (s; centred: "
+                     "with the boom trimmed to its centre), a list of AsBuiltError.  ") +
+         model_doc)
+            .c_str());
+
+    m.def(
+        "reading",
+        [](const Suspension& built, const std::string& knob, double error, bool centred, const py::object& model,
+           const py::object& instrument) {
+            finite(error, "error");
+            const ws::Knob k = knob_of(knob);
+            const workshop::Model wm = workshop_model(model_options(model, instrument, Model::physical));
+            py::gil_scoped_release nogil;
+            return ws::reading(built, k, error, centred, wm);
+        },
+        arg("built"), arg("knob"), arg("error"), py::kw_only(), arg("centred") = true, arg("model") = py::none(),
+        arg("instrument") = py::none(),
+        (std::string("What the builder would read with one knob off by error (its own unit: cm, degrees, kp for "
+                     "trim), the rest as built: a Reading (period, fr2, offset_mm, weight_kp).  ") +
          model_doc)
             .c_str());
 

@@ -255,3 +255,24 @@ def test_an_evaluation_of_evaluate_knows_its_hinge_clearance(built, model):
     assert pickle.loads(pickle.dumps(fresh)).hinge_clearance == e.hinge_clearance == copy.copy(e).hinge_clearance
     with pytest.raises(AttributeError, match=r"quelvint.hinge_clearance\(s, evaluation\)"):
         quelvint.design(built, 1.0, 20.0, min_strain_margin=1.0, model="legacy").evaluation.hinge_clearance
+
+
+def test_the_as_built_errors_each_read_the_measured_period_again(vertical, physical_design):
+    instrument, d = physical_design
+    built = d.suspension
+    errors = quelvint.as_built_errors(built, measured_period=19.0, instrument=instrument)
+    assert [e.knob for e in errors] == ["ax", "xu", "yu", "xo", "yo", "mass_arm", "trim"]
+    for e in errors:
+        if not e.found:
+            assert e.message, e.knob
+            continue
+        # Read afresh with that knob alone off by the error: the measured period.
+        r = quelvint.reading(built, e.knob, e.error, instrument=instrument)
+        assert r.found and r.period == pytest.approx(19.0, rel=1e-6), e.knob
+    # The tilt's is the error tune() explains the measurement with.
+    t = quelvint.tune(built, measured_period=19.0, target_period=20.0, knob="ax", instrument=instrument)
+    assert errors[0].error == pytest.approx(t.error, rel=1e-9)
+    with pytest.raises(ValueError, match="measured_period"):
+        quelvint.as_built_errors(built, measured_period=-1.0)
+    with pytest.raises(ValueError, match="knob"):
+        quelvint.reading(built, "screw", 0.001)
