@@ -27,7 +27,9 @@ Suspension turned(const Suspension& s, double angle) {
     return t;
 }
 
-TravelPoint point_of(double angle, const Evaluation& e) {
+}  // namespace
+
+TravelPoint travel_point(double angle, const Evaluation& e) {
     TravelPoint p;
     p.angle = angle;
     p.status = e.status;
@@ -40,8 +42,6 @@ TravelPoint point_of(double angle, const Evaluation& e) {
     p.torq = e.torq;
     return p;
 }
-
-}  // namespace
 
 std::vector<TravelPoint> travel(const Suspension& s, double max_angle, int points, unsigned jobs,
                                 const std::function<bool()>& cancelled) {
@@ -86,7 +86,7 @@ std::vector<TravelPoint> travel(const Suspension& s, double max_angle, int point
                 }
                 e = physical ? detail::physical_turned(t, a, m) : evaluate(t);
             }
-            out[static_cast<std::size_t>(i)] = point_of(a, e);
+            out[static_cast<std::size_t>(i)] = travel_point(a, e);
             if (e.converged()) {
                 warm = true;
                 xk = e.xfrc;

@@ -32,19 +32,8 @@ TravelPoint turned_by_travel(const Suspension& s, double angle, int& evaluations
 // solve started from the load estimate of `s`.
 TravelPoint turned_physical(const Suspension& s, double angle, int& evaluations, const ModelOptions& m) {
     const physical::Result r = physical::evaluate_turned(s, angle, m.instrument, m.numeric);
-    const Evaluation e = physical::to_evaluation(s, r);
     evaluations = 1;
-    TravelPoint p;
-    p.angle = angle;
-    p.status = e.status;
-    p.fr2 = e.fr2;
-    p.period = e.period();
-    p.nlin1 = e.nlin1;
-    p.mass = e.mass;
-    p.xfrc = e.xfrc;
-    p.yfrc = e.yfrc;
-    p.torq = e.torq;
-    return p;
+    return travel_point(angle, physical::to_evaluation(s, r));
 }
 
 Model make_legacy() {

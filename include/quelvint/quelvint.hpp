@@ -519,6 +519,9 @@ struct TravelPoint {
     double mass = 0.0;                          // the weight that holds the boom there, kp
     double xfrc = 0.0, yfrc = 0.0, torq = 0.0;  // clamp load there, kp and kp*cm
 };
+// The point of the travel at boom angle `angle` that the evaluation of the
+// boom turned there gives.
+TravelPoint travel_point(double angle, const Evaluation& e);
 
 // The period across the boom's travel: at `points` boom angles evenly
 // across [-max_angle, +max_angle] (rad; one point: the central position)
