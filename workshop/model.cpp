@@ -63,6 +63,7 @@ const Model& legacy_model() {
 Model model_of(const ModelOptions& options) {
     if (options.model == quelvint::Model::legacy) return legacy_model();
     Model m;
+    m.instrument = options.instrument;
     m.evaluate = [options](const Suspension& s) { return quelvint::evaluate(s, options); };
     m.evaluate_turned = [options](const Suspension& s, double angle, int& evaluations) {
         return turned_physical(s, angle, evaluations, options);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <string>
+#include <vector>
 
 namespace quelvint::workshop {
 
@@ -168,6 +170,41 @@ BuildSheet build_sheet(const Suspension& s, const SheetOptions& o, const Model& 
     } else {
         p.text(margin, y, "flat unloaded (no forming)", 3.0);
         y += 6;
+    }
+
+    // The parts of the physical model's instrument that are built.
+    if (model.instrument) {
+        const physical::Instrument& in = *model.instrument;
+        std::vector<std::string> parts;
+        if (in.flexure) {
+            const physical::CrossedFlexure& x = *in.flexure;
+            parts.push_back("hinge: " + std::to_string(x.strips) + " crossed strips, each " + f(x.width * 10.0, 2) +
+                            " mm wide, " + f(x.length * 10.0, 2) + " mm free length, " + f(x.thickness * 10.0, 3) +
+                            " mm thick, E " + f(x.modulus, 0) +
+                            " kp/cm^2, crossing at their middles: " + f(x.stiffness(in.plate), 5) + " kp cm/rad");
+        }
+        if (in.hinge_stiffness != 0.0)
+            parts.push_back(std::string(in.flexure ? "and a" : "hinge: a") + " rotational stiffness of " +
+                            f(in.hinge_stiffness, 5) + " kp cm/rad about the axis");
+        if (in.mass_shape != physical::MassShape::point)
+            parts.push_back(std::string("mass: a ") +
+                            (in.mass_shape == physical::MassShape::cylinder ? "cylinder, axis parallel to the hinge's,"
+                                                                            : "sphere,") +
+                            (in.mass_diameter > 0.0 ? " " + f(in.mass_diameter * 10.0, 1) + " mm across"
+                                                    : " of density " + f(in.mass_density, 2) + " g/cm^3") +
+                            ", its centre at the arm");
+        if (in.boom_mass > 0.0)
+            parts.push_back("boom: " + f(in.boom_mass, 1) + " g, centre of gravity (" + f(in.boom_cg_x, 2) + ", " +
+                            f(in.boom_cg_y, 2) + ") cm in the boom's frame");
+        if (!parts.empty()) {
+            p.text(margin, y, "Hinge, mass and boom", 4.0, " font-weight=\"bold\"");
+            y += 6;
+            for (const std::string& line : parts) {
+                p.text(margin, y, line, 3.0);
+                y += 5;
+            }
+            y += 2;
+        }
     }
 
     // The tolerances and the screws.

@@ -50,6 +50,9 @@ struct Model {
     // The boom angles whose bending lines the evaluation solves, as indices
     // of boom_angles: the hinge clearance is taken over these.
     std::vector<int> travel_lines;
+    // The physical model's instrument (none on the legacy model): what the
+    // build sheet describes of the hinge, the mass and the boom.
+    std::optional<physical::Instrument> instrument;
 };
 
 // Today's frequency evaluation (quelvint.hpp).

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -94,6 +95,27 @@ TEST(BuildSheet, ScrewsPerTurnAndALargeSuspension) {
     Suspension broken = s;
     broken.fl = 1.0;
     EXPECT_TRUE(build_sheet(broken).svg.empty());
+}
+
+TEST(BuildSheet, ThePartsOfThePhysicalInstrumentAreOnIt) {
+    // What the workshop builds besides the spring: the strips of the crossed
+    // flexure with their stiffness, the body of the mass, the boom.
+    physical::Instrument in;
+    in.flexure = physical::CrossedFlexure{.modulus = 2.1e6, .width = 1.0, .length = 0.5, .thickness = 0.005};
+    in.mass_shape = physical::MassShape::cylinder;
+    in.mass_diameter = 6.0;
+    in.boom_mass = 100.0;
+    const BuildSheet b = build_sheet(walkthrough().design, {}, physical_model(in));
+    ASSERT_FALSE(b.svg.empty());
+    char k[32];
+    std::snprintf(k, sizeof k, "%.5f", in.flexure->stiffness(false));  // strips * E * I / L
+    EXPECT_NE(b.svg.find("hinge: 2 crossed strips, each 10.00 mm wide, 5.00 mm free length, 0.050 mm thick"),
+              std::string::npos);
+    EXPECT_NE(b.svg.find(std::string(k) + " kp cm/rad"), std::string::npos) << k;
+    EXPECT_NE(b.svg.find("mass: a cylinder, axis parallel to the hinge's, 60.0 mm across"), std::string::npos);
+    EXPECT_NE(b.svg.find("boom: 100.0 g"), std::string::npos);
+    // The legacy model has no parts to list.
+    EXPECT_EQ(build_sheet(walkthrough().design).svg.find("Hinge, mass and boom"), std::string::npos);
 }
 
 }  // namespace
