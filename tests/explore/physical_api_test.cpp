@@ -528,7 +528,7 @@ TEST(ExploreOptimize, IsTheWorkshopsOptimiserOnTheSameRequest) {
         for (const json& x : reply.at("slacks")) EXPECT_TRUE(x.at("holds").get<bool>()) << x.dump();
     }
     // Ten candidates spent, not settled: a round from the result may go on.
-    EXPECT_EQ(reply.at("unfinished"), o.candidates >= 10);
+    EXPECT_EQ(reply.at("unfinished"), o.stop == "max_candidates assessed") << o.stop;
 }
 
 TEST(ExploreOptimize, StopsAtTheDeadlineWithTheBestSoFar) {
