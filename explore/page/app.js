@@ -1513,6 +1513,12 @@ async function start() {
   $("optimize_swap").addEventListener("click", swapFields);
   $("optimize").addEventListener("click", runOptimize);
   $("optimize_stop").addEventListener("click", stopOptimize);
+  // The optimiser's marks go as soon as their values are right.
+  for (const id of ["opt_period", "opt_mass", "opt_margin", "opt_clearance", ...OPT_FIELDS.map(([name]) => "opt_pm_" + name)]) {
+    $(id).addEventListener("input", () => optimizeRequest(null));
+    $(id).addEventListener("keydown", (e) => onFieldKey(e));
+  }
+  for (const [name] of OPT_FIELDS) $("opt_free_" + name).addEventListener("change", () => optimizeRequest(null));
   $("run_sweep").addEventListener("click", runSweep);
   $("import_line").addEventListener("click", importLine);
   $("leaf_line").addEventListener("input", () => markField("leaf_line", ""));

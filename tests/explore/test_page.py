@@ -303,7 +303,8 @@ def test_enter_solves_for_the_mass_and_the_focus_and_step_stay(page, explorer):
     target = page.find_element(By.ID, "target_mass")
     replace_text(target, "3")
     target.send_keys(Keys.ENTER)
-    WebDriverWait(page, 30).until(lambda d: d.find_element(By.ID, "search_result").text.startswith("thickness"))
+    # "thickness ... holds": its end, not "thickness for the mass…" under way.
+    WebDriverWait(page, 30).until(lambda d: " holds " in d.find_element(By.ID, "search_result").text)
     assert page.switch_to.active_element == target
     assert float(th.get_attribute("value")) == reply["suspension"]["th"]  # all its digits
     settle(page)
@@ -621,6 +622,15 @@ def test_stop_ends_the_optimiser_after_the_round_under_way(page):
     before = fields_of(page)
     set_fields(page, {"ax": "0"})
     optimise_settings(page, "20", "1")
+    # A half-width that is no number is marked at its input, and nothing is
+    # asked; the mark goes when it is mended.
+    half = page.find_element(By.ID, "opt_pm_wu")
+    replace_text(half, "wide")
+    page.find_element(By.ID, "optimize").click()
+    assert "invalid" in half.get_attribute("class")
+    assert "mend" in page.find_element(By.ID, "optimize_result").text
+    replace_text(half, "3")
+    assert "invalid" not in half.get_attribute("class")
     page.execute_script("document.getElementById('optimize_progress').removeAttribute('data-ended');"
                         "document.getElementById('optimize').click();"
                         "document.getElementById('optimize_stop').click();")
@@ -633,12 +643,8 @@ def test_stop_ends_the_optimiser_after_the_round_under_way(page):
     assert page.find_element(By.ID, "optimize_result").text.endswith("ended: stopped")
     assert len(page.find_elements(By.CSS_SELECTOR, "#optimize_slacks tr")) == 5
     assert not page.find_element(By.ID, "optimize").get_attribute("disabled")
-    # A refusal is marked at its input: a half-width that is no number.
-    replace_text(page.find_element(By.ID, "opt_pm_wu"), "wide")
-    page.find_element(By.ID, "optimize").click()
-    assert "invalid" in page.find_element(By.ID, "opt_pm_wu").get_attribute("class")
-    replace_text(page.find_element(By.ID, "opt_pm_wu"), "3")
     set_fields(page, before)
+    test_nothing_went_wrong_in_the_page(page)  # in the optimiser's script either
 
 
 def test_the_physical_model_with_a_material_a_flexure_and_tuning(page):
