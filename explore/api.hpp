@@ -17,12 +17,14 @@ namespace quelvint::explore {
 // What one request may ask for.  A request past a limit is refused before
 // any work is done (400 with a message); a sweep that still runs past
 // `deadline` (the machine is busier than its size foretold) stops and is
-// answered 503, to be asked again later, instead of holding its thread.
+// answered 503, to be asked again later, instead of holding its thread;
+// an optimisation stops at it and answers the best candidate so far.
 struct Limits {
     std::size_t max_body = 64 * 1024;  // bytes of a request body
     int max_sweep_points = 2001;       // one sweep evaluates at most this many suspensions
     int max_travel_points = 401;
-    int max_budget = 200;  // search passes of one search or design
+    int max_budget = 200;      // search passes of one search or design
+    int max_candidates = 400;  // candidates the optimiser assesses in one request
     std::chrono::milliseconds deadline{5000};
     unsigned sweep_jobs = 0;  // threads of one sweep (0: every hardware thread)
 };

@@ -20,7 +20,8 @@ const NUMBER = /^[+-]?(\d+\.?\d*|\.\d+)([eEdD][+-]?\d+)?$/;
 const MEMBER_INPUT = { period: "target_period", mass: "target_mass", budget: "budget", alpha: "alpha", from: "sweep_from",
   to: "sweep_to", points: "sweep_points", field: "sweep_field", max_angle: "travel_angle", model: "model",
   measured_period: "measured_period", knob: "knob", spring_material: "spring_material", frame_material: "frame_material",
-  instrument: "model", target_period: "tune_target" };
+  instrument: "model", target_period: "tune_target", mass_kp: "opt_mass", period_s: "opt_period",
+  min_strain_margin: "opt_margin", min_clearance: "opt_clearance", unknown: "opt_unknown", objective: "opt_objective" };
 // The instrument's members, from the server's table (/api/instrument): each
 // with its name, unit, group, meaning, kind and default; and the materials.
 let INSTRUMENT = [];
@@ -53,6 +54,7 @@ const state = {
   swap: null,        // the other suspension of the last search: {texts, label}
   sweep: null,       // the last sweep: {about: its suspension, field, chart}
   tuned: null,       // the last tuning's value for the fields: {field, value}
+  optimizing: null,  // the optimiser's run under way: {stop: asked to stop}
 };
 
 const plural = (n, one, many) => `${n} ${n === 1 ? one : many || one + "s"}`;
@@ -170,7 +172,8 @@ function markField(id, message) {
 // A refusal that names a member: shown at the input that holds it.
 function markReply(r) {
   const f = r.data.field || "";
-  const id = FIELDS.includes(f) ? f : f.startsWith("instrument.") ? "in_" + f.slice(11) : MEMBER_INPUT[f];
+  const id = FIELDS.includes(f) ? f : f.startsWith("instrument.") ? "in_" + f.slice(11)
+    : f.startsWith("bounds.") ? "opt_pm_" + f.slice(7) : MEMBER_INPUT[f];
   if (id) markField(id, r.data.error);
 }
 
@@ -250,7 +253,7 @@ function chooseFlexureMaterial() {
 // section idle under the legacy model, which has no instrument.
 // Each panel whose requests the physical model does not reach says so.
 const PANEL_ENDPOINT = { design_model: "/api/period", tolerances_model: "/api/sensitivities", tuning_model: "/api/tune",
-  travel_model: "/api/travel", sweep_model: "/api/sweep" };
+  travel_model: "/api/travel", sweep_model: "/api/sweep", optimize_model: "/api/optimize" };
 function showPanelModels() {
   const physical = $("model").value === "physical";
   for (const [id, path] of Object.entries(PANEL_ENDPOINT))
@@ -844,22 +847,25 @@ async function runSearch(button, path, extra, label, resultOf) {
 
 // The other suspension of the last search (the one before it, or where it
 // ended), which #search_swap exchanges with the fields'.
+// The optimiser's result is offered the same way, at its own panel's
+// button; one other suspension is offered at a time.
 const SWAP_BACK = "back to the fields before the search", SWAP_END = "put where it ended into the fields";
-function offerSwap(texts, label) {
-  state.swap = { texts, label };
-  $("search_swap").textContent = label;
-  $("search_swap").hidden = false;
+const SWAP_BUTTONS = ["search_swap", "optimize_swap"];
+function offerSwap(texts, label, button = "search_swap") {
+  state.swap = { texts, label, button };
+  for (const id of SWAP_BUTTONS) $(id).hidden = id !== button;
+  $(button).textContent = label;
 }
 function swapFields() {
   if (!state.swap) return;
-  const { texts, label } = state.swap;
-  offerSwap(fieldTexts(), label === SWAP_BACK ? SWAP_END : SWAP_BACK);
+  const { texts, label, button } = state.swap;
+  offerSwap(fieldTexts(), label === SWAP_BACK ? SWAP_END : SWAP_BACK, button);
   writeTexts(texts);
   scheduleEvaluate(0);
 }
 function withdrawSwap() {
   state.swap = null;
-  $("search_swap").hidden = true;
+  for (const id of SWAP_BUTTONS) $(id).hidden = true;
 }
 
 function searchSummary(name, d) {
@@ -892,6 +898,7 @@ async function runTune() {
   const model = modelMembers("/api/tune");
   state.tuned = null;
   $("tune_apply").hidden = true;
+  $("tune_errors").innerHTML = "";
   if (!s || measured === null || target === null || model === null) return mendFirst("tune_result");
   const knob = $("knob").value;
   $("tune_result").textContent = "tuning…";
@@ -909,6 +916,7 @@ async function runTune() {
   }
   const t = r.data;
   const unit = KNOB_UNITS[t.unit] || t.unit;
+  showAsBuiltErrors(t);
   if (t.outcome !== "tuned") {
     $("tune_result").textContent = `${t.outcome}: ${t.message}`;
     $("tune_result").className = "result warn";
@@ -935,12 +943,211 @@ async function runTune() {
   }
 }
 
+// The reverse question, under the tuning: the as-built error of each knob
+// that the measured period would mean, all else as built, and the period
+// that error reads when evaluated again.
+function showAsBuiltErrors(t) {
+  const table = $("tune_errors");
+  table.innerHTML = "";
+  if (!t.as_built_errors) return;
+  table.innerHTML = `<tr><th>knob</th><th>as built, off by</th><th>check</th><th>${sig(t.measured_period, 6)} s measured</th></tr>`;
+  for (const a of t.as_built_errors) {
+    const row = table.insertRow();
+    row.dataset.knob = a.knob;
+    const unit = KNOB_UNITS[a.unit] || a.unit;
+    const check = a.found && a.check.period !== null ? `${sig(a.check.period, 6)} s` : "–";
+    for (const text of [a.knob, a.found ? `${a.error_workshop > 0 ? "+" : ""}${sig(a.error_workshop, 4)} ${unit}` : "–", check,
+      a.found ? (a.check.offset_mm ? `boom at rest ${sig(a.check.offset_mm, 3)} mm off centre` : "") : a.message])
+      row.insertCell().textContent = text;
+    if (!a.found) row.classList.add("warn");
+  }
+}
+
 function applyTune() {
   if (!state.tuned) return;
   writeTexts({ [state.tuned.field]: String(state.tuned.value) });
   state.tuned = null;
   $("tune_apply").hidden = true;
   scheduleEvaluate(0);
+}
+
+// ---------------------------------------------------------------------------
+// The optimiser: the workshop's, run in rounds of a few candidates, each
+// from the best of the rounds before, so that the page shows how it goes
+// and can stop it between two rounds.
+
+// The fields it may move, each with the half-width of its range about the
+// fields' value at the start (the server refuses, naming the field, one
+// that the section's unknown does not leave free).
+const OPT_FIELDS = [["wu", 3], ["wo", 3], ["xo", 0.2], ["yo", 0.2], ["fl", 0.5], ["fk", 10], ["ax", 3], ["mass_arm", 1],
+  ["wi", 0.5], ["th", 0.005]];
+const OPT_FREE = ["wu", "wo"];
+const OPT_ROUND = 15;       // candidates of one request
+const OPT_MOST_ROUNDS = 20;
+const OPT_GAIN = 1e-6;      // in the objective (a logarithm): less is no better
+
+function buildOptimiser() {
+  const table = $("opt_bounds");
+  const head = html("tr");
+  for (const text of ["free", "field", "± about the fields'"]) head.appendChild(html("th", {}, text));
+  table.appendChild(head);
+  for (const [name, half] of OPT_FIELDS) {
+    const row = html("tr", { "data-field": name });
+    const tick = html("td");
+    tick.appendChild(html("input", { id: "opt_free_" + name, type: "checkbox", "aria-label": `move ${name}` }));
+    const label = html("td", { class: "name" });
+    label.appendChild(html("label", { for: "opt_pm_" + name }, name));
+    const entry = html("td");
+    entry.appendChild(html("input", { id: "opt_pm_" + name, type: "text", spellcheck: "false", value: String(half) }));
+    entry.appendChild(html("span", { class: "unit" }, UNITS[name] || ""));
+    entry.appendChild(html("div", { class: "msg", id: `opt_pm_${name}_msg`, role: "alert" }));
+    row.append(tick, label, entry);
+    table.appendChild(row);
+    tick.firstChild.checked = OPT_FREE.includes(name);
+  }
+}
+
+// The request of the optimiser's inputs about the suspension s, or null
+// with every input that is not right marked.
+function optimizeRequest(s) {
+  const period = readPositive("opt_period", "the period");
+  const mass = readPositive("opt_mass", "the mass");
+  const margin = readPositive("opt_margin", "the strain margin");
+  const clearance = parseNumber($("opt_clearance").value);
+  markField("opt_clearance", clearance === null || clearance < 0 ? "a clearance of 0 cm or more" : "");
+  const bounds = {};
+  let good = period !== null && mass !== null && margin !== null && clearance !== null && clearance >= 0;
+  for (const [name] of OPT_FIELDS) {
+    const id = "opt_pm_" + name;
+    if (!$("opt_free_" + name).checked) {
+      markField(id, "");
+      continue;
+    }
+    const half = parseNumber($(id).value);
+    markField(id, half === null || !(half >= 0) ? "a half-width of 0 or more" : "");
+    if (half === null || !(half >= 0)) good = false;
+    else if (s) {
+      // A size stays above 0: its range stops at a tenth of the fields' value.
+      const lo = name in POSITIVE ? Math.max(s[name] - half, s[name] / 10) : s[name] - half;
+      bounds[name] = [lo, s[name] + half];
+    }
+  }
+  if (!good || !s) return null;
+  return { mass_kp: mass, period_s: period, min_strain_margin: margin, min_clearance: clearance,
+    unknown: $("opt_unknown").value, objective: $("opt_objective").value, bounds, max_candidates: OPT_ROUND };
+}
+
+// Whether the round's reply d is better than the best before it: a
+// candidate meeting every constraint beats none; between two that do, the
+// objective; between two that do not, the worst slack, relative to its bound.
+function betterRound(d, best) {
+  if (!best) return true;
+  if ((d.outcome === "optimised") !== (best.outcome === "optimised")) return d.outcome === "optimised";
+  if (d.outcome === "optimised") return d.best.objective > best.best.objective + OPT_GAIN;
+  const worst = (x) => Math.min(...x.slacks.map((k) => (k.slack === null ? -Infinity : k.slack / Math.max(Math.abs(k.bound), 1e-12))));
+  return worst(d) > worst(best) + OPT_GAIN;
+}
+
+async function runOptimize() {
+  if (state.optimizing) return;
+  const s = readSuspension();
+  const request = optimizeRequest(s);
+  const model = modelMembers("/api/optimize");
+  for (const id of ["optimize_slacks", "optimize_moves"]) $(id).innerHTML = "";
+  $("optimize_progress").textContent = "";
+  if (!s || request === null || model === null) return mendFirst("optimize_result");
+  const run = (state.optimizing = { stop: false });
+  $("optimize").disabled = true;
+  $("optimize_stop").hidden = false;
+  $("optimize_stop").disabled = false;
+  $("optimize_stop").textContent = "Stop";
+  $("optimize_result").textContent = "optimising…";
+  $("optimize_result").className = "result";
+  busy(+1);
+  const total = { candidates: 0, evaluations: 0, seconds: 0 };
+  let best = null, start = s, rounds = 0, ended = "", failed = null;
+  try {
+    while (rounds < OPT_MOST_ROUNDS) {
+      const r = await api("/api/optimize", Object.assign({ suspension: start }, request, model));
+      if (!r.ok) {
+        failed = r;
+        break;
+      }
+      const d = r.data;
+      rounds += 1;
+      total.candidates += d.candidates;
+      total.evaluations += d.evaluations;
+      total.seconds += d.seconds;
+      const better = betterRound(d, best);
+      if (better) best = d;
+      showOptimizeProgress(rounds, total, best);
+      if (run.stop) { ended = "stopped"; break; }
+      if (!d.unfinished) { ended = `it settled (${d.stop})`; break; }
+      if (!better) { ended = "a round found nothing better"; break; }
+      start = best.suspension;
+    }
+    if (!ended && !failed) ended = `${OPT_MOST_ROUNDS} rounds`;
+  } finally {
+    busy(-1);
+    state.optimizing = null;
+    $("optimize").disabled = false;
+    $("optimize_stop").hidden = true;
+  }
+  if (failed) {
+    markReply(failed);
+    $("optimize_result").textContent = `optimiser: ${failed.data.error || "error " + failed.status}` +
+      (best ? "; the rounds before it are shown" : "");
+    $("optimize_result").className = "result bad";
+    if (!best) return;
+  }
+  $("optimize_progress").dataset.ended = ended;
+  showOptimizeResult(best, s, ended, !failed);
+}
+
+function showOptimizeProgress(rounds, total, best) {
+  const b = best.best;
+  $("optimize_progress").dataset.rounds = String(rounds);
+  $("optimize_progress").textContent = `${plural(rounds, "round")}: ${plural(total.candidates, "candidate")}, ` +
+    `${plural(total.evaluations, "evaluation")}, ${sig(total.seconds, 3)} s; best ` +
+    (b.objective === null ? "–" : `objective ${sig(b.objective, 6)}`) +
+    ` (least tolerance ${sig(b.least_tolerance, 3)} ${KNOB_UNITS[b.least_tolerance_unit] || b.least_tolerance_unit || ""}` +
+    `${b.least_tolerance_of ? " of " + b.least_tolerance_of : ""}, travel ${sig(b.travel_mm, 3)} mm)` +
+    (best.outcome === "optimised" ? "" : ", no candidate meets every constraint yet");
+}
+
+// The best of the rounds: each constraint's slack, the fields it moved from
+// the fields' values at the start, and the offer of it for the fields.
+function showOptimizeResult(d, s, ended, say) {
+  if (say) {
+    $("optimize_result").textContent = (d.outcome === "optimised" ? "optimised" : d.message) + `; ended: ${ended}`;
+    $("optimize_result").className = "result " + (d.outcome === "optimised" ? "good" : "warn");
+  }
+  const slacks = $("optimize_slacks");
+  slacks.innerHTML = "<tr><th>constraint</th><th>value</th><th>bound</th><th>slack</th></tr>";
+  for (const k of d.slacks) {
+    const row = slacks.insertRow();
+    const unit = k.name === "clearance" ? " cm" : UNITS[k.name] ? ` ${UNITS[k.name]}` : "";
+    for (const text of [k.name, sig(k.value, 5) + unit, sig(k.bound, 5) + unit, (k.slack > 0 ? "+" : "") + sig(k.slack, 3) + unit])
+      row.insertCell().textContent = text;
+    row.classList.add(k.holds ? "good" : "bad");
+  }
+  const moves = $("optimize_moves");
+  moves.innerHTML = "<tr><th>field</th><th>fields</th><th>result</th><th>moved</th></tr>";
+  for (const m of d.moves) {
+    const from = s[m.name], to = d.suspension[m.name];
+    const row = moves.insertRow();
+    for (const text of [m.name, sig(from, 7), sig(to, 7), `${to - from > 0 ? "+" : ""}${sig(to - from, 3)} ${UNITS[m.name] || ""}`])
+      row.insertCell().textContent = text;
+  }
+  const end = Object.fromEntries(FIELDS.map((name) => [name, String(d.suspension[name])]));
+  offerSwap(end, "put the optimiser's result into the fields", "optimize_swap");
+}
+
+function stopOptimize() {
+  if (!state.optimizing) return;
+  state.optimizing.stop = true;
+  $("optimize_stop").disabled = true;
+  $("optimize_stop").textContent = "stopping after this round…";
 }
 
 // ---------------------------------------------------------------------------
@@ -1233,6 +1440,7 @@ async function buildForm() {
 
 async function start() {
   if (!(await buildForm()) || !(await buildInstrument())) return;
+  buildOptimiser();
   showInstrumentRows();
   $("model").addEventListener("change", () => { showInstrumentRows(); scheduleEvaluate(0); });
   $("spring_material").addEventListener("change", chooseMaterial);
@@ -1302,6 +1510,15 @@ async function start() {
         good: d.succeeded && !d.evaluation.overstrained, succeeded: d.succeeded,
       })));
   $("search_swap").addEventListener("click", swapFields);
+  $("optimize_swap").addEventListener("click", swapFields);
+  $("optimize").addEventListener("click", runOptimize);
+  $("optimize_stop").addEventListener("click", stopOptimize);
+  // The optimiser's marks go as soon as their values are right.
+  for (const id of ["opt_period", "opt_mass", "opt_margin", "opt_clearance", ...OPT_FIELDS.map(([name]) => "opt_pm_" + name)]) {
+    $(id).addEventListener("input", () => optimizeRequest(null));
+    $(id).addEventListener("keydown", (e) => onFieldKey(e));
+  }
+  for (const [name] of OPT_FIELDS) $("opt_free_" + name).addEventListener("change", () => optimizeRequest(null));
   $("run_sweep").addEventListener("click", runSweep);
   $("import_line").addEventListener("click", importLine);
   $("leaf_line").addEventListener("input", () => markField("leaf_line", ""));

@@ -15,9 +15,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace quelvint::explore {
 namespace {
@@ -216,6 +218,19 @@ TEST(ExplorePhysical, EveryPointOfASweepIsThePhysicalEvaluationOfItsSuspension) 
     }
 }
 
+// The thickness the optimiser finds for 3 kp at 15 s with the second
+// clamp's angle free, in four candidates of three search passes.
+double optimized_th(const Suspension& s, const ModelOptions& mo) {
+    workshop::OptimizeRequest r;
+    r.mass_kp = 3.0;
+    r.period_s = 15.0;
+    r.bounds = {{"wo", {-31.0, -29.0}}};
+    r.max_candidates = 4;
+    r.max_seconds = 5.0;
+    r.budget = 3;
+    return workshop::optimize(s, r, workshop::model_of(mo)).suspension.th;
+}
+
 TEST(ExplorePhysical, EveryRequestAboutASuspensionAnswersOnEitherModelAsTheLibrary) {
     const Suspension& s = fifteen_seconds();
     const json sj = suspension_json(s);
@@ -261,18 +276,37 @@ TEST(ExplorePhysical, EveryRequestAboutASuspensionAnswersOnEitherModelAsTheLibra
          {{"suspension", sj}, {"measured_period", 9.0}, {"knob", "ax"}},
          [](const json& j) { return j.at("correction"); },
          workshop::tune(s, tune, workshop::model_of(mo)).correction},
+        {"/api/tune",
+         {{"suspension", sj}, {"measured_period", 9.0}, {"knob", "ax"}},
+         [](const json& j) { return j.at("as_built_errors").at(1).at("error"); },
+         workshop::as_built_errors(s, 9.0, true, workshop::model_of(mo)).at(1).error},
         {"/api/readouts",
          {{"suspension", sj}},
          [](const json& j) { return j.at("clearance").at("distance_mm"); },
          workshop::readouts(s, {}, workshop::model_of(mo)).clearance.distance * 10.0},
+        {"/api/optimize",
+         {{"suspension", sj},
+          {"mass_kp", 3.0},
+          {"period_s", 15.0},
+          {"bounds", {{"wo", {-31.0, -29.0}}}},
+          {"max_candidates", 4},
+          {"budget", 3}},
+         [](const json& j) { return j.at("suspension").at("th"); },
+         optimized_th(s, mo)},
     };
     const json served = call("/api/instrument", json::object()).at("physical_endpoints");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        // Named or not, the legacy model answers as before.
+        // Named or not, the legacy model answers as before (in all but the
+        // optimiser's time taken).
+        const auto timeless = [&](const json& request) {
+            json j = json::parse(raw(c.path, request).body);
+            j.erase("seconds");
+            return j;
+        };
         json named = c.request;
         named["model"] = "legacy";
-        EXPECT_EQ(raw(c.path, c.request).body, raw(c.path, named).body);
+        EXPECT_EQ(timeless(c.request), timeless(named));
         named["model"] = "physical";
         named["instrument"] = instrument;
         const json reply = call(c.path, named);
@@ -379,6 +413,190 @@ TEST(ExploreTune, TheCorrectionIsTheWorkshopsAndItsCheckReadsTheTarget) {
         ASSERT_TRUE(period);
         EXPECT_NEAR(*period, target, 1e-3 * target);
         EXPECT_NEAR(reply.at("check").at("period").get<double>(), *period, 1e-3 * target);
+    }
+}
+
+TEST(ExploreTune, EveryKnobsAsBuiltErrorIsTheWorkshops) {
+    const Suspension& s = fifteen_seconds();
+    for (const bool centred : {true, false}) {
+        SCOPED_TRACE(centred ? "centred" : "at rest");
+        const json reply =
+            call("/api/tune",
+                 {{"suspension", suspension_json(s)}, {"measured_period", 14.5}, {"knob", "xo"}, {"centred", centred}});
+        const std::vector<workshop::AsBuiltError> direct = workshop::as_built_errors(s, 14.5, centred);
+        const json& rows = reply.at("as_built_errors");
+        ASSERT_EQ(rows.size(), direct.size());
+        int found = 0;
+        for (std::size_t i = 0; i < direct.size(); ++i) {
+            const workshop::AsBuiltError& a = direct[i];
+            const std::string name = workshop::to_string(a.knob);
+            SCOPED_TRACE(name);
+            const json& row = rows[i];
+            EXPECT_EQ(row.at("knob"), name);
+            EXPECT_EQ(row.at("found"), a.found);
+            EXPECT_EQ(row.at("message"), a.message);
+            // The unit of the tune reply's own correction for the same knob.
+            EXPECT_EQ(row.at("unit"), a.knob == workshop::Knob::trim ? "g" : workshop::workshop_unit(name).unit);
+            if (!a.found) {
+                EXPECT_TRUE(row.at("error").is_null());
+                EXPECT_FALSE(a.message.empty());
+                continue;
+            }
+            ++found;
+            expect_number(row.at("error"), a.error, "error");
+            const double factor = a.knob == workshop::Knob::trim ? 1e3 : workshop::workshop_unit(name).factor;
+            expect_number(row.at("error_workshop"), a.error * factor, "error in workshop units");
+            ASSERT_TRUE(a.check.period);
+            expect_number(row.at("check").at("period"), *a.check.period, "check period");
+            // The check reads the measured period: the error explains it.
+            EXPECT_NEAR(*a.check.period, 14.5, 1e-3 * 14.5);
+        }
+        EXPECT_GE(found, 5) << rows.dump();
+        // The one knob tuned has the same as-built error in both answers.
+        EXPECT_EQ(rows[static_cast<std::size_t>(workshop::Knob::xo)].at("error"), reply.at("error"));
+    }
+    // Asked not to, the reply has no row of every knob.
+    EXPECT_FALSE(
+        call("/api/tune",
+             {{"suspension", suspension_json(s)}, {"measured_period", 14.5}, {"knob", "xo"}, {"every_knob", false}})
+            .contains("as_built_errors"));
+}
+
+// The example spring stood upright for 1 kp at 20 s, its section solved,
+// its clamps' angles free within 3 degrees.
+json upright_optimize_request() {
+    Suspension s = support::example_suspension();
+    s.ax = 0.0;
+    return {{"suspension", suspension_json(s)},
+            {"mass_kp", 1.0},
+            {"period_s", 20.0},
+            {"unknown", "section"},
+            {"objective", "both"},
+            {"bounds", {{"wu", {27.0, 33.0}}, {"wo", {-33.0, -27.0}}}},
+            {"max_candidates", 10}};
+}
+
+TEST(ExploreOptimize, IsTheWorkshopsOptimiserOnTheSameRequest) {
+    const json request = upright_optimize_request();
+    const json reply = call("/api/optimize", request);
+    workshop::OptimizeRequest r;
+    r.mass_kp = 1.0;
+    r.period_s = 20.0;
+    r.unknown = workshop::Unknown::section;
+    r.objective = workshop::Objective::both;
+    r.bounds = {{"wu", {27.0, 33.0}}, {"wo", {-33.0, -27.0}}};
+    r.max_candidates = 10;
+    r.max_seconds = 5.0;  // the server's deadline
+    const Suspension start = read_suspension(request.at("suspension"));
+    const workshop::OptimizeResult o = workshop::optimize(start, r);
+    EXPECT_EQ(reply.at("model"), "legacy");
+    EXPECT_EQ(reply.at("outcome"), workshop::to_string(o.outcome)) << reply.dump();
+    EXPECT_EQ(reply.at("message"), o.message);
+    EXPECT_EQ(reply.at("stop"), o.stop);
+    EXPECT_EQ(reply.at("candidates"), o.candidates);
+    EXPECT_EQ(reply.at("evaluations"), o.evaluations);
+    EXPECT_EQ(read_suspension(reply.at("suspension")), o.suspension);
+    expect_number(reply.at("best").at("objective"), o.best.objective, "objective");
+    expect_number(reply.at("best").at("strain_margin"), o.best.strain_margin, "strain margin");
+    expect_number(reply.at("best").at("clearance"), o.best.clearance, "clearance");
+    expect_number(reply.at("best").at("travel_mm"), o.best.travel_mm, "travel");
+    expect_number(reply.at("start").at("objective"), o.start.objective, "start's objective");
+    ASSERT_EQ(reply.at("slacks").size(), o.slacks.size());
+    for (std::size_t i = 0; i < o.slacks.size(); ++i) {
+        const json& x = reply.at("slacks")[i];
+        SCOPED_TRACE(o.slacks[i].name);
+        EXPECT_EQ(x.at("name"), o.slacks[i].name);
+        expect_number(x.at("value"), o.slacks[i].value, "value");
+        expect_number(x.at("bound"), o.slacks[i].bound, "bound");
+        expect_number(x.at("slack"), o.slacks[i].slack, "slack");
+        EXPECT_EQ(x.at("holds"), o.slacks[i].holds());
+    }
+    ASSERT_EQ(reply.at("moves").size(), o.moved.size());
+    for (std::size_t i = 0; i < o.moved.size(); ++i) {
+        const json& x = reply.at("moves")[i];
+        EXPECT_EQ(x.at("name"), o.moved[i].name);
+        EXPECT_EQ(x.at("from").get<double>(), o.moved[i].from);
+        EXPECT_EQ(x.at("to").get<double>(), o.moved[i].to);
+    }
+    // The result, evaluated here, holds what was asked within the ranges given.
+    const Suspension found = read_suspension(reply.at("suspension"));
+    const Evaluation e = evaluate(found);
+    ASSERT_TRUE(e.period());
+    EXPECT_NEAR(*e.period(), 20.0, 1e-3 * 20.0);
+    EXPECT_NEAR(e.mass, 1.0, 1e-6);
+    EXPECT_GE(found.wu, 27.0);
+    EXPECT_LE(found.wu, 33.0);
+    EXPECT_GE(found.wo, -33.0);
+    EXPECT_LE(found.wo, -27.0);
+    if (reply.at("outcome") == "optimised") {
+        for (const json& x : reply.at("slacks")) EXPECT_TRUE(x.at("holds").get<bool>()) << x.dump();
+    }
+    // Ten candidates spent, not settled: a round from the result may go on.
+    EXPECT_EQ(reply.at("unfinished"), o.stop == "max_candidates assessed") << o.stop;
+}
+
+TEST(ExploreOptimize, StopsAtTheDeadlineWithTheBestSoFar) {
+    Limits limits;
+    limits.deadline = std::chrono::milliseconds(1);
+    json request = upright_optimize_request();
+    request["max_seconds"] = 0.001;
+    const Reply r = handle("/api/optimize", request.dump(), limits);
+    ASSERT_EQ(r.status, 200) << r.body;
+    const json reply = json::parse(r.body);
+    // The start is assessed, and the deadline has passed by its end.
+    EXPECT_EQ(reply.at("candidates"), 1) << r.body;
+    EXPECT_TRUE(reply.at("unfinished").get<bool>());
+    EXPECT_NE(reply.at("stop").get<std::string>().find("deadline"), std::string::npos) << r.body;
+    // Past the deadline, max_seconds is refused before any work.
+    request["max_seconds"] = 1.0;
+    const Reply past = handle("/api/optimize", request.dump(), limits);
+    EXPECT_EQ(past.status, 400);
+    EXPECT_EQ(json::parse(past.body).at("field"), "max_seconds");
+}
+
+TEST(ExploreOptimize, RefusalsNameTheMember) {
+    auto with = [](const char* key, const json& value) {
+        json j = upright_optimize_request();
+        if (value.is_null())
+            j.erase(key);
+        else
+            j[key] = value;
+        return j;
+    };
+    struct Case {
+        const char* name;
+        json request;
+        const char* field;
+    };
+    const Case cases[] = {
+        {"no weight", with("mass_kp", nullptr), "mass_kp"},
+        {"a period of 0", with("period_s", 0.0), "period_s"},
+        {"a margin of 0", with("min_strain_margin", 0.0), "min_strain_margin"},
+        {"a negative clearance", with("min_clearance", -0.1), "min_clearance"},
+        {"unknown unknown", with("unknown", "length"), "unknown"},
+        {"unknown objective", with("objective", "beauty"), "objective"},
+        {"the custom objective", with("objective", "custom"), "objective"},
+        {"no bounds", with("bounds", nullptr), "bounds"},
+        {"bounds not an object", with("bounds", json::array()), "bounds"},
+        {"no such field", with("bounds", {{"wu", {27.0, 33.0}}, {"wz", {0.0, 1.0}}}), "bounds.wz"},
+        {"a field no range is given for", with("bounds", {{"em", {2e6, 2.2e6}}}), "bounds.em"},
+        {"an empty range", with("bounds", {{"wo", {-27.0, -33.0}}}), "bounds.wo"},
+        {"a range of one number", with("bounds", {{"wu", {27.0}}}), "bounds.wu"},
+        {"a range of strings", with("bounds", {{"wu", {"27", "33"}}}), "bounds.wu"},
+        {"the start outside its range", with("bounds", {{"wu", {31.0, 33.0}}}), "bounds.wu"},
+        {"no candidate", with("max_candidates", 0), "max_candidates"},
+        {"too many candidates", with("max_candidates", 1e9), "max_candidates"},
+        {"no seconds", with("max_seconds", 0.0), "max_seconds"},
+        {"more seconds than the deadline", with("max_seconds", 60.0), "max_seconds"},
+        {"an unknown member", with("xtol", 1e-3), "xtol"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reply r = raw("/api/optimize", c.request);
+        EXPECT_EQ(r.status, 400) << r.body;
+        const json j = json::parse(r.body);
+        EXPECT_EQ(j.value("field", ""), c.field) << r.body;
+        EXPECT_FALSE(j.at("error").get<std::string>().empty());
     }
 }
 
