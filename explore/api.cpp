@@ -885,9 +885,8 @@ json do_optimize(Members& m, const Limits& limits) {
             {"seconds", o.seconds},
             {"stop", stop},
             // It ran out of candidates or time, rather than settling: a run
-            // from its result may go further.  (NLopt counts the start among
-            // its candidates again when it opens with it.)
-            {"unfinished", late || o.candidates + 1 >= r.max_candidates || o.seconds >= r.max_seconds}};
+            // from its result may go further.
+            {"unfinished", late || o.candidates >= r.max_candidates || o.seconds >= r.max_seconds}};
 }
 
 // How an endpoint takes the model member: not at all, the legacy model

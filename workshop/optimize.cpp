@@ -312,7 +312,10 @@ OptimizeResult optimize(const Suspension& start, const OptimizeRequest& r, const
         const std::size_t m = slacks_of(out.start, r).size();
         opt.add_inequality_mconstraint(nlopt_constraints, &run, std::vector<double>(m, 1e-9));
         opt.set_xtol_abs(r.xtol);
-        opt.set_maxeval(std::max(1, r.max_candidates - 1));
+        // NLopt's first evaluation is the start, which Run::at gives again
+        // without assessing it: max_candidates evaluations of NLopt's are
+        // that many candidates with the start.
+        opt.set_maxeval(std::max(1, r.max_candidates));
         opt.set_maxtime(r.max_seconds);
         opt.set_initial_step(std::vector<double>(n, 0.1));
         double f = 0.0;

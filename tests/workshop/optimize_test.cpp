@@ -152,6 +152,9 @@ TEST(Optimize, UnreachableRequirementsSayWhichAndByHowMuch) {
     r.max_candidates = 5;
     const OptimizeResult p = optimize(testing::walkthrough().design, r);
     EXPECT_EQ(p.outcome, OptimizeOutcome::infeasible);
+    // Every one of the candidates asked for is assessed, the start among them.
+    EXPECT_EQ(p.stop, "max_candidates assessed");
+    EXPECT_EQ(p.candidates, 5);
     EXPECT_NE(p.message.find("no candidate held the period of 20000 s"), std::string::npos) << p.message;
 }
 
