@@ -90,10 +90,38 @@ workshop::Model workshop_model(const ModelOptions& m);
 // the physical model its Poisson ratio and strain limit into the instrument.
 // ValueError for an unknown name or a frame material.
 workshop::Material workshop_material(const py::object& material, Suspension& s, ModelOptions& m);
-// workshop::design() for design(..., min_strain_margin=...); ValueError for a bad request.
-workshop::StrainDesign strain_design(const Suspension& start, double mass_kp, double period_s, double min_strain_margin,
-                                     const std::string& unknown, int budget, bool mend_length, ModelOptions m,
-                                     const py::object& material);
+// workshop::design() for design(..., min_strain_margin=...), a StrainDesign
+// whose evaluation knows its clearance; ValueError for a bad request.
+py::object strain_design(const Suspension& start, double mass_kp, double period_s, double min_strain_margin,
+                         const std::string& unknown, int budget, bool mend_length, ModelOptions m,
+                         const py::object& material);
+
+// An evaluation as evaluate() gives it: beside its figures, what its
+// hinge_clearance is found from when asked (the suspension it is of, the
+// model and the instrument of the call).  The results that hold an
+// evaluation keep such a one for Python under "_" + the member's name
+// (def_kept), so that every evaluation the module gives knows its clearance.
+py::object evaluated(Evaluation e, const Suspension& s, const ModelOptions& m);
+
+// A result's member as Python reads it: the object the result's maker kept
+// under "_" + name (an evaluation from evaluated(), a part holding one) when
+// there is one, else the member itself.  The result's class needs
+// py::dynamic_attr(), and keep_attributes() for its pickles and copies.
+template <class R, class M>
+void def_kept(py::class_<R>& cls, const char* name, M R::*member, const char* doc) {
+    const std::string kept = std::string("_") + name;
+    cls.def_property_readonly(
+        name,
+        [member, kept](const py::object& self) -> py::object {
+            if (py::hasattr(self, kept.c_str())) return self.attr(kept.c_str());
+            return py::cast(self.cast<const R&>().*member, py::return_value_policy::reference_internal, self);
+        },
+        doc);
+}
+
+// A result of one of these classes with what its maker kept beside it (its
+// attributes): its pickles and copies keep them too.
+void keep_attributes(py::handle cls);
 
 void register_suspension(py::module_& m);
 void register_physical(py::module_& m);

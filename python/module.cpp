@@ -14,6 +14,13 @@
 namespace quelvint::python {
 namespace {
 
+// A search's result with its final evaluation as evaluate() gives one.
+py::object with_final(SearchResult r, const ModelOptions& m) {
+    py::object out = py::cast(r);
+    out.attr("_final") = evaluated(std::move(r.final), r.end, m);
+    return out;
+}
+
 Shape shape_of(const std::string& name) {
     if (name == "given") return Shape::given;
     if (name == "circular_arc") return Shape::circular_arc;
@@ -77,10 +84,7 @@ void register_functions(py::module_& m) {
                 py::gil_scoped_release nogil;
                 e = evaluate(s, mo);
             }
-            // What Evaluation.hinge_clearance needs to find the clearance when asked.
-            py::object out = py::cast(std::move(e));
-            out.attr("_evaluated") = py::make_tuple(s, to_string(mo.model), instrument);
-            return out;
+            return evaluated(std::move(e), s, mo);
         },
         arg("s"), py::kw_only(), arg("model") = "legacy", arg("instrument") = py::none(),
         R"(The frequency evaluation at the given geometry.  model "legacy" (the
@@ -106,8 +110,13 @@ A solve that fails is an Evaluation with status "solve_failed".)");
         [](const Suspension& start, int budget, const std::string& shape, const py::object& model,
            const py::object& instrument) {
             SearchOptions o{budget_of(budget), shape_of(shape), model_options(model, instrument, Model::legacy)};
-            py::gil_scoped_release nogil;
-            return o.model.model == Model::legacy ? astatic_search(start, o.budget, o.shape) : astatic_search(start, o);
+            SearchResult r;
+            {
+                py::gil_scoped_release nogil;
+                r = o.model.model == Model::legacy ? astatic_search(start, o.budget, o.shape)
+                                                   : astatic_search(start, o);
+            }
+            return with_final(std::move(r), o.model);
         },
         arg("start"), arg("budget") = search_budget, arg("shape") = "given", py::kw_only(), arg("model") = py::none(),
         arg("instrument") = py::none(),
@@ -124,9 +133,13 @@ for the physical model.)");
            const py::object& instrument) {
             period_of(period_s);
             SearchOptions o{budget_of(budget), shape_of(shape), model_options(model, instrument, Model::legacy)};
-            py::gil_scoped_release nogil;
-            return o.model.model == Model::legacy ? period_search(start, period_s, o.budget, o.shape)
-                                                  : period_search(start, period_s, o);
+            SearchResult r;
+            {
+                py::gil_scoped_release nogil;
+                r = o.model.model == Model::legacy ? period_search(start, period_s, o.budget, o.shape)
+                                                   : period_search(start, period_s, o);
+            }
+            return with_final(std::move(r), o.model);
         },
         arg("start"), arg("period_s"), arg("budget") = search_budget, arg("shape") = "given", py::kw_only(),
         arg("model") = py::none(), arg("instrument") = py::none(),
@@ -144,8 +157,14 @@ for the physical model.)");
         [](const Suspension& s, double mass_kp, const py::object& model, const py::object& instrument) {
             mass_of(mass_kp);
             const ModelOptions mo = model_options(model, instrument, Model::legacy);
-            py::gil_scoped_release nogil;
-            return mo.model == Model::legacy ? thickness_search(s, mass_kp) : thickness_search(s, mass_kp, mo);
+            ThicknessResult r;
+            {
+                py::gil_scoped_release nogil;
+                r = mo.model == Model::legacy ? thickness_search(s, mass_kp) : thickness_search(s, mass_kp, mo);
+            }
+            py::object out = py::cast(r);
+            out.attr("_evaluation") = evaluated(r.evaluation, r.s, mo);
+            return out;
         },
         arg("s"), arg("mass_kp"), py::kw_only(), arg("model") = py::none(), arg("instrument") = py::none(),
         R"(The thickness th at which the balanced weight (mass, from the clamp load)
@@ -187,9 +206,8 @@ thickness_search().)");
             period_of(period_s);
             budget_of(budget);
             if (min_strain_margin)
-                return py::cast(strain_design(start, mass_kp, period_s, *min_strain_margin, unknown, budget,
-                                              mend_length, model_options(model, instrument, Model::physical),
-                                              material));
+                return strain_design(start, mass_kp, period_s, *min_strain_margin, unknown, budget, mend_length,
+                                     model_options(model, instrument, Model::physical), material);
             if (!material.is_none())
                 throw py::value_error(
                     "design(): material= is a setting of the strain-aware design: give "
@@ -203,7 +221,9 @@ thickness_search().)");
                 d = o.model.model == Model::legacy ? design(start, mass_kp, period_s, budget)
                                                    : design(start, mass_kp, period_s, o);
             }
-            return py::cast(std::move(d));
+            py::object out = py::cast(d);
+            out.attr("_evaluation") = evaluated(d.evaluation, d.design, o.model);
+            return out;
         },
         arg("start"), arg("mass_kp"), arg("period_s"), arg("budget") = search_budget, py::kw_only(),
         arg("min_strain_margin") = py::none(), arg("unknown") = "thickness", arg("mend_length") = true,

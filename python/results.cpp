@@ -296,8 +296,8 @@ gives every figure at full precision.)")
                 if (py::hasattr(self, "_hinge_clearance")) return self.attr("_hinge_clearance");
                 if (!py::hasattr(self, "_evaluated")) {
                     throw py::attribute_error(
-                        "hinge_clearance is kept by the evaluations that quelvint.evaluate() makes (and their copies), "
-                        "not by those inside another result; for this one, quelvint.hinge_clearance(s, evaluation)");
+                        "this evaluation does not know the suspension it is of (it was made again from a state "
+                        "alone); for its hinge clearance, quelvint.hinge_clearance(s, evaluation)");
                 }
                 const py::tuple of = self.attr("_evaluated");
                 const py::object c =
@@ -309,8 +309,8 @@ gives every figure at full precision.)")
                 return d;
             },
             "the least distance from the hinge to the spring's bending lines at the travel's boom angles, cm (None "
-            "when the evaluation failed); for the evaluations of quelvint.evaluate(), otherwise "
-            "quelvint.hinge_clearance(s, evaluation)")
+            "when the evaluation failed); found when first asked for, from the suspension and the model the "
+            "evaluation was made with")
         .def_readonly("failed_angle", &Evaluation::failed_angle, "boom angle whose solve gave up, rad")
         .def_readonly("failed_index", &Evaluation::failed_index, "its index in boom_angles; -1 when all converged")
         .def_readonly("fr2", &Evaluation::fr2, "squared free frequency, 1/s^2 (negative: unstable)")
@@ -381,17 +381,16 @@ gives every figure at full precision.)")
                    ", nlin=" + fixed(p.nlin) + ">";
         });
 
-    py::class_<SearchResult>(m, "SearchResult",
-                             "A search of the first clamp: its passes, why it stopped, where it left the suspension "
-                             "and the evaluation there.  A search that misses is a stop reason, not an exception.")
-        .def_readonly("passes", &SearchResult::passes, "the passes made, a list of SearchPass")
+    py::class_<SearchResult> search_result(
+        m, "SearchResult", py::dynamic_attr(),
+        "A search of the first clamp: its passes, why it stopped, where it left the suspension "
+        "and the evaluation there.  A search that misses is a stop reason, not an exception.");
+    search_result.def_readonly("passes", &SearchResult::passes, "the passes made, a list of SearchPass")
         .def_property_readonly(
             "stop", [](const SearchResult& r) { return enum_member("SearchStop", to_string(r.stop)); },
             "a SearchStop: why the search stopped")
         .def_readonly("end", &SearchResult::end,
                       "the Suspension where the search left the first clamp (and, for an arc, the second)")
-        .def_readonly("final", &SearchResult::final,
-                      "the Evaluation at end, from the load estimates the search carried")
         .def_readonly("budget_left", &SearchResult::budget_left, "the budget of passes after the search")
         .def_readonly("blf_calls", &SearchResult::blf_calls,
                       "bending-line integrations of the passes and the final evaluation")
@@ -404,6 +403,8 @@ gives every figure at full precision.)")
                    "', passes=" + std::to_string(r.passes.size()) +
                    ", final=" + py::repr(py::cast(r.final)).cast<std::string>() + ">";
         });
+    def_kept(search_result, "final", &SearchResult::final,
+             "the Evaluation at end, from the load estimates the search carried");
 
     py::class_<DesignStep>(m, "DesignStep",
                            "One step of design(): a period search or a thickness solve, and the figures after it.")
@@ -424,12 +425,14 @@ gives every figure at full precision.)")
                    ">";
         });
 
-    py::class_<DesignResult>(m, "DesignResult", "A design for a mass and a period, and why it stopped.")
+    py::class_<DesignResult> design_result(m, "DesignResult", py::dynamic_attr(),
+                                           "A design for a mass and a period, and why it stopped.");
+    def_kept(design_result, "evaluation", &DesignResult::evaluation, "the Evaluation of design");
+    design_result
         .def_property_readonly(
             "stop", [](const DesignResult& r) { return enum_member("DesignStop", to_string(r.stop)); },
             "a DesignStop: why the design stopped")
         .def_readonly("design", &DesignResult::design, "the Suspension found (or where the alternation stopped)")
-        .def_readonly("evaluation", &DesignResult::evaluation, "the Evaluation of design")
         .def_readonly("rounds", &DesignResult::rounds, "thickness solves and period searches made, alternated")
         .def_readonly("evaluations", &DesignResult::evaluations, "frequency evaluations of all steps")
         .def_readonly("steps", &DesignResult::steps, "the steps in the order made, a list of DesignStep")
@@ -526,16 +529,18 @@ gives every figure at full precision.)")
                    "', fr2=" + fixed(p.fr2) + ">";
         });
 
-    py::class_<ThicknessResult>(m, "ThicknessResult",
-                                R"(The thickness at which the spring holds a mass: stop "converged" with s
+    py::class_<ThicknessResult> thickness_result(
+        m, "ThicknessResult", py::dynamic_attr(),
+        R"(The thickness at which the spring holds a mass: stop "converged" with s
 the suspension at that thickness, or why not (no_weight, solve_failed,
-not_settled), and the evaluation at s.)")
+not_settled), and the evaluation at s.)");
+    def_kept(thickness_result, "evaluation", &ThicknessResult::evaluation, "the Evaluation at s");
+    thickness_result
         .def_property_readonly(
             "stop", [](const ThicknessResult& r) { return enum_member("ThicknessStop", to_string(r.stop)); },
             "a ThicknessStop: how the thickness solve ended")
         .def_readonly("s", &ThicknessResult::s,
                       "the Suspension with the thickness found, and the clamp load there as its estimate")
-        .def_readonly("evaluation", &ThicknessResult::evaluation, "the Evaluation at s")
         .def_readonly("evaluations", &ThicknessResult::evaluations,
                       "frequency evaluations made, the one at the given thickness included")
         .def_property_readonly("succeeded", &ThicknessResult::succeeded, "stop \"converged\"")
@@ -571,20 +576,33 @@ not_settled), and the evaluation at s.)")
 
     restorable_results<ScaledLoad, Evaluation, SearchPass, SearchResult, DesignStep, DesignResult, Sensitivity,
                        Sensitivities, TravelPoint, ThicknessResult, PeriodMismatch>();
-    // An evaluation of evaluate() keeps, beside its figures, what its hinge
-    // clearance is found from: a pickle or a copy keeps that too.
-    py::class_<Evaluation> evaluation = py::reinterpret_borrow<py::class_<Evaluation>>(py::type::of<Evaluation>());
-    const py::object plain = evaluation.attr("__reduce__");
+    // An evaluation keeps, beside its figures, what its hinge clearance is
+    // found from, and a result the evaluation it holds: a pickle or a copy
+    // keeps that too.
+    for (const py::handle cls : {py::type::of<Evaluation>(), py::type::of<SearchResult>(), py::type::of<DesignResult>(),
+                                 py::type::of<ThicknessResult>()})
+        keep_attributes(cls);
+}
+
+void keep_attributes(py::handle cls) {
+    const py::object plain = cls.attr("__reduce__");
     // Set in place of the plain one, not beside it as an overload that the
     // plain one, matching first, would always win.
-    evaluation.attr("__reduce__") = py::cpp_function(
+    cls.attr("__reduce__") = py::cpp_function(
         [plain](const py::object& self) -> py::object {
             const py::tuple r = plain(self);
             const py::dict kept = self.attr("__dict__");
             if (kept.empty()) return r;
             return py::make_tuple(r[0], r[1], kept);
         },
-        py::name("__reduce__"), py::is_method(evaluation));
+        py::name("__reduce__"), py::is_method(cls));
+}
+
+py::object evaluated(Evaluation e, const Suspension& s, const ModelOptions& m) {
+    py::object out = py::cast(std::move(e));
+    out.attr("_evaluated") =
+        py::make_tuple(s, to_string(m.model), m.model == Model::physical ? py::cast(m.instrument) : py::none());
+    return out;
 }
 
 }  // namespace quelvint::python

@@ -291,8 +291,11 @@ void register_sweep(py::module_& m) {
         "evaluate_all",
         [](const std::vector<Suspension>& suspensions, py::handle jobs_arg, const py::object& model,
            const py::object& instrument) {
-            return evaluate_released(suspensions, jobs_of(jobs_arg), py::none(),
-                                     model_options(model, instrument, Model::legacy));
+            const ModelOptions mo = model_options(model, instrument, Model::legacy);
+            std::vector<Evaluation> found = evaluate_released(suspensions, jobs_of(jobs_arg), py::none(), mo);
+            py::list out(found.size());
+            for (std::size_t k = 0; k < found.size(); ++k) out[k] = evaluated(std::move(found[k]), suspensions[k], mo);
+            return out;
         },
         py::arg("suspensions"), py::kw_only(), py::arg("jobs") = 0, py::arg("model") = py::none(),
         py::arg("instrument") = py::none(),

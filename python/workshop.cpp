@@ -81,15 +81,17 @@ void register_workshop(py::module_& m) {
         .def_readonly("length_note", &ws::Mend::length_note, "what the length search found when no length did")
         .def_readonly("evaluations", &ws::Mend::evaluations, "frequency evaluations of the mend");
 
-    py::class_<ws::StrainDesign>(m, "StrainDesign",
-                                 "A design holding period, weight and strain margin (outcome \"converged\"), or why "
-                                 "not: \"overstrained\" (see mend), \"period_unreachable\", \"mass_unreachable\"; "
-                                 "message names the requirement missed and by how much.")
+    py::class_<ws::StrainDesign> strain_design_result(
+        m, "StrainDesign", py::dynamic_attr(),
+        "A design holding period, weight and strain margin (outcome \"converged\"), or why not: \"overstrained\" "
+        "(see mend), \"period_unreachable\", \"mass_unreachable\"; message names the requirement missed and by how "
+        "much.");
+    def_kept(strain_design_result, "evaluation", &ws::StrainDesign::evaluation, "the Evaluation of suspension");
+    strain_design_result
         .def_property_readonly(
             "outcome", [](const ws::StrainDesign& d) { return std::string(ws::to_string(d.outcome)); },
             "\"converged\", \"overstrained\", \"period_unreachable\" or \"mass_unreachable\"")
         .def_readonly("suspension", &ws::StrainDesign::suspension, "the design (where it stopped when it failed)")
-        .def_readonly("evaluation", &ws::StrainDesign::evaluation, "the Evaluation of suspension")
         .def_readonly("strain_margin", &ws::StrainDesign::strain_margin, "rmin / rlim with the strain limit")
         .def_readonly("mend", &ws::StrainDesign::mend, "a Mend when overstrained, else None")
         .def_readonly("message", &ws::StrainDesign::message,
@@ -153,9 +155,11 @@ void register_workshop(py::module_& m) {
                    (e.found ? "error=" + repr_of(e.error) : std::string("none")) + ">";
         });
 
-    py::class_<ws::Candidate>(m, "Candidate", "One suspension as the optimiser assesses it.")
+    py::class_<ws::Candidate> candidate(m, "Candidate", py::dynamic_attr(),
+                                        "One suspension as the optimiser assesses it.");
+    def_kept(candidate, "evaluation", &ws::Candidate::evaluation, "the Evaluation of suspension");
+    candidate
         .def_readonly("suspension", &ws::Candidate::suspension, "with the first clamp searched and the section solved")
-        .def_readonly("evaluation", &ws::Candidate::evaluation, "the Evaluation of suspension")
         .def_readonly("period_held", &ws::Candidate::period_held, "whether the period search reached the period")
         .def_readonly("strain_margin", &ws::Candidate::strain_margin, "rmin / rlim with the strain limit")
         .def_readonly("clearance", &ws::Candidate::clearance, "cm")
@@ -185,15 +189,17 @@ void register_workshop(py::module_& m) {
                    ", slack=" + repr_of(s.slack) + ">";
         });
 
-    py::class_<ws::OptimizeResult>(m, "OptimizeResult",
-                                   "The best suspension within the ranges: outcome \"optimised\", or \"infeasible\" "
-                                   "(message names each constraint missed and by how much).")
+    py::class_<ws::OptimizeResult> optimize_result(
+        m, "OptimizeResult", py::dynamic_attr(),
+        "The best suspension within the ranges: outcome \"optimised\", or \"infeasible\" (message names each "
+        "constraint missed and by how much).");
+    def_kept(optimize_result, "best", &ws::OptimizeResult::best, "the best Candidate");
+    def_kept(optimize_result, "start", &ws::OptimizeResult::start, "the start assessed the same way, a Candidate");
+    optimize_result
         .def_property_readonly(
             "outcome", [](const ws::OptimizeResult& r) { return std::string(ws::to_string(r.outcome)); },
             "\"optimised\" or \"infeasible\"")
         .def_readonly("suspension", &ws::OptimizeResult::suspension, "the best candidate's suspension")
-        .def_readonly("best", &ws::OptimizeResult::best, "the best Candidate")
-        .def_readonly("start", &ws::OptimizeResult::start, "the start assessed the same way, a Candidate")
         .def_readonly("slacks", &ws::OptimizeResult::slacks, "each constraint's Slack at the optimum")
         .def_property_readonly(
             "moved",
@@ -238,12 +244,12 @@ void register_workshop(py::module_& m) {
             return "<Tolerance " + std::string(x.name) + " +-" + repr_of(x.value) + " " + std::string(x.unit) + ">";
         });
 
-    py::class_<ws::Readouts>(m, "Readouts",
-                             "The workshop's figures of a design: the hinge clearance, the travel within +-10 % of "
-                             "the period in mm at the mass, the tolerances in um and millidegrees, the drift in "
-                             "mm/K.")
-        .def_readonly("evaluation", &ws::Readouts::evaluation, "the Evaluation at the central position")
-        .def_readonly("strain_margin", &ws::Readouts::strain_margin, "rmin / rlim with the material's strain limit")
+    py::class_<ws::Readouts> readouts(m, "Readouts", py::dynamic_attr(),
+                                      "The workshop's figures of a design: the hinge clearance, the travel within +-10 "
+                                      "% of the period in mm at the mass, the tolerances in um and millidegrees, the "
+                                      "drift in mm/K.");
+    def_kept(readouts, "evaluation", &ws::Readouts::evaluation, "the Evaluation at the central position");
+    readouts.def_readonly("strain_margin", &ws::Readouts::strain_margin, "rmin / rlim with the material's strain limit")
         .def_readonly("clearance", &ws::Readouts::clearance, "the HingeClearance")
         .def_property_readonly(
             "travel_low_mm", [](const ws::Readouts& r) { return r.travel.low_mm; },
@@ -278,8 +284,16 @@ void register_workshop(py::module_& m) {
             Suspension s = start;
             const ws::Material mat = workshop_material(material, s, mo);
             const workshop::Model wm = workshop_model(mo);
-            py::gil_scoped_release nogil;
-            return ws::readouts(s, mat, wm);
+            ws::Readouts r;
+            {
+                py::gil_scoped_release nogil;
+                r = ws::readouts(s, mat, wm);
+            }
+            py::object out = py::cast(r);
+            py::object e = evaluated(r.evaluation, s, mo);
+            e.attr("_hinge_clearance") = r.clearance.found ? py::cast(r.clearance.distance) : py::none();
+            out.attr("_evaluation") = e;
+            return out;
         },
         arg("s"), py::kw_only(), arg("model") = py::none(), arg("instrument") = py::none(),
         arg("material") = py::none(),
@@ -415,7 +429,13 @@ void register_workshop(py::module_& m) {
             }
             if (raised) std::rethrow_exception(raised);
             if (o.outcome == ws::OptimizeOutcome::bad_request) throw py::value_error("optimize(): " + o.message);
-            return o;
+            py::object out = py::cast(o);
+            for (const auto& [name, c] : {std::pair{"_best", &o.best}, std::pair{"_start", &o.start}}) {
+                py::object kept = py::cast(*c);
+                kept.attr("_evaluation") = evaluated(c->evaluation, c->suspension, mo);
+                out.attr(name) = kept;
+            }
+            return out;
         },
         arg("start"), py::kw_only(), arg("mass_kp"), arg("period_s"), arg("min_strain_margin") = 1.0,
         arg("min_clearance") = ws::default_min_clearance, arg("bounds") = py::dict(), arg("unknown") = "thickness",
@@ -458,9 +478,9 @@ void register_workshop(py::module_& m) {
             .c_str());
 }
 
-ws::StrainDesign strain_design(const Suspension& start, double mass_kp, double period_s, double min_strain_margin,
-                               const std::string& unknown, int budget, bool mend_length, ModelOptions m,
-                               const py::object& material) {
+py::object strain_design(const Suspension& start, double mass_kp, double period_s, double min_strain_margin,
+                         const std::string& unknown, int budget, bool mend_length, ModelOptions m,
+                         const py::object& material) {
     Suspension s = start;
     ws::DesignRequest r;
     r.material = workshop_material(material, s, m);
@@ -477,7 +497,9 @@ ws::StrainDesign strain_design(const Suspension& start, double mass_kp, double p
         d = ws::design(s, r, wm);
     }
     if (d.outcome == ws::DesignOutcome::bad_request) throw py::value_error("design(): " + d.message);
-    return d;
+    py::object out = py::cast(d);
+    out.attr("_evaluation") = evaluated(d.evaluation, d.suspension, m);
+    return out;
 }
 
 }  // namespace quelvint::python

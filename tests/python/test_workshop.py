@@ -248,13 +248,70 @@ def test_an_evaluation_of_evaluate_knows_its_hinge_clearance(built, model):
     e = quelvint.evaluate(built, model=model)
     assert e.hinge_clearance == float(quelvint.hinge_clearance(built, e)) > 0.0
     # A failed evaluation has no line, so no clearance; a pickle keeps the
-    # figure, and an evaluation inside another result says where it is found.
+    # figure.
     if model == "legacy":  # the physical solve does not start from the load estimate
         assert quelvint.evaluate(built.replace(di=1e9), model=model).hinge_clearance is None
     fresh = quelvint.evaluate(built, model=model)
     assert pickle.loads(pickle.dumps(fresh)).hinge_clearance == e.hinge_clearance == copy.copy(e).hinge_clearance
+    # One made again from its figures alone does not know its suspension, and says where to look.
+    bare = quelvint.Evaluation._from_state(fresh.__reduce__()[1][1])
     with pytest.raises(AttributeError, match=r"quelvint.hinge_clearance\(s, evaluation\)"):
-        quelvint.design(built, 1.0, 20.0, min_strain_margin=1.0, model="legacy").evaluation.hinge_clearance
+        bare.hinge_clearance
+
+
+def held(call, s, kw):
+    """What `call` returns, the evaluation it holds and the suspension that evaluation is of."""
+    search = dict(mass_kp=1.0, period_s=20.0, bounds={"fl": (9.8, 12.0)})
+    if call == "evaluate_all":
+        r = quelvint.evaluate_all([s], **kw)
+        return r, s, r[0]
+    if call == "period_search":
+        r = quelvint.period_search(s, 20.0, **kw)
+        return r, r.end, r.final
+    if call == "thickness_search":
+        r = quelvint.thickness_search(s, 1.0, **kw)
+        return r, r.s, r.evaluation
+    if call == "design":
+        r = quelvint.design(s, 1.0, 20.0, **kw)
+        return r, r.design, r.evaluation
+    if call == "strain design":
+        r = quelvint.design(s, 1.0, 20.0, min_strain_margin=0.5, **kw)
+        return r, r.suspension, r.evaluation
+    if call == "readouts":
+        r = quelvint.readouts(s, **kw)
+        return r, s, r.evaluation
+    if call == "optimize best":
+        r = quelvint.optimize(s, **search, max_candidates=3, **kw)
+        return r, r.best.suspension, r.best.evaluation
+    assert call == "optimize start"
+    r = quelvint.optimize(s, **search, max_candidates=1, **kw)
+    return r, r.start.suspension, r.start.evaluation
+
+
+HELD = ["evaluate_all", "period_search", "thickness_search", "design", "strain design", "readouts",
+        "optimize best", "optimize start"]
+
+
+@pytest.mark.parametrize("call", HELD)
+@pytest.mark.parametrize("model", ["legacy", "physical"])
+def test_every_evaluation_a_result_holds_knows_its_hinge_clearance_on_the_calls_model(built, call, model):
+    # On the physical model the spring's own weight bends its lines, so a
+    # clearance found without the call's instrument would differ.
+    kw = dict(model=model)
+    if model == "physical":
+        kw["instrument"] = quelvint.Instrument(spring_density=7.85)
+    result, s, e = held(call, built, kw)
+    assert e.model == model
+    expected = float(quelvint.hinge_clearance(s, e, **kw))
+    assert e.hinge_clearance == expected > 0.0
+    if model == "physical":
+        assert expected != float(quelvint.hinge_clearance(s, e, model="physical"))
+    # The result's pickles and copies keep it too (the optimiser's and the
+    # workshop's results do not pickle).
+    if call in ("period_search", "thickness_search", "design"):
+        again = pickle.loads(pickle.dumps(result))
+        member = {"period_search": "final"}.get(call, "evaluation")
+        assert getattr(again, member).hinge_clearance == expected == getattr(copy.copy(result), member).hinge_clearance
 
 
 def test_the_as_built_errors_each_read_the_measured_period_again(vertical, physical_design):
