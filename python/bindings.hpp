@@ -102,6 +102,10 @@ py::object strain_design(const Suspension& start, double mass_kp, double period_
 // evaluation keep such a one for Python under "_" + the member's name
 // (def_kept), so that every evaluation the module gives knows its clearance.
 py::object evaluated(Evaluation e, const Suspension& s, const ModelOptions& m);
+// The same for many evaluations of one call: the suspension as the caller's
+// own object, and the call's model as made_with() gives it once.
+py::tuple made_with(const ModelOptions& m);
+py::object evaluated(Evaluation e, py::handle s, const py::tuple& with);
 
 // A result's member as Python reads it: the object the result's maker kept
 // under "_" + name (an evaluation from evaluated(), a part holding one) when

@@ -598,11 +598,18 @@ void keep_attributes(py::handle cls) {
         py::name("__reduce__"), py::is_method(cls));
 }
 
-py::object evaluated(Evaluation e, const Suspension& s, const ModelOptions& m) {
+py::tuple made_with(const ModelOptions& m) {
+    return py::make_tuple(to_string(m.model), m.model == Model::physical ? py::cast(m.instrument) : py::none());
+}
+
+py::object evaluated(Evaluation e, py::handle s, const py::tuple& with) {
     py::object out = py::cast(std::move(e));
-    out.attr("_evaluated") =
-        py::make_tuple(s, to_string(m.model), m.model == Model::physical ? py::cast(m.instrument) : py::none());
+    out.attr("_evaluated") = py::make_tuple(s, with[0], with[1]);
     return out;
+}
+
+py::object evaluated(Evaluation e, const Suspension& s, const ModelOptions& m) {
+    return evaluated(std::move(e), py::cast(s), made_with(m));
 }
 
 }  // namespace quelvint::python

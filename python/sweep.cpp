@@ -289,12 +289,28 @@ py::dict sweep(const Suspension& base, const py::kwargs& kwargs) {
 void register_sweep(py::module_& m) {
     m.def(
         "evaluate_all",
-        [](const std::vector<Suspension>& suspensions, py::handle jobs_arg, const py::object& model,
-           const py::object& instrument) {
+        [](const py::object& suspensions, py::handle jobs_arg, const py::object& model, const py::object& instrument) {
+            // The caller's Suspension objects (they do not change) are what
+            // each evaluation's hinge clearance is found from.
+            if (PyUnicode_Check(suspensions.ptr()) || PyBytes_Check(suspensions.ptr()) ||
+                !PySequence_Check(suspensions.ptr()))
+                throw py::type_error("evaluate_all(): suspensions must be a sequence of quelvint.Suspension, not " +
+                                     type_name(suspensions));
+            const py::list given(suspensions);
+            std::vector<Suspension> batch;
+            batch.reserve(given.size());
+            for (std::size_t k = 0; k < given.size(); ++k) {
+                if (!py::isinstance<Suspension>(given[k]))
+                    throw py::type_error("evaluate_all(): suspensions[" + std::to_string(k) +
+                                         "] must be a quelvint.Suspension, not " + type_name(given[k]));
+                batch.push_back(given[k].cast<Suspension>());
+            }
+            const unsigned jobs = jobs_of(jobs_arg);
             const ModelOptions mo = model_options(model, instrument, Model::legacy);
-            std::vector<Evaluation> found = evaluate_released(suspensions, jobs_of(jobs_arg), py::none(), mo);
+            std::vector<Evaluation> found = evaluate_released(batch, jobs, py::none(), mo);
+            const py::tuple with = made_with(mo);
             py::list out(found.size());
-            for (std::size_t k = 0; k < found.size(); ++k) out[k] = evaluated(std::move(found[k]), suspensions[k], mo);
+            for (std::size_t k = 0; k < found.size(); ++k) out[k] = evaluated(std::move(found[k]), given[k], with);
             return out;
         },
         py::arg("suspensions"), py::kw_only(), py::arg("jobs") = 0, py::arg("model") = py::none(),

@@ -214,7 +214,9 @@ def test_arguments_out_of_range_are_value_errors_naming_them(example, call, mess
 def test_arguments_of_the_wrong_kind_are_type_errors(example):
     with pytest.raises(TypeError):
         quelvint.evaluate({"xu": -1.8})
-    with pytest.raises(TypeError):
+    with pytest.raises(TypeError, match=r"suspensions\[1\] must be a quelvint.Suspension, not str"):
         quelvint.evaluate_all([example, "line"])
+    with pytest.raises(TypeError, match="sequence of quelvint.Suspension, not str"):
+        quelvint.evaluate_all("line")
     with pytest.raises(TypeError, match="jobs must be a whole number of threads .* not float"):
         quelvint.evaluate_all([example], jobs=2.0)
