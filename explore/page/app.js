@@ -19,7 +19,7 @@ const NUMBER = /^[+-]?(\d+\.?\d*|\.\d+)([eEdD][+-]?\d+)?$/;
 // The input that holds each request member the server may name in a refusal.
 const MEMBER_INPUT = { period: "target_period", mass: "target_mass", budget: "budget", alpha: "alpha", from: "sweep_from",
   to: "sweep_to", points: "sweep_points", field: "sweep_field", max_angle: "travel_angle", model: "model",
-  measured_period: "measured_period", knob: "knob", spring_material: "spring_material", frame_material: "frame_material",
+  measured_period: "measured_period", knob: "knob", centred: "tune_centred", spring_material: "spring_material", frame_material: "frame_material",
   instrument: "model", target_period: "tune_target", mass_kp: "opt_mass", period_s: "opt_period",
   min_strain_margin: "opt_margin", min_clearance: "opt_clearance", unknown: "opt_unknown", objective: "opt_objective" };
 // The instrument's members, from the server's table (/api/instrument): each
@@ -903,7 +903,7 @@ async function runTune() {
   const knob = $("knob").value;
   $("tune_result").textContent = "tuning…";
   $("tune_result").className = "result";
-  const request = { suspension: s, measured_period: measured, knob };
+  const request = { suspension: s, measured_period: measured, knob, centred: $("tune_centred").checked };
   if (target !== undefined) request.target_period = target;
   busy(+1);
   const r = await withButtonsDisabled(() => api("/api/tune", Object.assign(request, model)));
@@ -924,7 +924,7 @@ async function runTune() {
   }
   const signed = (v, digits) => (v > 0 ? "+" : "") + sig(v, digits);
   const lines = [
-    `measured ${sig(t.measured_period, 6)} s, target ${sig(t.target_period, 6)} s` +
+    `measured ${sig(t.measured_period, 6)} s${request.centred ? "" : " (boom not trimmed)"}, target ${sig(t.target_period, 6)} s` +
       (target === undefined ? " (the fields' own)" : ""),
     `${t.knob} as built is off by ${signed(t.error_workshop, 4)} ${unit}: correct it by ${signed(t.correction_workshop, 4)} ${unit}` +
       ` (linear ${signed(t.linear_correction * (t.correction_workshop / t.correction || 0), 4)})`,

@@ -565,6 +565,22 @@ def test_the_tuning_says_the_as_built_error_of_every_knob(page, explorer):
     # The tilt's row is the tuning's own as-built error.
     ax = [c.text for c in rows[0].find_elements(By.TAG_NAME, "td")]
     assert f"ax as built is off by {ax[1]}" in text, (ax, text)
+    # Read with the boom where the weight as built put it, not trimmed: the
+    # page asks for that reading, and the tilt that explains it is another.
+    box = page.find_element(By.ID, "tune_centred")
+    assert box.is_selected()
+    box.click()
+    try:
+        untrimmed = tune(page, measured, "")
+    finally:
+        box.click()
+    status, loose = explorer.post("/api/tune", {"suspension": library_fields(page), "knob": "ax",
+                                                "measured_period": float(measured), "centred": False})
+    assert status == 200, loose
+    assert "(boom not trimmed)" in untrimmed, untrimmed
+    shown_error = float(untrimmed.split("ax as built is off by ")[1].split(" ")[0])
+    assert abs(shown_error - loose["error_workshop"]) <= 1e-3 * abs(loose["error_workshop"]), untrimmed
+    assert abs(loose["error_workshop"] - reply["error_workshop"]) > 1e-2 * abs(reply["error_workshop"])
 
 
 def optimise_settings(driver, period, mass):
