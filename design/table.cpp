@@ -79,7 +79,15 @@ std::string readouts_text(const records::DesignRecord& r, const workshop::Readou
            signed_text("%.4g", w.travel.high_mm) + " mm keeps the period within +-" +
            printf_text("%g", workshop::default_period_band * 100.0) + " %\n";
     out += "  drift                " + printf_text("%.4g", w.drift_mm_per_K) +
-           " mm/K of the mass along its path (re-trim " + printf_text("%.4g", w.mass_trim_g_per_K) + " g/K)\n";
+           " mm/K of the mass along its path, the modulus's alone (alpha " + printf_text("%g", r.alpha) +
+           "/K; re-trim " + printf_text("%.4g", w.mass_trim_g_per_K) + " g/K)\n";
+    // The expansions of the spring and the frame move the mass too (for a
+    // constant-modulus spring, more than its modulus does): the physical
+    // model finds them once the design says what the frame is made of.
+    if (r.model == Model::physical && !(r.workshop && r.workshop->temperature))
+        out +=
+            "  with the frame       - (name material and frame_material for the drift with the spring's and the "
+            "frame's expansion, and the temperature window)\n";
     if (r.workshop && r.workshop->temperature) {
         const physical::TemperatureWindow& t = *r.workshop->temperature;
         if (t.status == physical::Status::converged) {

@@ -114,7 +114,18 @@ TEST(ModelTasks, TheFramesDriftIsThePhysicalModelsTemperatureWindow) {
     EXPECT_EQ(r.workshop->temperature->high, w.high);
     const records::Json j = records::design_record(r)["temperature"];
     EXPECT_EQ(j["drift_mm_per_K"].get<double>(), w.drift_per_kelvin * 10.0);
-    EXPECT_NE(ResultsTable::more(r).find("(spring_steel in aluminium; the modulus alone"), std::string::npos);
+    const std::string shown = ResultsTable::more(r);
+    EXPECT_NE(shown.find("(spring_steel in aluminium; the modulus alone"), std::string::npos);
+    EXPECT_NE(shown.find("the modulus's alone (alpha -0.0003/K;"), std::string::npos) << shown;
+    // Without the frame's material the readouts' drift is still the
+    // modulus's alone, and the table says what finds the rest.
+    const records::DesignRecord alone =
+        run_one(physical_design("d", "task = \"sensitivities\"\nmaterial = \"constant_modulus_alloy\"\n"));
+    ASSERT_TRUE(alone.workshop && alone.workshop->readouts) << alone.error;
+    EXPECT_FALSE(alone.workshop->temperature);
+    EXPECT_NE(ResultsTable::more(alone).find("name material and frame_material for the drift with the spring's and "
+                                             "the frame's expansion"),
+              std::string::npos);
 }
 
 TEST(ModelTasks, TheTravelIsTheLibrarysOnTheDesignsInstrument) {
