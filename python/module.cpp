@@ -212,6 +212,12 @@ thickness_search().)");
                 throw py::value_error(
                     "design(): material= is a setting of the strain-aware design: give "
                     "min_strain_margin= with it");
+            // Without the margin the thickness is the unknown: another would
+            // be solved for in name only.
+            if (unknown != workshop::to_string(workshop::Unknown::thickness))
+                throw py::value_error("design(): unknown=\"" + unknown +
+                                      "\" is a setting of the strain-aware design (without it the thickness is "
+                                      "solved): give min_strain_margin= with it");
             SearchOptions o;
             o.budget = budget;
             o.model = model_options(model, instrument, Model::legacy);
@@ -230,7 +236,8 @@ thickness_search().)");
         arg("model") = py::none(), arg("instrument") = py::none(), arg("material") = py::none(),
         R"(Without min_strain_margin: alternates thickness_for_mass and
 period_search until the mass and the period both hold; the DesignResult
-says why it stopped (model "legacy" by default, as before).
+says why it stopped (model "legacy" by default, as before); material= and
+an unknown other than "thickness" need min_strain_margin.
 
 With min_strain_margin: the workshop's strain-aware design, a StrainDesign
 holding the period, the weight and rmin/rlim >= min_strain_margin, the

@@ -239,8 +239,10 @@ def test_a_material_sets_the_strain_limit_the_coefficient_and_the_spring(built):
         quelvint.readouts(built, material="aluminium")
     with pytest.raises(ValueError, match="spring_steel"):
         quelvint.readouts(built, material="unobtainium")
-    with pytest.raises(ValueError, match="min_strain_margin"):
-        quelvint.design(built, 1.0, 20.0, material="spring_steel")
+    # The strain design's settings without its margin are refused, not ignored.
+    for setting in (dict(material="spring_steel"), dict(unknown="width")):
+        with pytest.raises(ValueError, match="min_strain_margin"):
+            quelvint.design(built, 1.0, 20.0, **setting)
 
 
 @pytest.mark.parametrize("model", ["legacy", "physical"])
