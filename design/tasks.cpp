@@ -200,7 +200,8 @@ records::DesignRecord carry_out(const DesignPoint& point, const TaskHooks& hooks
                 r.final = working(d);
                 r.sensitivities = sensitivities(r.final, 1.0, 1, m);  // the points already run on every thread
                 r.evaluation = r.sensitivities->base;
-                r.workshop_part().readouts = workshop::readouts(r.final, workshop_material(d), workshop::model_of(m));
+                r.workshop_part().readouts =
+                    workshop::readouts(r.final, *r.sensitivities, workshop_material(d), workshop::model_of(m));
                 break;
             case Task::travel:
                 r.final = working(d);

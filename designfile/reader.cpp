@@ -12,6 +12,7 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -249,6 +250,15 @@ public:
                              (near.empty() ? " (" + all + ")" : ", did you mean '" + near + "'? (" + all + ")"));
     }
 
+    // A choice of the workshop's (to_string names each), or the refusal of
+    // word_of.
+    template <class Choice, std::size_t N>
+    Choice choice_of(const toml::node& n, std::string_view name, const std::array<Choice, N>& choices) const {
+        std::vector<std::string_view> words;
+        for (const Choice c : choices) words.push_back(workshop::to_string(c));
+        return choices[word_of(n, name, words)];
+    }
+
     // A material of the library's table; `spring`: one with a strain limit.
     const physical::Material& material(const toml::node& n, std::string_view name, bool spring) const {
         std::vector<std::string_view> names;
@@ -388,23 +398,17 @@ public:
         WorkshopSettings& w = d.workshop;
         if (const toml::node* n = t.get("min_strain_margin"))
             w.min_strain_margin = positive(*n, "min_strain_margin", "");
-        if (const toml::node* n = t.get("unknown"))
-            w.unknown = static_cast<workshop::Unknown>(word_of(*n, "unknown", {"thickness", "width", "section"}));
+        if (const toml::node* n = t.get("unknown")) w.unknown = choice_of(*n, "unknown", workshop::unknowns);
         if (const toml::node* n = t.get("measured_period")) w.measured_period = positive(*n, "measured_period", "s");
         if (const toml::node* n = t.get("target_period")) w.target_period = positive(*n, "target_period", "s");
-        if (const toml::node* n = t.get("knob")) {
-            std::vector<std::string_view> names;
-            for (const workshop::Knob k : workshop::knobs) names.push_back(workshop::to_string(k));
-            w.knob = workshop::knobs[word_of(*n, "knob", names)];
-        }
+        if (const toml::node* n = t.get("knob")) w.knob = choice_of(*n, "knob", workshop::knobs);
         if (const toml::node* n = t.get("centred")) w.centred = flag(*n, "centred");
         if (const toml::node* n = t.get("min_clearance")) {
             w.min_clearance = number(*n, "min_clearance");
             if (!(std::isfinite(w.min_clearance) && w.min_clearance >= 0.0))
                 fail(n->source(), "min_clearance = " + shown_number(w.min_clearance) + ": must be 0 cm or more");
         }
-        if (const toml::node* n = t.get("objective"))
-            w.objective = static_cast<workshop::Objective>(word_of(*n, "objective", {"tolerance", "travel", "both"}));
+        if (const toml::node* n = t.get("objective")) w.objective = choice_of(*n, "objective", workshop::objectives);
         if (const toml::node* n = t.get("bounds")) {
             if (!n->is_table())
                 fail(n->source(), std::string("bounds must be a table ([design.bounds]), not ") + type_name(*n));

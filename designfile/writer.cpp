@@ -16,8 +16,6 @@ bool arc_computes(std::string_view name) {
     return name == "xo" || name == "yo" || name == "wo" || name == "xki" || name == "yki" || name == "di";
 }
 
-const char* objective_word(workshop::Objective o) { return workshop::to_string(o); }
-
 // The instrument's values as the reader reads them back: every one that
 // differs from physical::Instrument's default, and those a material sets
 // whenever the design names one (the reader would else take the
@@ -72,7 +70,7 @@ std::string workshop_lines(const Design& d) {
             if (d.task == Task::strain_design) break;
             number_line("min_clearance", w.min_clearance, none.min_clearance);
             if (w.objective != none.objective)
-                out += std::string("objective = \"") + objective_word(w.objective) + "\"\n";
+                out += std::string("objective = \"") + workshop::to_string(w.objective) + "\"\n";
             if (w.max_candidates != none.max_candidates)
                 out += "max_candidates = " + std::to_string(w.max_candidates) + "\n";
             number_line("max_seconds", w.max_seconds, none.max_seconds);

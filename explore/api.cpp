@@ -8,6 +8,7 @@
 #include "quelvint/workshop.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -770,6 +771,16 @@ std::string bound_member(const std::string& message, const std::map<std::string,
     return "bounds";
 }
 
+// The member `name`, a word of `choices` (as workshop::to_string names
+// them), `otherwise` when the request leaves it out.
+template <class Choice, std::size_t N>
+Choice read_choice(Members& m, const char* name, const std::array<Choice, N>& choices, Choice otherwise) {
+    const std::string word = m.optional_text(name).value_or(workshop::to_string(otherwise));
+    if (const std::optional<Choice> c = workshop::choice_from(choices, word)) return *c;
+    throw BadRequest(
+        "\"" + std::string(name) + "\" must be " + workshop::choices_text(choices) + ", not \"" + word + "\"", name);
+}
+
 // The design optimiser (workshop::optimize) from the suspension given, on
 // the model chosen, within the request's candidates and seconds and the
 // server's deadline: the best candidate, its slacks and its moves.
@@ -786,28 +797,8 @@ json do_optimize(Members& m, const Limits& limits) {
         throw BadRequest("\"min_strain_margin\" must be above 0 (1: the strain limit itself)", "min_strain_margin");
     r.min_clearance = m.optional_number("min_clearance").value_or(r.min_clearance);
     if (!(r.min_clearance >= 0.0)) throw BadRequest("\"min_clearance\" must be 0 cm or more", "min_clearance");
-    const std::string unknown = m.optional_text("unknown").value_or(workshop::to_string(r.unknown));
-    bool known = false;
-    for (const workshop::Unknown u :
-         {workshop::Unknown::thickness, workshop::Unknown::width, workshop::Unknown::section})
-        if (unknown == workshop::to_string(u)) {
-            r.unknown = u;
-            known = true;
-        }
-    if (!known)
-        throw BadRequest("\"unknown\" must be \"thickness\", \"width\" or \"section\", not \"" + unknown + "\"",
-                         "unknown");
-    const std::string objective = m.optional_text("objective").value_or(workshop::to_string(r.objective));
-    known = false;
-    for (const workshop::Objective o :
-         {workshop::Objective::tolerance, workshop::Objective::travel, workshop::Objective::both})
-        if (objective == workshop::to_string(o)) {
-            r.objective = o;
-            known = true;
-        }
-    if (!known)
-        throw BadRequest("\"objective\" must be \"tolerance\", \"travel\" or \"both\", not \"" + objective + "\"",
-                         "objective");
+    r.unknown = read_choice(m, "unknown", workshop::unknowns, r.unknown);
+    r.objective = read_choice(m, "objective", workshop::objectives, r.objective);
     const json& bounds = m.object("bounds");
     if (!bounds.is_object())
         throw BadRequest("\"bounds\" must be an object of ranges, {\"wu\": [lo, hi], ...}", "bounds");

@@ -82,6 +82,9 @@ void made_by_the_module(py::module_& m);
 ModelOptions model_options(const py::object& model, const py::object& instrument, Model default_model);
 // The workshop's table of calls for that model.
 workshop::Model workshop_model(const ModelOptions& m);
+// The material of the table named `name`; ValueError naming the known
+// ones otherwise, after "what: " when given.
+physical::Material material_named(const std::string& name, const char* what = nullptr);
 // The spring material of a workshop call: material= None or the name of a
 // spring material of quelvint.materials().  None: the strain limit of the
 // model (the instrument's on the physical model, 1/strain_reciprocal on the

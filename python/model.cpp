@@ -26,6 +26,14 @@ ModelOptions model_options(const py::object& model, const py::object& instrument
     return m;
 }
 
+physical::Material material_named(const std::string& name, const char* what) {
+    try {
+        return physical::material(name);
+    } catch (const std::invalid_argument& e) {
+        throw py::value_error(what == nullptr ? std::string(e.what()) : std::string(what) + ": " + e.what());
+    }
+}
+
 workshop::Model workshop_model(const ModelOptions& m) { return workshop::model_of(m); }
 
 workshop::Material workshop_material(const py::object& material, Suspension& s, ModelOptions& m) {
@@ -35,12 +43,7 @@ workshop::Material workshop_material(const py::object& material, Suspension& s, 
         throw py::type_error("material must be the name of a spring material (a str) or None, not " +
                              type_name(material));
     const std::string name = material.cast<std::string>();
-    physical::Material mat;
-    try {
-        mat = physical::material(name);
-    } catch (const std::invalid_argument& e) {
-        throw py::value_error(std::string("material: ") + e.what());
-    }
+    const physical::Material mat = material_named(name, "material");
     if (!(mat.strain_limit > 0.0))
         throw py::value_error("material: '" + name + "' is a frame material, not a spring material (no strain limit)");
     if (m.model == Model::physical) {

@@ -112,13 +112,9 @@ physical::CrossedFlexure make_flexure(physical::CrossedFlexure f, const py::args
     if (kwargs.contains("material")) {
         const py::object v = kwargs["material"];
         if (!py::isinstance<py::str>(v)) throw py::type_error("material must be a str, not " + type_name(v));
-        try {
-            const physical::Material& m = physical::material(v.cast<std::string>());
-            f.modulus = m.modulus;
-            f.poisson = m.poisson;
-        } catch (const std::invalid_argument& e) {
-            throw py::value_error(e.what());
-        }
+        const physical::Material m = material_named(v.cast<std::string>());
+        f.modulus = m.modulus;
+        f.poisson = m.poisson;
     }
     for (const auto& [key, value] : kwargs) {
         const std::string name = py::str(key);
@@ -313,24 +309,12 @@ void register_physical(py::module_& m) {
         },
         "The table of materials: spring materials and frame materials, a list of Material.");
     m.def(
-        "material",
-        [](const std::string& name) {
-            try {
-                return physical::material(name);
-            } catch (const std::invalid_argument& e) {
-                throw py::value_error(e.what());
-            }
-        },
-        py::arg("name"), "The Material of that name; ValueError naming the known ones otherwise.");
+        "material", [](const std::string& name) { return material_named(name); }, py::arg("name"),
+        "The Material of that name; ValueError naming the known ones otherwise.");
     m.def(
         "use_material",
         [](const Suspension& s, const physical::Instrument& in, const std::string& name, bool weigh_spring) {
-            physical::Material mat;
-            try {
-                mat = physical::material(name);
-            } catch (const std::invalid_argument& e) {
-                throw py::value_error(e.what());
-            }
+            const physical::Material mat = material_named(name);
             if (!(mat.strain_limit > 0.0))
                 throw py::value_error("use_material: '" + name + "' is not a spring material (no strain limit)");
             Suspension s2 = s;
@@ -373,14 +357,7 @@ void register_physical(py::module_& m) {
         "temperature_window",
         [](const Suspension& s, const std::string& spring, const std::string& frame, double travel_cm,
            const py::object& instrument, double max_kelvin) {
-            auto find = [](const std::string& name, const char* what) {
-                try {
-                    return physical::material(name);
-                } catch (const std::invalid_argument& e) {
-                    throw py::value_error(std::string(what) + ": " + e.what());
-                }
-            };
-            const physical::Material sm = find(spring, "spring"), fm = find(frame, "frame");
+            const physical::Material sm = material_named(spring, "spring"), fm = material_named(frame, "frame");
             if (!(sm.strain_limit > 0.0))
                 throw py::value_error("spring: '" + spring + "' is a frame material, not a spring material");
             if (!std::isfinite(travel_cm) || !(travel_cm > 0.0))

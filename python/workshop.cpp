@@ -26,11 +26,15 @@ double positive(double v, std::string_view name) {
     return v;
 }
 
-ws::Unknown unknown_of(const std::string& name) {
-    for (ws::Unknown u : {ws::Unknown::thickness, ws::Unknown::width, ws::Unknown::section})
-        if (name == ws::to_string(u)) return u;
-    throw py::value_error("unknown must be \"thickness\", \"width\" or \"section\", got '" + name + "'");
+// The choice among `choices` that `word` names; ValueError listing them
+// otherwise.
+template <class Choice, std::size_t N>
+Choice choice_of(const std::array<Choice, N>& choices, const std::string& word, const char* what) {
+    if (const std::optional<Choice> c = ws::choice_from(choices, word)) return *c;
+    throw py::value_error(std::string(what) + " must be " + ws::choices_text(choices) + ", got '" + word + "'");
 }
+
+ws::Unknown unknown_of(const std::string& name) { return choice_of(ws::unknowns, name, "unknown"); }
 
 ws::Knob knob_of(const std::string& name) {
     if (const std::optional<ws::Knob> k = ws::knob_from(name)) return *k;
@@ -39,11 +43,7 @@ ws::Knob knob_of(const std::string& name) {
     throw py::value_error("knob must be one of " + known + ", got '" + name + "'");
 }
 
-ws::Objective objective_of(const std::string& name) {
-    for (ws::Objective o : {ws::Objective::tolerance, ws::Objective::travel, ws::Objective::both})
-        if (name == ws::to_string(o)) return o;
-    throw py::value_error("objective must be \"tolerance\", \"travel\" or \"both\", got '" + name + "'");
-}
+ws::Objective objective_of(const std::string& name) { return choice_of(ws::objectives, name, "objective"); }
 
 const char* const material_doc =
     "material= the name of a spring material (quelvint.materials()): its strain limit and modulus coefficient, and the "

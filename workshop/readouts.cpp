@@ -77,9 +77,11 @@ const Tolerance* Readouts::find(std::string_view name) const {
 }
 
 Readouts readouts(const Suspension& s, const Material& material, const Model& model) {
-    detail::Calls calls(model);
+    return readouts(s, model.sensitivities(s), material, model);
+}
+
+Readouts readouts(const Suspension& s, const Sensitivities& sens, const Material& material, const Model& model) {
     Readouts r;
-    const Sensitivities sens = calls.sensitivities(s);
     r.evaluation = sens.base;
     const Evaluation& e = r.evaluation;
     r.strain_margin = strain_margin(e, s.th, material);
@@ -97,7 +99,7 @@ Readouts readouts(const Suspension& s, const Material& material, const Model& mo
     }
     r.drift_mm_per_K = e.drift_per_kelvin(material.alpha).value_or(nan) * 10.0;
     r.mass_trim_g_per_K = e.mass_trim_per_kelvin(material.alpha) * 1e3;
-    r.evaluations = static_cast<int>(calls.evaluations);
+    r.evaluations = sens.evaluations;
     return r;
 }
 

@@ -29,11 +29,7 @@ const char* to_string(Knob k) {
     return "?";
 }
 
-std::optional<Knob> knob_from(std::string_view name) {
-    for (const Knob k : knobs)
-        if (name == to_string(k)) return k;
-    return std::nullopt;
-}
+std::optional<Knob> knob_from(std::string_view name) { return choice_from(knobs, name); }
 
 const char* to_string(TuneOutcome o) {
     switch (o) {

@@ -19,6 +19,8 @@
 
 #include <quelvint/quelvint.hpp>
 
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
@@ -143,6 +145,9 @@ struct Readouts {
     const Tolerance* find(std::string_view name) const;
 };
 Readouts readouts(const Suspension& s, const Material& material = {}, const Model& model = legacy_model());
+// The same from the sensitivities about s already found on that model
+// (`sens`, whose evaluations the readouts count as theirs).
+Readouts readouts(const Suspension& s, const Sensitivities& sens, const Material& material, const Model& model);
 
 // ---------------------------------------------------------------------------
 // Strain-aware design.
@@ -154,6 +159,7 @@ enum class Unknown {
     section,    // both: the thickest spring the margin permits, the width that then holds the weight
 };
 const char* to_string(Unknown);
+inline constexpr std::array<Unknown, 3> unknowns = {Unknown::thickness, Unknown::width, Unknown::section};
 
 struct DesignRequest {
     double mass_kp = 0.0;
@@ -217,9 +223,9 @@ enum class Knob {
     trim,      // a trim weight added at the mass, kp: the boom moves to rest elsewhere
 };
 const char* to_string(Knob);
-std::optional<Knob> knob_from(std::string_view name);
 inline constexpr std::array<Knob, 7> knobs = {Knob::ax, Knob::xu,       Knob::yu,  Knob::xo,
                                               Knob::yo, Knob::mass_arm, Knob::trim};
+std::optional<Knob> knob_from(std::string_view name);
 
 // What the builder would read for an as-built error of one knob: the
 // suspension `built` with that knob off by `error`.  centred: the weight
@@ -309,6 +315,25 @@ enum class Objective {
     custom,     // OptimizeRequest::custom
 };
 const char* to_string(Objective);
+// The objectives a request names by a word (custom is a function).
+inline constexpr std::array<Objective, 3> objectives = {Objective::tolerance, Objective::travel, Objective::both};
+
+// The choice among `choices` (unknowns, knobs, objectives) that to_string
+// names `word`, or none.
+template <class Choice, std::size_t N>
+std::optional<Choice> choice_from(const std::array<Choice, N>& choices, std::string_view word) {
+    for (const Choice c : choices)
+        if (word == to_string(c)) return c;
+    return std::nullopt;
+}
+// Their words for a message: "thickness", "width" or "section".
+template <class Choice, std::size_t N>
+std::string choices_text(const std::array<Choice, N>& choices) {
+    std::string all;
+    for (std::size_t i = 0; i < N; ++i)
+        all += std::string(i == 0 ? "" : i + 1 == N ? " or " : ", ") + '"' + to_string(choices[i]) + '"';
+    return all;
+}
 
 // One candidate suspension as the optimiser assesses it.
 struct Candidate {
