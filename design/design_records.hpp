@@ -9,6 +9,7 @@
 #include "quelvint/quelvint.hpp"
 #include "quelvint/workshop.hpp"
 #include "records/records.hpp"
+#include "serial/workshop/json.hpp"
 
 #include <memory>
 #include <optional>
@@ -68,9 +69,9 @@ struct DesignRecord {
 
 Json design_record(const DesignRecord& r);
 
-// The parts of a design record, each key written here alone: the
-// instrument (the rows of quelvint/instrument_parameters.hpp), and the
-// workshop's results in its units (mm, um, mdeg, g).
+// The parts of a design record: the serialiser's JSON of the instrument and
+// of the workshop's results (serial/workshop/json.hpp), in the record's
+// form (workshop_json.cpp says how it differs).
 Json instrument_json(const physical::Instrument& in, const std::string& flexure_material = {});
 Json readouts_json(const workshop::Readouts& r);
 Json strain_design_json(const workshop::StrainDesign& d);
@@ -81,7 +82,7 @@ Json sheet_json(const workshop::BuildSheet& b, const std::string& file);
 Json temperature_json(const physical::TemperatureWindow& w, double travel_mm);
 // The unit a knob is changed in at the workshop and its factor from the
 // suspension's unit: um, mdeg, or g for the trim weight (kp).
-workshop::WorkshopUnit knob_unit(workshop::Knob k);
+using workshop::knob_unit;
 
 // The columns of design records: those of a record with every part, the
 // sweep columns being the union of those in `records`, in order.

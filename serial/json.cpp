@@ -8,6 +8,57 @@ namespace quelvint::serial {
 
 Json number(double v) { return Json(v); }
 Json number(const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); }
+Json text_or_null(std::string_view s) { return s.empty() ? Json(nullptr) : Json(std::string(s)); }
+
+// ---------------------------------------------------------------------------
+// Reading.
+
+bool has(const Json& j, const char* key, std::initializer_list<const char*> old) {
+    if (!j.is_object()) return false;
+    if (j.contains(key)) return true;
+    for (const char* k : old)
+        if (j.contains(k)) return true;
+    return false;
+}
+
+const Json& at(const Json& j, const char* key, std::initializer_list<const char*> old) {
+    if (!j.is_object()) throw BadJson(std::string("not an object where \"") + key + "\" was expected");
+    if (const auto it = j.find(key); it != j.end()) return *it;
+    for (const char* k : old)
+        if (const auto it = j.find(k); it != j.end()) return *it;
+    throw BadJson(std::string("\"") + key + "\" is missing");
+}
+
+double real(const Json& j, const char* key, std::initializer_list<const char*> old) {
+    const Json& v = at(j, key, old);
+    if (v.is_null()) return std::numeric_limits<double>::quiet_NaN();
+    if (!v.is_number()) throw BadJson(std::string("\"") + key + "\" is not a number");
+    return v.get<double>();
+}
+
+std::optional<double> optional_real(const Json& j, const char* key) {
+    if (at(j, key).is_null()) return std::nullopt;
+    return real(j, key);
+}
+
+long long whole(const Json& j, const char* key) {
+    const Json& v = at(j, key);
+    if (!v.is_number_integer()) throw BadJson(std::string("\"") + key + "\" is not a whole number");
+    return v.get<long long>();
+}
+
+bool flag(const Json& j, const char* key) {
+    const Json& v = at(j, key);
+    if (!v.is_boolean()) throw BadJson(std::string("\"") + key + "\" is not true or false");
+    return v.get<bool>();
+}
+
+std::string text(const Json& j, const char* key) {
+    const Json& v = at(j, key);
+    if (v.is_null()) return {};
+    if (!v.is_string()) throw BadJson(std::string("\"") + key + "\" is not a string");
+    return v.get<std::string>();
+}
 
 namespace {
 
@@ -20,57 +71,8 @@ Json list(const std::vector<T>& items) {
     return out;
 }
 
-// ---------------------------------------------------------------------------
-// Reading.
-
-const Json& at(const Json& j, const char* key) {
-    if (!j.is_object()) throw BadJson(std::string("not an object where \"") + key + "\" was expected");
-    const auto it = j.find(key);
-    if (it == j.end()) throw BadJson(std::string("\"") + key + "\" is missing");
-    return *it;
-}
-
-double real(const Json& j, const char* key) {
-    const Json& v = at(j, key);
-    if (v.is_null()) return std::numeric_limits<double>::quiet_NaN();
-    if (!v.is_number()) throw BadJson(std::string("\"") + key + "\" is not a number");
-    return v.get<double>();
-}
-
-// A value that may not exist: null is none.
-std::optional<double> optional_real(const Json& j, const char* key) {
-    if (at(j, key).is_null()) return std::nullopt;
-    return real(j, key);
-}
-
-template <class Int>
-Int whole(const Json& j, const char* key) {
-    const Json& v = at(j, key);
-    if (!v.is_number_integer()) throw BadJson(std::string("\"") + key + "\" is not a whole number");
-    return v.get<Int>();
-}
-
-bool flag(const Json& j, const char* key) {
-    const Json& v = at(j, key);
-    if (!v.is_boolean()) throw BadJson(std::string("\"") + key + "\" is not true or false");
-    return v.get<bool>();
-}
-
-std::string text(const Json& j, const char* key) {
-    const Json& v = at(j, key);
-    if (!v.is_string()) throw BadJson(std::string("\"") + key + "\" is not a string");
-    return v.get<std::string>();
-}
-
-template <class Enum>
-Enum named(const Json& j, const char* key, std::initializer_list<Enum> values) {
-    const std::string name = text(j, key);
-    for (const Enum v : values)
-        if (name == to_string(v)) return v;
-    throw BadJson(std::string("\"") + key + "\": \"" + name + "\" is not one of the library's names");
-}
-
-EvalStatus eval_status(const Json& j) { return named(j, "status", {EvalStatus::converged, EvalStatus::solve_failed}); }
+constexpr std::initializer_list<EvalStatus> eval_statuses = {EvalStatus::converged, EvalStatus::solve_failed};
+EvalStatus eval_status(const Json& j) { return named<EvalStatus>(j, "status", eval_statuses); }
 
 constexpr std::initializer_list<SearchStop> search_stops = {SearchStop::converged, SearchStop::budget_spent,
                                                             SearchStop::no_step, SearchStop::unreachable};
@@ -79,11 +81,7 @@ constexpr std::initializer_list<ThicknessStop> thickness_stops = {
 
 template <class T>
 std::vector<T> read_list(const Json& j, const char* key) {
-    const Json& v = at(j, key);
-    if (!v.is_array()) throw BadJson(std::string("\"") + key + "\" is not a list");
-    std::vector<T> out;
-    for (const Json& item : v) out.push_back(from_json<T>(item));
-    return out;
+    return list_of<T>(j, key);
 }
 
 // The physical model's figures, each under its member's name.
@@ -200,9 +198,7 @@ Json to_json(const Evaluation& e, double alpha) {
     // its figures are written for the physical model only.
     if (e.model != Model::legacy) j["model"] = to_string(e.model);
     if (e.physical) {
-        Json f = Json::object();
-        for (const PhysicalFigure& p : physical_figures) f[p.name] = number((*e.physical).*p.member);
-        j["physical"] = std::move(f);
+        j["physical"] = *e.physical;
     }
     return j;
 }
@@ -295,7 +291,7 @@ Evaluation from_json<Evaluation>(const Json& j) {
     Evaluation e;
     e.status = eval_status(j);
     e.failed_angle = at(j, "failed_angle").is_null() ? 0.0 : real(j, "failed_angle");
-    e.failed_index = whole<int>(j, "failed_index");
+    e.failed_index = static_cast<int>(whole(j, "failed_index"));
     e.fr2 = real(j, "fr2");
     e.nlin1 = real(j, "nlin1");
     e.nlin2 = real(j, "nlin2");
@@ -312,17 +308,15 @@ Evaluation from_json<Evaluation>(const Json& j) {
     e.mass = real(j, "mass");
     e.mass_energy = real(j, "mass_energy");
     e.masslim = real(j, "masslim");
-    e.blf_calls = whole<long long>(j, "blf_calls");
+    e.blf_calls = whole(j, "blf_calls");
     const std::vector<ScaledLoad> loads = read_list<ScaledLoad>(j, "loads");
     if (loads.size() != e.loads.size()) throw BadJson("\"loads\" must hold one load per boom angle");
     for (std::size_t i = 0; i < loads.size(); ++i) e.loads[i] = loads[i];
     // Without "model" the record is a legacy one.
-    if (j.contains("model")) e.model = named(j, "model", {Model::legacy, Model::physical});
+    if (j.contains("model"))
+        e.model = named<Model>(j, "model", std::initializer_list<Model>{Model::legacy, Model::physical});
     if (j.contains("physical")) {
-        const Json& f = at(j, "physical");
-        PhysicalFigures p;
-        for (const PhysicalFigure& q : physical_figures) p.*q.member = real(f, q.name);
-        e.physical = p;
+        e.physical = at(j, "physical").get<PhysicalFigures>();
     }
     return e;
 }
@@ -330,13 +324,13 @@ Evaluation from_json<Evaluation>(const Json& j) {
 template <>
 SearchResult from_json<SearchResult>(const Json& j) {
     SearchResult r;
-    r.stop = named(j, "stop", search_stops);
+    r.stop = named<SearchStop>(j, "stop", search_stops);
     r.passes = read_list<SearchPass>(j, "passes");
     r.end = from_json<Suspension>(at(j, "end"));
     r.final = from_json<Evaluation>(at(j, "final"));
-    r.budget_left = whole<int>(j, "budget_left");
-    r.blf_calls = whole<long long>(j, "blf_calls");
-    r.evaluations = whole<int>(j, "evaluations");
+    r.budget_left = static_cast<int>(whole(j, "budget_left"));
+    r.blf_calls = whole(j, "blf_calls");
+    r.evaluations = static_cast<int>(whole(j, "evaluations"));
     return r;
 }
 
@@ -347,7 +341,7 @@ DesignStep from_json<DesignStep>(const Json& j) {
     if (kind != kind_name(DesignStep::Kind::period) && kind != kind_name(DesignStep::Kind::thickness))
         throw BadJson("\"kind\": \"" + kind + "\" is neither period nor thickness");
     s.kind = kind == kind_name(DesignStep::Kind::period) ? DesignStep::Kind::period : DesignStep::Kind::thickness;
-    s.evaluations = whole<int>(j, "evaluations");
+    s.evaluations = static_cast<int>(whole(j, "evaluations"));
     s.xu = real(j, "xu");
     s.yu = real(j, "yu");
     s.th = real(j, "th");
@@ -360,26 +354,27 @@ DesignStep from_json<DesignStep>(const Json& j) {
 template <>
 DesignResult from_json<DesignResult>(const Json& j) {
     DesignResult r;
-    r.stop = named(j, "stop",
-                   {DesignStop::converged, DesignStop::rounds_spent, DesignStop::mass_unreachable,
-                    DesignStop::period_unreachable});
+    r.stop = named<DesignStop>(
+        j, "stop",
+        std::initializer_list<DesignStop>{DesignStop::converged, DesignStop::rounds_spent, DesignStop::mass_unreachable,
+                                          DesignStop::period_unreachable});
     r.design = from_json<Suspension>(at(j, "design"));
     r.evaluation = from_json<Evaluation>(at(j, "evaluation"));
-    r.rounds = whole<int>(j, "rounds");
-    r.evaluations = whole<long long>(j, "evaluations");
+    r.rounds = static_cast<int>(whole(j, "rounds"));
+    r.evaluations = whole(j, "evaluations");
     r.steps = read_list<DesignStep>(j, "steps");
-    r.period_stop = named(j, "period_stop", search_stops);
-    r.thickness_stop = named(j, "thickness_stop", thickness_stops);
+    r.period_stop = named<SearchStop>(j, "period_stop", search_stops);
+    r.thickness_stop = named<ThicknessStop>(j, "thickness_stop", thickness_stops);
     return r;
 }
 
 template <>
 ThicknessResult from_json<ThicknessResult>(const Json& j) {
     ThicknessResult r;
-    r.stop = named(j, "stop", thickness_stops);
+    r.stop = named<ThicknessStop>(j, "stop", thickness_stops);
     r.s = from_json<Suspension>(at(j, "s"));
     r.evaluation = from_json<Evaluation>(at(j, "evaluation"));
-    r.evaluations = whole<int>(j, "evaluations");
+    r.evaluations = static_cast<int>(whole(j, "evaluations"));
     return r;
 }
 
@@ -418,7 +413,7 @@ Sensitivities from_json<Sensitivities>(const Json& j) {
     Sensitivities s;
     s.base = from_json<Evaluation>(at(j, "base"));
     s.parameters = read_list<Sensitivity>(j, "parameters");
-    s.evaluations = whole<int>(j, "evaluations");
+    s.evaluations = static_cast<int>(whole(j, "evaluations"));
     return s;
 }
 
@@ -438,3 +433,46 @@ TravelPoint from_json<TravelPoint>(const Json& j) {
 }
 
 }  // namespace quelvint::serial
+
+// ---------------------------------------------------------------------------
+// Found by argument-dependent lookup: the writers and readers above.
+
+namespace quelvint {
+
+#define QUELVINT_JSON_BY_SERIAL(T)                                                          \
+    void to_json(nlohmann::ordered_json& j, const T& x) { j = serial::to_json(x); }         \
+    void to_json(nlohmann::json& j, const T& x) { j = nlohmann::json(serial::to_json(x)); } \
+    void from_json(const nlohmann::ordered_json& j, T& x) { x = serial::from_json<T>(j); }  \
+    void from_json(const nlohmann::json& j, T& x) { x = serial::from_json<T>(serial::Json(j)); }
+
+QUELVINT_JSON_BY_SERIAL(Suspension)
+QUELVINT_JSON_BY_SERIAL(ScaledLoad)
+QUELVINT_JSON_BY_SERIAL(SearchPass)
+QUELVINT_JSON_BY_SERIAL(Evaluation)
+QUELVINT_JSON_BY_SERIAL(SearchResult)
+QUELVINT_JSON_BY_SERIAL(DesignStep)
+QUELVINT_JSON_BY_SERIAL(DesignResult)
+QUELVINT_JSON_BY_SERIAL(ThicknessResult)
+QUELVINT_JSON_BY_SERIAL(PeriodMismatch)
+QUELVINT_JSON_BY_SERIAL(Sensitivity)
+QUELVINT_JSON_BY_SERIAL(Sensitivities)
+QUELVINT_JSON_BY_SERIAL(TravelPoint)
+#undef QUELVINT_JSON_BY_SERIAL
+
+void to_json(nlohmann::ordered_json& j, const Point& p) {
+    j = {{"x", serial::number(p.x)}, {"y", serial::number(p.y)}};
+}
+void from_json(const nlohmann::ordered_json& j, Point& p) { p = {serial::real(j, "x"), serial::real(j, "y")}; }
+
+void to_json(nlohmann::ordered_json& j, const PhysicalFigures& f) {
+    j = nlohmann::ordered_json::object();
+    for (const serial::PhysicalFigure& p : serial::physical_figures) j[p.name] = serial::number(f.*p.member);
+}
+void from_json(const nlohmann::ordered_json& j, PhysicalFigures& f) {
+    for (const serial::PhysicalFigure& p : serial::physical_figures) f.*p.member = serial::real(j, p.name);
+}
+
+QUELVINT_JSON_SORTED(Point)
+QUELVINT_JSON_SORTED(PhysicalFigures)
+
+}  // namespace quelvint

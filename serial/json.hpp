@@ -15,9 +15,30 @@
 
 #include <nlohmann/json.hpp>
 
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+
+// The serialiser of a type T, found by argument-dependent lookup as
+// nlohmann's conversions look for it (free functions in T's namespace):
+// `Json j = x;`, `j.get<T>()`, and the same with nlohmann::json, whose
+// objects hold the same members with their keys sorted.
+#define QUELVINT_JSON(T)                                   \
+    void to_json(nlohmann::ordered_json& j, const T& x);   \
+    void to_json(nlohmann::json& j, const T& x);           \
+    void from_json(const nlohmann::ordered_json& j, T& x); \
+    void from_json(const nlohmann::json& j, T& x)
+// In a source file, after the ordered_json pair of T: the nlohmann::json
+// pair through it (the same members, the keys then sorted).
+#define QUELVINT_JSON_SORTED(T)                   \
+    void to_json(nlohmann::json& j, const T& x) { \
+        nlohmann::ordered_json o;                 \
+        to_json(o, x);                            \
+        j = nlohmann::json(o);                    \
+    }                                             \
+    void from_json(const nlohmann::json& j, T& x) { from_json(nlohmann::ordered_json(j), x); }
 
 namespace quelvint::serial {
 
@@ -78,4 +99,58 @@ Json to_json(const TravelPoint& p);
 template <class T>
 T from_json(const Json& j);
 
+// ---------------------------------------------------------------------------
+// The pieces every reader is made of (here and in serial/workshop/), each
+// throwing BadJson that names the key.  A key may have older spellings that
+// saved records hold: `key` is the one written, `old` those still read.
+
+// A text that does not exist (an empty message, a name not given) is null.
+Json text_or_null(std::string_view s);
+// The member `key` (or the first of `old` present); BadJson when none is.
+const Json& at(const Json& j, const char* key, std::initializer_list<const char*> old = {});
+bool has(const Json& j, const char* key, std::initializer_list<const char*> old = {});
+double real(const Json& j, const char* key, std::initializer_list<const char*> old = {});  // null: NaN
+std::optional<double> optional_real(const Json& j, const char* key);                       // null: none
+long long whole(const Json& j, const char* key);
+bool flag(const Json& j, const char* key);
+std::string text(const Json& j, const char* key);  // null: ""
+// The value whose to_string is the text of `key`.
+template <class Enum, class Values>
+Enum named(const Json& j, const char* key, const Values& values) {
+    const std::string name = text(j, key);
+    for (const Enum v : values)
+        if (name == to_string(v)) return v;
+    throw BadJson(std::string("\"") + key + "\": \"" + name + "\" is not one of the library's names");
+}
+// A list of values read by their from_json.
+template <class T>
+std::vector<T> list_of(const Json& j, const char* key) {
+    const Json& v = at(j, key);
+    if (!v.is_array()) throw BadJson(std::string("\"") + key + "\" is not a list");
+    std::vector<T> out;
+    for (const Json& item : v) out.push_back(item.get<T>());
+    return out;
+}
+
 }  // namespace quelvint::serial
+
+// The library's types and the instrument's (quelvint.hpp, instrument.hpp),
+// as to_json and from_json above write and read them.
+namespace quelvint {
+QUELVINT_JSON(Suspension);
+QUELVINT_JSON(ScaledLoad);
+QUELVINT_JSON(SearchPass);
+QUELVINT_JSON(Evaluation);  // the drift figures for steel_alpha
+QUELVINT_JSON(SearchResult);
+QUELVINT_JSON(DesignStep);
+QUELVINT_JSON(DesignResult);
+QUELVINT_JSON(ThicknessResult);
+QUELVINT_JSON(PeriodMismatch);
+QUELVINT_JSON(Sensitivity);
+QUELVINT_JSON(Sensitivities);
+QUELVINT_JSON(TravelPoint);
+// x, y.
+QUELVINT_JSON(Point);
+// Each of physical_figures under its name.
+QUELVINT_JSON(PhysicalFigures);
+}  // namespace quelvint

@@ -4,6 +4,7 @@
 // that does not exist as null.
 #include "serial/json.hpp"
 
+#include "serial/same_bits.hpp"
 #include "support/example_spring.hpp"
 
 #include <gtest/gtest.h>
@@ -17,27 +18,7 @@ namespace {
 
 using support::example_suspension;
 
-// Equal to the last bit, NaN included.
-bool same_bits(const Json& a, const Json& b) {
-    if (a.is_number_float() && b.is_number_float()) {
-        const double x = a.get<double>(), y = b.get<double>();
-        return std::memcmp(&x, &y, sizeof x) == 0;
-    }
-    if (a.type() != b.type() || a.size() != b.size()) return false;
-    if (a.is_object()) {
-        auto i = a.begin();
-        auto j = b.begin();
-        for (; i != a.end(); ++i, ++j)
-            if (i.key() != j.key() || !same_bits(*i, *j)) return false;
-        return true;
-    }
-    if (a.is_array()) {
-        for (std::size_t k = 0; k < a.size(); ++k)
-            if (!same_bits(a[k], b[k])) return false;
-        return true;
-    }
-    return a == b;
-}
+using testing::same_bits;
 
 template <class T, class... Alpha>
 void expect_round_trip(const T& x, Alpha... alpha) {

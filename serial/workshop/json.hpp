@@ -1,0 +1,82 @@
+// The workshop's results and the physical model's own (quelvint/workshop.hpp,
+// quelvint/physical.hpp) as JSON, and back: one to_json and one from_json
+// for each type, found by argument-dependent lookup as the library's types'
+// are (serial/json.hpp): `serial::Json j = readouts;`, `j.get<Tuning>()`.
+// The records of quelvint-design, the explorer's replies and Python's
+// as_dict() all write through these.
+//
+// A part of its own (quelvint_serial_workshop): the legacy program links
+// the serialiser of the library's types through the records, and so
+// nothing of the workshop or of the physical model.
+//
+// The keys are the members' names, each figure in its member's unit, with
+// these rules:
+//  - an enum is its to_string name; a text that is empty (no message), an
+//    optional without a value, and a figure that does not exist (the
+//    clearance of no line, a window's figures when it did not solve) are
+//    null;
+//  - what a member function says is written beside the members
+//    (succeeded, holds, width_mm);
+//  - the hinge clearance and the temperature window are in mm, as every
+//    page, record and table shows them (distance_mm, drift_mm_per_K):
+//    their members are in cm;
+//  - a knob's change is written in the suspension's unit (error,
+//    correction, ...) and again in the workshop's (error_workshop, ...,
+//    in `unit`: um, mdeg or g), as knob_unit() gives it.
+//
+// The readers accept the keys that earlier records wrote (a reading's
+// "weight"): see docs/records.md.
+#pragma once
+
+#include "serial/json.hpp"
+
+#include <quelvint/instrument_parameters.hpp>
+#include <quelvint/physical.hpp>
+#include <quelvint/workshop.hpp>
+
+namespace quelvint::workshop {
+
+// The unit a knob's change is shown in at the workshop and its factor from
+// the suspension's unit: um, mdeg (workshop_unit), or g for the trim weight (kp).
+WorkshopUnit knob_unit(Knob k);
+
+QUELVINT_JSON(Material);
+QUELVINT_JSON(HingeClearance);  // found, distance_mm, boom_angle, nearest
+QUELVINT_JSON(TravelBand);      // low_mm, high_mm, width_mm
+QUELVINT_JSON(Tolerance);
+// evaluation, strain_margin, clearance, travel (its band first),
+// tolerances (a list, in the order of the sensitivities), drift_mm_per_K,
+// mass_trim_g_per_K, evaluations.
+QUELVINT_JSON(Readouts);
+QUELVINT_JSON(Mend);
+QUELVINT_JSON(StrainDesign);
+QUELVINT_JSON(Reading);
+QUELVINT_JSON(Tuning);
+QUELVINT_JSON(AsBuiltError);
+QUELVINT_JSON(Candidate);
+QUELVINT_JSON(Slack);
+QUELVINT_JSON(Move);
+QUELVINT_JSON(OptimizeResult);
+QUELVINT_JSON(ScrewTurn);
+QUELVINT_JSON(BuildSheet);
+
+}  // namespace quelvint::workshop
+
+namespace quelvint::physical {
+
+// Each row of instrument_parameters under its name, then mass_shape (its
+// name), plate, and flexure (null without one).
+QUELVINT_JSON(Instrument);
+// Each row of flexure_parameters, then strips.
+QUELVINT_JSON(CrossedFlexure);
+// name, modulus, poisson, density, modulus_tc, expansion, strain_limit;
+// read back by its name from the table of materials().
+QUELVINT_JSON(Material);
+// status, the drift and the window in mm and K (null unless it converged),
+// low_limit and high_limit.
+QUELVINT_JSON(TemperatureWindow);
+// The physical evaluation's figures with their error estimates: status,
+// message, fr2, fr2_error, period, period_error, ... (physical_json's keys).
+QUELVINT_JSON(Result);
+
+}  // namespace quelvint::physical
