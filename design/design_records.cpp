@@ -29,10 +29,7 @@ Json design_record(const DesignRecord& r) {
     serial::put_figures(j, r.evaluation, r.alpha);
     // The physical model's own figures and their error estimates, under the
     // names the serialiser gives them.
-    if (r.evaluation.physical)
-        j["physical"] = serial::to_json(r.evaluation, r.alpha)["physical"];
-    else
-        j["physical"] = nullptr;
+    j["physical"] = r.evaluation.physical ? Json(*r.evaluation.physical) : Json(nullptr);
     j["search"] = r.search ? serial::search_json(*r.search) : Json(nullptr);
     j["design"] = r.design ? serial::design_json(*r.design) : Json(nullptr);
     if (r.sensitivities) {

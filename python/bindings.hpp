@@ -6,6 +6,7 @@
 #include "quelvint/physical.hpp"
 #include "quelvint/quelvint.hpp"
 #include "quelvint/workshop.hpp"
+#include "serial/json.hpp"
 
 #include <pybind11/pybind11.h>
 
@@ -43,6 +44,26 @@ void check(const Suspension& s);
 // The same for the value of one field, the message naming it as `label`
 // ("xu[3]" for a value of a sweep's axis).
 void check_value(std::string_view name, double value, std::string_view label);
+
+// The library's JSON of a value (serial/) as Python's own objects, every
+// double as it is (NaN and infinity included), and back.
+py::object to_python(const serial::Json& j);
+serial::Json from_python(py::handle v);
+// as_dict(): the serialiser's JSON of a value (its to_json, found by
+// argument-dependent lookup), key for key.
+template <class T>
+py::dict json_dict(const T& x) {
+    return to_python(serial::Json(x));
+}
+// as_dict() on the registered classes of each of Ts, by json_dict.
+template <class... Ts>
+void def_as_dict() {
+    (py::reinterpret_borrow<py::class_<Ts>>(py::type::of<Ts>())
+         .def(
+             "as_dict", [](const Ts& x) { return json_dict(x); },
+             "The figures as a dict, under the keys of the library's JSON (docs/records.md)."),
+     ...);
+}
 
 // The suspension as a dict of its sixteen values, in the order of a line.
 py::dict as_dict(const Suspension& s);

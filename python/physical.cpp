@@ -4,6 +4,8 @@
 // evaluation.
 #include "python/bindings.hpp"
 
+#include "serial/workshop/json.hpp"
+
 #include <quelvint/instrument_parameters.hpp>
 
 #include <pybind11/stl.h>
@@ -181,17 +183,7 @@ std::string repr(const physical::Instrument& in) {
     return "Instrument(" + r + ")";
 }
 
-py::dict as_dict(const physical::Material& m) {
-    py::dict d;
-    d["name"] = std::string(m.name);
-    d["modulus"] = m.modulus;
-    d["poisson"] = m.poisson;
-    d["density"] = m.density;
-    d["modulus_tc"] = m.modulus_tc;
-    d["expansion"] = m.expansion;
-    d["strain_limit"] = m.strain_limit;
-    return d;
-}
+py::dict as_dict(const physical::Material& m) { return json_dict(m); }
 
 // The physical figures of an Evaluation, their attributes and dict keys.
 struct Figure {
@@ -219,11 +211,7 @@ constexpr Figure physical_figures[] = {
 
 }  // namespace
 
-py::dict as_dict(const PhysicalFigures& x) {
-    py::dict d;
-    for (const Figure& f : physical_figures) d[f.name] = x.*f.member;
-    return d;
-}
+py::dict as_dict(const PhysicalFigures& x) { return json_dict(x); }
 
 void register_physical(py::module_& m) {
     py::class_<physical::CrossedFlexure> flexure(m, "CrossedFlexure", flexure_doc().c_str());
@@ -395,6 +383,9 @@ void register_physical(py::module_& m) {
         "The period of the free swing released from rest at each amplitude (cm at the mass, positive up), the weight "
         "at its balanced value, on the physical model: a list of (amplitude, other_turn, period) with other_turn "
         "where the swing turns on the other side (cm) and period NaN where the potential has no well.");
+
+    // as_dict(): the serialiser's JSON of each (serial/workshop/json.hpp).
+    def_as_dict<physical::CrossedFlexure, physical::Instrument, physical::TemperatureWindow>();
 
     py::class_<PhysicalFigures> figures(
         m, "PhysicalFigures",

@@ -13,47 +13,6 @@
 #include <string>
 
 namespace quelvint::python {
-namespace {
-
-using python::as_dict;  // the suspension's, the evaluation's and the search's, beside those below
-
-// A string enum: its members are the library's to_string() names, and each
-// compares equal to its name.
-void make_enum(py::module_& m, const char* name, std::initializer_list<const char*> values, const char* doc) {
-    const py::module_ enum_module = py::module_::import("enum");
-    py::list members;
-    for (const char* v : values) members.append(py::make_tuple(v, v));
-    py::object cls;
-    if (py::hasattr(enum_module, "StrEnum")) {
-        cls = enum_module.attr("StrEnum")(name, members, py::arg("module") = m.attr("__name__"));
-    } else {
-        const py::object str_type = py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(&PyUnicode_Type));
-        cls =
-            enum_module.attr("Enum")(name, members, py::arg("module") = m.attr("__name__"), py::arg("type") = str_type);
-    }
-    cls.attr("__doc__") = doc;
-    m.attr(name) = cls;
-}
-
-// A figure to six digits in a repr, the values that are not finite as
-// Python writes them (nan without a sign).
-std::string fixed(double v) {
-    if (std::isnan(v)) return "nan";
-    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.6g", v);
-    return buf;
-}
-
-py::object optional_float(const std::optional<double>& v) { return v ? py::object(py::float_(*v)) : py::none(); }
-std::string optional_fixed(const std::optional<double>& v) { return v ? fixed(*v) : "None"; }
-
-// The thermal drift where there is a period to drift with, as the records
-// of quelvint --json give it.
-std::optional<double> drift(const Evaluation& e, double alpha) {
-    if (!(e.fr2 > 0.0)) return std::nullopt;
-    return e.drift_per_kelvin(alpha);
-}
 
 // The library's JSON of a value (serial/json.hpp) as Python's own objects,
 // every double as it is (NaN and infinity included), and back.  Pickles
@@ -105,115 +64,70 @@ serial::Json from_python(py::handle v) {
     throw py::value_error("a result's state holds a " + type_name(v) + ", which no result holds");
 }
 
-// The parts whose dict is their JSON, key for key.
-py::dict as_dict(const ScaledLoad& l) { return to_python(serial::to_json(l)); }
+namespace {
 
-py::dict as_dict(const SearchPass& p) { return to_python(serial::to_json(p)); }
+using python::as_dict;  // the suspension's, the evaluation's and the search's, beside those below
+
+// A string enum: its members are the library's to_string() names, and each
+// compares equal to its name.
+void make_enum(py::module_& m, const char* name, std::initializer_list<const char*> values, const char* doc) {
+    const py::module_ enum_module = py::module_::import("enum");
+    py::list members;
+    for (const char* v : values) members.append(py::make_tuple(v, v));
+    py::object cls;
+    if (py::hasattr(enum_module, "StrEnum")) {
+        cls = enum_module.attr("StrEnum")(name, members, py::arg("module") = m.attr("__name__"));
+    } else {
+        const py::object str_type = py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(&PyUnicode_Type));
+        cls =
+            enum_module.attr("Enum")(name, members, py::arg("module") = m.attr("__name__"), py::arg("type") = str_type);
+    }
+    cls.attr("__doc__") = doc;
+    m.attr(name) = cls;
+}
+
+// A figure to six digits in a repr, the values that are not finite as
+// Python writes them (nan without a sign).
+std::string fixed(double v) {
+    if (std::isnan(v)) return "nan";
+    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.6g", v);
+    return buf;
+}
+
+py::object optional_float(const std::optional<double>& v) { return v ? py::object(py::float_(*v)) : py::none(); }
+std::string optional_fixed(const std::optional<double>& v) { return v ? fixed(*v) : "None"; }
+
+// The thermal drift where there is a period to drift with, as the records
+// of quelvint --json give it.
+std::optional<double> drift(const Evaluation& e, double alpha) {
+    if (!(e.fr2 > 0.0)) return std::nullopt;
+    return e.drift_per_kelvin(alpha);
+}
 
 const char* kind_name(DesignStep::Kind k) { return k == DesignStep::Kind::period ? "period" : "thickness"; }
 
-py::dict as_dict(const DesignStep& s) { return to_python(serial::to_json(s)); }
-
-py::dict as_dict(const DesignResult& r) {
-    py::dict d;
-    d["stop"] = to_string(r.stop);
-    d["design"] = as_dict(r.design);
-    d["evaluation"] = as_dict(r.evaluation);
-    d["rounds"] = r.rounds;
-    d["evaluations"] = r.evaluations;
-    py::list steps;
-    for (const DesignStep& s : r.steps) steps.append(as_dict(s));
-    d["steps"] = steps;
-    d["period_stop"] = to_string(r.period_stop);
-    d["thickness_stop"] = to_string(r.thickness_stop);
-    d["strain_margin"] = r.strain_margin();
-    d["overstrained"] = r.overstrained();
-    d["succeeded"] = r.succeeded();
-    return d;
-}
-
-py::dict as_dict(const ThicknessResult& r) {
-    py::dict d;
-    d["stop"] = to_string(r.stop);
-    d["succeeded"] = r.succeeded();
-    d["s"] = as_dict(r.s);
-    d["evaluation"] = as_dict(r.evaluation);
-    d["evaluations"] = r.evaluations;
-    return d;
-}
-
-py::dict as_dict(const PeriodMismatch& m) { return to_python(serial::to_json(m)); }
-
-py::dict as_dict(const Sensitivity& p) { return to_python(serial::to_json(p)); }
-
-py::dict as_dict(const TravelPoint& p) { return to_python(serial::to_json(p)); }
+// The parts whose dict is their JSON, key for key.
+py::dict as_dict(const ScaledLoad& l) { return json_dict(l); }
+py::dict as_dict(const SearchPass& p) { return json_dict(p); }
+py::dict as_dict(const DesignStep& s) { return json_dict(s); }
+py::dict as_dict(const DesignResult& r) { return json_dict(r); }
+py::dict as_dict(const ThicknessResult& r) { return json_dict(r); }
+py::dict as_dict(const PeriodMismatch& m) { return json_dict(m); }
+py::dict as_dict(const Sensitivity& p) { return json_dict(p); }
+py::dict as_dict(const TravelPoint& p) { return json_dict(p); }
 
 }  // namespace
 
-py::dict as_dict(const Sensitivities& s) {
-    py::dict d;
-    d["base"] = as_dict(s.base);
-    py::list ps;
-    for (const Sensitivity& p : s.parameters) ps.append(as_dict(p));
-    d["parameters"] = ps;
-    d["evaluations"] = s.evaluations;
-    return d;
-}
+py::dict as_dict(const Sensitivities& s) { return json_dict(s); }
 
 py::object enum_member(const char* enum_name, const char* value) {
     return py::module_::import("quelvint").attr(enum_name)[py::str(value)];
 }
 
-py::dict as_dict(const Evaluation& e) {
-    py::dict d;
-    d["status"] = to_string(e.status);
-    d["converged"] = e.converged();
-    d["failed_angle"] = e.failed_angle;
-    d["failed_index"] = e.failed_index;
-    d["fr2"] = e.fr2;
-    d["period"] = optional_float(e.period());
-    d["nlin1"] = e.nlin1;
-    d["nlin2"] = e.nlin2;
-    d["xo"] = e.xo;
-    d["yo"] = e.yo;
-    d["wo"] = e.wo;
-    d["ax"] = e.ax;
-    d["xfrc"] = e.xfrc;
-    d["yfrc"] = e.yfrc;
-    d["torq"] = e.torq;
-    d["rmax"] = e.rmax;
-    d["rmin"] = e.rmin;
-    d["rlim"] = e.rlim;
-    d["strain_margin"] = e.strain_margin();
-    d["overstrained"] = e.overstrained();
-    d["mass"] = e.mass;
-    d["mass_energy"] = e.mass_energy;
-    d["masslim"] = e.masslim;
-    d["drift_per_kelvin"] = optional_float(drift(e, steel_alpha));
-    d["mass_trim_per_kelvin"] = e.mass_trim_per_kelvin();
-    d["blf_calls"] = e.blf_calls;
-    py::list loads;
-    for (const ScaledLoad& l : e.loads) loads.append(as_dict(l));
-    d["loads"] = loads;
-    d["model"] = to_string(e.model);
-    d["physical"] = e.physical ? py::object(as_dict(*e.physical)) : py::none();
-    return d;
-}
-
-py::dict as_dict(const SearchResult& r) {
-    py::dict d;
-    d["stop"] = to_string(r.stop);
-    d["succeeded"] = r.succeeded();
-    py::list passes;
-    for (const SearchPass& p : r.passes) passes.append(as_dict(p));
-    d["passes"] = passes;
-    d["end"] = as_dict(r.end);
-    d["final"] = as_dict(r.final);
-    d["budget_left"] = r.budget_left;
-    d["blf_calls"] = r.blf_calls;
-    d["evaluations"] = r.evaluations;
-    return d;
-}
+py::dict as_dict(const Evaluation& e) { return json_dict(e); }
+py::dict as_dict(const SearchResult& r) { return json_dict(r); }
 
 namespace {
 
@@ -311,7 +225,8 @@ gives every figure at full precision.)")
             "the least distance from the hinge to the spring's bending lines at the travel's boom angles, cm (None "
             "when the evaluation failed); found when first asked for, from the suspension and the model the "
             "evaluation was made with")
-        .def_readonly("failed_angle", &Evaluation::failed_angle, "boom angle whose solve gave up, rad")
+        .def_readonly("failed_angle", &Evaluation::failed_angle,
+                      "boom angle whose solve gave up, rad (0 when every solve converged; None in as_dict())")
         .def_readonly("failed_index", &Evaluation::failed_index, "its index in boom_angles; -1 when all converged")
         .def_readonly("fr2", &Evaluation::fr2, "squared free frequency, 1/s^2 (negative: unstable)")
         .def_readonly("nlin1", &Evaluation::nlin1, "d fr2 / d(mass position), 1/(s^2 cm)")

@@ -4,6 +4,8 @@
 // instrument= as evaluate() does; their default is the physical model.
 #include "python/bindings.hpp"
 
+#include "serial/workshop/json.hpp"
+
 #include <quelvint/workshop.hpp>
 
 #include <pybind11/functional.h>
@@ -276,6 +278,10 @@ void register_workshop(py::module_& m) {
             return "<Readouts clearance=" + repr_of(r.clearance.distance) +
                    " cm, travel=" + repr_of(r.travel.width_mm()) + " mm, drift=" + repr_of(r.drift_mm_per_K) + " mm/K>";
         });
+
+    // as_dict(): the serialiser's JSON of each result (serial/workshop/json.hpp).
+    def_as_dict<ws::HingeClearance, ws::Mend, ws::StrainDesign, ws::Reading, ws::Tuning, ws::AsBuiltError,
+                ws::Candidate, ws::Slack, ws::OptimizeResult, ws::Tolerance, ws::Readouts>();
 
     m.def(
         "readouts",

@@ -194,12 +194,11 @@ Json to_json(const Evaluation& e, double alpha) {
     Json loads = Json::array();
     for (const ScaledLoad& l : e.loads) loads.push_back(to_json(l));
     j["loads"] = std::move(loads);
-    // A legacy evaluation's record stays as it always was: the model and
-    // its figures are written for the physical model only.
-    if (e.model != Model::legacy) j["model"] = to_string(e.model);
-    if (e.physical) {
-        j["physical"] = *e.physical;
-    }
+    // The model and its own figures (null from the legacy model).  The
+    // records of quelvint's lines hold no whole evaluation: theirs stay as
+    // they always were.
+    j["model"] = to_string(e.model);
+    j["physical"] = e.physical ? Json(*e.physical) : Json(nullptr);
     return j;
 }
 
@@ -220,6 +219,8 @@ Json to_json(const DesignStep& s) {
 Json to_json(const DesignResult& r, double alpha) {
     Json j = design_json(r);
     j["succeeded"] = r.succeeded();
+    j["strain_margin"] = number(r.strain_margin());
+    j["overstrained"] = r.overstrained();
     j["design"] = to_json(r.design);
     j["evaluation"] = to_json(r.evaluation, alpha);
     return j;
@@ -315,9 +316,7 @@ Evaluation from_json<Evaluation>(const Json& j) {
     // Without "model" the record is a legacy one.
     if (j.contains("model"))
         e.model = named<Model>(j, "model", std::initializer_list<Model>{Model::legacy, Model::physical});
-    if (j.contains("physical")) {
-        e.physical = at(j, "physical").get<PhysicalFigures>();
-    }
+    if (j.contains("physical") && !j["physical"].is_null()) e.physical = at(j, "physical").get<PhysicalFigures>();
     return e;
 }
 

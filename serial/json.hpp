@@ -77,10 +77,12 @@ Json sensitivity_json(const Sensitivity& p);
 
 // Whole values, each restored exactly by the from_json below it.  The
 // evaluation: its figures, then converged, failed_index, the second clamp
-// xo yo wo and the axis ax, overstrained, blf_calls and the five loads; an
-// evaluation of the physical model adds "model" and "physical" (its
-// PhysicalFigures under their members' names), a legacy one neither.
-// A search: its own members, then succeeded, end and final.
+// xo yo wo and the axis ax, overstrained, blf_calls, the five loads, the
+// model and "physical" (its PhysicalFigures under their members' names,
+// null from the legacy model; read as a legacy evaluation when missing).
+// A search: its own members, then succeeded, end and final.  A design: its
+// own members, then succeeded, strain_margin, overstrained, design and
+// evaluation.
 Json to_json(const Suspension& s);
 Json to_json(const ScaledLoad& l);
 Json to_json(const SearchPass& p);

@@ -113,10 +113,11 @@ def test_as_dict_holds_the_attributes_under_their_names(example):
     e = quelvint.evaluate(example)
     d = e.as_dict()
     for key in ("fr2", "nlin1", "nlin2", "xo", "yo", "wo", "xfrc", "yfrc", "torq", "rmax", "rmin", "rlim",
-                "mass", "mass_energy", "masslim", "blf_calls", "failed_index", "failed_angle", "period",
+                "mass", "mass_energy", "masslim", "blf_calls", "failed_index", "period",
                 "strain_margin"):
         assert d[key] == getattr(e, key), key
     assert d["status"] == "converged" and type(d["status"]) is str
+    assert d["failed_angle"] is None and d["model"] == "legacy" and d["physical"] is None
     assert [(l["xk"], l["yk"], l["d"]) for l in d["loads"]] == [(l.xk, l.yk, l.d) for l in e.loads]
     # The rest of the report's figures, against their independent meaning.
     assert (d["xo"], d["yo"], d["wo"]) == (example.xo, example.yo, example.wo)

@@ -335,3 +335,17 @@ def test_the_as_built_errors_each_read_the_measured_period_again(vertical, physi
         quelvint.as_built_errors(built, measured_period=-1.0)
     with pytest.raises(ValueError, match="knob"):
         quelvint.reading(built, "screw", 0.001)
+
+
+def test_the_workshops_results_as_dicts_are_the_librarys_json_of_them(built):
+    # The keys the records and the explorer's replies give (docs/records.md),
+    # each at the attribute's value.
+    r = quelvint.readouts(built, model="legacy").as_dict()
+    assert [t["name"] for t in r["tolerances"]] == [t.name for t in quelvint.readouts(built, model="legacy").tolerances]
+    assert r["evaluation"] == quelvint.evaluate(built).as_dict()
+    assert r["clearance"]["found"] and r["travel"]["width_mm"] == r["travel"]["high_mm"] - r["travel"]["low_mm"]
+    t = quelvint.tune(built, measured_period=19.0, target_period=20.0, knob="ax", **LEGACY)
+    d = t.as_dict()
+    assert (d["outcome"], d["knob"], d["unit"]) == ("tuned", "ax", "mdeg") and d["succeeded"]
+    assert d["correction"] == t.correction and d["correction_workshop"] == pytest.approx(t.correction * 1e3)
+    assert d["check"]["weight_kp"] == t.check.weight_kp and d["message"] is None

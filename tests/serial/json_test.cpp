@@ -101,7 +101,8 @@ TEST(Serial, AMissingOrWrongMemberIsNamed) {
 }
 
 // The physical model's evaluations carry their model and figures through
-// the record; a legacy record has neither key, so it reads as it always did.
+// the record; a legacy one says its model, and one written without the
+// keys reads as a legacy one.
 TEST(Serial, APhysicalEvaluationKeepsItsModelAndFigures) {
     ModelOptions physical;
     physical.model = Model::physical;
@@ -120,9 +121,13 @@ TEST(Serial, APhysicalEvaluationKeepsItsModelAndFigures) {
     o.model = physical;
     expect_round_trip(period_search(example_suspension(), 15.0, o), steel_alpha);
 
-    const Json legacy = to_json(evaluate(example_suspension()));
-    EXPECT_FALSE(legacy.contains("model"));
-    EXPECT_FALSE(legacy.contains("physical"));
+    Json legacy = to_json(evaluate(example_suspension()));
+    EXPECT_EQ(legacy.at("model"), "legacy");
+    EXPECT_TRUE(legacy.at("physical").is_null());
+    EXPECT_FALSE(from_json<Evaluation>(legacy).physical);
+    // An evaluation written before the model was: a legacy one.
+    legacy.erase("model");
+    legacy.erase("physical");
     EXPECT_EQ(from_json<Evaluation>(legacy).model, Model::legacy);
     EXPECT_FALSE(from_json<Evaluation>(legacy).physical);
 
