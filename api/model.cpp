@@ -4,6 +4,7 @@
 #include "quelvint/physical.hpp"
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -32,23 +33,41 @@ Evaluation evaluate(const Suspension& s, const ModelOptions& m) {
 
 namespace detail {
 
+namespace {
+
+// Where each of physical_figures comes from in the physical model's Result,
+// in the table's order (the check below holds the two to the same members).
+using FigureSource = double (*)(const physical::Result&);
+constexpr std::pair<double PhysicalFigures::*, FigureSource> figure_from[] = {
+    {&PhysicalFigures::fr2_error, [](const physical::Result& r) { return r.error.fr2; }},
+    {&PhysicalFigures::nlin1_error, [](const physical::Result& r) { return r.error.nlin1; }},
+    {&PhysicalFigures::mass_error, [](const physical::Result& r) { return r.error.mass; }},
+    {&PhysicalFigures::rmin_error, [](const physical::Result& r) { return r.error.rmin; }},
+    {&PhysicalFigures::stiffness, [](const physical::Result& r) { return r.stiffness; }},
+    {&PhysicalFigures::spring_stiffness, [](const physical::Result& r) { return r.spring_stiffness; }},
+    {&PhysicalFigures::gravity_stiffness, [](const physical::Result& r) { return r.gravity_stiffness; }},
+    {&PhysicalFigures::hinge_stiffness, [](const physical::Result& r) { return r.hinge_stiffness; }},
+    {&PhysicalFigures::inertia, [](const physical::Result& r) { return r.inertia; }},
+    {&PhysicalFigures::spring_inertia, [](const physical::Result& r) { return r.spring_inertia; }},
+    {&PhysicalFigures::hinge_x, [](const physical::Result& r) { return r.hinge_x; }},
+    {&PhysicalFigures::hinge_y, [](const physical::Result& r) { return r.hinge_y; }},
+    {&PhysicalFigures::flexure_load, [](const physical::Result& r) { return r.flexure_load; }},
+};
+constexpr bool sources_follow_the_table() {
+    if (std::size(figure_from) != physical_figures.size()) return false;
+    for (std::size_t i = 0; i < physical_figures.size(); ++i)
+        if (figure_from[i].first != physical_figures[i].member) return false;
+    return true;
+}
+static_assert(sources_follow_the_table(), "a figure of physical_figures without its source in physical::Result");
+
+}  // namespace
+
 Evaluation physical_turned(const Suspension& s, double angle, const ModelOptions& m) {
     const physical::Result r = physical::evaluate_turned(s, angle, m.instrument, m.numeric);
     Evaluation e = physical::to_evaluation(s, r);
     PhysicalFigures f;
-    f.fr2_error = r.error.fr2;
-    f.nlin1_error = r.error.nlin1;
-    f.mass_error = r.error.mass;
-    f.rmin_error = r.error.rmin;
-    f.stiffness = r.stiffness;
-    f.spring_stiffness = r.spring_stiffness;
-    f.gravity_stiffness = r.gravity_stiffness;
-    f.hinge_stiffness = r.hinge_stiffness;
-    f.inertia = r.inertia;
-    f.spring_inertia = r.spring_inertia;
-    f.hinge_x = r.hinge_x;
-    f.hinge_y = r.hinge_y;
-    f.flexure_load = r.flexure_load;
+    for (std::size_t i = 0; i < physical_figures.size(); ++i) f.*figure_from[i].first = figure_from[i].second(r);
     e.physical = f;
     return e;
 }

@@ -185,29 +185,10 @@ std::string repr(const physical::Instrument& in) {
 
 py::dict as_dict(const physical::Material& m) { return json_dict(m); }
 
-// The physical figures of an Evaluation, their attributes and dict keys.
-struct Figure {
-    const char* name;
-    double PhysicalFigures::*member;
-    const char* doc;
-};
-constexpr Figure physical_figures[] = {
-    {"fr2_error", &PhysicalFigures::fr2_error, "estimated absolute error of fr2, 1/s^2"},
-    {"nlin1_error", &PhysicalFigures::nlin1_error, "estimated absolute error of nlin1, 1/(s^2 cm)"},
-    {"mass_error", &PhysicalFigures::mass_error, "estimated absolute error of mass, kp"},
-    {"rmin_error", &PhysicalFigures::rmin_error, "estimated absolute error of rmin, cm"},
-    {"stiffness", &PhysicalFigures::stiffness, "net stiffness about the hinge, kp*cm/rad"},
-    {"spring_stiffness", &PhysicalFigures::spring_stiffness, "the spring's part (elastic and its weight), kp*cm/rad"},
-    {"gravity_stiffness", &PhysicalFigures::gravity_stiffness, "the weights' part, kp*cm/rad"},
-    {"hinge_stiffness", &PhysicalFigures::hinge_stiffness, "the hinge's part (with the flexure's), kp*cm/rad"},
-    {"inertia", &PhysicalFigures::inertia, "moment of inertia about the hinge, kg*cm^2"},
-    {"spring_inertia", &PhysicalFigures::spring_inertia, "the spring's share of it, kg*cm^2"},
-    {"hinge_x", &PhysicalFigures::hinge_x, "force of the hinge on the boom at the central position, x, kp"},
-    {"hinge_y", &PhysicalFigures::hinge_y, "the same, y, kp"},
-    {"flexure_load", &PhysicalFigures::flexure_load,
-     "|hinge force| / strips * L^2/(E I) of the flexure's strips: the unloaded flexure stiffness holds while it is "
-     "small against 1 (0 without a flexure)"},
-};
+// A physical figure's docstring: its meaning and its unit.
+std::string figure_doc(const PhysicalFigure& f) {
+    return std::string(f.meaning) + (f.unit == "1" ? "" : ", " + std::string(f.unit));
+}
 
 }  // namespace
 
@@ -391,9 +372,9 @@ void register_physical(py::module_& m) {
         m, "PhysicalFigures",
         "What the physical model finds besides the legacy figures (Evaluation.physical): the estimated "
         "errors, the stiffness and its parts, the inertia, the hinge load.");
-    for (const Figure& f : physical_figures)
+    for (const PhysicalFigure& f : physical_figures)
         figures.def_property_readonly(
-            f.name, [member = f.member](const PhysicalFigures& x) { return x.*member; }, f.doc);
+            f.name, [member = f.member](const PhysicalFigures& x) { return x.*member; }, figure_doc(f).c_str());
     figures.def("as_dict", [](const PhysicalFigures& x) { return as_dict(x); });
     figures.def("__repr__", [](const PhysicalFigures& x) {
         return "<PhysicalFigures stiffness=" + repr_of(x.stiffness) + ", inertia=" + repr_of(x.inertia) +

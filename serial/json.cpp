@@ -84,27 +84,6 @@ std::vector<T> read_list(const Json& j, const char* key) {
     return list_of<T>(j, key);
 }
 
-// The physical model's figures, each under its member's name.
-struct PhysicalFigure {
-    const char* name;
-    double PhysicalFigures::*member;
-};
-constexpr PhysicalFigure physical_figures[] = {
-    {"fr2_error", &PhysicalFigures::fr2_error},
-    {"nlin1_error", &PhysicalFigures::nlin1_error},
-    {"mass_error", &PhysicalFigures::mass_error},
-    {"rmin_error", &PhysicalFigures::rmin_error},
-    {"stiffness", &PhysicalFigures::stiffness},
-    {"spring_stiffness", &PhysicalFigures::spring_stiffness},
-    {"gravity_stiffness", &PhysicalFigures::gravity_stiffness},
-    {"hinge_stiffness", &PhysicalFigures::hinge_stiffness},
-    {"inertia", &PhysicalFigures::inertia},
-    {"spring_inertia", &PhysicalFigures::spring_inertia},
-    {"hinge_x", &PhysicalFigures::hinge_x},
-    {"hinge_y", &PhysicalFigures::hinge_y},
-    {"flexure_load", &PhysicalFigures::flexure_load},
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -465,10 +444,10 @@ void from_json(const nlohmann::ordered_json& j, Point& p) { p = {serial::real(j,
 
 void to_json(nlohmann::ordered_json& j, const PhysicalFigures& f) {
     j = nlohmann::ordered_json::object();
-    for (const serial::PhysicalFigure& p : serial::physical_figures) j[p.name] = serial::number(f.*p.member);
+    for (const PhysicalFigure& p : physical_figures) j[p.name] = serial::number(f.*p.member);
 }
 void from_json(const nlohmann::ordered_json& j, PhysicalFigures& f) {
-    for (const serial::PhysicalFigure& p : serial::physical_figures) f.*p.member = serial::real(j, p.name);
+    for (const PhysicalFigure& p : physical_figures) f.*p.member = serial::real(j, p.name);
 }
 
 QUELVINT_JSON_SORTED(Point)

@@ -114,6 +114,36 @@ struct PhysicalFigures {
     bool operator==(const PhysicalFigures&) const = default;
 };
 
+// The physical figures, written once: each member of PhysicalFigures with
+// its name (the key of the JSON, the attribute in Python), its unit ("1":
+// a pure number) and its meaning, in the order of the struct.  The
+// library's copy from the physical model, the serialiser, Python and the
+// page's figures all take them from here.
+struct PhysicalFigure {
+    const char* name;
+    std::string_view unit;
+    std::string_view meaning;
+    double PhysicalFigures::*member;
+};
+inline constexpr std::array<PhysicalFigure, 13> physical_figures = {{
+    {"fr2_error", "1/s^2", "estimated absolute error of fr2", &PhysicalFigures::fr2_error},
+    {"nlin1_error", "1/(s^2 cm)", "estimated absolute error of nlin1", &PhysicalFigures::nlin1_error},
+    {"mass_error", "kp", "estimated absolute error of mass", &PhysicalFigures::mass_error},
+    {"rmin_error", "cm", "estimated absolute error of rmin", &PhysicalFigures::rmin_error},
+    {"stiffness", "kp*cm/rad", "net stiffness about the hinge", &PhysicalFigures::stiffness},
+    {"spring_stiffness", "kp*cm/rad", "the spring's part (elastic and its weight)", &PhysicalFigures::spring_stiffness},
+    {"gravity_stiffness", "kp*cm/rad", "the weights' part", &PhysicalFigures::gravity_stiffness},
+    {"hinge_stiffness", "kp*cm/rad", "the hinge's part (with the flexure's)", &PhysicalFigures::hinge_stiffness},
+    {"inertia", "kg*cm^2", "moment of inertia about the hinge", &PhysicalFigures::inertia},
+    {"spring_inertia", "kg*cm^2", "the spring's share of it", &PhysicalFigures::spring_inertia},
+    {"hinge_x", "kp", "force of the hinge on the boom at the central position, x", &PhysicalFigures::hinge_x},
+    {"hinge_y", "kp", "the same, y", &PhysicalFigures::hinge_y},
+    {"flexure_load", "1",
+     "|hinge force| / strips * L^2/(E I) of the flexure's strips: the unloaded flexure stiffness holds while it is "
+     "small against 1 (0 without a flexure)",
+     &PhysicalFigures::flexure_load},
+}};
+
 // What the final report shows, at full precision.
 struct Evaluation {
     EvalStatus status = EvalStatus::converged;
