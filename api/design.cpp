@@ -28,19 +28,7 @@ Evaluation evaluate_at_thickness(const Suspension& from, const Evaluation& there
 
 }  // namespace
 
-const char* to_string(ThicknessStop s) {
-    switch (s) {
-        case ThicknessStop::converged:
-            return "converged";
-        case ThicknessStop::no_weight:
-            return "no_weight";
-        case ThicknessStop::solve_failed:
-            return "solve_failed";
-        case ThicknessStop::not_settled:
-            return "not_settled";
-    }
-    return "?";
-}
+const char* to_string(ThicknessStop s) { return name_in(names_of(s), s); }
 
 namespace detail {
 
@@ -151,19 +139,7 @@ Suspension thickness_for_mass(const Suspension& s, double mass_kp, const ModelOp
     throw DesignError("thickness_for_mass: unknown outcome");
 }
 
-const char* to_string(DesignStop s) {
-    switch (s) {
-        case DesignStop::converged:
-            return "converged";
-        case DesignStop::rounds_spent:
-            return "rounds_spent";
-        case DesignStop::mass_unreachable:
-            return "mass_unreachable";
-        case DesignStop::period_unreachable:
-            return "period_unreachable";
-    }
-    return "?";
-}
+const char* to_string(DesignStop s) { return name_in(names_of(s), s); }
 
 DesignResult design(const Suspension& start, double mass_kp, double period_s, int budget) {
     return design(start, mass_kp, period_s, SearchOptions{budget, Shape::given, {}});

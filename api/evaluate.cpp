@@ -77,15 +77,7 @@ bool solve_at(const Spring& sp, const SpringInput& in, double angle, Vec3& load,
 
 }  // namespace detail
 
-const char* to_string(EvalStatus s) {
-    switch (s) {
-        case EvalStatus::converged:
-            return "converged";
-        case EvalStatus::solve_failed:
-            return "solve_failed";
-    }
-    return "?";
-}
+const char* to_string(EvalStatus s) { return name_in(names_of(s), s); }
 
 std::optional<double> Evaluation::period() const {
     if (!(fr2 > 0.0)) return std::nullopt;

@@ -10,21 +10,9 @@
 
 namespace quelvint {
 
-const char* to_string(Model m) {
-    switch (m) {
-        case Model::legacy:
-            return "legacy";
-        case Model::physical:
-            return "physical";
-    }
-    return "?";
-}
+const char* to_string(Model m) { return name_in(names_of(m), m); }
 
-std::optional<Model> model_from_string(std::string_view name) {
-    for (const Model m : {Model::legacy, Model::physical})
-        if (name == to_string(m)) return m;
-    return std::nullopt;
-}
+std::optional<Model> model_from_string(std::string_view name) { return value_in(model_names, name); }
 
 Evaluation evaluate(const Suspension& s, const ModelOptions& m) {
     if (m.model == Model::legacy) return evaluate(s);

@@ -181,19 +181,7 @@ SearchResult period_search(const Suspension& start, double period_s, int budget,
     return detail::period_search_finite(start, budget, shape, period_s);
 }
 
-const char* to_string(SearchStop s) {
-    switch (s) {
-        case SearchStop::converged:
-            return "converged";
-        case SearchStop::budget_spent:
-            return "budget_spent";
-        case SearchStop::no_step:
-            return "no_step";
-        case SearchStop::unreachable:
-            return "unreachable";
-    }
-    return "?";
-}
+const char* to_string(SearchStop s) { return name_in(names_of(s), s); }
 
 SearchResult astatic_search(const Suspension& start, int budget, Shape shape) {
     return detail::search(start, budget, shape, 0.0);

@@ -171,17 +171,7 @@ void figures(const Model& m, const Instrument& in, const Options& o, const Local
 
 }  // namespace
 
-const char* to_string(Status s) {
-    switch (s) {
-        case Status::converged:
-            return "converged";
-        case Status::solve_failed:
-            return "solve_failed";
-        case Status::invalid:
-            return "invalid";
-    }
-    return "?";
-}
+const char* to_string(Status s) { return name_in(names_of(s), s); }
 
 std::optional<double> Result::period() const {
     if (fr2 > 0.0) return 1.0 / std::sqrt(fr2);

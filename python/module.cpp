@@ -22,8 +22,7 @@ py::object with_final(SearchResult r, const ModelOptions& m) {
 }
 
 Shape shape_of(const std::string& name) {
-    if (name == "given") return Shape::given;
-    if (name == "circular_arc") return Shape::circular_arc;
+    if (const std::optional<Shape> shape = value_in(shape_names, name)) return *shape;
     throw py::value_error("shape must be 'given' or 'circular_arc', got '" + name + "'");
 }
 

@@ -68,12 +68,13 @@ namespace {
 
 using python::as_dict;  // the suspension's, the evaluation's and the search's, beside those below
 
-// A string enum: its members are the library's to_string() names, and each
-// compares equal to its name.
-void make_enum(py::module_& m, const char* name, std::initializer_list<const char*> values, const char* doc) {
+// A string enum: its members are the library's names of the enum's members
+// (its table, names_of), and each compares equal to its name.
+template <class E, std::size_t N>
+void make_enum(py::module_& m, const char* name, const std::array<EnumName<E>, N>& table, const char* doc) {
     const py::module_ enum_module = py::module_::import("enum");
     py::list members;
-    for (const char* v : values) members.append(py::make_tuple(v, v));
+    for (const EnumName<E>& v : table) members.append(py::make_tuple(v.name, v.name));
     py::object cls;
     if (py::hasattr(enum_module, "StrEnum")) {
         cls = enum_module.attr("StrEnum")(name, members, py::arg("module") = m.attr("__name__"));
@@ -106,7 +107,7 @@ std::optional<double> drift(const Evaluation& e, double alpha) {
     return e.drift_per_kelvin(alpha);
 }
 
-const char* kind_name(DesignStep::Kind k) { return k == DesignStep::Kind::period ? "period" : "thickness"; }
+const char* kind_name(DesignStep::Kind k) { return name_in(names_of(k), k); }
 
 // The parts whose dict is their JSON, key for key.
 py::dict as_dict(const ScaledLoad& l) { return json_dict(l); }
@@ -156,16 +157,14 @@ void restorable_results() {
 }  // namespace
 
 void register_results(py::module_& m) {
-    make_enum(m, "EvalStatus", {"converged", "solve_failed"},
+    make_enum(m, "EvalStatus", eval_status_names,
               "How the clamp-force solves of an evaluation ended: converged, or solve_failed (the figures are zeros, "
               "rlim excepted).  Converged figures may still overflow to inf or NaN at the edge of the double range: "
               "see Evaluation.");
-    make_enum(m, "SearchStop", {"converged", "budget_spent", "no_step", "unreachable"}, "Why a search stopped.");
-    make_enum(m, "DesignStop", {"converged", "rounds_spent", "mass_unreachable", "period_unreachable"},
-              "Why a design stopped.");
-    make_enum(m, "ThicknessStop", {"converged", "no_weight", "solve_failed", "not_settled"},
-              "How the thickness solve for a mass ended.");
-    make_enum(m, "Shape", {"given", "circular_arc"},
+    make_enum(m, "SearchStop", search_stop_names, "Why a search stopped.");
+    make_enum(m, "DesignStop", design_stop_names, "Why a design stopped.");
+    make_enum(m, "ThicknessStop", thickness_stop_names, "How the thickness solve for a mass ended.");
+    make_enum(m, "Shape", shape_names,
               "How the second clamp behaves while a search moves the first: it stays (given), or the spring is the "
               "circular arc of circular_arc() and the second clamp moves with the first.");
 

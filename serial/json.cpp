@@ -62,8 +62,6 @@ std::string text(const Json& j, const char* key) {
 
 namespace {
 
-const char* kind_name(DesignStep::Kind k) { return k == DesignStep::Kind::period ? "period" : "thickness"; }
-
 template <class T>
 Json list(const std::vector<T>& items) {
     Json out = Json::array();
@@ -71,13 +69,7 @@ Json list(const std::vector<T>& items) {
     return out;
 }
 
-constexpr std::initializer_list<EvalStatus> eval_statuses = {EvalStatus::converged, EvalStatus::solve_failed};
-EvalStatus eval_status(const Json& j) { return named<EvalStatus>(j, "status", eval_statuses); }
-
-constexpr std::initializer_list<SearchStop> search_stops = {SearchStop::converged, SearchStop::budget_spent,
-                                                            SearchStop::no_step, SearchStop::unreachable};
-constexpr std::initializer_list<ThicknessStop> thickness_stops = {
-    ThicknessStop::converged, ThicknessStop::no_weight, ThicknessStop::solve_failed, ThicknessStop::not_settled};
+EvalStatus eval_status(const Json& j) { return named<EvalStatus>(j, "status"); }
 
 template <class T>
 std::vector<T> read_list(const Json& j, const char* key) {
@@ -190,9 +182,14 @@ Json to_json(const SearchResult& r, double alpha) {
 }
 
 Json to_json(const DesignStep& s) {
-    return {{"kind", kind_name(s.kind)}, {"evaluations", s.evaluations}, {"xu", number(s.xu)},
-            {"yu", number(s.yu)},        {"th", number(s.th)},           {"fr2", number(s.fr2)},
-            {"nlin1", number(s.nlin1)},  {"mass", number(s.mass)}};
+    return {{"kind", name_in(names_of(s.kind), s.kind)},
+            {"evaluations", s.evaluations},
+            {"xu", number(s.xu)},
+            {"yu", number(s.yu)},
+            {"th", number(s.th)},
+            {"fr2", number(s.fr2)},
+            {"nlin1", number(s.nlin1)},
+            {"mass", number(s.mass)}};
 }
 
 Json to_json(const DesignResult& r, double alpha) {
@@ -293,8 +290,7 @@ Evaluation from_json<Evaluation>(const Json& j) {
     if (loads.size() != e.loads.size()) throw BadJson("\"loads\" must hold one load per boom angle");
     for (std::size_t i = 0; i < loads.size(); ++i) e.loads[i] = loads[i];
     // Without "model" the record is a legacy one.
-    if (j.contains("model"))
-        e.model = named<Model>(j, "model", std::initializer_list<Model>{Model::legacy, Model::physical});
+    if (j.contains("model")) e.model = named<Model>(j, "model");
     if (j.contains("physical") && !j["physical"].is_null()) e.physical = at(j, "physical").get<PhysicalFigures>();
     return e;
 }
@@ -302,7 +298,7 @@ Evaluation from_json<Evaluation>(const Json& j) {
 template <>
 SearchResult from_json<SearchResult>(const Json& j) {
     SearchResult r;
-    r.stop = named<SearchStop>(j, "stop", search_stops);
+    r.stop = named<SearchStop>(j, "stop");
     r.passes = read_list<SearchPass>(j, "passes");
     r.end = from_json<Suspension>(at(j, "end"));
     r.final = from_json<Evaluation>(at(j, "final"));
@@ -315,10 +311,7 @@ SearchResult from_json<SearchResult>(const Json& j) {
 template <>
 DesignStep from_json<DesignStep>(const Json& j) {
     DesignStep s;
-    const std::string kind = text(j, "kind");
-    if (kind != kind_name(DesignStep::Kind::period) && kind != kind_name(DesignStep::Kind::thickness))
-        throw BadJson("\"kind\": \"" + kind + "\" is neither period nor thickness");
-    s.kind = kind == kind_name(DesignStep::Kind::period) ? DesignStep::Kind::period : DesignStep::Kind::thickness;
+    s.kind = named<DesignStep::Kind>(j, "kind");
     s.evaluations = static_cast<int>(whole(j, "evaluations"));
     s.xu = real(j, "xu");
     s.yu = real(j, "yu");
@@ -332,24 +325,21 @@ DesignStep from_json<DesignStep>(const Json& j) {
 template <>
 DesignResult from_json<DesignResult>(const Json& j) {
     DesignResult r;
-    r.stop = named<DesignStop>(
-        j, "stop",
-        std::initializer_list<DesignStop>{DesignStop::converged, DesignStop::rounds_spent, DesignStop::mass_unreachable,
-                                          DesignStop::period_unreachable});
+    r.stop = named<DesignStop>(j, "stop");
     r.design = from_json<Suspension>(at(j, "design"));
     r.evaluation = from_json<Evaluation>(at(j, "evaluation"));
     r.rounds = static_cast<int>(whole(j, "rounds"));
     r.evaluations = whole(j, "evaluations");
     r.steps = read_list<DesignStep>(j, "steps");
-    r.period_stop = named<SearchStop>(j, "period_stop", search_stops);
-    r.thickness_stop = named<ThicknessStop>(j, "thickness_stop", thickness_stops);
+    r.period_stop = named<SearchStop>(j, "period_stop");
+    r.thickness_stop = named<ThicknessStop>(j, "thickness_stop");
     return r;
 }
 
 template <>
 ThicknessResult from_json<ThicknessResult>(const Json& j) {
     ThicknessResult r;
-    r.stop = named<ThicknessStop>(j, "stop", thickness_stops);
+    r.stop = named<ThicknessStop>(j, "stop");
     r.s = from_json<Suspension>(at(j, "s"));
     r.evaluation = from_json<Evaluation>(at(j, "evaluation"));
     r.evaluations = static_cast<int>(whole(j, "evaluations"));

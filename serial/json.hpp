@@ -116,12 +116,12 @@ std::optional<double> optional_real(const Json& j, const char* key);            
 long long whole(const Json& j, const char* key);
 bool flag(const Json& j, const char* key);
 std::string text(const Json& j, const char* key);  // null: ""
-// The value whose to_string is the text of `key`.
-template <class Enum, class Values>
-Enum named(const Json& j, const char* key, const Values& values) {
+// The member of an enum named by the text of `key` (its table names_of(Enum),
+// beside the enum).
+template <class Enum>
+Enum named(const Json& j, const char* key) {
     const std::string name = text(j, key);
-    for (const Enum v : values)
-        if (name == to_string(v)) return v;
+    if (const std::optional<Enum> v = value_in(names_of(Enum{}), name)) return *v;
     throw BadJson(std::string("\"") + key + "\": \"" + name + "\" is not one of the library's names");
 }
 // A list of values read by their from_json.

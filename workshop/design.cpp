@@ -7,33 +7,9 @@ namespace quelvint::workshop {
 
 using detail::num;
 
-const char* to_string(Unknown u) {
-    switch (u) {
-        case Unknown::thickness:
-            return "thickness";
-        case Unknown::width:
-            return "width";
-        case Unknown::section:
-            return "section";
-    }
-    return "?";
-}
+const char* to_string(Unknown u) { return name_in(names_of(u), u); }
 
-const char* to_string(DesignOutcome o) {
-    switch (o) {
-        case DesignOutcome::converged:
-            return "converged";
-        case DesignOutcome::overstrained:
-            return "overstrained";
-        case DesignOutcome::period_unreachable:
-            return "period_unreachable";
-        case DesignOutcome::mass_unreachable:
-            return "mass_unreachable";
-        case DesignOutcome::bad_request:
-            return "bad_request";
-    }
-    return "?";
-}
+const char* to_string(DesignOutcome o) { return name_in(names_of(o), o); }
 
 namespace {
 

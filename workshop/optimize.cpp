@@ -12,31 +12,9 @@ namespace quelvint::workshop {
 
 using detail::num;
 
-const char* to_string(Objective o) {
-    switch (o) {
-        case Objective::tolerance:
-            return "tolerance";
-        case Objective::travel:
-            return "travel";
-        case Objective::both:
-            return "both";
-        case Objective::custom:
-            return "custom";
-    }
-    return "?";
-}
+const char* to_string(Objective o) { return name_in(names_of(o), o); }
 
-const char* to_string(OptimizeOutcome o) {
-    switch (o) {
-        case OptimizeOutcome::optimised:
-            return "optimised";
-        case OptimizeOutcome::infeasible:
-            return "infeasible";
-        case OptimizeOutcome::bad_request:
-            return "bad_request";
-    }
-    return "?";
-}
+const char* to_string(OptimizeOutcome o) { return name_in(names_of(o), o); }
 
 namespace {
 

@@ -9,41 +9,11 @@ namespace quelvint::workshop {
 
 using detail::num;
 
-const char* to_string(Knob k) {
-    switch (k) {
-        case Knob::ax:
-            return "ax";
-        case Knob::xu:
-            return "xu";
-        case Knob::yu:
-            return "yu";
-        case Knob::xo:
-            return "xo";
-        case Knob::yo:
-            return "yo";
-        case Knob::mass_arm:
-            return "mass_arm";
-        case Knob::trim:
-            return "trim";
-    }
-    return "?";
-}
+const char* to_string(Knob k) { return name_in(names_of(k), k); }
 
 std::optional<Knob> knob_from(std::string_view name) { return choice_from(knobs, name); }
 
-const char* to_string(TuneOutcome o) {
-    switch (o) {
-        case TuneOutcome::tuned:
-            return "tuned";
-        case TuneOutcome::unexplained:
-            return "unexplained";
-        case TuneOutcome::unreachable:
-            return "unreachable";
-        case TuneOutcome::bad_request:
-            return "bad_request";
-    }
-    return "?";
-}
+const char* to_string(TuneOutcome o) { return name_in(names_of(o), o); }
 
 namespace {
 

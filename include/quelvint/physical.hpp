@@ -54,6 +54,9 @@ enum class Status {
     invalid,       // a length, width, thickness, modulus or arm that is not positive, a value not finite
 };
 const char* to_string(Status);
+inline constexpr std::array<EnumName<Status>, 3> status_names = {
+    {{Status::converged, "converged"}, {Status::solve_failed, "solve_failed"}, {Status::invalid, "invalid"}}};
+constexpr const auto& names_of(Status) { return status_names; }
 
 // Estimated absolute errors of the figures: the integration's (the change
 // from the scheme at half the steps, scaled by its order) plus the rounding

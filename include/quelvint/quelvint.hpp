@@ -34,6 +34,37 @@
 
 namespace quelvint {
 
+// The members of an enum, each with its name, written once beside the
+// enum: to_string gives the name, the serialiser writes and reads it, and
+// Python's enum of the same name has it as a member.  names_of(E) (found by
+// argument-dependent lookup) is the table of E.
+template <class E>
+struct EnumName {
+    E value;
+    const char* name;
+};
+// The name of v in `table`, "?" for a value it does not hold.
+template <class E, std::size_t N>
+constexpr const char* name_in(const std::array<EnumName<E>, N>& table, E v) {
+    for (const EnumName<E>& n : table)
+        if (n.value == v) return n.name;
+    return "?";
+}
+// The members of `table`, in its order.
+template <class E, std::size_t N>
+constexpr std::array<E, N> values_of(const std::array<EnumName<E>, N>& table) {
+    std::array<E, N> out{};
+    for (std::size_t i = 0; i < N; ++i) out[i] = table[i].value;
+    return out;
+}
+// The member that `table` names `name`, or none.
+template <class E, std::size_t N>
+constexpr std::optional<E> value_in(const std::array<EnumName<E>, N>& table, std::string_view name) {
+    for (const EnumName<E>& n : table)
+        if (name == n.name) return n.value;
+    return std::nullopt;
+}
+
 struct Point {
     double x = 0.0;  // cm from the hinge
     double y = 0.0;
@@ -56,6 +87,9 @@ enum class EvalStatus {
     solve_failed,  // the solve at failed_angle gave up: the figures are zeros (rlim excepted)
 };
 const char* to_string(EvalStatus);
+inline constexpr std::array<EnumName<EvalStatus>, 2> eval_status_names = {
+    {{EvalStatus::converged, "converged"}, {EvalStatus::solve_failed, "solve_failed"}}};
+constexpr const auto& names_of(EvalStatus) { return eval_status_names; }
 
 // A scaled clamp load as the spring routines use it: force over E*I*rad,
 // moment over 5*E*I*rad.  Kept so that a line the evaluation solved can be
@@ -79,6 +113,9 @@ struct ScaledLoad {
 
 enum class Model { legacy, physical };
 const char* to_string(Model);  // "legacy", "physical"
+inline constexpr std::array<EnumName<Model>, 2> model_names = {
+    {{Model::legacy, "legacy"}, {Model::physical, "physical"}}};
+constexpr const auto& names_of(Model) { return model_names; }
 // The model of that name, as to_string writes it; none for any other.
 std::optional<Model> model_from_string(std::string_view name);
 
@@ -229,6 +266,9 @@ enum class Shape {
     given,         // the second clamp stays where it is
     circular_arc,  // the spring is the arc of circular_arc(); the second clamp moves with the first
 };
+inline constexpr std::array<EnumName<Shape>, 2> shape_names = {
+    {{Shape::given, "given"}, {Shape::circular_arc, "circular_arc"}}};
+constexpr const auto& names_of(Shape) { return shape_names; }
 
 // What a search is given besides its start and target, in one place so that
 // each search, design() and the parts built on them take the same.
@@ -255,6 +295,11 @@ enum class SearchStop {
     unreachable,   // the target cannot be reached from the start (period search)
 };
 const char* to_string(SearchStop);
+inline constexpr std::array<EnumName<SearchStop>, 4> search_stop_names = {{{SearchStop::converged, "converged"},
+                                                                           {SearchStop::budget_spent, "budget_spent"},
+                                                                           {SearchStop::no_step, "no_step"},
+                                                                           {SearchStop::unreachable, "unreachable"}}};
+constexpr const auto& names_of(SearchStop) { return search_stop_names; }
 
 struct SearchResult {
     std::vector<SearchPass> passes;
@@ -395,6 +440,12 @@ enum class ThicknessStop {
     not_settled,   // tuning::thickness_iterations made without meeting the tolerance
 };
 const char* to_string(ThicknessStop);
+inline constexpr std::array<EnumName<ThicknessStop>, 4> thickness_stop_names = {
+    {{ThicknessStop::converged, "converged"},
+     {ThicknessStop::no_weight, "no_weight"},
+     {ThicknessStop::solve_failed, "solve_failed"},
+     {ThicknessStop::not_settled, "not_settled"}}};
+constexpr const auto& names_of(ThicknessStop) { return thickness_stop_names; }
 
 inline constexpr double thickness_rtol = 1e-9;
 
@@ -438,6 +489,12 @@ enum class DesignStop {
     period_unreachable,  // the period search did not reach the target (see period_stop)
 };
 const char* to_string(DesignStop);
+inline constexpr std::array<EnumName<DesignStop>, 4> design_stop_names = {
+    {{DesignStop::converged, "converged"},
+     {DesignStop::rounds_spent, "rounds_spent"},
+     {DesignStop::mass_unreachable, "mass_unreachable"},
+     {DesignStop::period_unreachable, "period_unreachable"}}};
+constexpr const auto& names_of(DesignStop) { return design_stop_names; }
 
 // The period searches design() makes at most.
 inline constexpr int design_rounds = 4;
@@ -450,6 +507,9 @@ struct DesignStep {
     double xu = 0.0, yu = 0.0, th = 0.0;  // the suspension after it, cm
     double fr2 = 0.0, nlin1 = 0.0, mass = 0.0;
 };
+inline constexpr std::array<EnumName<DesignStep::Kind>, 2> design_step_kind_names = {
+    {{DesignStep::Kind::period, "period"}, {DesignStep::Kind::thickness, "thickness"}}};
+constexpr const auto& names_of(DesignStep::Kind) { return design_step_kind_names; }
 
 struct DesignResult {
     DesignStop stop = DesignStop::converged;

@@ -159,7 +159,10 @@ enum class Unknown {
     section,    // both: the thickest spring the margin permits, the width that then holds the weight
 };
 const char* to_string(Unknown);
-inline constexpr std::array<Unknown, 3> unknowns = {Unknown::thickness, Unknown::width, Unknown::section};
+inline constexpr std::array<EnumName<Unknown>, 3> unknown_names = {
+    {{Unknown::thickness, "thickness"}, {Unknown::width, "width"}, {Unknown::section, "section"}}};
+constexpr const auto& names_of(Unknown) { return unknown_names; }
+inline constexpr std::array<Unknown, 3> unknowns = values_of(unknown_names);
 
 struct DesignRequest {
     double mass_kp = 0.0;
@@ -196,6 +199,13 @@ enum class DesignOutcome {
     bad_request,         // a requirement is not a positive finite number
 };
 const char* to_string(DesignOutcome);
+inline constexpr std::array<EnumName<DesignOutcome>, 5> design_outcome_names = {
+    {{DesignOutcome::converged, "converged"},
+     {DesignOutcome::overstrained, "overstrained"},
+     {DesignOutcome::period_unreachable, "period_unreachable"},
+     {DesignOutcome::mass_unreachable, "mass_unreachable"},
+     {DesignOutcome::bad_request, "bad_request"}}};
+constexpr const auto& names_of(DesignOutcome) { return design_outcome_names; }
 
 struct StrainDesign {
     DesignOutcome outcome = DesignOutcome::converged;
@@ -223,8 +233,15 @@ enum class Knob {
     trim,      // a trim weight added at the mass, kp: the boom moves to rest elsewhere
 };
 const char* to_string(Knob);
-inline constexpr std::array<Knob, 7> knobs = {Knob::ax, Knob::xu,       Knob::yu,  Knob::xo,
-                                              Knob::yo, Knob::mass_arm, Knob::trim};
+inline constexpr std::array<EnumName<Knob>, 7> knob_names = {{{Knob::ax, "ax"},
+                                                              {Knob::xu, "xu"},
+                                                              {Knob::yu, "yu"},
+                                                              {Knob::xo, "xo"},
+                                                              {Knob::yo, "yo"},
+                                                              {Knob::mass_arm, "mass_arm"},
+                                                              {Knob::trim, "trim"}}};
+constexpr const auto& names_of(Knob) { return knob_names; }
+inline constexpr std::array<Knob, 7> knobs = values_of(knob_names);
 std::optional<Knob> knob_from(std::string_view name);
 
 // What the builder would read for an as-built error of one knob: the
@@ -258,6 +275,12 @@ enum class TuneOutcome {
     bad_request,
 };
 const char* to_string(TuneOutcome);
+inline constexpr std::array<EnumName<TuneOutcome>, 4> tune_outcome_names = {
+    {{TuneOutcome::tuned, "tuned"},
+     {TuneOutcome::unexplained, "unexplained"},
+     {TuneOutcome::unreachable, "unreachable"},
+     {TuneOutcome::bad_request, "bad_request"}}};
+constexpr const auto& names_of(TuneOutcome) { return tune_outcome_names; }
 
 struct Tuning {
     TuneOutcome outcome = TuneOutcome::tuned;
@@ -315,6 +338,11 @@ enum class Objective {
     custom,     // OptimizeRequest::custom
 };
 const char* to_string(Objective);
+inline constexpr std::array<EnumName<Objective>, 4> objective_names = {{{Objective::tolerance, "tolerance"},
+                                                                        {Objective::travel, "travel"},
+                                                                        {Objective::both, "both"},
+                                                                        {Objective::custom, "custom"}}};
+constexpr const auto& names_of(Objective) { return objective_names; }
 // The objectives a request names by a word (custom is a function).
 inline constexpr std::array<Objective, 3> objectives = {Objective::tolerance, Objective::travel, Objective::both};
 
@@ -400,6 +428,11 @@ enum class OptimizeOutcome {
     bad_request,  // an unknown field, an empty range, a start outside a range
 };
 const char* to_string(OptimizeOutcome);
+inline constexpr std::array<EnumName<OptimizeOutcome>, 3> optimize_outcome_names = {
+    {{OptimizeOutcome::optimised, "optimised"},
+     {OptimizeOutcome::infeasible, "infeasible"},
+     {OptimizeOutcome::bad_request, "bad_request"}}};
+constexpr const auto& names_of(OptimizeOutcome) { return optimize_outcome_names; }
 
 struct OptimizeResult {
     OptimizeOutcome outcome = OptimizeOutcome::optimised;

@@ -40,9 +40,7 @@ std::string_view parameter_name(const Json& j, const char* key) {
     return row->name;
 }
 
-workshop::Knob knob_of(const Json& j, const char* key) {
-    return serial::named<workshop::Knob>(j, key, workshop::knobs);
-}
+workshop::Knob knob_of(const Json& j, const char* key) { return serial::named<workshop::Knob>(j, key); }
 
 }  // namespace
 
@@ -156,10 +154,7 @@ void to_json(Json& j, const StrainDesign& d) {
          {"evaluations", d.evaluations}};
 }
 void from_json(const Json& j, StrainDesign& d) {
-    const std::initializer_list<DesignOutcome> outcomes = {DesignOutcome::converged, DesignOutcome::overstrained,
-                                                           DesignOutcome::period_unreachable,
-                                                           DesignOutcome::mass_unreachable, DesignOutcome::bad_request};
-    d.outcome = serial::named<DesignOutcome>(j, "outcome", outcomes);
+    d.outcome = serial::named<DesignOutcome>(j, "outcome");
     d.suspension = serial::at(j, "suspension").get<Suspension>();
     d.evaluation = serial::at(j, "evaluation").get<Evaluation>();
     d.strain_margin = serial::real(j, "strain_margin");
@@ -233,9 +228,7 @@ void to_json(Json& j, const Tuning& t) {
 // A record of quelvint-design holds the figures in the workshop's unit
 // alone, under the plain keys, and no suspensions: it reads as well.
 void from_json(const Json& j, Tuning& t) {
-    const std::initializer_list<TuneOutcome> outcomes = {TuneOutcome::tuned, TuneOutcome::unexplained,
-                                                         TuneOutcome::unreachable, TuneOutcome::bad_request};
-    t.outcome = serial::named<TuneOutcome>(j, "outcome", outcomes);
+    t.outcome = serial::named<TuneOutcome>(j, "outcome");
     t.knob = knob_of(j, "knob");
     const WorkshopUnit u = knob_unit(t.knob);
     t.target_period = serial::real(j, "target_period");
@@ -342,9 +335,7 @@ void to_json(Json& j, const OptimizeResult& r) {
          {"message", text_or_null(r.message)}};
 }
 void from_json(const Json& j, OptimizeResult& r) {
-    const std::initializer_list<OptimizeOutcome> outcomes = {OptimizeOutcome::optimised, OptimizeOutcome::infeasible,
-                                                             OptimizeOutcome::bad_request};
-    r.outcome = serial::named<OptimizeOutcome>(j, "outcome", outcomes);
+    r.outcome = serial::named<OptimizeOutcome>(j, "outcome");
     r.suspension = serial::at(j, "suspension").get<Suspension>();
     r.best = serial::at(j, "best").get<Candidate>();
     r.start = serial::at(j, "start").get<Candidate>();
@@ -482,9 +473,8 @@ void to_json(Json& j, const TemperatureWindow& w) {
          {"high_limit", text_or_null(w.high_limit)}};
 }
 void from_json(const Json& j, TemperatureWindow& w) {
-    const std::initializer_list<Status> statuses = {Status::converged, Status::solve_failed, Status::invalid};
     w = {};
-    w.status = serial::named<Status>(j, "status", statuses);
+    w.status = serial::named<Status>(j, "status");
     w.low_limit = serial::text(j, "low_limit");
     w.high_limit = serial::text(j, "high_limit");
     if (w.status != Status::converged) return;
@@ -570,9 +560,8 @@ void to_json(Json& j, const Result& r) {
     for (const CountFigure& f : count_figures) j[f.name] = r.*f.member;
 }
 void from_json(const Json& j, Result& r) {
-    const std::initializer_list<Status> statuses = {Status::converged, Status::solve_failed, Status::invalid};
     r = {};
-    r.status = serial::named<Status>(j, "status", statuses);
+    r.status = serial::named<Status>(j, "status");
     r.message = serial::text(j, "message");
     for (const ResultFigure& f : result_figures) r.*f.member = serial::real(j, f.name);
     for (const ErrorFigure& f : error_figures) r.error.*f.member = serial::real(j, f.name);
