@@ -95,7 +95,9 @@ std::string readouts_text(const records::DesignRecord& r, const workshop::Readou
                    " in " + r.frame_material + "; the modulus alone " +
                    printf_text("%.4g", t.modulus_drift_per_kelvin * 10.0) + " mm/K), " +
                    printf_text("%.4g", t.period_per_kelvin) + " s/K\n";
-            const auto limit = [](const std::string& l) { return l.empty() ? std::string("the 10 K looked at") : l; };
+            const auto limit = [](physical::WindowLimit l) {
+                return std::string(l == physical::WindowLimit::none ? "the 10 K looked at" : physical::to_string(l));
+            };
             out += "  temperature window   " + printf_text("%.3g", t.low) + " K to +" + printf_text("%.3g", t.high) +
                    " K keeps the boom within +-" + printf_text("%g", r.workshop->temperature_travel_mm) +
                    " mm and the period within 10 % (ended by " + limit(t.low_limit) + ", " + limit(t.high_limit) +

@@ -217,8 +217,8 @@ json evaluate_physical(const Suspension& s, const physical::Instrument& in, doub
             {"period_per_kelvin", ok ? number_or_null(w.period_per_kelvin) : json(nullptr)},
             {"low", ok ? json(w.low) : json(nullptr)},
             {"high", ok ? json(w.high) : json(nullptr)},
-            {"low_limit", w.low_limit},
-            {"high_limit", w.high_limit}};
+            {"low_limit", w.low_limit == physical::WindowLimit::none ? "" : physical::to_string(w.low_limit)},
+            {"high_limit", w.high_limit == physical::WindowLimit::none ? "" : physical::to_string(w.high_limit)}};
     }
     if (svg) j["svg"] = physical_picture(s, legacy, in, r);
     return j;

@@ -627,11 +627,11 @@ TemperatureWindow temperature_window(const Suspension& s, const Thermal& t, doub
 
     // The nonlinear window: the rest position re-solved, marching out and
     // bisecting on the first temperature that breaks a limit.
-    auto breaks = [&](const Rest& r, double dT, std::string& why) {
-        if (!r.ok) return why = "tips", true;
+    auto breaks = [&](const Rest& r, double dT, WindowLimit& why) {
+        if (!r.ok) return why = WindowLimit::tips, true;
         const double z = r.angle * s.mass_arm * (1.0 + t.frame_expansion * dT);
-        if (std::fabs(z) > travel) return why = "travel", true;
-        if (!(r.fr2 > fr2_0 / 1.21) || r.fr2 > fr2_0 / 0.81) return why = "period", true;
+        if (std::fabs(z) > travel) return why = WindowLimit::travel, true;
+        if (!(r.fr2 > fr2_0 / 1.21) || r.fr2 > fr2_0 / 0.81) return why = WindowLimit::period, true;
         return false;
     };
     for (double sign : {-1.0, 1.0}) {
@@ -640,7 +640,7 @@ TemperatureWindow temperature_window(const Suspension& s, const Thermal& t, doub
         const int n = 16;
         double good = 0.0, a = 0.0;
         Vec p = base.p;
-        std::string why;
+        WindowLimit why = WindowLimit::none;
         double bad = NAN;
         for (int k = 1; k <= n; ++k) {
             const double dT = sign * reach * k / n;
@@ -667,12 +667,12 @@ TemperatureWindow temperature_window(const Suspension& s, const Thermal& t, doub
                 p = r.p;
             }
         }
-        std::string limit;
+        WindowLimit limit = WindowLimit::none;
         double edge = sign * max_kelvin;
         if (!std::isnan(bad)) {
             for (int it = 0; it < 40; ++it) {
                 const double c = 0.5 * (good + bad);
-                std::string w;
+                WindowLimit w = WindowLimit::none;
                 const Rest r = rest(s, in, o, t, c, base.W, p, a);
                 if (breaks(r, c, w)) {
                     bad = c;

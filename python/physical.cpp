@@ -185,6 +185,11 @@ std::string repr(const physical::Instrument& in) {
 
 py::dict as_dict(const physical::Material& m) { return json_dict(m); }
 
+// What ends a side of a temperature window, by its name; None for nothing.
+py::object limit_name(physical::WindowLimit l) {
+    return l == physical::WindowLimit::none ? py::object(py::none()) : py::str(physical::to_string(l));
+}
+
 // A physical figure's docstring: its meaning and its unit.
 std::string figure_doc(const PhysicalFigure& f) {
     return std::string(f.meaning) + (f.unit == "1" ? "" : ", " + std::string(f.unit));
@@ -314,9 +319,13 @@ void register_physical(py::module_& m) {
         .def_readonly("linear_high", &physical::TemperatureWindow::linear_high, "K, from the linear figures")
         .def_readonly("low", &physical::TemperatureWindow::low, "K, re-evaluated (the nonlinear window, <= 0)")
         .def_readonly("high", &physical::TemperatureWindow::high, "K, re-evaluated")
-        .def_readonly("low_limit", &physical::TemperatureWindow::low_limit,
-                      "what ends the low side: \"travel\", \"period\", \"tips\", or \"\" (max_kelvin reached)")
-        .def_readonly("high_limit", &physical::TemperatureWindow::high_limit, "what ends the high side")
+        .def_property_readonly(
+            "low_limit", [](const physical::TemperatureWindow& w) { return limit_name(w.low_limit); },
+            "what ends the low side: \"travel\", \"period\", \"tips\" (no rest position there), or None (the "
+            "window reaches max_kelvin)")
+        .def_property_readonly(
+            "high_limit", [](const physical::TemperatureWindow& w) { return limit_name(w.high_limit); },
+            "what ends the high side")
         .def("__repr__", [](const physical::TemperatureWindow& w) {
             return "<TemperatureWindow drift=" + repr_of(w.drift_per_kelvin) + " cm/K, window " + repr_of(w.low) +
                    " .. " + repr_of(w.high) + " K>";

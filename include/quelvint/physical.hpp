@@ -34,6 +34,7 @@
 #include <quelvint/instrument.hpp>
 #include <quelvint/quelvint.hpp>
 
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
@@ -190,6 +191,20 @@ struct Thermal {
 // From the spring's material and the frame's.
 Thermal thermal(const Material& spring, const Material& frame);
 
+// What ends a side of the temperature window.
+enum class WindowLimit {
+    none,    // nothing: the window reaches max_kelvin
+    travel,  // the boom's rest position leaves +-travel at the mass
+    period,  // the period leaves +-10 %
+    tips,    // no rest position, or no solve, there
+};
+inline constexpr std::array<EnumName<WindowLimit>, 4> window_limit_names = {{{WindowLimit::none, "none"},
+                                                                             {WindowLimit::travel, "travel"},
+                                                                             {WindowLimit::period, "period"},
+                                                                             {WindowLimit::tips, "tips"}}};
+constexpr const auto& names_of(WindowLimit) { return window_limit_names; }
+inline const char* to_string(WindowLimit l) { return name_in(names_of(l), l); }
+
 struct TemperatureWindow {
     Status status = Status::converged;
     // Linear figures at the design temperature, the weight fixed.
@@ -201,9 +216,8 @@ struct TemperatureWindow {
     // position leaves +-travel at the mass or the period leaves +-10 %:
     double linear_low = 0.0, linear_high = 0.0;  // from the linear figures
     double low = 0.0, high = 0.0;                // re-evaluated (the nonlinear window)
-    // What ends each side: "travel", "period", "tips" (no rest position, or
-    // no solve, there), or "" (the window reaches max_kelvin).
-    std::string low_limit, high_limit;
+    // What ends each side.
+    WindowLimit low_limit = WindowLimit::none, high_limit = WindowLimit::none;
 };
 
 // The drift from re-evaluating at T +- dT (dT = 1 K) with the modulus and the

@@ -458,6 +458,16 @@ void from_json(const Json& j, Material& m) {
     m.strain_limit = serial::real(j, "strain_limit");
 }
 
+namespace {
+
+// What ends a side of the window; null for none (earlier records: "").
+Json limit_json(WindowLimit l) { return l == WindowLimit::none ? Json(nullptr) : Json(to_string(l)); }
+WindowLimit limit_of(const Json& j, const char* key) {
+    return serial::text(j, key).empty() ? WindowLimit::none : serial::named<WindowLimit>(j, key);
+}
+
+}  // namespace
+
 void to_json(Json& j, const TemperatureWindow& w) {
     const bool ok = w.status == Status::converged;
     j = {{"status", to_string(w.status)},
@@ -469,14 +479,14 @@ void to_json(Json& j, const TemperatureWindow& w) {
          {"linear_high", figure(ok, w.linear_high)},
          {"low", figure(ok, w.low)},
          {"high", figure(ok, w.high)},
-         {"low_limit", text_or_null(w.low_limit)},
-         {"high_limit", text_or_null(w.high_limit)}};
+         {"low_limit", limit_json(w.low_limit)},
+         {"high_limit", limit_json(w.high_limit)}};
 }
 void from_json(const Json& j, TemperatureWindow& w) {
     w = {};
     w.status = serial::named<Status>(j, "status");
-    w.low_limit = serial::text(j, "low_limit");
-    w.high_limit = serial::text(j, "high_limit");
+    w.low_limit = limit_of(j, "low_limit");
+    w.high_limit = limit_of(j, "high_limit");
     if (w.status != Status::converged) return;
     w.drift_per_kelvin = from_mm(j, "drift_mm_per_K");
     w.modulus_drift_per_kelvin = from_mm(j, "modulus_drift_mm_per_K");

@@ -235,7 +235,7 @@ def test_the_temperature_window_with_the_modulus_alone_is_the_closed_form_drift(
     assert w.status == "converged"
     assert w.modulus_drift_per_kelvin == pytest.approx(e.drift_per_kelvin(steel.modulus_tc), rel=1e-6)
     # The window brackets zero and its ends say what ended them.
-    assert w.low < 0.0 < w.high and {w.low_limit, w.high_limit} <= {"travel", "period", "tips", ""}
+    assert w.low < 0.0 < w.high and {w.low_limit, w.high_limit} <= {"travel", "period", "tips", None}
     # A frame that expands more moves the drift: aluminium against steel.
     assert quelvint.temperature_window(design15, frame="aluminium").drift_per_kelvin != w.drift_per_kelvin
 
