@@ -86,21 +86,21 @@ ThicknessResult thickness_from(const Suspension& start, const Evaluation& e, int
         if (!(next > lo && next < hi)) next = std::isinf(hi) ? lo * 2.0 : (lo + hi) * 0.5;
 
         Suspension trial;
-        const Evaluation e = evaluate_at_thickness(r.s, r.evaluation, next, trial, m);
+        const Evaluation at_next = evaluate_at_thickness(r.s, r.evaluation, next, trial, m);
         r.evaluations += 1;
-        if (!e.converged()) {
+        if (!at_next.converged()) {
             r.stop = ThicknessStop::solve_failed;
             return r;
         }
-        if (!(e.mass > 0.0)) {
+        if (!(at_next.mass > 0.0)) {
             r.stop = ThicknessStop::no_weight;
             return r;
         }
         r.s = trial;
-        r.evaluation = e;
-        r.s.xki = e.xfrc;
-        r.s.yki = e.yfrc;
-        r.s.di = e.torq;
+        r.evaluation = at_next;
+        r.s.xki = at_next.xfrc;
+        r.s.yki = at_next.yfrc;
+        r.s.di = at_next.torq;
     }
 }
 

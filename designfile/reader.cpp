@@ -426,8 +426,8 @@ public:
                                          "] must be finite with the lower first and below the upper");
                 ranges.push_back({k.source().begin, {name, {lo, hi}}});
             }
-            std::sort(ranges.begin(), ranges.end(), [](const auto& a, const auto& b) {
-                return std::pair(a.first.line, a.first.column) < std::pair(b.first.line, b.first.column);
+            std::sort(ranges.begin(), ranges.end(), [](const auto& x, const auto& y) {
+                return std::pair(x.first.line, x.first.column) < std::pair(y.first.line, y.first.column);
             });
             for (auto& [at, r] : ranges) w.bounds.push_back(std::move(r));
         }

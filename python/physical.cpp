@@ -356,7 +356,7 @@ void register_physical(py::module_& m) {
     m.def(
         "temperature_window",
         [](const Suspension& s, const std::string& spring, const std::string& frame, double travel_cm,
-           const py::object& instrument, double max_kelvin) {
+           const py::object& instrument_arg, double max_kelvin) {
             const physical::Material sm = material_named(spring, "spring"), fm = material_named(frame, "frame");
             if (!(sm.strain_limit > 0.0))
                 throw py::value_error("spring: '" + spring + "' is a frame material, not a spring material");
@@ -365,7 +365,8 @@ void register_physical(py::module_& m) {
             if (!std::isfinite(max_kelvin) || !(max_kelvin > 0.0))
                 throw py::value_error("max_kelvin must be a finite number above zero");
             check(s);
-            const physical::Instrument in = model_options(py::str("physical"), instrument, Model::physical).instrument;
+            const physical::Instrument in =
+                model_options(py::str("physical"), instrument_arg, Model::physical).instrument;
             py::gil_scoped_release nogil;
             return physical::temperature_window(s, physical::thermal(sm, fm), travel_cm, in, {}, max_kelvin);
         },
@@ -377,11 +378,12 @@ void register_physical(py::module_& m) {
 
     m.def(
         "period_vs_amplitude",
-        [](const Suspension& s, const std::vector<double>& amplitudes_cm, const py::object& instrument) {
+        [](const Suspension& s, const std::vector<double>& amplitudes_cm, const py::object& instrument_arg) {
             for (double a : amplitudes_cm)
                 if (!std::isfinite(a)) throw py::value_error("amplitudes_cm: every amplitude must be finite");
             check(s);
-            const physical::Instrument in = model_options(py::str("physical"), instrument, Model::physical).instrument;
+            const physical::Instrument in =
+                model_options(py::str("physical"), instrument_arg, Model::physical).instrument;
             std::vector<physical::AmplitudePoint> v;
             {
                 py::gil_scoped_release nogil;

@@ -568,10 +568,10 @@ not_settled), and the evaluation at s.)");
         .def_property_readonly("size", &PeriodMismatch::size,
                                "the larger of |fr2| / fr2_bound and |nlin1| / nlin1_bound: at most 1 where the test "
                                "holds; inf where no weight is held or a figure is not finite")
-        .def("as_dict", [](const PeriodMismatch& m) { return as_dict(m); })
-        .def("__repr__", [](const PeriodMismatch& m) {
-            return std::string("<PeriodMismatch holds=") + (m.holds() ? "True" : "False") + ", fr2=" + fixed(m.fr2) +
-                   ", nlin1=" + fixed(m.nlin1) + ">";
+        .def("as_dict", [](const PeriodMismatch& pm) { return as_dict(pm); })
+        .def("__repr__", [](const PeriodMismatch& pm) {
+            return std::string("<PeriodMismatch holds=") + (pm.holds() ? "True" : "False") + ", fr2=" + fixed(pm.fr2) +
+                   ", nlin1=" + fixed(pm.nlin1) + ">";
         });
 
     restorable_results<ScaledLoad, Evaluation, SearchPass, SearchResult, DesignStep, DesignResult, Sensitivity,

@@ -340,7 +340,6 @@ TEST(ThicknessForMass, FailuresAreNamed) {
 // A target that is no weight is the caller's mistake, refused as a period
 // that is not positive is: not a stop of the solve.
 TEST(ThicknessSearch, RefusesAMassThatIsNotAPositiveFiniteWeight) {
-    const double inf = std::numeric_limits<double>::infinity();
     for (const double m : {0.0, -3.0, std::nan(""), inf}) {
         EXPECT_THROW(thickness_search(example_suspension(), m), std::invalid_argument) << m;
         EXPECT_THROW(thickness_for_mass(example_suspension(), m), std::invalid_argument) << m;

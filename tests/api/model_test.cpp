@@ -268,8 +268,8 @@ TEST(ModelSwitch, ThicknessAndDesignOnThePhysicalModelHoldTheirTargets) {
 // fr2 at the balanced weight, and its derivative is checked likewise.
 TEST(ModelSwitch, SensitivitiesOnThePhysicalModelAreItsDerivatives) {
     const Suspension s = legacy_design().design;
-    auto dfr2 = [](Suspension s, double Suspension::*p, double h, const physical::Instrument& in) {
-        Suspension a = s, b = s;
+    auto dfr2 = [](Suspension at, double Suspension::*p, double h, const physical::Instrument& in) {
+        Suspension a = at, b = at;
         a.*p += h;
         b.*p -= h;
         return (physical::evaluate(a, in).fr2 - physical::evaluate(b, in).fr2) / (2.0 * h);

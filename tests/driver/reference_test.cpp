@@ -33,7 +33,7 @@ TEST_P(Reference, ConsoleAndLeafOutMatch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, Reference, ::testing::ValuesIn(reference_cases()),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& run) { return run.param; });
 
 TEST(ReferenceData, IsPresent) { EXPECT_FALSE(reference_cases().empty()) << QUELVINT_REFERENCE_DIR; }
 

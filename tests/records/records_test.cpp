@@ -203,7 +203,7 @@ TEST_P(RecordsOfReference, HoldWhatTheReportPrints) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, RecordsOfReference, ::testing::ValuesIn(reference_cases()),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& run) { return run.param; });
 
 TEST(Records, NumbersAreExactInTheirShortestDigits) {
     struct {
