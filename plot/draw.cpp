@@ -2,6 +2,8 @@
 // lines, and its figures below.
 #include "plot/parts.hpp"
 
+#include "quelvint/physical.hpp"  // standard_gravity
+
 #include <cmath>
 #include <cstdio>
 #include <numbers>

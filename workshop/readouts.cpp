@@ -12,8 +12,6 @@ namespace {
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-bool finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
-
 // The roots of (b/2) x^2 + a x + c = 0, by the form that loses no digits.
 std::vector<double> roots(double half_b, double a, double c) {
     std::vector<double> r;
@@ -32,24 +30,12 @@ std::vector<double> roots(double half_b, double a, double c) {
 }  // namespace
 
 HingeClearance hinge_clearance(const Suspension& s, const Evaluation& e, const Model& model) {
-    HingeClearance c;
-    if (!e.converged()) return c;
+    if (!e.converged()) return {};
     detail::Calls calls(model);
-    for (const int index : model.travel_lines) {
-        const std::vector<Point> line = calls.line(s, e, index);
-        for (std::size_t i = 1; i < line.size(); ++i) {
-            const Point a = line[i - 1], b = line[i];
-            if (!finite(a) || !finite(b)) continue;
-            // The point of the segment a-b nearest the hinge: a + t (b - a).
-            const double dx = b.x - a.x, dy = b.y - a.y, dd = dx * dx + dy * dy;
-            const double t = dd > 0.0 ? std::clamp(-(a.x * dx + a.y * dy) / dd, 0.0, 1.0) : 0.0;
-            const Point q{a.x + t * dx, a.y + t * dy};
-            const double d = std::hypot(q.x, q.y);
-            if (!std::isfinite(d)) continue;
-            if (!c.found || d < c.distance) c = {true, d, q, boom_angles[static_cast<std::size_t>(index)]};
-        }
-    }
-    return c;
+    std::vector<BoomLine> lines;
+    for (const int index : model.travel_lines)
+        lines.push_back({boom_angles[static_cast<std::size_t>(index)], calls.line(s, e, index)});
+    return nearest_to_hinge(lines);
 }
 
 TravelBand travel_band(const Evaluation& e, double band) {

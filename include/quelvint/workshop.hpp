@@ -17,6 +17,7 @@
 // nothing else here changes.
 #pragma once
 
+#include <quelvint/clearance.hpp>
 #include <quelvint/quelvint.hpp>
 
 #include <array>
@@ -90,16 +91,10 @@ double strain_margin(const Evaluation& e, double th, const Material& m = {});
 
 // The least distance between the hinge (the origin) and the spring's
 // bending lines at the boom angles of the evaluation (its travel lines),
-// taken over the segments between their points, cm.
-struct HingeClearance {
-    bool found = false;       // false: no line (the evaluation failed)
-    double distance = 0.0;    // cm
-    Point nearest;            // the point of the bending line nearest the hinge
-    double boom_angle = 0.0;  // rad, of that line
-};
-// The least hinge clearance a suspension is built with by default, cm: the
-// hinge is a pair of crossed flexures or a pivot some millimetres across.
-inline constexpr double default_min_clearance = 0.2;
+// quelvint/clearance.hpp's nearest_to_hinge over the model's lines; no line
+// when the evaluation failed.
+using quelvint::default_min_clearance;
+using quelvint::HingeClearance;
 HingeClearance hinge_clearance(const Suspension& s, const Evaluation& e, const Model& model = legacy_model());
 
 // The travel of the mass within which the period stays within +-band of its

@@ -54,7 +54,6 @@ same_as_source() {  # installed file, its source
     fail "${1#"$prefix"/} differs from ${2#"$source"/}"
   fi
 }
-same_as_source "$prefix/include/quelvint/quelvint.hpp" "$source/include/quelvint/quelvint.hpp"
 same_as_source "$prefix/share/man/man1/quelvint.1" "$source/docs/man/quelvint.1"
 same_as_source "$prefix/share/man/man1/quelvint-plot.1" "$source/docs/man/quelvint-plot.1"
 same_as_source "$prefix/share/man/man1/quelvint-design.1" "$source/docs/man/quelvint-design.1"
@@ -101,10 +100,14 @@ cmp -s "$tmp/readme.cpp" "$source/examples/api/main.cpp" || fail "the README's C
 for p in quelvint quelvint-plot quelvint-design quelvint-explore; do
   [ -x "$prefix/bin/$p" ] || fail "not installed: bin/$p"
 done
-# Only the public headers: the folders' own headers stay private.
+# The public headers, every one of include/quelvint/ as it is in the source,
+# and only they: the folders' own headers stay private.
 headers=$(cd "$prefix/include" && find . -type f | sort | tr '\n' ' ')
-[ "$headers" = "./quelvint/instrument.hpp ./quelvint/parameters.hpp ./quelvint/quelvint.hpp " ] ||
-  fail "headers installed besides quelvint/quelvint.hpp, quelvint/parameters.hpp and quelvint/instrument.hpp: $headers"
+public=$(cd "$source/include" && find . -type f | sort | tr '\n' ' ')
+[ "$headers" = "$public" ] || fail "the headers installed are '$headers', not include/'s '$public'"
+for f in $public; do
+  same_as_source "$prefix/include/$f" "$source/include/$f"
+done
 config=$(find "$prefix" -name quelvintConfig.cmake)
 [ -n "$config" ] || fail "no quelvintConfig.cmake under the prefix"
 if [ -n "$config" ] && grep -rlF -e "$build" -e "$source" "$(dirname "$config")" >"$tmp/paths"; then
