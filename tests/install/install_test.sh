@@ -16,7 +16,10 @@
 #   it is;
 # - the API example, built from the installed copy against the installed
 #   package, prints the figures the installed program reports, to the
-#   report's last digit.
+#   report's last digit;
+# - a program on the physical model and the workshop (tests/install/models/),
+#   built against the installed package, prints what the same program built
+#   in the build tree prints, to the last bit.
 #
 # usage: install_test.sh BUILD_DIR SOURCE_DIR CMAKE CXX [FLAGS]
 #   FLAGS: compiler and linker flags the library was built with that a
@@ -248,6 +251,25 @@ else
       fail "$name: the library gives $api, the installed program reports $rep"
     fi
   done
+fi
+
+# --- the physical model and the workshop against the installed package ----------
+# tests/install/models/, a program on physical.hpp and workshop.hpp, built here
+# against the prefix, prints to the last bit what the same source built in the
+# build tree prints (QUELVINT_MODELS_IN_TREE): the installed headers and
+# libraries are the ones the suite tests.
+if ! "$cmake" -S "$source/tests/install/models" -B "$tmp/models" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="$flags" \
+  -DCMAKE_EXE_LINKER_FLAGS="$flags" >"$tmp/models.log" 2>&1 ||
+  ! "$cmake" --build "$tmp/models" >>"$tmp/models.log" 2>&1; then
+  cat "$tmp/models.log" >&2
+  fail "the program on the physical model and the workshop does not build against the installed package"
+elif ! "$tmp/models/models_example" >"$tmp/models.txt"; then
+  fail "the program on the physical model and the workshop failed: $(cat "$tmp/models.txt")"
+elif [ -z "${QUELVINT_MODELS_IN_TREE:-}" ]; then
+  fail "QUELVINT_MODELS_IN_TREE does not name the program built in the build tree"
+elif ! "$QUELVINT_MODELS_IN_TREE" >"$tmp/models.tree.txt" || ! cmp -s "$tmp/models.txt" "$tmp/models.tree.txt"; then
+  fail "the installed physical model and workshop print '$(cat "$tmp/models.txt")', the build tree's '$(cat "$tmp/models.tree.txt")'"
 fi
 
 if [ $failures -gt 0 ]; then
