@@ -1,5 +1,6 @@
 // The reference runs, byte for byte: each folder holds a leaf.in, the console
 // text and the leaf.out of a run computed independently of this program.
+#include "support/reference_cases.hpp"
 #include "support/run_support.hpp"
 
 #include <gtest/gtest.h>
@@ -14,13 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> reference_cases() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(QUELVINT_REFERENCE_DIR))
-        if (entry.is_directory()) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using support::reference_cases;
 
 class Reference : public ::testing::TestWithParam<std::string> {};
 

@@ -10,6 +10,7 @@
 #include "quelvint/physical.hpp"
 #include "quelvint/workshop.hpp"
 #include "support/example_spring.hpp"
+#include "support/suspension_json.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -25,13 +26,7 @@ namespace quelvint::explore {
 namespace {
 
 using nlohmann::json;
-
-json suspension_json(const Suspension& s) {
-    json j;
-    for (std::string_view name : field_names) j[std::string(name)] = *field(s, name);
-    j["mass_arm"] = s.mass_arm;
-    return j;
-}
+using support::suspension_json;
 
 Reply raw(const std::string& path, const json& request) { return handle(path, request.dump()); }
 

@@ -81,8 +81,8 @@ def test_without_a_period_a_sensitivity_has_no_dperiod_and_no_tolerance(example)
         assert p.as_dict()["dperiod"] is None and p.as_dict()["tolerance"] is None
 
 
-def test_a_sensitivity_is_the_central_difference_of_two_evaluations_and_its_tolerance_holds_the_period(example):
-    d = quelvint.design(example, 3.0, 15.0).design
+def test_a_sensitivity_is_the_central_difference_of_two_evaluations_and_its_tolerance_holds_the_period(design15):
+    d = design15
     s = quelvint.sensitivities(d)
     assert [p.name for p in s.parameters] == ["xu", "yu", "wu", "xo", "yo", "wo", "fl", "ax", "th", "em",
                                              "mass_arm", "fk"]

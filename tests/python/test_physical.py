@@ -19,11 +19,6 @@ def ex():
     return quelvint.Suspension(**EXAMPLE)
 
 
-@pytest.fixture(scope="module")
-def design15(ex):
-    return quelvint.design(ex, 3.0, 15.0).design
-
-
 def test_with_every_part_off_the_physical_model_gives_the_continuum_figures_of_its_document(ex, design15):
     # docs/physical-model.md: the README example 0.66335965 s (fr2 2.27248957)
     # and 3.0678791 kp; the legacy 15 s design 14.012118 s, 2.9997180 kp.
