@@ -8,6 +8,7 @@ import pytest
 
 import quelvint
 
+
 def test_a_period_search_from_the_example_reaches_fifteen_seconds(example):
     r = quelvint.period_search(example, 15.0)
     assert r.stop == "converged" and r.succeeded
@@ -85,7 +86,7 @@ def test_a_sensitivity_is_the_central_difference_of_two_evaluations_and_its_tole
     d = design15
     s = quelvint.sensitivities(d)
     assert [p.name for p in s.parameters] == ["xu", "yu", "wu", "xo", "yo", "wo", "fl", "ax", "th", "em",
-                                             "mass_arm", "fk"]
+                                              "mass_arm", "fk"]
     base = quelvint.evaluate(d)
     assert s.base.as_dict() == base.as_dict()
     finer = quelvint.sensitivities(d, step_scale=0.5)

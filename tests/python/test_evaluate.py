@@ -117,7 +117,7 @@ def test_as_dict_holds_the_attributes_under_their_names(example):
                 "strain_margin"):
         assert d[key] == getattr(e, key), key
     assert d["status"] == "converged" and type(d["status"]) is str
-    assert [(l["xk"], l["yk"], l["d"]) for l in d["loads"]] == [(l.xk, l.yk, l.d) for l in e.loads]
+    assert [(ld["xk"], ld["yk"], ld["d"]) for ld in d["loads"]] == [(ld.xk, ld.yk, ld.d) for ld in e.loads]
     # The rest of the report's figures, against their independent meaning.
     assert (d["xo"], d["yo"], d["wo"]) == (example.xo, example.yo, example.wo)
     assert d["rmax"] >= d["rmin"] > 0

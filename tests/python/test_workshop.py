@@ -202,7 +202,8 @@ def test_tune_on_the_physical_model_re_evaluated_reads_the_target(vertical, phys
     instrument, d = physical_design
     h = quelvint.tune(d.suspension, measured_period=19.0, target_period=20.0, knob="ax", instrument=instrument)
     assert h.outcome == "tuned"
-    assert quelvint.evaluate(h.suspension, model="physical", instrument=instrument).period == pytest.approx(20.0, rel=1e-4)
+    assert (quelvint.evaluate(h.suspension, model="physical", instrument=instrument).period
+            == pytest.approx(20.0, rel=1e-4))
     built = quelvint.design(vertical, 1.0, 20.0, min_strain_margin=1.0, unknown="section").suspension
     t = quelvint.tune(built, measured_period=19.0, target_period=20.0, knob="ax")
     assert t.outcome == "tuned"

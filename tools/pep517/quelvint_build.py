@@ -91,7 +91,9 @@ def _build_module(config_settings):
     # CMake's own CMAKE_BUILD_PARALLEL_LEVEL, when set, rules unless jobs is given.
     jobs = settings.get("jobs") or (None if os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL") else os.cpu_count() or 1)
     suffix = sysconfig.get_config_var("EXT_SUFFIX")
-    run = lambda *args: subprocess.run(args, check=True, stdout=sys.stderr)  # pip shows stderr with -v
+
+    def run(*args):
+        subprocess.run(args, check=True, stdout=sys.stderr)  # pip shows stderr with -v
     run("cmake", "-S", str(SOURCE), "-B", str(build), "-DCMAKE_BUILD_TYPE=Release", "-DQUELVINT_PYTHON=ON",
         "-DQUELVINT_TESTS=OFF", f"-DPython_EXECUTABLE={sys.executable}")
     run("cmake", "--build", str(build), "--target", "quelvint_python", *(["-j", str(jobs)] if jobs else []))
