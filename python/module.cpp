@@ -208,9 +208,16 @@ thickness_search().)");
             mass_of(mass_kp);
             period_of(period_s);
             check(budget_range, budget);
-            if (min_strain_margin)
+            if (min_strain_margin) {
+                // The scripts written before strain_design() stood apart.
+                if (PyErr_WarnEx(PyExc_DeprecationWarning,
+                                 "design(..., min_strain_margin=) is strain_design(...), which gives the "
+                                 "StrainDesign; design() gives a DesignResult",
+                                 1) != 0)
+                    throw py::error_already_set();
                 return strain_design(start, mass_kp, period_s, *min_strain_margin, unknown, budget, mend_length,
                                      model_options(model, instrument, Model::physical), material);
+            }
             if (!material.is_none())
                 throw py::value_error(
                     "design(): material= is a setting of the strain-aware design: give "
@@ -237,16 +244,32 @@ thickness_search().)");
         arg("start"), arg("mass_kp"), arg("period_s"), arg("budget") = search_budget, py::kw_only(),
         arg("min_strain_margin") = py::none(), arg("unknown") = "thickness", arg("mend_length") = true,
         arg("model") = py::none(), arg("instrument") = py::none(), arg("material") = py::none(),
-        R"(Without min_strain_margin: alternates thickness_for_mass and
-period_search until the mass and the period both hold; the DesignResult
-says why it stopped (model "legacy" by default, as before); material= and
-an unknown other than "thickness" need min_strain_margin.
+        R"(Alternates thickness_for_mass and period_search until the mass and the
+period both hold; the DesignResult says why it stopped.  model "legacy"
+(the default) or "physical"; instrument= a quelvint.Instrument for the
+physical model.  (min_strain_margin=, unknown=, mend_length= and material=
+are strain_design()'s, which design() gives with a DeprecationWarning.))");
 
-With min_strain_margin: the workshop's strain-aware design, a StrainDesign
-holding the period, the weight and rmin/rlim >= min_strain_margin, the
-section's unknown "thickness" (the width given), "width" (the thickness
-given) or "section" (both); an overstrained design says in mend what would
-hold the margin (mend_length: search a spring length too).  Its model is
+    m.def(
+        "strain_design",
+        [](const Suspension& start, double mass_kp, double period_s, double min_strain_margin,
+           const std::string& unknown, int budget, bool mend_length, const py::object& model,
+           const py::object& instrument, const py::object& material) {
+            mass_of(mass_kp);
+            period_of(period_s);
+            check(budget_range, budget);
+            return strain_design(start, mass_kp, period_s, min_strain_margin, unknown, budget, mend_length,
+                                 model_options(model, instrument, Model::physical), material);
+        },
+        arg("start"), arg("mass_kp"), arg("period_s"), py::kw_only(),
+        arg("min_strain_margin") = workshop::DesignRequest{}.min_strain_margin, arg("unknown") = "thickness",
+        arg("budget") = search_budget, arg("mend_length") = true, arg("model") = py::none(),
+        arg("instrument") = py::none(), arg("material") = py::none(),
+        R"(The workshop's strain-aware design: a StrainDesign holding the period,
+the weight and rmin/rlim >= min_strain_margin, the section's unknown
+"thickness" (the width given), "width" (the thickness given) or "section"
+(both); an overstrained design says in mend what would hold the margin
+(mend_length: search a spring length too).  A workshop call: its model is
 "physical" by default; instrument= a quelvint.Instrument for it; material=
 the name of a spring material (quelvint.materials()): its strain limit, and
 the spring made of it (its modulus, on the physical model its Poisson ratio).)");
@@ -399,8 +422,13 @@ fr2 in 1/s^2, periods in s.)";
     line.attr("__doc__") = "A bending line: x and y, numpy arrays in cm from the hinge.";
     m.attr("BendingLine") = line;
 
-    py::register_exception<DesignError>(m, "DesignError", PyExc_RuntimeError).attr("__doc__") =
-        "A design that could not be made: thickness_for_mass() raises it where no thickness holds the mass.  "
+    // A ValueError, as the library's DesignError is an invalid_argument, and
+    // a RuntimeError as it was before.
+    py::register_exception<DesignError>(m, "DesignError",
+                                        py::make_tuple(py::handle(PyExc_ValueError), py::handle(PyExc_RuntimeError)))
+        .attr("__doc__") =
+        "A design that could not be made of the suspension given (a ValueError): thickness_for_mass() raises it "
+        "where no thickness holds the mass.  "
         "The searches and design() report such an outcome as a stop reason (DesignResult.stop, "
         "ThicknessResult.stop) instead.";
     // A declared function whose implementation the library does not have yet.
