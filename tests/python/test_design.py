@@ -2,7 +2,9 @@
 for a mass, the combined design, the sensitivities and the travel, each
 checked by evaluating what it returns."""
 
+import json
 import math
+import pathlib
 import re
 
 import pytest
@@ -163,3 +165,40 @@ def test_the_travel_defaults_are_the_librarys(example):
     assert [p.angle for p in points] == [0.05 * (2 * i - 10) / 10 for i in range(11)]
 
 
+
+
+# The same inputs as every other front end (tests/front_ends/table_test.cpp):
+# the same acceptance and refusal, the refusal with the library's message.
+FRONT_ENDS = json.loads((pathlib.Path(__file__).parent.parent / "data" / "front_ends.json").read_text())["cases"]
+PYTHON_NAMES = {"mass": "mass_kp", "period": "period_s"}
+
+
+def number_of(v):
+    return float(v) if isinstance(v, str) else v
+
+
+def front_end_call(s, case):
+    given = {PYTHON_NAMES.get(k, k): number_of(v) for k, v in case["given"].items()}
+    call = {"mass": quelvint.thickness_search, "design": quelvint.design, "astatic": quelvint.astatic_search,
+            "period": quelvint.period_search, "travel": quelvint.travel}[case["call"]]
+    return call(s, **given)
+
+
+@pytest.mark.parametrize("case", FRONT_ENDS, ids=[c["name"] for c in FRONT_ENDS])
+def test_the_front_ends_table(example, case):
+    refused = case.get("refused")
+    if refused == "missing":
+        # A required argument left out.
+        with pytest.raises(TypeError):
+            front_end_call(example, case)
+        return
+    if refused:
+        message = refused + " = " + case["value"] + ": " + case["message"]
+        with pytest.raises(ValueError, match="^" + re.escape(message) + "$"):
+            front_end_call(example, case)
+        return
+    r = front_end_call(example, case)
+    if "points" in case:
+        assert len(r) == case["points"]
+        if "max_angle" in case:
+            assert r[-1].angle == case["max_angle"]
