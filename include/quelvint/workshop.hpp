@@ -58,14 +58,13 @@ struct Model {
     std::optional<physical::Instrument> instrument;
 };
 
-// Today's frequency evaluation (quelvint.hpp).
+// The legacy frequency evaluation (quelvint.hpp): model_of(ModelOptions{}).
 const Model& legacy_model();
 
-// The table of the library's model switch: every call made on the model of
-// `m` (model_of(ModelOptions{}) calls what legacy_model() calls).  On the
-// physical model the bending lines are physical::bending_line's, solved
-// afresh at each boom angle, and the turned boom is one
-// physical::evaluate_turned, the hinge holding -k*angle there.
+// The library's table of calls on the model of `m`, each call the
+// library's ModelOptions call (bending_line, boom_turned, ...): a model the
+// library has is the workshop's with nothing written here.  Throws
+// std::invalid_argument for options that do not validate().
 Model model_of(const ModelOptions& m);
 // The physical model with the instrument's parts `in` and the default numeric options.
 Model physical_model(const physical::Instrument& in = {});

@@ -619,7 +619,7 @@ TEST(Travel, CentreIsTheEvaluationAndTheAnglesAreSymmetric) {
     ASSERT_EQ(four.size(), 4u);
     EXPECT_EQ(four[1].angle, -0.01);
     EXPECT_EQ(four[2].angle, 0.01);
-    EXPECT_TRUE(travel(s, 0.02, 0).empty());
+    EXPECT_THROW(travel(s, 0.02, 0), std::invalid_argument);
     EXPECT_THROW(travel(s, inf, 3), std::invalid_argument);
 }
 

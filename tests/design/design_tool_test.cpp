@@ -343,9 +343,7 @@ TEST_F(Tool, FiguresTheTableCannotShowAreSaidAndFailAStrictRun) {
     // A boom turned past a quarter turn is refused before any work.
     put("d.toml", one_design("task = \"travel\"\nmax_angle = 1e300\n", "2.1e6"));
     EXPECT_EQ(design("d.toml"), 2);
-    EXPECT_NE(err().find("max_angle = 1e+300: must be greater than 0 rad and at most a quarter turn"),
-              std::string::npos)
-        << err();
+    EXPECT_NE(err().find(refusal(travel_angle_range, 1e300)), std::string::npos) << err();
 }
 
 // What would once crash the tool, read until memory ran out or sweep

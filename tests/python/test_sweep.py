@@ -137,8 +137,8 @@ def test_a_sweep_releases_the_interpreter(example):
     # A list numpy keeps as objects: each value is read as Suspension() reads it.
     (dict(th=[0.05, None]), TypeError, "^th\\[1\\] must be a number, not NoneType"),
     (dict(xu=[-1.9, 10**400]), ValueError, "^xu\\[1\\] must be a finite number, got int beyond the range"),
-    (dict(xu=[-1.9], jobs=-1), ValueError, "jobs must be 0 \\(every hardware thread\\) up to 4096 threads, got -1"),
-    (dict(xu=[-1.9], jobs=10**6), ValueError, "jobs must be 0 .* up to 4096 threads, got 1000000"),
+    (dict(xu=[-1.9], jobs=-1), ValueError, "^jobs = -1: the count of threads must be at least 0 and at most 4096"),
+    (dict(xu=[-1.9], jobs=10**6), ValueError, "^jobs = 1000000: the count of threads must be at least 0 and at most"),
     (dict(xu=[-1.9], jobs=1.5), TypeError, "jobs must be a whole number of threads .* not float"),
     (dict(xu=[-1.9], jobs=True), TypeError, "jobs must be a whole number of threads .* not bool"),
     (dict(xu=[-1.9], progress=3), TypeError, "progress must be a callable"),
