@@ -57,33 +57,33 @@ Shape read_shape(Members& m) {
 // evaluated as option 1 evaluates it.
 std::string picture(const Suspension& s, const Evaluation& e) { return plot::standalone_svg(plot::make_panel(s, e)); }
 
-// The model a request asks for: the legacy evaluation unless it says
-// "physical"; an instrument only with the physical model.
-struct ModelChoice {
-    bool physical = false;
-    physical::Instrument instrument;
-    ModelOptions options() const {
-        ModelOptions o;
-        o.model = physical ? Model::physical : Model::legacy;
-        o.instrument = instrument;
-        return o;
-    }
-};
-
-ModelChoice read_model(Members& m) {
-    ModelChoice c;
-    const std::string model = m.optional_text("model").value_or("legacy");
+// The model a request asks for, as the library takes it: the legacy
+// evaluation unless it says "physical"; an instrument only with the physical
+// model; the numeric options the library's own.  Every call below takes it
+// whole, and the library (and workshop::model_of) chooses what to call.
+ModelOptions read_model(Members& m) {
+    ModelOptions c;
+    const std::string model = m.optional_text("model").value_or(to_string(Model::legacy));
     const std::optional<Model> known = model_from_string(model);
-    if (!known) throw BadRequest("\"model\" must be \"legacy\" or \"physical\", not \"" + model + "\"", "model");
-    c.physical = *known == Model::physical;
+    if (!known)
+        throw BadRequest("\"model\" must be \"" + std::string(to_string(Model::legacy)) + "\" or \"" +
+                             to_string(Model::physical) + "\", not \"" + model + "\"",
+                         "model");
+    c.model = *known;
     if (m.has("instrument")) {
         const json& in = m.object("instrument");
-        if (!c.physical)
+        if (c.model != Model::physical)
             throw BadRequest("\"instrument\" is the physical model's: give \"model\": \"physical\" with it",
                              "instrument");
         c.instrument = read_instrument(in);
     }
     return c;
+}
+
+// The model of a reply of the library's figures: named when it is not the
+// legacy model (a legacy reply is as it always was, without the member).
+void name_model(json& j, const ModelOptions& model) {
+    if (model.model != Model::legacy) j["model"] = to_string(model.model);
 }
 
 // A material of the library's table by name, for the member `key`.
@@ -192,11 +192,12 @@ std::string physical_picture(const Suspension& s, const Evaluation& legacy, cons
     return plot::standalone_svg(p);
 }
 
-json evaluate_physical(const Suspension& s, const physical::Instrument& in, double alpha, bool svg,
+json evaluate_physical(const Suspension& s, const ModelOptions& model, double alpha, bool svg,
                        const physical::Material* spring, const physical::Material* frame) {
-    const physical::Result r = physical::evaluate(s, in);
+    const physical::Instrument& in = model.instrument;
+    const physical::Result r = physical::evaluate(s, in, model.numeric);
     const Evaluation legacy = evaluate(s);
-    json j{{"model", "physical"},
+    json j{{"model", to_string(model.model)},
            {"suspension", to_json(s)},
            {"evaluation", to_json(physical::to_evaluation(s, r), alpha)},
            {"physical", physical_json(r)},
@@ -228,20 +229,22 @@ json do_evaluate(Members& m, const Limits&) {
     const Suspension s = read_suspension(m.object("suspension"));
     const double alpha = read_alpha(m);
     const bool svg = m.optional_flag("svg").value_or(true);
-    const ModelChoice model = read_model(m);
+    const ModelOptions model = read_model(m);
     const physical::Material* spring = m.has("spring_material") ? &read_material(m, "spring_material") : nullptr;
     const physical::Material* frame = m.has("frame_material") ? &read_material(m, "frame_material") : nullptr;
     if ((spring == nullptr) != (frame == nullptr))
         throw BadRequest("the drift of the physical model needs both \"spring_material\" and \"frame_material\"",
                          spring == nullptr ? "spring_material" : "frame_material");
-    if (spring != nullptr && !model.physical)
+    if (spring != nullptr && model.model != Model::physical)
         throw BadRequest(
             "\"spring_material\" and \"frame_material\" are the physical model's drift: give "
             "\"model\": \"physical\" with them (the legacy drift takes \"alpha\")",
             "spring_material");
     m.finish();
-    if (model.physical) return evaluate_physical(s, model.instrument, alpha, svg, spring, frame);
-    const Evaluation e = evaluate(s);
+    // The physical model's reply carries its own figures (physical::Result's,
+    // with their errors), the legacy evaluation beside and its drift.
+    if (model.model == Model::physical) return evaluate_physical(s, model, alpha, svg, spring, frame);
+    const Evaluation e = evaluate(s, model);
     json j{{"suspension", to_json(s)}, {"evaluation", to_json(e, alpha)}};
     if (svg) j["svg"] = picture(s, e);
     return j;
@@ -252,15 +255,14 @@ json do_astatic(Members& m, const Limits& limits) {
     const int budget = read_budget(m, limits);
     const Shape shape = read_shape(m);
     const double alpha = read_alpha(m);
-    const ModelChoice model = read_model(m);
+    const ModelOptions model = read_model(m);
     m.finish();
-    if (!model.physical) return to_json(astatic_search(s, budget, shape), alpha);
     SearchOptions o;
     o.budget = budget;
     o.shape = shape;
-    o.model = model.options();
+    o.model = model;
     json j = to_json(astatic_search(s, o), alpha);
-    j["model"] = "physical";
+    name_model(j, model);
     return j;
 }
 
@@ -271,15 +273,15 @@ json do_period(Members& m, const Limits& limits) {
     const int budget = read_budget(m, limits);
     const Shape shape = read_shape(m);
     const double alpha = read_alpha(m);
-    const ModelChoice model = read_model(m);
+    const ModelOptions model = read_model(m);
     m.finish();
     SearchOptions o;
     o.budget = budget;
     o.shape = shape;
-    o.model = model.options();
-    json j = to_json(model.physical ? period_search(s, period, o) : period_search(s, period, budget, shape), alpha);
+    o.model = model;
+    json j = to_json(period_search(s, period, o), alpha);
     j["target_period"] = period;
-    if (model.physical) j["model"] = "physical";
+    name_model(j, model);
     return j;
 }
 
@@ -288,17 +290,13 @@ json do_mass(Members& m, const Limits&) {
     const double mass = m.number("mass");
     if (!(mass > 0.0)) throw BadRequest("\"mass\" must be above 0 kp", "mass");
     const double alpha = read_alpha(m);
-    const ModelChoice model = read_model(m);
+    const ModelOptions model = read_model(m);
     m.finish();
-    if (!model.physical) {
-        const Suspension found = thickness_for_mass(s, mass);
-        return {{"suspension", to_json(found)}, {"evaluation", to_json(evaluate(found), alpha)}, {"target_mass", mass}};
-    }
-    const Suspension found = thickness_for_mass(s, mass, model.options());
-    return {{"suspension", to_json(found)},
-            {"evaluation", to_json(evaluate(found, model.options()), alpha)},
-            {"target_mass", mass},
-            {"model", "physical"}};
+    const Suspension found = thickness_for_mass(s, mass, model);
+    json j{
+        {"suspension", to_json(found)}, {"evaluation", to_json(evaluate(found, model), alpha)}, {"target_mass", mass}};
+    name_model(j, model);
+    return j;
 }
 
 json do_design(Members& m, const Limits& limits) {
@@ -309,26 +307,25 @@ json do_design(Members& m, const Limits& limits) {
     if (!(period > 0.0)) throw BadRequest("\"period\" must be above 0 s", "period");
     const int budget = read_budget(m, limits);
     const double alpha = read_alpha(m);
-    const ModelChoice model = read_model(m);
+    const ModelOptions model = read_model(m);
     m.finish();
     SearchOptions o;
     o.budget = budget;
-    o.model = model.options();
-    json j(serial::to_json(model.physical ? design(s, mass, period, o) : design(s, mass, period, budget), alpha));
+    o.model = model;
+    json j(serial::to_json(design(s, mass, period, o), alpha));
     j["target_mass"] = mass;
     j["target_period"] = period;
-    if (model.physical) j["model"] = "physical";
+    name_model(j, model);
     return j;
 }
 
 json do_sensitivities(Members& m, const Limits&) {
     const Suspension s = read_suspension(m.object("suspension"));
     const double alpha = read_alpha(m);
-    const ModelChoice model = read_model(m);
+    const ModelOptions model = read_model(m);
     m.finish();
-    if (!model.physical) return json(serial::to_json(sensitivities(s), alpha));
-    json j(serial::to_json(sensitivities(s, 1.0, 0, model.options()), alpha));
-    j["model"] = "physical";
+    json j(serial::to_json(sensitivities(s, 1.0, 0, model), alpha));
+    name_model(j, model);
     return j;
 }
 
@@ -338,14 +335,12 @@ json do_travel(Members& m, const Limits& limits) {
     if (!(max_angle > 0.0 && max_angle <= 0.5))
         throw BadRequest("\"max_angle\" must lie above 0 and at most 0.5 rad", "max_angle");
     const int points = m.integer("points", 21, 2, limits.max_travel_points);
-    const ModelChoice model = read_model(m);
+    const ModelOptions model = read_model(m);
     m.finish();
     json out = json::array();
-    const std::vector<TravelPoint> along =
-        model.physical ? travel(s, max_angle, points, 0, {}, model.options()) : travel(s, max_angle, points);
-    for (const TravelPoint& p : along) out.push_back(json(serial::to_json(p)));
+    for (const TravelPoint& p : travel(s, max_angle, points, 0, {}, model)) out.push_back(json(serial::to_json(p)));
     json j{{"max_angle", max_angle}, {"points", out}};
-    if (model.physical) j["model"] = "physical";
+    name_model(j, model);
     return j;
 }
 
@@ -374,7 +369,7 @@ json do_sweep(Members& m, const Limits& limits) {
     }
     const int points = m.integer("points", 41, 1, limits.max_sweep_points);
     const double alpha = read_alpha(m);
-    const ModelChoice model = read_model(m);
+    const ModelOptions model = read_model(m);
     m.finish();
 
     // value_i = from + i (to - from) / (points - 1), the last one `to` itself.
@@ -400,9 +395,7 @@ json do_sweep(Members& m, const Limits& limits) {
     // are slower than expected is given up instead of holding its thread.
     const auto start = std::chrono::steady_clock::now();
     const Cancelled cancelled = [&] { return std::chrono::steady_clock::now() - start > limits.deadline; };
-    const std::vector<Evaluation> results = model.physical
-                                                ? evaluate_all(all, limits.sweep_jobs, {}, cancelled, model.options())
-                                                : evaluate_all(all, limits.sweep_jobs, {}, cancelled);
+    const std::vector<Evaluation> results = evaluate_all(all, limits.sweep_jobs, {}, cancelled, model);
     if (results.size() < all.size()) {
         const int seconds = static_cast<int>(std::max<long long>(1, (limits.deadline.count() + 999) / 1000));
         throw GivenUp("the sweep was given up after " + std::to_string(results.size()) + " of " +
@@ -424,7 +417,7 @@ json do_sweep(Members& m, const Limits& limits) {
                        {"drift_per_kelvin", drift_or_null(e, alpha)}});
     }
     json j{{"field", name}, {"points", out}};
-    if (model.physical) j["model"] = "physical";
+    name_model(j, model);
     return j;
 }
 
@@ -527,8 +520,8 @@ json do_toml_write(Members& m, const Limits&) {
     d.mass = m.optional_number("mass");
     // The model the page shows, with its instrument and materials: a request
     // without them is the legacy model's, as every request is.
-    const ModelChoice model = read_model(m);
-    d.model = model.physical ? Model::physical : Model::legacy;
+    const ModelOptions model = read_model(m);
+    d.model = model.model;
     d.instrument = model.instrument;
     if (d.model == Model::physical && d.instrument.flexure && m.has("instrument")) {
         const json& in = m.object("instrument");
@@ -537,7 +530,7 @@ json do_toml_write(Members& m, const Limits&) {
     }
     for (const char* key : {"spring_material", "frame_material"}) {
         if (!m.has(key)) continue;
-        if (!model.physical)
+        if (model.model != Model::physical)
             throw BadRequest(
                 "\"" + std::string(key) + "\" is the physical model's: give \"model\": \"physical\" with it", key);
         const physical::Material& mat = read_material(m, key);
@@ -584,11 +577,6 @@ json do_instrument(Members& m, const Limits&) {
     return j;
 }
 
-// The workshop's model of a request: its calls go to the model asked for.
-workshop::Model workshop_model(const ModelChoice& c) {
-    return c.physical ? workshop::model_of(c.options()) : workshop::legacy_model();
-}
-
 // The unit a knob's change is shown in at the workshop, and its factor.
 workshop::WorkshopUnit knob_unit(workshop::Knob k) {
     if (k == workshop::Knob::trim) return {"g", 1e3};  // kp to g
@@ -627,13 +615,13 @@ json do_tune(Members& m, const Limits&) {
     request.knob = *k;
     request.centred = m.optional_flag("centred").value_or(true);
     const bool every_knob = m.optional_flag("every_knob").value_or(true);
-    const ModelChoice model = read_model(m);
+    const ModelOptions model = read_model(m);
     m.finish();
-    const workshop::Model calls = workshop_model(model);
+    const workshop::Model calls = workshop::model_of(model);
     const workshop::Tuning t = workshop::tune(s, request, calls);
     if (t.outcome == workshop::TuneOutcome::bad_request) throw BadRequest(t.message);
     const workshop::WorkshopUnit u = knob_unit(t.knob);
-    json j{{"model", model.physical ? "physical" : "legacy"},
+    json j{{"model", to_string(model.model)},
            {"outcome", workshop::to_string(t.outcome)},
            {"knob", workshop::to_string(t.knob)},
            {"unit", u.unit},
@@ -688,9 +676,9 @@ json do_readouts(Members& m, const Limits&) {
     const Suspension s = read_suspension(m.object("suspension"));
     workshop::Material material;
     material.alpha = read_alpha(m);
-    const ModelChoice model = read_model(m);
+    const ModelOptions model = read_model(m);
     m.finish();
-    const workshop::Model calls = workshop_model(model);
+    const workshop::Model calls = workshop::model_of(model);
     const workshop::Readouts r = workshop::readouts(s, material, calls);
     json tolerances = json::array();
     for (const workshop::Tolerance& t : r.tolerances)
@@ -700,7 +688,7 @@ json do_readouts(Members& m, const Limits&) {
                               {"per_unit", number_or_null(t.per_unit)},
                               {"dmass_g", number_or_null(t.dmass_g)}});
     const workshop::HingeClearance& c = r.clearance;
-    return {{"model", model.physical ? "physical" : "legacy"},
+    return {{"model", to_string(model.model)},
             {"status", to_string(r.evaluation.status)},
             {"strain_margin", number_or_null(r.strain_margin)},
             {"clearance",
@@ -732,15 +720,14 @@ json do_sheet(Members& m, const Limits&) {
          {std::pair{"screw_pitch_mm", o.screw_pitch_mm}, std::pair{"tilt_lever_mm", o.tilt_lever_mm}})
         if (!(value > 0.0) || !std::isfinite(value))
             throw BadRequest("\"" + std::string(key) + "\" must be a finite number above 0 mm", key);
-    const ModelChoice model = read_model(m);
+    const ModelOptions model = read_model(m);
     m.finish();
-    const workshop::BuildSheet b = workshop::build_sheet(s, o, workshop_model(model));
+    const workshop::BuildSheet b = workshop::build_sheet(s, o, workshop::model_of(model));
     if (b.svg.empty())
-        throw BadRequest("the suspension does not evaluate on the " +
-                             std::string(model.physical ? "physical" : "legacy") +
+        throw BadRequest("the suspension does not evaluate on the " + std::string(to_string(model.model)) +
                              " model: there is no build sheet of it",
                          "suspension");
-    return {{"model", model.physical ? "physical" : "legacy"}, {"svg", b.svg}, {"scale", b.scale}};
+    return {{"model", to_string(model.model)}, {"svg", b.svg}, {"scale", b.scale}};
 }
 
 // A candidate of the optimiser as it assessed it: clearance in cm, the
@@ -838,7 +825,7 @@ json do_optimize(Members& m, const Limits& limits) {
                            "result of the last",
                        "max_seconds");
     r.budget = read_budget(m, limits);
-    const ModelChoice model = read_model(m);
+    const ModelOptions model = read_model(m);
     m.finish();
 
     // The deadline counts from the request's start: a candidate that ends
@@ -848,7 +835,7 @@ json do_optimize(Members& m, const Limits& limits) {
         late = std::chrono::steady_clock::now() - started > limits.deadline;
         return !late;
     };
-    const workshop::OptimizeResult o = workshop::optimize(s, r, workshop_model(model));
+    const workshop::OptimizeResult o = workshop::optimize(s, r, workshop::model_of(model));
     if (o.outcome == workshop::OptimizeOutcome::bad_request)
         throw BadRequest(o.message, bound_member(o.message, r.bounds));
     json slacks = json::array();
@@ -862,7 +849,7 @@ json do_optimize(Members& m, const Limits& limits) {
     for (const workshop::Move& x : o.moved) moves.push_back({{"name", x.name}, {"from", x.from}, {"to", x.to}});
     const std::string stop =
         late ? "the server's deadline of " + std::to_string(limits.deadline.count()) + " ms passed" : o.stop;
-    return {{"model", model.physical ? "physical" : "legacy"},
+    return {{"model", to_string(model.model)},
             {"outcome", workshop::to_string(o.outcome)},
             {"message", o.message},
             {"objective", workshop::to_string(r.objective)},
