@@ -6,6 +6,7 @@
 #include "explore/endpoints.hpp"
 #include "explore/request.hpp"
 
+#include <chrono>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -20,7 +21,7 @@ enum class Models { none, legacy, both };
 
 struct Endpoint {
     std::string_view path;
-    json (*run)(Members&, const Limits&);
+    json (*run)(Members&, const Work&);
     Models models;
 };
 
@@ -90,6 +91,12 @@ Reply error_reply(int status, const std::string& message, const std::string& fie
 }
 
 Reply handle(std::string_view path, std::string_view body, const Limits& limits) {
+    Call call;
+    call.deadline = std::chrono::steady_clock::now() + limits.deadline;
+    return handle(path, body, limits, call);
+}
+
+Reply handle(std::string_view path, std::string_view body, const Limits& limits, const Call& call) {
     const Endpoint* endpoint = nullptr;
     for (const Endpoint& e : endpoints)
         if (e.path == path) endpoint = &e;
@@ -115,7 +122,11 @@ Reply handle(std::string_view path, std::string_view body, const Limits& limits)
                                  "\"legacy\" (the physical model is served by " +
                                  physical_endpoints().dump() + ")",
                              "model");
-        return {200, endpoint->run(m, limits).dump(-1, ' ', false, json::error_handler_t::replace), {}};
+        const Work work{limits, call};
+        return {200, endpoint->run(m, work).dump(-1, ' ', false, json::error_handler_t::replace), {}};
+    } catch (const ClientGone& e) {
+        // Written to no one: the server finds the connection closed.
+        return error_reply(503, e.what());
     } catch (const GivenUp& e) {
         Reply r = error_reply(503, e.what());
         r.headers.emplace_back("Retry-After", std::to_string(e.retry_after));

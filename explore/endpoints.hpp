@@ -15,35 +15,37 @@
 
 namespace quelvint::explore {
 
+struct Work;
+
 // explore/evaluation.cpp: one suspension, the searches, a sweep.
-json do_evaluate(Members& m, const Limits& limits);
-json do_astatic(Members& m, const Limits& limits);
-json do_period(Members& m, const Limits& limits);
-json do_sweep(Members& m, const Limits& limits);
+json do_evaluate(Members& m, const Work& work);
+json do_astatic(Members& m, const Work& work);
+json do_period(Members& m, const Work& work);
+json do_sweep(Members& m, const Work& work);
 
 // explore/design.cpp: the thickness for a weight, the design.
-json do_mass(Members& m, const Limits& limits);
-json do_design(Members& m, const Limits& limits);
+json do_mass(Members& m, const Work& work);
+json do_design(Members& m, const Work& work);
 
 // explore/travel.cpp: the sensitivities, the travel.
-json do_sensitivities(Members& m, const Limits& limits);
-json do_travel(Members& m, const Limits& limits);
+json do_sensitivities(Members& m, const Work& work);
+json do_travel(Members& m, const Work& work);
 
 // explore/files.cpp: leaf.in lines, design files, the forms' tables.
-json do_leaf_read(Members& m, const Limits& limits);
-json do_leaf_write(Members& m, const Limits& limits);
-json do_toml_read(Members& m, const Limits& limits);
-json do_toml_write(Members& m, const Limits& limits);
-json do_parameters(Members& m, const Limits& limits);
-json do_instrument(Members& m, const Limits& limits);
+json do_leaf_read(Members& m, const Work& work);
+json do_leaf_write(Members& m, const Work& work);
+json do_toml_read(Members& m, const Work& work);
+json do_toml_write(Members& m, const Work& work);
+json do_parameters(Members& m, const Work& work);
+json do_instrument(Members& m, const Work& work);
 
 // explore/workshop_tasks.cpp: the tuning, the readouts, the optimiser.
-json do_tune(Members& m, const Limits& limits);
-json do_readouts(Members& m, const Limits& limits);
-json do_optimize(Members& m, const Limits& limits);
+json do_tune(Members& m, const Work& work);
+json do_readouts(Members& m, const Work& work);
+json do_optimize(Members& m, const Work& work);
 
 // explore/picture.cpp: the build sheet, and the pictures of an evaluation.
-json do_sheet(Members& m, const Limits& limits);
+json do_sheet(Members& m, const Work& work);
 // The picture quelvint-plot draws of the suspension, evaluated as option 1
 // evaluates it.
 std::string picture(const Suspension& s, const Evaluation& e);

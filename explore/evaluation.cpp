@@ -103,7 +103,7 @@ json evaluate_physical(const Suspension& s, const ModelOptions& model, double al
 
 }  // namespace
 
-json do_evaluate(Members& m, const Limits&) {
+json do_evaluate(Members& m, const Work&) {
     const Suspension s = read_suspension(m.object("suspension"));
     const double alpha = read_alpha(m);
     const bool svg = m.optional_flag("svg").value_or(true);
@@ -128,9 +128,9 @@ json do_evaluate(Members& m, const Limits&) {
     return j;
 }
 
-json do_astatic(Members& m, const Limits& limits) {
+json do_astatic(Members& m, const Work& work) {
     const Suspension s = read_suspension(m.object("suspension"));
-    const int budget = read_budget(m, limits);
+    const int budget = read_budget(m, work.limits);
     const Shape shape = read_shape(m);
     const double alpha = read_alpha(m);
     const ModelOptions model = read_model(m);
@@ -144,11 +144,11 @@ json do_astatic(Members& m, const Limits& limits) {
     return j;
 }
 
-json do_period(Members& m, const Limits& limits) {
+json do_period(Members& m, const Work& work) {
     const Suspension s = read_suspension(m.object("suspension"));
     const double period = m.number("period");
     if (!(period > 0.0)) throw BadRequest("\"period\" must be above 0 s", "period");
-    const int budget = read_budget(m, limits);
+    const int budget = read_budget(m, work.limits);
     const Shape shape = read_shape(m);
     const double alpha = read_alpha(m);
     const ModelOptions model = read_model(m);
@@ -163,7 +163,7 @@ json do_period(Members& m, const Limits& limits) {
     return j;
 }
 
-json do_sweep(Members& m, const Limits& limits) {
+json do_sweep(Members& m, const Work& work) {
     const Suspension s = read_suspension(m.object("suspension"));
     const std::string name = m.text("field");
     if (field(s, name) == nullptr)
@@ -181,12 +181,12 @@ json do_sweep(Members& m, const Limits& limits) {
     if (m.has("points")) {
         Members probe = m;
         const double asked = probe.number("points");
-        if (asked > limits.max_sweep_points)
+        if (asked > work.limits.max_sweep_points)
             throw too_much("a sweep of " + count_text(asked) + " points would run too long; at most " +
-                               std::to_string(limits.max_sweep_points) + " points are evaluated in one request",
+                               std::to_string(work.limits.max_sweep_points) + " points are evaluated in one request",
                            "points");
     }
-    const int points = m.integer("points", 41, 1, limits.max_sweep_points);
+    const int points = m.integer("points", 41, 1, work.limits.max_sweep_points);
     const double alpha = read_alpha(m);
     const ModelOptions model = read_model(m);
     m.finish();
@@ -212,17 +212,10 @@ json do_sweep(Members& m, const Limits& limits) {
 
     // One batch, cancelled at the deadline, so that a sweep whose evaluations
     // are slower than expected is given up instead of holding its thread.
-    const auto start = std::chrono::steady_clock::now();
-    const Cancelled cancelled = [&] { return std::chrono::steady_clock::now() - start > limits.deadline; };
-    const std::vector<Evaluation> results = evaluate_all(all, limits.sweep_jobs, {}, cancelled, model);
-    if (results.size() < all.size()) {
-        const int seconds = static_cast<int>(std::max<long long>(1, (limits.deadline.count() + 999) / 1000));
-        throw GivenUp("the sweep was given up after " + std::to_string(results.size()) + " of " +
-                          std::to_string(all.size()) + " points: it ran past " +
-                          std::to_string(limits.deadline.count()) +
-                          " ms on a busy machine; ask again later, or for fewer points",
-                      seconds);
-    }
+    const std::vector<Evaluation> results = evaluate_all(all, work.limits.sweep_jobs, {}, work.cancelled(), model);
+    if (results.size() < all.size())
+        work.stop("the sweep, given up after " + std::to_string(results.size()) + " of " + std::to_string(all.size()) +
+                  " points,");
     json out = json::array();
     for (std::size_t i = 0; i < results.size(); ++i) {
         const Evaluation& e = results[i];

@@ -16,7 +16,7 @@ namespace quelvint::explore {
 
 // leaf.in text: every line up to the stop (0 or blank in column 1, or the
 // end), as the legacy program would read it.
-json do_leaf_read(Members& m, const Limits&) {
+json do_leaf_read(Members& m, const Work&) {
     const std::string text = m.text("text");
     m.finish();
     json lines = json::array();
@@ -50,7 +50,7 @@ json do_leaf_read(Members& m, const Limits&) {
     return {{"lines", lines}};
 }
 
-json do_leaf_write(Members& m, const Limits&) {
+json do_leaf_write(Members& m, const Work&) {
     const Suspension s = read_suspension(m.object("suspension"));
     const int iopt = m.integer("iopt", 1, 1, 4);
     m.finish();
@@ -64,7 +64,7 @@ json do_leaf_write(Members& m, const Limits&) {
 
 // The page shows one suspension and its targets: of a design file, the
 // first design, read by the rules quelvint-design reads it by.
-json do_toml_read(Members& m, const Limits&) {
+json do_toml_read(Members& m, const Work&) {
     const std::string text = m.text("text");
     m.finish();
     const designs::DesignFile file = designs::parse_design_file(text, "TOML");
@@ -105,7 +105,7 @@ json do_toml_read(Members& m, const Limits&) {
     return j;
 }
 
-json do_toml_write(Members& m, const Limits&) {
+json do_toml_write(Members& m, const Work&) {
     designs::Design d;
     d.s = read_suspension(m.object("suspension"));
     d.alpha = m.optional_number("alpha").value_or(steel_alpha);
@@ -144,7 +144,7 @@ json do_toml_write(Members& m, const Limits&) {
 }
 
 // The parameters of a suspension, for the page's form: the library's table.
-json do_parameters(Members& m, const Limits&) {
+json do_parameters(Members& m, const Work&) {
     m.finish();
     json out = json::array();
     for (const SuspensionParameter& p : suspension_parameters)
@@ -162,7 +162,7 @@ json do_parameters(Members& m, const Limits&) {
 // The instrument's parts for the page's form: the table the requests are
 // read by, and the materials of the library.
 
-json do_instrument(Members& m, const Limits&) {
+json do_instrument(Members& m, const Work&) {
     m.finish();
     json j = instrument_table();
     j["physical_endpoints"] = physical_endpoints();

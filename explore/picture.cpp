@@ -64,7 +64,7 @@ std::string physical_picture(const Suspension& s, const Evaluation& legacy, cons
 
 // The build sheet of the suspension shown: one A4 page in SVG, the
 // workshop's, on the model chosen.
-json do_sheet(Members& m, const Limits&) {
+json do_sheet(Members& m, const Work& work) {
     const Suspension s = read_suspension(m.object("suspension"));
     workshop::SheetOptions o;
     o.material.alpha = read_alpha(m);
@@ -76,7 +76,7 @@ json do_sheet(Members& m, const Limits&) {
             throw BadRequest("\"" + std::string(key) + "\" must be a finite number above 0 mm", key);
     const ModelOptions model = read_model(m);
     m.finish();
-    const workshop::BuildSheet b = workshop::build_sheet(s, o, workshop::model_of(model));
+    const workshop::BuildSheet b = workshop::build_sheet(s, o, work.model(model, "the build sheet"));
     if (b.svg.empty())
         throw BadRequest("the suspension does not evaluate on the " + std::string(to_string(model.model)) +
                              " model: there is no build sheet of it",

@@ -4,11 +4,65 @@
 
 #include "explore/instrument.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace quelvint::explore {
+
+bool Work::over() const {
+    if (std::chrono::steady_clock::now() >= call.deadline) return true;
+    return client_gone();
+}
+
+void Work::stop(const std::string& what) const {
+    if (client_gone()) throw ClientGone();
+    const long long ms = limits.deadline.count();
+    throw GivenUp(what + " ran past the server's deadline of " + std::to_string(ms) +
+                      " ms for one request on a busy machine; ask again later, or for less",
+                  static_cast<int>(std::max<long long>(1, (ms + 999) / 1000)));
+}
+
+void Work::check(const std::string& what) const {
+    if (over()) stop(what);
+}
+
+Cancelled Work::cancelled() const {
+    return [this] { return over(); };
+}
+
+double Work::seconds_left() const {
+    return std::max(0.0, std::chrono::duration<double>(call.deadline - std::chrono::steady_clock::now()).count());
+}
+
+namespace {
+
+// f, asking `work` first.
+template <class R, class... A>
+std::function<R(A...)> checked(std::function<R(A...)> f, const Work& work, const std::string& what) {
+    if (!f) return f;
+    return [f = std::move(f), &work, what](A... a) -> R {
+        work.check(what);
+        return f(std::forward<A>(a)...);
+    };
+}
+
+}  // namespace
+
+workshop::Model Work::model(const ModelOptions& options, const std::string& what) const {
+    workshop::Model m = workshop::model_of(options);
+    m.evaluate = checked(std::move(m.evaluate), *this, what);
+    m.evaluate_turned = checked(std::move(m.evaluate_turned), *this, what);
+    m.period_search = checked(std::move(m.period_search), *this, what);
+    m.thickness_search = checked(std::move(m.thickness_search), *this, what);
+    m.sensitivities = checked(std::move(m.sensitivities), *this, what);
+    m.bending_line = checked(std::move(m.bending_line), *this, what);
+    return m;
+}
 
 BadRequest too_much(const std::string& message, const std::string& field) { return {message, field}; }
 

@@ -30,6 +30,34 @@ struct GivenUp : std::runtime_error {
     int retry_after;
 };
 
+// The client of a request closed its connection while its work ran: the
+// work is dropped (no one is there to read a reply).
+struct ClientGone : std::runtime_error {
+    ClientGone() : std::runtime_error("the client closed its connection: its request's work was dropped") {}
+};
+
+// One request's work: the limits it is held to, and when it is to stop.
+struct Work {
+    const Limits& limits;
+    const Call& call;
+
+    // Whether the client has closed its connection.
+    bool client_gone() const { return call.client_gone && call.client_gone(); }
+    // Whether the client has gone or the deadline has passed.
+    bool over() const;
+    // Throws ClientGone, or GivenUp naming `what` ran past the deadline.
+    void stop(const std::string& what) const;
+    // stop(what) when over().
+    void check(const std::string& what) const;
+    // For the library's calls that take one: true once over().
+    Cancelled cancelled() const;
+    // The seconds left before the deadline (0 when it has passed).
+    double seconds_left() const;
+    // The workshop's calls on `model`, each of which first check()s: a
+    // workshop task is cancelled at the next call it makes of its model.
+    workshop::Model model(const ModelOptions& model, const std::string& what) const;
+};
+
 // A count as a person writes it: 2002, not 2002.0 (a fraction stays as sent).
 std::string count_text(double n);
 

@@ -61,7 +61,7 @@ std::string bound_member(const std::string& message, const std::map<std::string,
 // The correction of one knob after the built instrument's period was
 // measured: workshop::tune, with the correction and the re-trim in
 // workshop units and the check re-evaluated.
-json do_tune(Members& m, const Limits&) {
+json do_tune(Members& m, const Work& work) {
     const Suspension s = read_suspension(m.object("suspension"));
     workshop::TuneRequest request;
     request.measured_period = m.number("measured_period");
@@ -82,7 +82,7 @@ json do_tune(Members& m, const Limits&) {
     const bool every_knob = m.optional_flag("every_knob").value_or(true);
     const ModelOptions model = read_model(m);
     m.finish();
-    const workshop::Model calls = workshop::model_of(model);
+    const workshop::Model calls = work.model(model, "the tuning");
     const workshop::Tuning t = workshop::tune(s, request, calls);
     if (t.outcome == workshop::TuneOutcome::bad_request) throw BadRequest(t.message);
     const workshop::WorkshopUnit u = knob_unit(t.knob);
@@ -137,13 +137,13 @@ json do_tune(Members& m, const Limits&) {
 
 // The workshop's readouts: the hinge clearance, the travel in mm, the
 // tolerances in um and millidegrees, the drift in mm/K.
-json do_readouts(Members& m, const Limits&) {
+json do_readouts(Members& m, const Work& work) {
     const Suspension s = read_suspension(m.object("suspension"));
     workshop::Material material;
     material.alpha = read_alpha(m);
     const ModelOptions model = read_model(m);
     m.finish();
-    const workshop::Model calls = workshop::model_of(model);
+    const workshop::Model calls = work.model(model, "the readouts");
     const workshop::Readouts r = workshop::readouts(s, material, calls);
     json tolerances = json::array();
     for (const workshop::Tolerance& t : r.tolerances)
@@ -176,8 +176,7 @@ json do_readouts(Members& m, const Limits&) {
 // The design optimiser (workshop::optimize) from the suspension given, on
 // the model chosen, within the request's candidates and seconds and the
 // server's deadline: the best candidate, its slacks and its moves.
-json do_optimize(Members& m, const Limits& limits) {
-    const auto started = std::chrono::steady_clock::now();
+json do_optimize(Members& m, const Work& work) {
     const Suspension s = read_suspension(m.object("suspension"));
     workshop::OptimizeRequest r;
     r.mass_kp = m.number("mass_kp");
@@ -214,14 +213,14 @@ json do_optimize(Members& m, const Limits& limits) {
     if (m.has("max_candidates")) {
         Members probe = m;
         const double asked = probe.number("max_candidates");
-        if (asked > limits.max_candidates)
+        if (asked > work.limits.max_candidates)
             throw too_much("an optimisation of " + count_text(asked) + " candidates would run too long; at most " +
-                               std::to_string(limits.max_candidates) + " are assessed in one request",
+                               std::to_string(work.limits.max_candidates) + " are assessed in one request",
                            "max_candidates");
     }
-    r.max_candidates =
-        m.integer("max_candidates", std::min(r.max_candidates, limits.max_candidates), 1, limits.max_candidates);
-    const double deadline_s = std::chrono::duration<double>(limits.deadline).count();
+    r.max_candidates = m.integer("max_candidates", std::min(r.max_candidates, work.limits.max_candidates), 1,
+                                 work.limits.max_candidates);
+    const double deadline_s = std::chrono::duration<double>(work.limits.deadline).count();
     r.max_seconds = m.optional_number("max_seconds").value_or(deadline_s);
     if (!(r.max_seconds > 0.0)) throw BadRequest("\"max_seconds\" must be above 0 s", "max_seconds");
     if (r.max_seconds > deadline_s)
@@ -229,18 +228,25 @@ json do_optimize(Members& m, const Limits& limits) {
                            json(deadline_s).dump() + " s for one request: run the optimiser in rounds, each from the " +
                            "result of the last",
                        "max_seconds");
-    r.budget = read_budget(m, limits);
+    r.budget = read_budget(m, work.limits);
     const ModelOptions model = read_model(m);
     m.finish();
 
-    // The deadline counts from the request's start: a candidate that ends
-    // past it is the last one, and the best so far is the answer.
+    // At the deadline (it counts from the request's arrival) the candidate
+    // under way is the last one, and the best so far is the answer; the
+    // start, when the deadline passes before it is assessed, is answered 503.
+    // A client that has gone ends the run at once.
     bool late = false;
     r.progress = [&](const workshop::OptimizeProgress&) {
-        late = std::chrono::steady_clock::now() - started > limits.deadline;
+        late = work.over();
         return !late;
     };
-    const workshop::OptimizeResult o = workshop::optimize(s, r, workshop::model_of(model));
+    const workshop::OptimizeResult o = workshop::optimize(s, r, work.model(model, "the optimisation's start"));
+    if (work.over()) {
+        if (work.client_gone()) throw ClientGone();
+        // A candidate cut at the deadline by its model ends the optimiser's run.
+        late = late || o.stop.rfind("the optimiser gave up", 0) == 0;
+    }
     if (o.outcome == workshop::OptimizeOutcome::bad_request)
         throw BadRequest(o.message, bound_member(o.message, r.bounds));
     json slacks = json::array();
@@ -253,7 +259,7 @@ json do_optimize(Members& m, const Limits& limits) {
     json moves = json::array();
     for (const workshop::Move& x : o.moved) moves.push_back({{"name", x.name}, {"from", x.from}, {"to", x.to}});
     const std::string stop =
-        late ? "the server's deadline of " + std::to_string(limits.deadline.count()) + " ms passed" : o.stop;
+        late ? "the server's deadline of " + std::to_string(work.limits.deadline.count()) + " ms passed" : o.stop;
     return {{"model", to_string(model.model)},
             {"outcome", workshop::to_string(o.outcome)},
             {"message", o.message},
