@@ -7,8 +7,7 @@ namespace quelvint::explore {
 
 json do_mass(Members& m, const Work&) {
     const Suspension s = read_suspension(m.object("suspension"));
-    const double mass = m.number("mass");
-    if (!(mass > 0.0)) throw BadRequest("\"mass\" must be above 0 kp", "mass");
+    const double mass = read_mass(m);
     const double alpha = read_alpha(m);
     const ModelOptions model = read_model(m);
     m.finish();
@@ -21,10 +20,8 @@ json do_mass(Members& m, const Work&) {
 
 json do_design(Members& m, const Work& work) {
     const Suspension s = read_suspension(m.object("suspension"));
-    const double mass = m.number("mass");
-    if (!(mass > 0.0)) throw BadRequest("\"mass\" must be above 0 kp", "mass");
-    const double period = m.number("period");
-    if (!(period > 0.0)) throw BadRequest("\"period\" must be above 0 s", "period");
+    const double mass = read_mass(m);
+    const double period = read_period(m);
     const int budget = read_budget(m, work.limits);
     const double alpha = read_alpha(m);
     const ModelOptions model = read_model(m);

@@ -146,8 +146,7 @@ json do_astatic(Members& m, const Work& work) {
 
 json do_period(Members& m, const Work& work) {
     const Suspension s = read_suspension(m.object("suspension"));
-    const double period = m.number("period");
-    if (!(period > 0.0)) throw BadRequest("\"period\" must be above 0 s", "period");
+    const double period = read_period(m);
     const int budget = read_budget(m, work.limits);
     const Shape shape = read_shape(m);
     const double alpha = read_alpha(m);

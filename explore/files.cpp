@@ -108,7 +108,7 @@ json do_toml_read(Members& m, const Work&) {
 json do_toml_write(Members& m, const Work&) {
     designs::Design d;
     d.s = read_suspension(m.object("suspension"));
-    d.alpha = m.optional_number("alpha").value_or(steel_alpha);
+    d.alpha = read_alpha(m);
     d.period = m.optional_number("period");
     d.mass = m.optional_number("mass");
     // The model the page shows, with its instrument and materials: a request

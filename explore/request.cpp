@@ -82,6 +82,31 @@ Shape read_shape(Members& m) {
     throw BadRequest("\"shape\" must be \"given\" or \"circular_arc\", not \"" + shape + "\"", "shape");
 }
 
+namespace {
+
+// The member `key`, or `old` as earlier requests spelt it: its value and the
+// spelling the request used.
+std::pair<double, std::string> spelt(Members& m, const std::string& key, const std::string& old) {
+    if (m.has(key) && m.has(old))
+        throw BadRequest("\"" + key + "\" and \"" + old + "\" are two spellings of one member: give one", old);
+    const std::string& used = m.has(old) ? old : key;
+    return {m.number(used), used};
+}
+
+}  // namespace
+
+double read_mass(Members& m) {
+    const auto [mass, key] = spelt(m, "mass", "mass_kp");
+    if (!(mass > 0.0)) throw BadRequest("\"" + key + "\" must be above 0 kp", key);
+    return mass;
+}
+
+double read_period(Members& m) {
+    const auto [period, key] = spelt(m, "period", "period_s");
+    if (!(period > 0.0)) throw BadRequest("\"" + key + "\" must be above 0 s", key);
+    return period;
+}
+
 ModelOptions read_model(Members& m) {
     ModelOptions c;
     const std::string model = m.optional_text("model").value_or(to_string(Model::legacy));

@@ -68,6 +68,13 @@ int read_budget(Members& m, const Limits& limits);
 // How the second clamp moves in a search ("shape").
 Shape read_shape(Members& m);
 
+// The weight a design is made for, kp, and the period, s: "mass" and
+// "period" in every request ("mass_kp" and "period_s", as the optimiser's
+// requests spelt them once, are read too; both spellings at once are
+// refused).  A refusal names the member as the request spelt it.
+double read_mass(Members& m);
+double read_period(Members& m);
+
 // The model a request asks for, as the library takes it: the legacy
 // evaluation unless it says "physical"; an instrument only with the physical
 // model; the numeric options the library's own.  Every call takes it whole,

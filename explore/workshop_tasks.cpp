@@ -179,10 +179,8 @@ json do_readouts(Members& m, const Work& work) {
 json do_optimize(Members& m, const Work& work) {
     const Suspension s = read_suspension(m.object("suspension"));
     workshop::OptimizeRequest r;
-    r.mass_kp = m.number("mass_kp");
-    if (!(r.mass_kp > 0.0)) throw BadRequest("\"mass_kp\" must be above 0 kp", "mass_kp");
-    r.period_s = m.number("period_s");
-    if (!(r.period_s > 0.0)) throw BadRequest("\"period_s\" must be above 0 s", "period_s");
+    r.mass_kp = read_mass(m);
+    r.period_s = read_period(m);
     r.min_strain_margin = m.optional_number("min_strain_margin").value_or(r.min_strain_margin);
     if (!(r.min_strain_margin > 0.0))
         throw BadRequest("\"min_strain_margin\" must be above 0 (1: the strain limit itself)", "min_strain_margin");

@@ -613,6 +613,47 @@ TEST(ExploreDeadline, EveryLongRequestStopsAtItsDeadline) {
     }
 }
 
+// The mass and the period are "mass" and "period" in every request; the
+// optimiser's old "mass_kp" and "period_s" are read as the same members,
+// and a refusal names the member as the request spelt it.
+TEST(ExploreKeys, TheMassAndThePeriodAreSpeltAlikeEverywhere) {
+    json optimize = upright_optimize_request();
+    optimize.erase("mass_kp");
+    optimize.erase("period_s");
+    optimize["max_candidates"] = 2;
+    const json s = suspension_json(support::example_suspension());
+    const std::pair<const char*, json> requests[] = {
+        {"/api/mass", {{"suspension", s}}},
+        {"/api/design", {{"suspension", s}}},
+        {"/api/optimize", optimize},
+    };
+    for (const auto& [path, base] : requests) {
+        json now = base, old = base;
+        now["mass"] = 1.0;
+        old["mass_kp"] = 1.0;
+        if (std::string_view(path) != "/api/mass") {
+            now["period"] = 20.0;
+            old["period_s"] = 20.0;
+        }
+        const Reply a = raw(path, now), b = raw(path, old);
+        ASSERT_EQ(a.status, 200) << path << " " << a.body;
+        json x = json::parse(a.body), y = json::parse(b.body);
+        x.erase("seconds");  // the optimiser's time
+        y.erase("seconds");
+        EXPECT_EQ(x, y) << path;
+        for (const char* key : {"mass", "mass_kp"}) {
+            json bad = key == std::string_view("mass") ? now : old;
+            bad[key] = -1.0;
+            const Reply r = raw(path, bad);
+            EXPECT_EQ(r.status, 400) << path << " " << key;
+            EXPECT_EQ(json::parse(r.body).value("field", ""), key) << path << " " << r.body;
+        }
+        json both = now;
+        both["mass_kp"] = 1.0;
+        EXPECT_EQ(raw(path, both).status, 400) << path;
+    }
+}
+
 TEST(ExploreOptimize, RefusalsNameTheMember) {
     auto with = [](const char* key, const json& value) {
         json j = upright_optimize_request();
@@ -628,7 +669,7 @@ TEST(ExploreOptimize, RefusalsNameTheMember) {
         const char* field;
     };
     const Case cases[] = {
-        {"no weight", with("mass_kp", nullptr), "mass_kp"},
+        {"no weight", with("mass_kp", nullptr), "mass"},
         {"a period of 0", with("period_s", 0.0), "period_s"},
         {"a margin of 0", with("min_strain_margin", 0.0), "min_strain_margin"},
         {"a negative clearance", with("min_clearance", -0.1), "min_clearance"},
