@@ -1,5 +1,6 @@
 // The period across the travel of the boom.
 #include "api/detail.hpp"
+#include "quelvint/units.hpp"
 
 #include "batch/pipeline.hpp"
 #include "batch/pool.hpp"
@@ -16,10 +17,10 @@ namespace detail {
 Suspension legacy_turned(const Suspension& s, double angle) {
     Suspension t = s;
     const double ro = std::sqrt(s.xo * s.xo + s.yo * s.yo);
-    const Clamp c = ROT(s.xo, s.yo, s.wo / 10.0, angle, ro);
+    const Clamp c = ROT(s.xo, s.yo, units::degrees_to_tens(s.wo), angle, ro);
     t.xo = c.x;
     t.yo = c.y;
-    t.wo = c.w * 10.0;
+    t.wo = units::tens_to_degrees(c.w);
     t.ax = s.ax + angle / model::rad;
     return t;
 }

@@ -112,19 +112,24 @@ inline constexpr double default_period_band = 0.1;
 TravelBand travel_band(const Evaluation& e, double band = default_period_band);
 
 // A building tolerance in workshop units: lengths in um, angles in
-// millidegrees, the modulus relative (per unit).
+// millidegrees, the modulus in kp/cm^2 (workshop_unit()).
 struct Tolerance {
     std::string_view name;
-    std::string_view unit;  // "um", "mdeg" or "1"
+    std::string_view unit;  // "um", "mdeg" or "kp/cm^2"
     double value = 0.0;     // +- this keeps the period within 10 %; infinite when not resolved
     double per_unit = 0.0;  // d period / d p, s per unit of `unit`
     double dmass_g = 0.0;   // the re-trim per unit of `unit`, g
 };
-// The unit and the factor from the parameter's own unit (cm, degrees) to it.
+// The unit and the factor from the parameter's own unit to it.
 struct WorkshopUnit {
     std::string_view unit;
     double factor = 1.0;
 };
+// The workshop's unit of a unit of the parameter table's unit column: um for
+// cm, mdeg for degrees; any other (kp/cm^2, kp, kp*cm) as it is.
+WorkshopUnit workshop_unit_of(std::string_view table_unit);
+// That of a parameter of suspension_parameters, from its unit column;
+// std::invalid_argument for a name that is none of them.
 WorkshopUnit workshop_unit(std::string_view parameter);
 
 struct Readouts {
@@ -220,6 +225,9 @@ const char* to_string(Knob);
 inline constexpr std::array<Knob, 7> knobs = {Knob::ax, Knob::xu,       Knob::yu,  Knob::xo,
                                               Knob::yo, Knob::mass_arm, Knob::trim};
 std::optional<Knob> knob_from(std::string_view name);
+// The unit a knob's change is shown in: its parameter's, and grams for the
+// trim weight (kp).
+WorkshopUnit workshop_unit(Knob knob);
 
 // What the builder would read for an as-built error of one knob: the
 // suspension `built` with that knob off by `error`.  centred: the weight
