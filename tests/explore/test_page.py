@@ -15,23 +15,9 @@ import pytest
 
 from conftest import FIELDS, library_evaluation
 
-CHROMIUM = shutil.which("chromium") or shutil.which("chromium-browser")
-CHROMEDRIVER = shutil.which("chromedriver")
-try:
-    from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
-    from selenium.webdriver.common.by import By
-    from selenium.webdriver.common.keys import Keys
-    from selenium.webdriver.support.ui import Select, WebDriverWait
+from chromium import By, Keys, Select, WebDriverWait, chromium, needs_chromium
 
-    SELENIUM = True
-except ImportError:
-    SELENIUM = False
-
-missing = [name for name, there in (("chromium", CHROMIUM), ("chromedriver", CHROMEDRIVER),
-                                    ("python3-selenium", SELENIUM)) if not there]
-pytestmark = pytest.mark.skipif(bool(missing), reason="not installed: " + ", ".join(missing)
-                                + " (Debian packages chromium, chromium-driver, python3-selenium)")
+pytestmark = needs_chromium
 
 # The period search stops when an evaluation at the clamp has fr2 within a
 # relative period_tolerance = 1e-3 of 1/T^2 (the period within 0.05 %).
@@ -40,25 +26,8 @@ PERIOD_TOLERANCE = 1e-3
 
 @pytest.fixture(scope="module")
 def browser():
-    options = webdriver.ChromeOptions()
-    options.binary_location = CHROMIUM
-    if os.geteuid() == 0:
-        options.add_argument("--no-sandbox")  # Chromium refuses to run as root inside its sandbox
-    profile = tempfile.mkdtemp(prefix="quelvint-explore-chromium-")
-    for arg in ("--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-                "--disable-component-update", "--disable-sync", f"--user-data-dir={profile}",
-                "--window-size=1720,1330", "--force-device-scale-factor=1"):
-        options.add_argument(arg)
-    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-    # The page's exports are downloads: into the throwaway profile, not a home folder.
-    options.add_experimental_option("prefs", {"download.default_directory": profile,
-                                              "download.prompt_for_download": False})
-    driver = webdriver.Chrome(service=Service(executable_path=CHROMEDRIVER), options=options)
-    try:
+    with chromium("--window-size=1720,1330", "--force-device-scale-factor=1", downloads=True, log=True) as driver:
         yield driver
-    finally:
-        driver.quit()
-        shutil.rmtree(profile, ignore_errors=True)
 
 
 @pytest.fixture(scope="module")
@@ -711,7 +680,7 @@ def test_the_physical_model_with_a_material_a_flexure_and_tuning(page):
     page.find_element(By.ID, "tune").click()
     result = page.find_element(By.ID, "tune_result")
     WebDriverWait(page, 60).until(lambda d: result.text not in ("", "tuning…"))
-    assert "check" in result.text and "millidegrees" in result.text, result.text
+    assert "check" in result.text and "mdeg" in result.text, result.text
     apply = page.find_element(By.ID, "tune_apply")
     assert apply.is_displayed()
     tuned = apply.text.split("= ")[1].split(" ")[0]
