@@ -7,6 +7,7 @@ import { $, busy, note } from "./dom.js";
 import { markReply, readAlpha, readSuspension } from "./form.js";
 import { modelMembers, withMaterials } from "./instrument.js";
 import { plural, sig } from "./numbers.js";
+import { G_PER_KP, MM_PER_CM } from "./units.js";
 
 // The figures of an evaluation, dimmed while they are not those of the fields.
 const FIGURES = ["period", "fr2", "nlin1", "strain_margin", "mass", "clamp", "drift", "status", "period_error",
@@ -130,7 +131,7 @@ function showEvaluation(e) {
   $("masslim").textContent = converged ? `masslim ${sig(e.masslim, 4)} kp` : "";
   $("clamp").textContent = converged ? `${sig(e.xfrc, 5)}, ${sig(e.yfrc, 5)} · ${sig(e.torq, 5)}` : "–";
   $("drift").textContent = !converged ? "–"
-    : e.fr2 > 0 ? `${sig(e.drift_per_kelvin * 1e4, 4)} µm/K · mass trim ${sig(e.mass_trim_per_kelvin * 1e3, 4)} g/K`
+    : e.fr2 > 0 ? `${sig(e.drift_per_kelvin * MM_PER_CM, 4)} mm/K · mass trim ${sig(e.mass_trim_per_kelvin * G_PER_KP, 4)} g/K`
     : "– (no restoring force)";
   const st = $("status");
   st.textContent = converged

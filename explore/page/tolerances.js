@@ -8,7 +8,7 @@ import { generation } from "./evaluation.js";
 import { UNITS, readAlpha } from "./form.js";
 import { modelMembers } from "./instrument.js";
 import { sig } from "./numbers.js";
-import { unitShown } from "./units.js";
+import { PERCENT_PER_ONE, unitShown } from "./units.js";
 
 export async function updateTolerances(s) {
   const seq = generation();
@@ -57,7 +57,7 @@ function showReadouts(w) {
   const c = d.clearance;
   const parts = [c.found ? `hinge clearance ${sig(c.distance_mm, 3)} mm` + (c.distance_mm < c.least_mm ? ` (less than ${c.least_mm} mm)` : "")
     : "hinge clearance –"];
-  parts.push(d.travel.width_mm === null ? "travel –" : `travel ${sig(d.travel.low_mm, 3)} … +${sig(d.travel.high_mm, 3)} mm within ±${d.travel.band * 100} % of T`);
+  parts.push(d.travel.width_mm === null ? "travel –" : `travel ${sig(d.travel.low_mm, 3)} … +${sig(d.travel.high_mm, 3)} mm within ±${d.travel.band * PERCENT_PER_ONE} % of T`);
   parts.push(d.drift_mm_per_K === null ? "drift –" : `drift ${sig(d.drift_mm_per_K, 3)} mm/K from the modulus alone, re-trim ${sig(d.mass_trim_g_per_K, 3)} g/K`);
   out.textContent = `workshop (${d.model}): ` + parts.join(" · ");
   out.className = "note" + (c.found && c.distance_mm < c.least_mm ? " warn" : "");

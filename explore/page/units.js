@@ -10,6 +10,10 @@ const SHOWN = {
 // A unit as shown; "" for a ratio ("1"), which shows none.
 export const unitShown = (unit) => (unit === "1" ? "" : SHOWN[unit] || unit || "");
 
-// The page's conversions, each named for what it turns into what.
+// The page's conversions, each named for what it turns into what.  The
+// drift is shown in mm/K wherever it is (the workshop's unit, in which the
+// server answers the readouts and the physical model's temperature); the
+// evaluation's is in cm/K, the library's length.
 export const MM_PER_CM = 10;
 export const G_PER_KP = 1000;
+export const PERCENT_PER_ONE = 100;

@@ -295,6 +295,23 @@ def test_the_tolerances_have_units(page):
     assert rows["em"][1].endswith(" kp/cm²")
 
 
+def test_the_drift_is_shown_in_one_unit(page, explorer):
+    # The evaluation's drift (the library's, in cm/K) and the workshop's
+    # readout of the same drift, from the modulus alone: both in mm/K, the
+    # same figure.
+    body = {"suspension": library_fields(page), "alpha": float(page.find_element(By.ID, "alpha").get_attribute("value"))}
+    status, reply = explorer.post("/api/evaluate", body)
+    assert status == 200, reply
+    drift = page.find_element(By.ID, "drift").text
+    assert drift.endswith(" g/K") and "µm" not in drift, drift
+    shown = float(drift.split(" mm/K")[0])
+    assert abs(shown - reply["evaluation"]["drift_per_kelvin"] * 10) <= 5e-4 * abs(shown), drift
+    readouts = page.find_element(By.ID, "readouts")
+    WebDriverWait(page, 20).until(lambda d: "drift " in readouts.text)
+    workshop = float(readouts.text.split("drift ")[1].split(" mm/K")[0])
+    assert abs(workshop - shown) <= 5e-3 * abs(shown), (drift, readouts.text)
+
+
 def sweep(driver, field, low, high, points):
     Select(driver.find_element(By.ID, "sweep_field")).select_by_value(field)
     for name, value in (("sweep_from", low), ("sweep_to", high), ("sweep_points", points)):
