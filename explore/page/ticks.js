@@ -63,7 +63,7 @@ export function niceTicks(lo, hi, count) {
   let m = f < 1.5 ? 1 : f < 3.5 ? 2 : f < 7.5 ? 5 : 10;
   let step = m * p;
   if (!Number.isFinite(step)) { step = p; m = 1; }
-  if (m === 10) { k += 1; step = powerOfTen(k); m = 1; }
+  if (m === 10) { k += 1; step = powerOfTen(k); }
   const first = Math.ceil(lo / step - 1e-9), last = Math.floor(hi / step + 1e-9);
   if (!(Math.abs(first) < 2 ** 52 && Math.abs(last) < 2 ** 52) || last - first > MOST_TICKS) return ticks;
   const decimals = Math.max(0, -k);
