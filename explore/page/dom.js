@@ -55,6 +55,7 @@ export function markField(id, message) {
 
 // A result line of a panel (its text and its class: "good", "warn", "bad").
 export function result(id, text, cls) {
+  delete $(id).dataset.mend;
   $(id).textContent = text;
   $(id).className = "result" + (cls ? " " + cls : "");
 }

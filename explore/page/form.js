@@ -3,7 +3,7 @@
 // the form for each; reading the fields, writing into them, the arrow keys'
 // step, and the marks of a refusal.
 
-import { api } from "./api.js";
+import { api, refusal } from "./api.js";
 import { $, html, markField, note } from "./dom.js";
 import { decimalsOf, notANumber, parseNumber, stepText } from "./numbers.js";
 import { unitShown } from "./units.js";
@@ -134,15 +134,6 @@ export function readPositive(id, what) {
   return bad ? null : v;
 }
 
-// A whole number from `least` to `most` (when there is one), else null with
-// the input marked by `message`.
-export function readWhole(id, least, most, message) {
-  const v = parseNumber($(id).value);
-  const bad = v === null || !Number.isInteger(v) || v < least || (most !== undefined && v > most);
-  markField(id, bad ? message : "");
-  return bad ? null : v;
-}
-
 // The input that holds each request member the server may name in a refusal.
 const MEMBER_INPUT = { period: "target_period", mass: "target_mass", budget: "budget", alpha: "alpha", from: "sweep_from",
   to: "sweep_to", points: "sweep_points", field: "sweep_field", max_angle: "travel_angle", model: "model",
@@ -150,12 +141,27 @@ const MEMBER_INPUT = { period: "target_period", mass: "target_mass", budget: "bu
   instrument: "model", target_period: "tune_target", mass_kp: "opt_mass", period_s: "opt_period",
   min_strain_margin: "opt_margin", min_clearance: "opt_clearance", unknown: "opt_unknown", objective: "opt_objective" };
 
-// A refusal that names a member: shown at the input that holds it.
+// A refusal that names a member: shown at the input that holds it.  Whether
+// there is one.
 export function markReply(r) {
   const f = r.data.field || "";
   const id = FIELDS.includes(f) ? f : f.startsWith("instrument.") ? "in_" + f.slice(11)
     : f.startsWith("bounds.") ? "opt_pm_" + f.slice(7) : MEMBER_INPUT[f];
   if (id) markField(id, r.data.error);
+  return !!id;
+}
+
+// The server's refusal r, said in the panel's result or note `id` (after
+// `prefix`) and at the input it names.  The limits of a request are the
+// library's: the page reads a number and leaves its range to the server,
+// whose message goes, as the mark does, with the mending.
+export function sayRefusal(id, r, prefix = "") {
+  const marked = markReply(r);
+  const e = $(id);
+  e.textContent = prefix + refusal(r);
+  e.className = (e.classList.contains("result") ? "result" : "note") + " bad";
+  if (marked) e.dataset.mend = "";
+  else delete e.dataset.mend;
 }
 
 // The arrow keys step the last digit typed.  A value a search wrote has all

@@ -2,10 +2,10 @@
 // mass, and both at once): each shows its passes and puts its result into
 // the fields.
 
-import { api, refusal } from "./api.js";
+import { api } from "./api.js";
 import { $, busy, mendFirst, result } from "./dom.js";
 import { scheduleEvaluate, withButtonsDisabled } from "./evaluation.js";
-import { fieldTexts, markReply, readAlpha, readPositive, readSuspension, readWhole, textsOf, writeTexts } from "./form.js";
+import { fieldTexts, readAlpha, readNumber, readPositive, readSuspension, sayRefusal, textsOf, writeTexts } from "./form.js";
 import { modelMembers } from "./instrument.js";
 import { plural, sig } from "./numbers.js";
 import { SWAP_BACK, SWAP_END, offerSwap } from "./swap.js";
@@ -22,7 +22,8 @@ function showPasses(passes) {
   });
 }
 
-export const readBudget = () => readWhole("budget", 1, 200, "a whole number of passes from 1 to 200");
+// The budget of passes (its range is the library's, said when it refuses one).
+const readBudget = () => readNumber("budget");
 
 // One search: `extra`, the members of its request beside the suspension
 // (null where an input is not right), and `resultOf`, what its reply means:
@@ -42,8 +43,7 @@ async function runSearch(path, extra, label, resultOf) {
   const r = await withButtonsDisabled(() => api(path, body));
   busy(-1);
   if (!r.ok) {
-    markReply(r);
-    result("search_result", `${label}: ${refusal(r)}`, "bad");
+    sayRefusal("search_result", r, `${label}: `);
     return;
   }
   const { suspension, passes, summary, good, succeeded } = resultOf(r.data);

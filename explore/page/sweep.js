@@ -1,19 +1,21 @@
 // The sweep of one parameter: the period and the strain margin across its
 // range, about the suspension of the fields.
 
-import { api, refusal } from "./api.js";
+import { api } from "./api.js";
 import { $, busy, mendFirst } from "./dom.js";
 import { clearChart, drawChart, gaps } from "./chart.js";
-import { FIELDS, markReply, readAlpha, readNumber, readSuspension, readWhole } from "./form.js";
+import { FIELDS, readAlpha, readNumber, readSuspension, sayRefusal } from "./form.js";
 import { modelMembers } from "./instrument.js";
 import { plural } from "./numbers.js";
 
 let last = null;  // the last sweep: {about: its suspension, field, chart}
 
 const readFrom = () => readNumber("sweep_from"), readTo = () => readNumber("sweep_to");
-const readPoints = () => readWhole("sweep_points", 1, undefined, "a whole number of points, at least 1");
+// The count of points (its range is the library's, said when it refuses one).
+const readPoints = () => readNumber("sweep_points");
 
 function sweepNote(text, cls) {
+  delete $("sweep_note").dataset.mend;
   $("sweep_note").textContent = text;
   $("sweep_note").className = "note" + (cls ? " " + cls : "");
 }
@@ -36,8 +38,7 @@ async function runSweep() {
     last = null;
     $("sweep_stale").textContent = "";
     clearChart($("sweep_chart"));
-    markReply(r);
-    sweepNote(refusal(r), "bad");
+    sayRefusal("sweep_note", r);
     return;
   }
   const p = r.data.points;

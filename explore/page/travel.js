@@ -2,31 +2,33 @@
 // evaluation and whenever its angle changes.
 
 import { api } from "./api.js";
-import { $, markField } from "./dom.js";
+import { $ } from "./dom.js";
 import { clearChart, drawChart, gaps } from "./chart.js";
 import { generation } from "./evaluation.js";
-import { markReply } from "./form.js";
+import { readNumber, sayRefusal } from "./form.js";
 import { modelMembers } from "./instrument.js";
-import { parseNumber, plural } from "./numbers.js";
+import { plural } from "./numbers.js";
 
 // The positions of the chart.
 const POINTS = 21;
+// The latest travel asked for (an angle typed asks again): the replies to
+// the ones before are dropped.
+let asked = 0;
 
 export async function updateTravel(s) {
-  const max = parseNumber($("travel_angle").value);
-  const bad = max === null || !(max > 0 && max <= 0.5);
-  markField("travel_angle", bad ? "an angle above 0 and at most 0.5 rad" : "");
-  if (bad) {
+  // The angle's range is the library's, said when it refuses one.
+  const max = readNumber("travel_angle");
+  if (max === null) {
     $("travel_chart").classList.add("stale");  // the chart of the last good angle
     return;
   }
-  const seq = generation();
+  const seq = generation(), mine = ++asked;
   const r = await api("/api/travel", { suspension: s, max_angle: max, points: POINTS, ...modelMembers("/api/travel") });
-  if (seq !== generation()) return;
+  if (seq !== generation() || mine !== asked) return;
   if (!r.ok) {
-    clearChart($("travel_chart"));
-    markReply(r);
-    $("travel_note").textContent = r.data.error || "";
+    sayRefusal("travel_note", r);
+    if (r.data.field === "max_angle") $("travel_chart").classList.add("stale");  // the chart of the last good angle
+    else clearChart($("travel_chart"));
     return;
   }
   const all = r.data.points;
@@ -36,6 +38,8 @@ export async function updateTravel(s) {
   const gone = [];
   if (failed) gone.push(`${plural(failed, "position")} where the solve failed (red ×)`);
   if (flat) gone.push(`${plural(flat, "position")} without a restoring force, fr² ≤ 0 (grey ×)`);
+  delete $("travel_note").dataset.mend;
+  $("travel_note").className = "note";
   $("travel_note").textContent = gone.length ? gone.join("; ") : `a period at each of the ${all.length} positions`;
   $("travel_chart").classList.remove("stale");
   drawChart($("travel_chart"), {

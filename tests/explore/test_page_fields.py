@@ -86,21 +86,37 @@ def test_a_field_that_is_not_a_number_is_marked_and_changes_nothing(page):
         WebDriverWait(page, 10).until(lambda d: "stale" not in d.find_element(By.ID, drawn).get_attribute("class"))
 
 
-@pytest.mark.parametrize("input_id, wrong, button, refusal", [
-    ("th", "0", "find_period", "search_result"),
-    ("target_period", "0", "find_period", "search_result"),
-    ("sweep_points", "0", "run_sweep", "sweep_note"),
+# The page refuses what is no value of its kind (a length of 0, a period of
+# 0) itself; a value out of a request's range it sends, and says the
+# library's refusal at the input (its ranges are the library's alone).  No
+# button: the input asks as it is typed.
+@pytest.mark.parametrize("input_id, wrong, button, refusal, by_the_library", [
+    ("th", "0", "find_period", "search_result", False),
+    ("target_period", "0", "find_period", "search_result", False),
+    ("sweep_points", "0", "run_sweep", "sweep_note", True),
+    ("budget", "100000000", "find_period", "search_result", True),
+    ("travel_angle", "2", None, "travel_note", True),
 ])
-def test_a_refusal_goes_when_its_value_is_mended(page, input_id, wrong, button, refusal):
+def test_a_refusal_goes_when_its_value_is_mended(page, input_id, wrong, button, refusal, by_the_library):
     entry = page.find_element(By.ID, input_id)
     right = entry.get_attribute("value")
     replace_text(entry, wrong)
-    page.find_element(By.ID, button).click()
+    if button:
+        page.find_element(By.ID, button).click()
     message = page.find_element(By.ID, input_id + "_msg")
-    assert message.text != "" and page.find_element(By.ID, refusal).text == "mend the marked fields first"
+    said = page.find_element(By.ID, refusal)
+    WebDriverWait(page, 20).until(lambda d: message.text != "" and "bad" in said.get_attribute("class"))
+    if by_the_library:
+        assert said.text.endswith(message.text) and "must" in message.text, (said.text, message.text)
+    else:
+        assert said.text == "mend the marked fields first"
     replace_text(entry, right)  # no press of the button: the mark and the refusal go with the mending
     assert message.text == "" and entry.get_attribute("aria-invalid") is None
-    assert page.find_element(By.ID, refusal).text == ""
+    if button:
+        assert said.text == ""
+    else:  # asked again as it is typed: the travel at the mended angle
+        WebDriverWait(page, 20).until(lambda d: said.text.startswith("a period at each")
+                                      and "bad" not in said.get_attribute("class"))
     time.sleep(0.3)
     settle(page)
 
