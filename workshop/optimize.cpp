@@ -169,6 +169,7 @@ struct Run {
     Suspension base;                // the last suspension whose period held: the next search starts there
     std::vector<double> last_x;
     Candidate last;
+    bool assessed = false;               // last holds a candidate (with no field free, last_x is empty from the start)
     std::optional<Candidate> best;       // meeting every constraint
     std::optional<Candidate> least_bad;  // otherwise
     int candidates = 0;
@@ -176,7 +177,8 @@ struct Run {
     bool stopped = false;
 
     const Candidate& at(const double* x, unsigned n) {
-        if (last_x.size() == n && std::equal(last_x.begin(), last_x.end(), x)) return last;
+        if (assessed && last_x.size() == n && std::equal(last_x.begin(), last_x.end(), x)) return last;
+        assessed = true;
         last_x.assign(x, x + n);
         Suspension s = base;
         for (unsigned i = 0; i < n; ++i) {
@@ -295,7 +297,7 @@ OptimizeResult optimize(const Suspension& start, const OptimizeRequest& r, const
         return out;
     }
     detail::Calls calls(model);
-    Run run{r, calls, free, start, {}, {}, {}, {}, 0, std::chrono::steady_clock::now(), false};
+    Run run{r, calls, free, start, {}, {}, false, {}, {}, 0, std::chrono::steady_clock::now(), false};
 
     const unsigned n = static_cast<unsigned>(free.size());
     std::vector<double> x(n);
