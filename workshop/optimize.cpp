@@ -269,6 +269,10 @@ std::string check_request(const Suspension& start, const OptimizeRequest& r, std
                    "result: xu yu and the solved section)";
         if (!std::isfinite(g.lo) || !std::isfinite(g.hi) || !(g.lo <= g.hi))
             return "the range of " + name + " [" + num(g.lo) + ", " + num(g.hi) + "] is empty or not finite";
+        // Both ends finite is not enough: the candidates are lo + x * (hi - lo).
+        if (!std::isfinite(g.hi - g.lo))
+            return "the range of " + name + " [" + num(g.lo) + ", " + num(g.hi) +
+                   "] spans more than a double holds: give a narrower range";
         if (is_free(name, r.unknown)) {
             const double v = value_of(start, name);
             if (v < g.lo || v > g.hi)

@@ -212,6 +212,7 @@ TEST(Optimize, BadRequests) {
         {"stock gauge outside", {{"th", {0.1, 0.2}}}, Unknown::width, "start's th 0.0482044 lies outside"},
         {"outside", {{"fl", {11.0, 12.0}}}, Unknown::section, "start's fl 10 lies outside its range [11, 12]"},
         {"empty", {{"fl", {12.0, 11.0}}}, Unknown::section, "range of fl [12, 11] is empty"},
+        {"span past a double", {{"fl", {-1e308, 1e308}}}, Unknown::section, "range of fl [-1e+308, 1e+308] spans"},
         {"em", {{"em", {1e6, 3e6}}}, Unknown::section, "no range can be given for \"em\""},
     };
     for (const Case& c : cases) {
