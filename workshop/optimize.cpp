@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <exception>
 #include <limits>
 
 namespace quelvint::workshop {
@@ -175,6 +176,10 @@ struct Run {
     int candidates = 0;
     std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
     bool stopped = false;
+    // What a model's call or the custom objective threw (a caller's
+    // cancellation): NLopt would swallow it, so the run stops and optimize
+    // throws it again once NLopt has returned.
+    std::exception_ptr raised;
 
     const Candidate& at(const double* x, unsigned n) {
         if (assessed && last_x.size() == n && std::equal(last_x.begin(), last_x.end(), x)) return last;
@@ -185,7 +190,13 @@ struct Run {
             const Range& g = r.bounds.find(free[i])->second;
             *field(s, free[i]) = g.lo + x[i] * (g.hi - g.lo);
         }
-        last = assess_with(calls, s, r);
+        try {
+            last = assess_with(calls, s, r);
+        } catch (...) {
+            raised = std::current_exception();
+            stopped = true;
+            return last;
+        }
         ++candidates;
         if (last.period_held) {
             Suspension next = last.suspension;
@@ -301,7 +312,7 @@ OptimizeResult optimize(const Suspension& start, const OptimizeRequest& r, const
         return out;
     }
     detail::Calls calls(model);
-    Run run{r, calls, free, start, {}, {}, false, {}, {}, 0, std::chrono::steady_clock::now(), false};
+    Run run{r, calls, free, start, {}, {}, false, {}, {}, 0, std::chrono::steady_clock::now(), false, {}};
 
     const unsigned n = static_cast<unsigned>(free.size());
     std::vector<double> x(n);
@@ -310,6 +321,7 @@ OptimizeResult optimize(const Suspension& start, const OptimizeRequest& r, const
         x[i] = (value_of(start, free[i]) - g.lo) / (g.hi - g.lo);
     }
     out.start = run.at(x.data(), n);
+    if (run.raised) std::rethrow_exception(run.raised);
     if (n > 0 && !run.stopped) {
         nlopt::opt opt(nlopt::LN_COBYLA, n);
         opt.set_lower_bounds(std::vector<double>(n, 0.0));
@@ -348,6 +360,7 @@ OptimizeResult optimize(const Suspension& start, const OptimizeRequest& r, const
         } catch (const std::exception& e) {
             out.stop = std::string("the optimiser gave up: ") + e.what();
         }
+        if (run.raised) std::rethrow_exception(run.raised);
     } else {
         out.stop = run.stopped ? "stopped by the progress callback" : "no field is free: the start assessed only";
     }

@@ -199,6 +199,30 @@ TEST(Optimize, WithNoFieldFreeTheStartIsTheResult) {
     }
 }
 
+TEST(Optimize, WhatTheModelThrowsLeavesTheOptimiser) {
+    // A caller's cancellation thrown from a model's call, at the start and
+    // amid NLopt's candidates, leaves optimize() as thrown (NLopt would
+    // otherwise swallow it and the run go on, or end as "gave up").
+    struct Cancelled {
+        int at;
+    };
+    for (const int after : {1, 40}) {
+        Model m = legacy_model();
+        int calls = 0;
+        m.evaluate = [&calls, after, f = m.evaluate](const Suspension& s) {
+            if (++calls == after) throw Cancelled{after};
+            return f(s);
+        };
+        try {
+            (void)optimize(testing::walkthrough().design, small_case(), m);
+            ADD_FAILURE() << "not thrown after " << after;
+        } catch (const Cancelled& c) {
+            EXPECT_EQ(c.at, after);
+        }
+        EXPECT_EQ(calls, after);
+    }
+}
+
 TEST(Optimize, BadRequests) {
     const Suspension start = testing::walkthrough().design;
     struct Case {
