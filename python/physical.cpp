@@ -157,6 +157,8 @@ physical::Instrument make_instrument(physical::Instrument in, const py::args& ar
             throw unknown_keyword(where, name, known);
         }
     }
+    if (const physical::MissingPart gap = physical::missing_part(in); !gap.member.empty())
+        throw py::value_error(std::string(where) + ": " + std::string(gap.need));
     return in;
 }
 

@@ -67,3 +67,18 @@ def test_a_progress_callback_answers_by_python_truth(vertical, answer, goes_on):
     o = quelvint.optimize(vertical, bounds={"fl": (9.8, 12.0)}, max_candidates=3, progress=lambda p: answer,
                           **REQUEST)
     assert (o.candidates > 1) == goes_on, o.stop
+
+
+@pytest.mark.parametrize("kw, named", [
+    (dict(mass_shape="cylinder"), 'a cylinder needs "mass_diameter"'),
+    (dict(mass_shape="sphere"), 'a sphere needs "mass_diameter" or "mass_density"'),
+])
+def test_a_mass_body_without_its_size_is_refused_as_the_page_refuses_it(kw, named):
+    with pytest.raises(ValueError, match=named):
+        quelvint.Instrument(**kw)
+    with pytest.raises(ValueError, match=named):
+        quelvint.Instrument().replace(**kw)
+    # With its size it is an instrument.
+    assert quelvint.Instrument(**kw, mass_diameter=6.0).mass_diameter == 6.0
+    if kw["mass_shape"] == "sphere":
+        assert quelvint.Instrument(**kw, mass_density=8.4).mass_density == 8.4
