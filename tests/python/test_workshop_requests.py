@@ -82,3 +82,12 @@ def test_a_mass_body_without_its_size_is_refused_as_the_page_refuses_it(kw, name
     assert quelvint.Instrument(**kw, mass_diameter=6.0).mass_diameter == 6.0
     if kw["mass_shape"] == "sphere":
         assert quelvint.Instrument(**kw, mass_density=8.4).mass_density == 8.4
+
+
+def test_a_pickle_state_with_an_integer_past_a_double_is_refused_as_a_value(vertical):
+    e = quelvint.evaluate(vertical, **LEGACY)
+    restore, (cls, state) = e.__reduce__()[:2]
+    with pytest.raises(ValueError, match="beyond the range of a double"):
+        restore(cls, {**state, "fr2": 10**400})
+    # One within it is a number like any other.
+    assert restore(cls, {**state, "fr2": 10**20}).fr2 == 1e20
