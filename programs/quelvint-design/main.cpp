@@ -329,8 +329,13 @@ int main(int argc, char** argv) {
         if (!opt.csv.empty()) outputs.push_back({"--csv", opt.csv, true});
         if (!svg.empty()) outputs.push_back({opt.svg.empty() ? "the chart" : "--svg", svg, !opt.svg.empty()});
         if (!opt.found.empty()) outputs.push_back({"--found", opt.found, true});
-        for (const auto& [i, name] : sheets)
-            outputs.push_back({"the build sheet of design '" + designs.designs[i].name + "'", name, true});
+        for (const auto& [i, name] : sheets) {
+            const qd::WorkshopSettings& w = designs.designs[i].workshop;
+            outputs.push_back({"the build sheet of design '" + designs.designs[i].name + "'", name, true,
+                               w.sheet_line == 0 ? std::string()
+                                                 : opt.file + ":" + std::to_string(w.sheet_line) + ":" +
+                                                       std::to_string(w.sheet_column)});
+        }
         if (const std::string clash = quelvint::files::output_clash({{"the design file", opt.file, true}}, outputs);
             !clash.empty()) {
             // The names are understood, only not as a run's files: no usage.
