@@ -290,7 +290,12 @@ Evaluation from_json<Evaluation>(const Json& j) {
     if (loads.size() != e.loads.size()) throw BadJson("\"loads\" must hold one load per boom angle");
     for (std::size_t i = 0; i < loads.size(); ++i) e.loads[i] = loads[i];
     // Without "model" the record is a legacy one.
-    if (j.contains("model")) e.model = named<Model>(j, "model");
+    if (j.contains("model")) {
+        const std::string name = text(j, "model");
+        const std::optional<Model> m = model_from_string(name);
+        if (!m) throw BadJson("\"model\": \"" + name + "\" is not one of the library's names");
+        e.model = *m;
+    }
     if (j.contains("physical") && !j["physical"].is_null()) e.physical = at(j, "physical").get<PhysicalFigures>();
     return e;
 }

@@ -44,6 +44,23 @@ workshop::Knob knob_of(const Json& j, const char* key) { return serial::named<wo
 
 }  // namespace
 
+void to_json(Json& j, const HingeClearance& c) {
+    j = {{"found", c.found},
+         {"distance_mm", figure(c.found, c.distance * mm_per_cm)},
+         {"boom_angle", figure(c.found, c.boom_angle)},
+         {"nearest", c.found ? Json(c.nearest) : Json(nullptr)}};
+}
+void from_json(const Json& j, HingeClearance& c) {
+    c = {};
+    c.found = serial::flag(j, "found");
+    if (!c.found) return;
+    c.distance = from_mm(j, "distance_mm");
+    c.boom_angle = serial::real(j, "boom_angle");
+    c.nearest = serial::at(j, "nearest").get<Point>();
+}
+
+QUELVINT_JSON_SORTED(HingeClearance)
+
 namespace workshop {
 
 WorkshopUnit knob_unit(Knob k) {
@@ -60,21 +77,6 @@ void to_json(Json& j, const Material& m) {
 void from_json(const Json& j, Material& m) {
     m.strain_reciprocal = serial::real(j, "strain_reciprocal");
     m.alpha = serial::real(j, "alpha");
-}
-
-void to_json(Json& j, const HingeClearance& c) {
-    j = {{"found", c.found},
-         {"distance_mm", figure(c.found, c.distance * mm_per_cm)},
-         {"boom_angle", figure(c.found, c.boom_angle)},
-         {"nearest", c.found ? Json(c.nearest) : Json(nullptr)}};
-}
-void from_json(const Json& j, HingeClearance& c) {
-    c = {};
-    c.found = serial::flag(j, "found");
-    if (!c.found) return;
-    c.distance = from_mm(j, "distance_mm");
-    c.boom_angle = serial::real(j, "boom_angle");
-    c.nearest = serial::at(j, "nearest").get<Point>();
 }
 
 void to_json(Json& j, const TravelBand& t) {
@@ -384,7 +386,6 @@ void from_json(const Json& j, BuildSheet& b) {
 }
 
 QUELVINT_JSON_SORTED(Material)
-QUELVINT_JSON_SORTED(HingeClearance)
 QUELVINT_JSON_SORTED(TravelBand)
 QUELVINT_JSON_SORTED(Tolerance)
 QUELVINT_JSON_SORTED(Readouts)

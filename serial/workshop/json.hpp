@@ -30,9 +30,14 @@
 
 #include "serial/json.hpp"
 
+#include <quelvint/clearance.hpp>
 #include <quelvint/instrument_parameters.hpp>
 #include <quelvint/physical.hpp>
 #include <quelvint/workshop.hpp>
+
+namespace quelvint {
+QUELVINT_JSON(HingeClearance);  // found, distance_mm, boom_angle, nearest
+}  // namespace quelvint
 
 namespace quelvint::workshop {
 
@@ -41,7 +46,6 @@ namespace quelvint::workshop {
 WorkshopUnit knob_unit(Knob k);
 
 QUELVINT_JSON(Material);
-QUELVINT_JSON(HingeClearance);  // found, distance_mm, boom_angle, nearest
 QUELVINT_JSON(TravelBand);      // low_mm, high_mm, width_mm
 QUELVINT_JSON(Tolerance);
 // evaluation, strain_margin, clearance, travel (its band first),
