@@ -243,7 +243,7 @@ json do_optimize(Members& m, const Work& work) {
     if (work.over()) {
         if (work.client_gone()) throw ClientGone();
         // A candidate cut at the deadline by its model ends the optimiser's run.
-        late = late || o.stop.rfind("the optimiser gave up", 0) == 0;
+        late = late || o.stop == workshop::OptimizeStop::gave_up;
     }
     if (o.outcome == workshop::OptimizeOutcome::bad_request)
         throw BadRequest(o.message, bound_member(o.message, r.bounds));
@@ -257,7 +257,8 @@ json do_optimize(Members& m, const Work& work) {
     json moves = json::array();
     for (const workshop::Move& x : o.moved) moves.push_back({{"name", x.name}, {"from", x.from}, {"to", x.to}});
     const std::string stop =
-        late ? "the server's deadline of " + std::to_string(work.limits.deadline.count()) + " ms passed" : o.stop;
+        late ? "the server's deadline of " + std::to_string(work.limits.deadline.count()) + " ms passed"
+             : std::string(workshop::describe(o.stop));
     return {{"model", to_string(model.model)},
             {"outcome", workshop::to_string(o.outcome)},
             {"message", o.message},

@@ -269,7 +269,13 @@ void register_workshop(py::module_& m) {
         .def_readonly("candidates", &ws::OptimizeResult::candidates, "candidates assessed")
         .def_readonly("evaluations", &ws::OptimizeResult::evaluations, "frequency evaluations of the run")
         .def_readonly("seconds", &ws::OptimizeResult::seconds, "time of the run, s")
-        .def_readonly("stop", &ws::OptimizeResult::stop, "why the optimiser stopped")
+        .def_property_readonly(
+            "stop", [](const ws::OptimizeResult& r) { return std::string(ws::to_string(r.stop)); },
+            "why the optimiser stopped: \"xtol\", \"settled\", \"max_candidates\", \"max_seconds\", \"stopped\", "
+            "\"progress\", \"gave_up\" (message says why) or \"nothing_free\"")
+        .def_property_readonly(
+            "stop_text", [](const ws::OptimizeResult& r) { return std::string(ws::describe(r.stop)); },
+            "the same in words: \"max_candidates assessed\", ...")
         .def_readonly("message", &ws::OptimizeResult::message,
                       "for infeasible: each constraint missed, its value, bound and shortfall")
         .def_property_readonly("succeeded", &ws::OptimizeResult::succeeded, "outcome == \"optimised\"")

@@ -300,6 +300,7 @@ OptimizeResult optimize(const Suspension& start, const OptimizeRequest& r, const
     }
     out.start = run.at(x.data(), n);
     if (run.raised) std::rethrow_exception(run.raised);
+    std::string gave_up;  // what the optimiser failed on
     if (n > 0 && !run.stopped) {
         nlopt::opt opt(nlopt::LN_COBYLA, n);
         opt.set_lower_bounds(std::vector<double>(n, 0.0));
@@ -318,29 +319,30 @@ OptimizeResult optimize(const Suspension& start, const OptimizeRequest& r, const
         try {
             switch (opt.optimize(x, f)) {
                 case nlopt::XTOL_REACHED:
-                    out.stop = "the step fell below xtol";
+                    out.stop = OptimizeStop::xtol;
                     break;
                 case nlopt::FTOL_REACHED:
-                    out.stop = "the objective settled";
+                    out.stop = OptimizeStop::settled;
                     break;
                 case nlopt::MAXEVAL_REACHED:
-                    out.stop = "max_candidates assessed";
+                    out.stop = OptimizeStop::max_candidates;
                     break;
                 case nlopt::MAXTIME_REACHED:
-                    out.stop = "max_seconds spent";
+                    out.stop = OptimizeStop::max_seconds;
                     break;
                 default:
-                    out.stop = "the optimiser stopped";
+                    out.stop = OptimizeStop::stopped;
                     break;
             }
         } catch (const nlopt::forced_stop&) {
-            out.stop = "stopped by the progress callback";
+            out.stop = OptimizeStop::progress;
         } catch (const std::exception& e) {
-            out.stop = std::string("the optimiser gave up: ") + e.what();
+            out.stop = OptimizeStop::gave_up;
+            gave_up = e.what();
         }
         if (run.raised) std::rethrow_exception(run.raised);
     } else {
-        out.stop = run.stopped ? "stopped by the progress callback" : "no field is free: the start assessed only";
+        out.stop = run.stopped ? OptimizeStop::progress : OptimizeStop::nothing_free;
     }
     out.candidates = run.candidates;
     out.evaluations = calls.evaluations;
@@ -366,6 +368,8 @@ OptimizeResult optimize(const Suspension& start, const OptimizeRequest& r, const
                                    num(-s.slack) + ")";
         }
     }
+    if (!gave_up.empty())
+        out.message += (out.message.empty() ? "" : "; ") + std::string(describe(out.stop)) + ": " + gave_up;
     return out;
 }
 

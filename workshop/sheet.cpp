@@ -215,7 +215,7 @@ BuildSheet build_sheet(const Suspension& s, const SheetOptions& o, const Model& 
         const bool screw = t.name == "xu" || t.name == "yu" || t.name == "xo" || t.name == "yo" || t.name == "ax";
         if (!screw) continue;
         ScrewTurn st;
-        st.knob = t.name;
+        st.knob = *knob_from(t.name);
         const WorkshopUnit u = workshop_unit(t.name);
         st.per_turn = t.name == "ax" ? std::atan(o.screw_pitch_mm / o.tilt_lever_mm) / deg : o.screw_pitch_mm / 10.0;
         st.period_per_turn = t.per_unit * u.factor * st.per_turn;

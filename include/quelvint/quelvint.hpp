@@ -44,6 +44,7 @@ template <class E>
 struct EnumName {
     E value;
     const char* name;
+    const char* text = "";  // a phrase for people, where the name is not enough
 };
 // The name of v in `table`, "?" for a value it does not hold.
 template <class E, std::size_t N>
@@ -58,6 +59,13 @@ constexpr std::array<E, N> values_of(const std::array<EnumName<E>, N>& table) {
     std::array<E, N> out{};
     for (std::size_t i = 0; i < N; ++i) out[i] = table[i].value;
     return out;
+}
+// The phrase of v in `table` (its name where it has none).
+template <class E, std::size_t N>
+constexpr const char* text_in(const std::array<EnumName<E>, N>& table, E v) {
+    for (const EnumName<E>& n : table)
+        if (n.value == v) return *n.text != '\0' ? n.text : n.name;
+    return "?";
 }
 // The member that `table` names `name`, or none.
 template <class E, std::size_t N>
@@ -653,16 +661,16 @@ struct Sensitivity {
     // the tolerance as infinite.  So it is for th and em, which do not
     // enter fr2 at the balanced weight (see above); wi would be the same.
     bool resolved = true;
-    double dfr2 = 0.0;                    // d fr2 / dp, 1/s^2 per unit
-    std::optional<double> dperiod = 0.0;  // d T / dp = -dfr2 / (2 fr2^1.5), s per unit; none unless fr2 > 0
-    double dmass = 0.0;                   // d mass / dp, kp per unit: the trim the change asks for
+    double dfr2 = 0.0;              // d fr2 / dp, 1/s^2 per unit
+    std::optional<double> dperiod;  // d T / dp = -dfr2 / (2 fr2^1.5), s per unit; none unless fr2 > 0
+    double dmass = 0.0;             // d mass / dp, kp per unit: the trim the change asks for
     // The building tolerance: the change of p, either way, within which the
     // period stays within 10 %.  fr2 is very nearly linear in the
     // parameters over such a change (the period is not), and lengthening
     // the period by 10 % takes fr2 down by 1 - 1/1.1^2 of itself, the
     // tighter side:  (1 - 1/1.21) * fr2 / |dfr2/dp|.  None unless fr2 > 0
     // and the solves converged.
-    std::optional<double> tolerance = 0.0;
+    std::optional<double> tolerance;
 };
 
 // The central-difference steps: 1e-4 cm for xu yu xo yo fl mass_arm, 1e-3

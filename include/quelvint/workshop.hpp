@@ -440,6 +440,32 @@ inline constexpr std::array<EnumName<OptimizeOutcome>, 3> optimize_outcome_names
      {OptimizeOutcome::bad_request, "bad_request"}}};
 constexpr const auto& names_of(OptimizeOutcome) { return optimize_outcome_names; }
 
+// Why the optimiser stopped.
+enum class OptimizeStop {
+    xtol,            // the step fell below xtol
+    settled,         // the objective settled
+    max_candidates,  // max_candidates assessed
+    max_seconds,     // max_seconds spent
+    stopped,         // the optimiser stopped for another reason of its own
+    progress,        // the progress callback said stop
+    gave_up,         // the optimiser failed (OptimizeResult::message says why)
+    nothing_free,    // no field is free: the start assessed only
+};
+inline constexpr std::array<EnumName<OptimizeStop>, 8> optimize_stop_names = {{
+    {OptimizeStop::xtol, "xtol", "the step fell below xtol"},
+    {OptimizeStop::settled, "settled", "the objective settled"},
+    {OptimizeStop::max_candidates, "max_candidates", "max_candidates assessed"},
+    {OptimizeStop::max_seconds, "max_seconds", "max_seconds spent"},
+    {OptimizeStop::stopped, "stopped", "the optimiser stopped"},
+    {OptimizeStop::progress, "progress", "stopped by the progress callback"},
+    {OptimizeStop::gave_up, "gave_up", "the optimiser gave up"},
+    {OptimizeStop::nothing_free, "nothing_free", "no field is free: the start assessed only"},
+}};
+constexpr const auto& names_of(OptimizeStop) { return optimize_stop_names; }
+inline const char* to_string(OptimizeStop s) { return name_in(names_of(s), s); }
+// What the stop means, in words: "the step fell below xtol", ...
+inline const char* describe(OptimizeStop s) { return text_in(names_of(s), s); }
+
 struct OptimizeResult {
     OptimizeOutcome outcome = OptimizeOutcome::optimised;
     Suspension suspension;  // the best candidate's
@@ -450,8 +476,8 @@ struct OptimizeResult {
     int candidates = 0;
     long long evaluations = 0;
     double seconds = 0.0;
-    std::string stop;     // why the optimiser stopped
-    std::string message;  // for infeasible and bad_request
+    OptimizeStop stop = OptimizeStop::nothing_free;  // why the optimiser stopped
+    std::string message;                             // for infeasible and bad_request; for gave_up, why it did
     bool succeeded() const { return outcome == OptimizeOutcome::optimised; }
 };
 
@@ -478,7 +504,7 @@ struct SheetOptions {
 
 // One adjusting screw: what a turn of it does.
 struct ScrewTurn {
-    std::string_view knob;         // xu yu xo yo ax
+    Knob knob = Knob::xu;          // xu yu xo yo ax
     double per_turn = 0.0;         // the knob's change per turn, cm or degrees
     double period_per_turn = 0.0;  // s, from d T / d p
     double retrim_g_per_turn = 0.0;

@@ -322,6 +322,19 @@ void from_json(const Json& j, Move& m) {
     m.to = serial::real(j, "to");
 }
 
+namespace {
+
+// Why the optimiser stopped: its name, or the phrase earlier records held.
+OptimizeStop optimize_stop_of(const Json& j) {
+    const std::string word = serial::text(j, "stop");
+    for (const EnumName<OptimizeStop>& n : optimize_stop_names)
+        if (word == n.name || word == n.text || (n.value == OptimizeStop::gave_up && word.rfind(n.text, 0) == 0))
+            return n.value;
+    throw serial::BadJson("\"stop\": \"" + word + "\" is not one of the library's names");
+}
+
+}  // namespace
+
 void to_json(Json& j, const OptimizeResult& r) {
     j = {{"outcome", to_string(r.outcome)},
          {"succeeded", r.succeeded()},
@@ -333,7 +346,7 @@ void to_json(Json& j, const OptimizeResult& r) {
          {"candidates", r.candidates},
          {"evaluations", r.evaluations},
          {"seconds", number(r.seconds)},
-         {"stop", r.stop},
+         {"stop", to_string(r.stop)},
          {"message", text_or_null(r.message)}};
 }
 void from_json(const Json& j, OptimizeResult& r) {
@@ -346,7 +359,7 @@ void from_json(const Json& j, OptimizeResult& r) {
     r.candidates = static_cast<int>(serial::whole(j, "candidates"));
     r.evaluations = serial::whole(j, "evaluations");
     r.seconds = serial::real(j, "seconds");
-    r.stop = serial::text(j, "stop");
+    r.stop = optimize_stop_of(j);
     r.message = serial::text(j, "message");
 }
 
@@ -354,14 +367,14 @@ void from_json(const Json& j, OptimizeResult& r) {
 // The build sheet.
 
 void to_json(Json& j, const ScrewTurn& t) {
-    j = {{"knob", std::string(t.knob)},
+    j = {{"knob", to_string(t.knob)},
          {"per_turn", number(t.per_turn)},
          {"period_per_turn", number(t.period_per_turn)},
          {"retrim_g_per_turn", number(t.retrim_g_per_turn)},
          {"turns_per_tolerance", number(t.turns_per_tolerance)}};
 }
 void from_json(const Json& j, ScrewTurn& t) {
-    t.knob = to_string(knob_of(j, "knob"));
+    t.knob = knob_of(j, "knob");
     t.per_turn = serial::real(j, "per_turn");
     t.period_per_turn = serial::real(j, "period_per_turn");
     t.retrim_g_per_turn = serial::real(j, "retrim_g_per_turn");

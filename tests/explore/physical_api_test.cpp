@@ -487,7 +487,7 @@ TEST(ExploreOptimize, IsTheWorkshopsOptimiserOnTheSameRequest) {
     EXPECT_EQ(reply.at("model"), "legacy");
     EXPECT_EQ(reply.at("outcome"), workshop::to_string(o.outcome)) << reply.dump();
     EXPECT_EQ(reply.at("message"), o.message);
-    EXPECT_EQ(reply.at("stop"), o.stop);
+    EXPECT_EQ(reply.at("stop"), workshop::describe(o.stop));
     EXPECT_EQ(reply.at("candidates"), o.candidates);
     EXPECT_EQ(reply.at("evaluations"), o.evaluations);
     EXPECT_EQ(read_suspension(reply.at("suspension")), o.suspension);
@@ -527,7 +527,7 @@ TEST(ExploreOptimize, IsTheWorkshopsOptimiserOnTheSameRequest) {
         for (const json& x : reply.at("slacks")) EXPECT_TRUE(x.at("holds").get<bool>()) << x.dump();
     }
     // Ten candidates spent, not settled: a round from the result may go on.
-    EXPECT_EQ(reply.at("unfinished"), o.stop == "max_candidates assessed") << o.stop;
+    EXPECT_EQ(reply.at("unfinished"), o.stop == workshop::OptimizeStop::max_candidates) << to_string(o.stop);
 }
 
 // At the request's deadline the candidate under way is the last and the

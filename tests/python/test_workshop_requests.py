@@ -23,7 +23,7 @@ def vertical():
 @pytest.mark.parametrize("bounds", [{}, {"yu": (-5.0, 5.0)}, {"fl": (10.0, 10.0)}])
 def test_optimize_with_no_field_free_answers_the_start_assessed(vertical, bounds):
     o = quelvint.optimize(vertical, bounds=bounds, **REQUEST)
-    assert o.stop == "no field is free: the start assessed only"
+    assert o.stop == "nothing_free" and o.stop_text == "no field is free: the start assessed only"
     assert o.candidates == 1 and o.evaluations > 0
     s = o.suspension
     # The start with its clamp searched and its thickness solved: a suspension

@@ -69,6 +69,12 @@ TEST(Serial, AValueThatDoesNotExistIsNull) {
     const Json read = Json::parse(to_json(evaluate(overflowing)).dump());
     EXPECT_TRUE(read.at("fr2").is_null());
     EXPECT_TRUE(std::isnan(from_json<Evaluation>(read).fr2));
+    // A sensitivity not yet found has no period derivative and no tolerance
+    // (not a derivative of 0 and a tolerance of 0).
+    Sensitivity unfound;
+    unfound.name = "xu";
+    const Json none = to_json(unfound);
+    EXPECT_TRUE(none.at("dperiod").is_null() && none.at("tolerance").is_null()) << none.dump();
 }
 
 TEST(Serial, TheRecordsFiguresAreTheEvaluationsFirstKeys) {

@@ -159,7 +159,7 @@ TEST(Optimize, UnreachableRequirementsSayWhichAndByHowMuch) {
     const OptimizeResult p = optimize(testing::walkthrough().design, r);
     EXPECT_EQ(p.outcome, OptimizeOutcome::infeasible);
     // Every one of the candidates asked for is assessed, the start among them.
-    EXPECT_EQ(p.stop, "max_candidates assessed");
+    EXPECT_EQ(p.stop, OptimizeStop::max_candidates);
     EXPECT_EQ(p.candidates, 5);
     EXPECT_NE(p.message.find("no candidate held the period of 20000 s"), std::string::npos) << p.message;
 }
@@ -175,7 +175,7 @@ TEST(Optimize, WithNoFieldFreeTheStartIsTheResult) {
         r.bounds = bounds;
         const OptimizeResult o = optimize(start, r);
         const std::string what = bounds.empty() ? "none" : bounds.begin()->first;
-        EXPECT_EQ(o.stop, "no field is free: the start assessed only") << what;
+        EXPECT_EQ(o.stop, OptimizeStop::nothing_free) << what;
         EXPECT_EQ(o.candidates, 1) << what;
         EXPECT_GT(o.evaluations, 0) << what;
         ASSERT_TRUE(o.start.period_held) << what << ": " << o.start.message;
@@ -268,7 +268,7 @@ TEST(Optimize, ProgressAndACustomObjective) {
     const OptimizeResult o = optimize(testing::walkthrough().design, r);
     EXPECT_EQ(calls, 3);
     EXPECT_EQ(o.candidates, 3);
-    EXPECT_EQ(o.stop, "stopped by the progress callback");
+    EXPECT_EQ(o.stop, OptimizeStop::progress);
     EXPECT_EQ(o.evaluations, last_evaluations);
 
     // The widest clearance instead.

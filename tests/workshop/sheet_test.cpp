@@ -88,15 +88,15 @@ TEST(BuildSheet, ScrewsPerTurnAndALargeSuspension) {
     const Sensitivities sens = sensitivities(s);
     ASSERT_EQ(b.screws.size(), 5u);
     for (const ScrewTurn& t : b.screws) {
-        const Sensitivity& q = *sens.find(t.knob);
-        const double per_turn = t.knob == "ax" ? std::atan(0.35 / 200.0) * 180.0 / std::acos(-1.0) : 0.035;
-        EXPECT_NEAR(t.per_turn, per_turn, 1e-15) << t.knob;
+        const Sensitivity& q = *sens.find(to_string(t.knob));
+        const double per_turn = t.knob == Knob::ax ? std::atan(0.35 / 200.0) * 180.0 / std::acos(-1.0) : 0.035;
+        EXPECT_NEAR(t.per_turn, per_turn, 1e-15) << to_string(t.knob);
         EXPECT_NEAR(t.period_per_turn, q.dperiod.value() * per_turn, 1e-9 * std::fabs(q.dperiod.value() * per_turn))
-            << t.knob;
+            << to_string(t.knob);
         EXPECT_NEAR(t.retrim_g_per_turn, q.dmass * 1e3 * per_turn, 1e-9 * std::fabs(q.dmass * 1e3 * per_turn))
-            << t.knob;
+            << to_string(t.knob);
         EXPECT_NEAR(t.turns_per_tolerance, q.tolerance.value() / per_turn, 1e-9 * q.tolerance.value() / per_turn)
-            << t.knob;
+            << to_string(t.knob);
     }
     // A suspension three times the size no longer fits at 1:1.
     Suspension big = s;
