@@ -76,6 +76,25 @@ py::dict as_dict(const SearchResult& r);
 py::dict as_dict(const Sensitivities& s);
 py::dict as_dict(const PhysicalFigures& f);
 
+// A string enum: its members are the library's names of the enum's members
+// (its table, names_of), and each compares equal to its name.
+template <class E, std::size_t N>
+inline void make_enum(py::module_& m, const char* name, const std::array<EnumName<E>, N>& table, const char* doc) {
+    const py::module_ enum_module = py::module_::import("enum");
+    py::list members;
+    for (const EnumName<E>& v : table) members.append(py::make_tuple(v.name, v.name));
+    py::object cls;
+    if (py::hasattr(enum_module, "StrEnum")) {
+        cls = enum_module.attr("StrEnum")(name, members, py::arg("module") = m.attr("__name__"));
+    } else {
+        const py::object str_type = py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(&PyUnicode_Type));
+        cls =
+            enum_module.attr("Enum")(name, members, py::arg("module") = m.attr("__name__"), py::arg("type") = str_type);
+    }
+    cls.attr("__doc__") = doc;
+    m.attr(name) = cls;
+}
+
 // The member of one of the module's string enums (EvalStatus, SearchStop,
 // DesignStop, Shape) named `value`.
 py::object enum_member(const char* enum_name, const char* value);

@@ -81,25 +81,6 @@ namespace {
 
 using python::as_dict;  // the suspension's, the evaluation's and the search's, beside those below
 
-// A string enum: its members are the library's names of the enum's members
-// (its table, names_of), and each compares equal to its name.
-template <class E, std::size_t N>
-void make_enum(py::module_& m, const char* name, const std::array<EnumName<E>, N>& table, const char* doc) {
-    const py::module_ enum_module = py::module_::import("enum");
-    py::list members;
-    for (const EnumName<E>& v : table) members.append(py::make_tuple(v.name, v.name));
-    py::object cls;
-    if (py::hasattr(enum_module, "StrEnum")) {
-        cls = enum_module.attr("StrEnum")(name, members, py::arg("module") = m.attr("__name__"));
-    } else {
-        const py::object str_type = py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(&PyUnicode_Type));
-        cls =
-            enum_module.attr("Enum")(name, members, py::arg("module") = m.attr("__name__"), py::arg("type") = str_type);
-    }
-    cls.attr("__doc__") = doc;
-    m.attr(name) = cls;
-}
-
 // A figure to six digits in a repr, the values that are not finite as
 // Python writes them (nan without a sign).
 std::string fixed(double v) {

@@ -114,6 +114,14 @@ int count(py::handle value, std::string_view name, int least) {
 }
 
 void register_workshop(py::module_& m) {
+    // The workshop's outcomes and choices as string enums, from their tables.
+    make_enum(m, "DesignOutcome", ws::design_outcome_names, "How a strain-aware design ended.");
+    make_enum(m, "TuneOutcome", ws::tune_outcome_names, "How a tuning ended.");
+    make_enum(m, "OptimizeOutcome", ws::optimize_outcome_names, "How the optimiser ended.");
+    make_enum(m, "OptimizeStop", ws::optimize_stop_names, "Why the optimiser stopped.");
+    make_enum(m, "Knob", ws::knob_names, "The one adjustment a tuning turns.");
+    make_enum(m, "Unknown", ws::unknown_names, "The unknown of the spring's section.");
+    make_enum(m, "Objective", ws::objective_names, "What the optimiser maximises.");
     using py::arg;
 
     py::class_<ws::HingeClearance>(m, "HingeClearance",
@@ -146,7 +154,7 @@ void register_workshop(py::module_& m) {
     def_kept(strain_design_result, "evaluation", &ws::StrainDesign::evaluation, "the Evaluation of suspension");
     strain_design_result
         .def_property_readonly(
-            "outcome", [](const ws::StrainDesign& d) { return std::string(ws::to_string(d.outcome)); },
+            "outcome", [](const ws::StrainDesign& d) { return enum_member("DesignOutcome", ws::to_string(d.outcome)); },
             "\"converged\", \"overstrained\", \"period_unreachable\" or \"mass_unreachable\"")
         .def_readonly("suspension", &ws::StrainDesign::suspension, "the design (where it stopped when it failed)")
         .def_readonly("strain_margin", &ws::StrainDesign::strain_margin, "rmin / rlim with the strain limit")
@@ -174,10 +182,10 @@ void register_workshop(py::module_& m) {
                            "The correction of one knob after the built instrument was measured.  outcome \"tuned\", "
                            "\"unexplained\" or \"unreachable\" (message says why).")
         .def_property_readonly(
-            "outcome", [](const ws::Tuning& t) { return std::string(ws::to_string(t.outcome)); },
+            "outcome", [](const ws::Tuning& t) { return enum_member("TuneOutcome", ws::to_string(t.outcome)); },
             "\"tuned\", \"unexplained\" or \"unreachable\"")
         .def_property_readonly(
-            "knob", [](const ws::Tuning& t) { return std::string(ws::to_string(t.knob)); }, "the knob turned")
+            "knob", [](const ws::Tuning& t) { return enum_member("Knob", ws::to_string(t.knob)); }, "the knob turned")
         .def_readonly("target_period", &ws::Tuning::target_period, "s")
         .def_readonly("error", &ws::Tuning::error, "the as-built error of the knob the measurement means")
         .def_readonly("as_built", &ws::Tuning::as_built, "built with that error")
@@ -201,7 +209,7 @@ void register_workshop(py::module_& m) {
                                  "The as-built error of one knob that a measured period would mean, the rest as "
                                  "built (found False: none of this knob explains it; message says why).")
         .def_property_readonly(
-            "knob", [](const ws::AsBuiltError& e) { return std::string(ws::to_string(e.knob)); }, "the knob")
+            "knob", [](const ws::AsBuiltError& e) { return enum_member("Knob", ws::to_string(e.knob)); }, "the knob")
         .def_readonly("found", &ws::AsBuiltError::found, "whether an error of this knob explains the period")
         .def_readonly("error", &ws::AsBuiltError::error,
                       "the error in the knob's own unit (cm, degrees, or kp for trim)")
@@ -254,7 +262,8 @@ void register_workshop(py::module_& m) {
     def_kept(optimize_result, "start", &ws::OptimizeResult::start, "the start assessed the same way, a Candidate");
     optimize_result
         .def_property_readonly(
-            "outcome", [](const ws::OptimizeResult& r) { return std::string(ws::to_string(r.outcome)); },
+            "outcome",
+            [](const ws::OptimizeResult& r) { return enum_member("OptimizeOutcome", ws::to_string(r.outcome)); },
             "\"optimised\" or \"infeasible\"")
         .def_readonly("suspension", &ws::OptimizeResult::suspension, "the best candidate's suspension")
         .def_readonly("slacks", &ws::OptimizeResult::slacks, "each constraint's Slack at the optimum")
@@ -270,7 +279,7 @@ void register_workshop(py::module_& m) {
         .def_readonly("evaluations", &ws::OptimizeResult::evaluations, "frequency evaluations of the run")
         .def_readonly("seconds", &ws::OptimizeResult::seconds, "time of the run, s")
         .def_property_readonly(
-            "stop", [](const ws::OptimizeResult& r) { return std::string(ws::to_string(r.stop)); },
+            "stop", [](const ws::OptimizeResult& r) { return enum_member("OptimizeStop", ws::to_string(r.stop)); },
             "why the optimiser stopped: \"xtol\", \"settled\", \"max_candidates\", \"max_seconds\", \"stopped\", "
             "\"progress\", \"gave_up\" (message says why) or \"nothing_free\"")
         .def_property_readonly(

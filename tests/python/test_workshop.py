@@ -363,5 +363,8 @@ def test_the_workshops_results_as_dicts_are_the_librarys_json_of_them(built):
     t = quelvint.tune(built, measured_period=19.0, target_period=20.0, knob="ax", **LEGACY)
     d = t.as_dict()
     assert (d["outcome"], d["knob"], d["unit"]) == ("tuned", "ax", "mdeg") and d["succeeded"]
+    # The attributes are the library's enums, each equal to its name.
+    assert t.outcome is quelvint.TuneOutcome.tuned and t.knob is quelvint.Knob.ax
+    assert [k.value for k in quelvint.Knob] == ["ax", "xu", "yu", "xo", "yo", "mass_arm", "trim"]
     assert d["correction"] == t.correction and d["correction_workshop"] == pytest.approx(t.correction * 1e3)
     assert d["check"]["weight_kp"] == t.check.weight_kp and d["message"] is None
