@@ -166,8 +166,6 @@ def test_the_travel_defaults_are_the_librarys(example):
     assert [p.angle for p in points] == [0.05 * (2 * i - 10) / 10 for i in range(11)]
 
 
-
-
 # The same inputs as every other front end (tests/front_ends/table_test.cpp):
 # the same acceptance and refusal, the refusal with the library's message.
 FRONT_ENDS = json.loads((pathlib.Path(__file__).parent.parent / "data" / "front_ends.json").read_text())["cases"]

@@ -195,7 +195,7 @@ FLEXURE = dict(material="beryllium_copper", width=1.0, length=0.4, thickness=0.0
 def physical_design(vertical):
     instrument = quelvint.Instrument(flexure=quelvint.CrossedFlexure(**FLEXURE))
     return instrument, quelvint.strain_design(vertical, 1.0, 20.0, min_strain_margin=1.0, unknown="section",
-                                       instrument=instrument)
+                                              instrument=instrument)
 
 
 def test_the_workshop_names_default_to_the_physical_model_with_the_instrument_in_it(vertical, physical_design):
