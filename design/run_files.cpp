@@ -53,7 +53,10 @@ std::string run_files_clash(const DesignFile& designs, const ToolOptions& option
     if (!options.found.empty()) outputs.push_back({"--found", options.found, true});
     for (const Design& d : designs.designs)
         if (d.task == Task::build_sheet)
-            outputs.push_back({"the build sheet of design '" + d.name + "'", d.workshop.sheet, true});
+            outputs.push_back({"the build sheet of design '" + d.name + "'", d.workshop.sheet, true,
+                               d.workshop.sheet_line == 0 ? std::string()
+                                                          : options.file + ":" + std::to_string(d.workshop.sheet_line) +
+                                                                ":" + std::to_string(d.workshop.sheet_column)});
     return files::output_clash({{"the design file", options.file, true}}, outputs);
 }
 

@@ -77,6 +77,8 @@ struct WorkshopSettings {
     double screw_pitch_mm = 0.5;
     double tilt_lever_mm = 100.0;
     std::string sheet;  // the file of the sheet; empty: quelvint-design --sheet DIR names it
+    // Where the file gives `sheet` (0: it does not).
+    std::size_t sheet_line = 0, sheet_column = 0;
 };
 
 // One swept parameter and the values it takes, in order.

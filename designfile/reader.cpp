@@ -456,6 +456,8 @@ public:
         if (const toml::node* n = t.get("tilt_lever_mm")) w.tilt_lever_mm = positive(*n, "tilt_lever_mm", "mm");
         if (const toml::node* n = t.get("sheet")) {
             w.sheet = text(*n, "sheet");
+            w.sheet_line = n->source().begin.line;
+            w.sheet_column = n->source().begin.column;
             if (w.sheet.empty()) fail(n->source(), "sheet is empty: give the file of the build sheet, or leave it out");
         }
     }

@@ -327,19 +327,35 @@ clamp, the 64 segment midpoints, the end point).  Empty when the solve
 does not converge.)");
     m.def(
         "bending_line",
-        [](const Suspension& s, const Evaluation& e, int angle_index) {
+        [](const Suspension& s, const py::object& evaluation, int angle_index) {
+            if (!py::isinstance<Evaluation>(evaluation))
+                throw py::type_error("bending_line(): evaluation must be an Evaluation, not " + type_name(evaluation));
+            const Evaluation& e = evaluation.cast<const Evaluation&>();
             if (angle_index < 0 || angle_index > 4)
                 throw py::value_error("angle_index must be 0 to 4 (an index of boom_angles), got " +
                                       std::to_string(angle_index));
+            // The physical model keeps no loads of the legacy spring: its line
+            // is solved afresh, with the instrument the evaluation was made with.
+            std::optional<workshop::Model> physical;
+            if (e.model == Model::physical) {
+                if (!py::hasattr(evaluation, "_evaluated"))
+                    throw py::value_error(
+                        "bending_line(): this evaluation is on the physical model, whose line is solved afresh with "
+                        "the instrument, and it does not say which instrument (it was made again from a state "
+                        "alone): bending_line(s, evaluate(s, model=\"physical\", instrument=...)) draws it");
+                const py::tuple of = evaluation.attr("_evaluated");
+                physical = workshop_model(model_options(py::str("physical"), of[2], Model::physical));
+            }
             std::vector<Point> pts;
             {
                 py::gil_scoped_release nogil;
-                pts = bending_line(s, e, angle_index);
+                pts = physical ? physical->bending_line(s, e, angle_index) : bending_line(s, e, angle_index);
             }
             return bending_line_of(pts);
         },
         arg("s"), arg("evaluation"), arg("angle_index") = 2,
-        "The same from the load an evaluation of s solved, at boom_angles[angle_index] (2: the central position).");
+        "The same from the load an evaluation of s solved, at boom_angles[angle_index] (2: the central position); "
+        "for an evaluation on the physical model, its line solved afresh with the evaluation's instrument.");
 }
 
 }  // namespace

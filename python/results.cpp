@@ -89,7 +89,20 @@ py::object to_python(const serial::Json& j) {
 serial::Json from_python(py::handle v) {
     if (v.is_none()) return nullptr;
     if (PyBool_Check(v.ptr())) return v.cast<bool>();
-    if (PyLong_Check(v.ptr())) return v.cast<long long>();
+    if (PyLong_Check(v.ptr())) {
+        // An integer beyond a long long is a double's, or no result's at all.
+        int overflow = 0;
+        const long long n = PyLong_AsLongLongAndOverflow(v.ptr(), &overflow);
+        if (overflow == 0) return n;
+        const double d = PyLong_AsDouble(v.ptr());
+        if (d == -1.0 && PyErr_Occurred()) {
+            PyErr_Clear();
+            throw py::value_error(
+                "a result's state holds an integer beyond the range of a double, which no result "
+                "holds");
+        }
+        return d;
+    }
     if (PyFloat_Check(v.ptr())) return v.cast<double>();
     if (PyUnicode_Check(v.ptr())) return v.cast<std::string>();
     if (py::isinstance<py::dict>(v)) {

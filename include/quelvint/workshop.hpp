@@ -34,6 +34,10 @@ namespace quelvint::workshop {
 // ---------------------------------------------------------------------------
 // The model's calls.
 
+// A workshop function makes these calls one at a time on its calling
+// thread; what a call throws leaves the function as thrown (the optimiser's
+// too).  A caller that must be able to stop a long function (Python's
+// Ctrl-C) wraps the calls with a check that throws.
 struct Model {
     // The frequency evaluation at the central boom position.
     std::function<Evaluation(const Suspension&)> evaluate;
@@ -425,7 +429,8 @@ struct OptimizeResult {
 Candidate assess(const Suspension& s, const OptimizeRequest& request, const Model& model = legacy_model());
 
 // Constrained derivative-free optimisation (COBYLA of NLopt) over the
-// bounded fields, each scaled to its range.
+// bounded fields, each scaled to its range.  What a model's call or the
+// custom objective throws stops the run and leaves optimize() as thrown.
 OptimizeResult optimize(const Suspension& start, const OptimizeRequest& request, const Model& model = legacy_model());
 
 // ---------------------------------------------------------------------------

@@ -517,6 +517,19 @@ TEST_F(Tool, ABuildSheetNeedsAFileAndGoesWhereItIsTold) {
     EXPECT_NE(get("sheets/20_s__1_kp.svg").find("</svg>"), std::string::npos);
     // A sheet may not be another output.
     EXPECT_EQ(design("--sheet sheets --json sheets/20_s__1_kp.svg b.toml"), 2);
+    // One the file names is refused at its place.
+    std::string named = sheet;
+    const std::string task = "task = \"build_sheet\"";
+    named.replace(named.find(task), task.size(), task + "\nsheet = \"r.json\"");
+    put("n.toml", named);
+    const std::size_t line = std::count(named.begin(), named.begin() + named.find("sheet = "), '\n') + 1;
+    EXPECT_EQ(design("--json r.json n.toml"), 2);
+    EXPECT_EQ(err().rfind("quelvint-design: n.toml:" + std::to_string(line) +
+                              ":9: the build sheet of design '20 s, "
+                              "1 kp' would write r.json, which is --json",
+                          0),
+              0u)
+        << err();
 }
 
 }  // namespace

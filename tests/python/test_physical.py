@@ -103,11 +103,13 @@ def test_the_instrument_takes_every_field_its_docstring_lists_and_shows_it():
             "gravity"} <= set(names)
     values = {"flexure": quelvint.CrossedFlexure(modulus=1e6, width=1, length=1, thickness=0.01),
               "mass_shape": "sphere", "plate": True}
+    # A sphere needs its diameter or its density.
+    needs = {"mass_shape": dict(mass_density=8.4)}
     for name in names:
         v = values.get(name, 0.25)
-        i = quelvint.Instrument(**{name: v})
+        i = quelvint.Instrument(**{name: v}, **needs.get(name, {}))
         assert getattr(i, name) == v, name
-        assert i == quelvint.Instrument().replace(**{name: v}) and name in repr(i)
+        assert i == quelvint.Instrument().replace(**{name: v}, **needs.get(name, {})) and name in repr(i)
     assert quelvint.Instrument() == quelvint.Instrument() and repr(quelvint.Instrument()) == "Instrument()"
     assert re.findall(r"^  (\w+): ", quelvint.CrossedFlexure.__doc__, re.M) == [
         "modulus", "poisson", "width", "length", "thickness", "strips"]

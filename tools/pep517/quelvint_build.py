@@ -150,6 +150,13 @@ def build_wheel(wheel_directory, config_settings=None, metadata_directory=None):
     return name
 
 
+def _neutral_owner(entry):
+    """An entry owned by no one in particular (0/0, no names), whoever made the archive."""
+    entry.uid = entry.gid = 0
+    entry.uname = entry.gname = ""
+    return entry
+
+
 def build_sdist(sdist_directory, config_settings=None):
     """The files git tracks, with PKG-INFO: a source tree to build the wheel from."""
     project = _project()
@@ -159,10 +166,10 @@ def build_sdist(sdist_directory, config_settings=None):
     with tarfile.open(Path(sdist_directory) / name, "w:gz", format=tarfile.PAX_FORMAT) as sdist:
         for member in sorted(p for p in listed.decode().split("\0") if p):
             if (SOURCE / member).is_file():
-                sdist.add(SOURCE / member, arcname=f"{root}/{member}", recursive=False)
+                sdist.add(SOURCE / member, arcname=f"{root}/{member}", recursive=False, filter=_neutral_owner)
         info = _metadata(project).encode()
         entry = tarfile.TarInfo(f"{root}/PKG-INFO")
         entry.size = len(info)
         entry.mode = 0o644
-        sdist.addfile(entry, io.BytesIO(info))
+        sdist.addfile(_neutral_owner(entry), io.BytesIO(info))
     return name
