@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace quelvint::physical {
 namespace {
@@ -13,23 +16,72 @@ using detail::Model;
 using Vec = std::array<double, 3>;
 constexpr double two_pi2 = 4.0 * std::numbers::pi * std::numbers::pi;
 
+std::string number(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.6g", v);
+    return b;
+}
+
 elastica::Scheme scheme(const Options& o) {
     return {std::max(1, o.steps), std::clamp(o.levels, 1, elastica::max_levels)};
 }
 
-// The clamp-load solve at boom angle a, from `start` and, should that fail,
-// from the pure moment that bends the unloaded spring to the second
-// clamp's angle.
+// The clamp-load solve at boom angle a: a stable bending line, one with no
+// conjugate point with the boom held.  Damped least squares from `start`
+// (which stays on the branch of the start), from the model's own load
+// estimate (the design's start, when `start` is another) and from the pure
+// moment that bends the unloaded spring to the second clamp's angle; should
+// none end in a stable line, Newton's steps from each, and when a line was
+// found unstable, both from the start scaled down (the stable line of a
+// strip between clamps carries less load than the unstable ones beside
+// it).  When every line found is unstable the first of them is returned,
+// not ok, with its conjugate point.
 Local solve(const Model& m, double a, const Vec& start, const Options& o, int order = 3) {
     const elastica::Scheme sc = scheme(o);
-    Local l = detail::solve_local(m, a, start, sc, o.max_newton, order);
-    if (l.ok) return l;
+    const Vec design{m.start[0], m.start[1], m.start[2]};
     const Vec moment{0.0, 0.0, -((m.wo + a) - m.line.phi0 - m.line.k0)};
-    Local k = detail::solve_local(m, a, moment, sc, o.max_newton, order);
-    k.integrations += l.integrations;
-    k.iterations += l.iterations;
-    if (!k.ok) k.message = l.message;
-    return k;
+    std::vector<Vec> starts{start};
+    if (design != start) starts.push_back(design);
+    starts.push_back(moment);
+    using detail::Method;
+    // Newton's steps converge within some tens of steps or not at all.
+    const int newton_steps = std::min(o.max_newton, 50);
+    Local first, unstable;
+    bool any = false, found_unstable = false;
+    int integrations = 0, iterations = 0;
+    auto attempt = [&](const Vec& from, Method method) {
+        Local l =
+            detail::solve_local(m, a, from, sc, method == Method::damped ? o.max_newton : newton_steps, order, method);
+        integrations += l.integrations;
+        iterations += l.iterations;
+        if (l.ok && l.stable()) {
+            l.integrations = integrations;
+            l.iterations = iterations;
+            first = l;
+            return true;
+        }
+        if (!any) first = l, any = true;
+        if (l.ok && !found_unstable) unstable = l, found_unstable = true;
+        return false;
+    };
+    for (const Method method : {Method::damped, Method::newton})
+        for (const Vec& from : starts)
+            if (attempt(from, method)) return first;
+    if (found_unstable)
+        for (const double f : {0.7, 0.5, 0.35})
+            for (const Method method : {Method::damped, Method::newton})
+                if (attempt(Vec{f * start[0], f * start[1], f * start[2]}, method)) return first;
+    Local out = found_unstable ? unstable : first;
+    out.integrations = integrations;
+    out.iterations = iterations;
+    if (found_unstable) {
+        out.ok = false;
+        out.message = "no stable bending line ends in the second clamp: the line found has a conjugate point at " +
+                      number(out.conjugate) + " of its length (with the boom held it would snap to another shape)";
+    } else {
+        out.message = first.message;
+    }
+    return out;
 }
 
 // The weights' potential about the hinge, A sin(a + ax) + B cos(a + ax),
@@ -179,6 +231,10 @@ const char* to_string(Status s) {
             return "solve_failed";
         case Status::invalid:
             return "invalid";
+        case Status::unstable:
+            return "unstable";
+        case Status::no_weight:
+            return "no_weight";
     }
     return "?";
 }
@@ -213,7 +269,7 @@ Result evaluate_once(const Model& m, const Suspension& s, const Instrument& in, 
     r.newton_iterations = l.iterations;
     r.residual = l.residual;
     if (!l.ok) {
-        r.status = Status::solve_failed;
+        r.status = l.conjugate >= 0.0 ? Status::unstable : Status::solve_failed;
         r.message = l.message;
         return r;
     }
@@ -252,6 +308,14 @@ Result evaluate_once(const Model& m, const Suspension& s, const Instrument& in, 
             integration_error = INFINITY;
         }
     }
+    // A weight below zero by more than the rounding of the torque's terms:
+    // the spring pulls the boom down, and no weight at the arm holds it.
+    const double lever = m.arm * std::cos(m.ax + a);
+    const double terms = (std::fabs(r.xfrc) + std::fabs(r.yfrc)) * (std::hypot(m.xo, m.yo) + m.L) + std::fabs(r.torq);
+    if (!(r.mass >= -1e-12 * terms / lever)) {
+        r.status = Status::no_weight;
+        r.message = "no weight at the arm holds the boom here: the balance asks for " + number(r.mass) + " kp";
+    }
     return r;
 }
 
@@ -273,6 +337,17 @@ Result evaluate_turned(const Suspension& s, double boom_angle, const Instrument&
         r.rlim = s.th / (2.0 * in.strain_limit);
         r.status = Status::invalid;
         r.message = "the boom angle must be finite";
+        return r;
+    }
+    // The weight's lever arm about the hinge is mass_arm cos(ax + angle):
+    // with the axis at or past the horizontal no weight holds the boom.
+    const double tilt = s.ax + boom_angle / (std::numbers::pi / 180.0);
+    if (!(std::fabs(tilt) < 90.0)) {
+        Result r;
+        r.rlim = s.th / (2.0 * in.strain_limit);
+        r.status = Status::invalid;
+        r.message = "the axis at " + number(tilt) +
+                    " degrees from the vertical is at or past the horizontal: no weight at the arm holds the boom";
         return r;
     }
     Options cur = o;

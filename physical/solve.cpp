@@ -49,6 +49,25 @@ T potential(const elastica::State<T>& z, const elastica::Line& l, double r1x, do
     return z[E] - (l.wx * (z[AX] + r1x) + l.wy * (z[AY] + r1y));
 }
 
+// The determinant of the Jacobian d(xi, eta, phi)(sigma) / d(fx, fy, d) at a
+// node, or 0 while it is within rounding of 0 against the product of its
+// columns' lengths.  From the first clamp it starts negative (as
+// -kappa^2 sigma^9 / 8640, kappa the curvature there, to leading order;
+// a straight strip under pure tension keeps it at 0): where it turns
+// positive lies a conjugate point, beyond which the line with both ends
+// clamped is no energy minimum (Jacobi's test).
+double conjugate_determinant(const elastica::State<ad::Dual<3>>& z) {
+    using namespace elastica;
+    const ad::Dual<3>* e[3] = {&z[X], &z[Y], &z[PHI]};
+    auto J = [&](int i, int j) { return e[i]->d[j]; };
+    const double det = J(0, 0) * (J(1, 1) * J(2, 2) - J(1, 2) * J(2, 1)) -
+                       J(0, 1) * (J(1, 0) * J(2, 2) - J(1, 2) * J(2, 0)) +
+                       J(0, 2) * (J(1, 0) * J(2, 1) - J(1, 1) * J(2, 0));
+    double bound = 1.0;
+    for (int j = 0; j < 3; ++j) bound *= std::sqrt(J(0, j) * J(0, j) + J(1, j) * J(1, j) + J(2, j) * J(2, j));
+    return std::fabs(det) > 1e-9 * bound ? det : 0.0;
+}
+
 // The second clamp's target at boom angle a + t, scaled, as Taylor
 // coefficients in t: x, y over L and the angle.
 struct TargetJet {
@@ -138,8 +157,8 @@ Model make_model(const Suspension& s, const Instrument& in, const Thermal* t, do
     return m;
 }
 
-Local solve_local(const Model& m, double angle, const Vec& start, const elastica::Scheme& sc, int max_newton,
-                  int order) {
+Local solve_local(const Model& m, double angle, const Vec& start, const elastica::Scheme& sc, int max_newton, int order,
+                  Method method) {
     using D3 = ad::Dual<3>;
     using namespace elastica;
     Local r;
@@ -152,15 +171,27 @@ Local solve_local(const Model& m, double angle, const Vec& start, const elastica
         Vec dtau{}, dU{};
         double tau = 0, U = 0;
         double norm = 0;
+        double conjugate = -1.0;
     };
     auto run = [&](const Vec& p) {
         D3 fx(p[0]), fy(p[1]), d(p[2]);
         fx.d[0] = 1.0;
         fy.d[1] = 1.0;
         d.d[2] = 1.0;
-        const State<D3> z = integrate(m.line, sc, fx, fy, d);
-        ++r.integrations;
+        // integrate(), step by step, with the Jacobian's determinant at each
+        // node for the conjugate-point test.
         Run o;
+        State<D3> z = elastica::start(m.line, d);
+        const double H = 1.0 / sc.steps;
+        double before = 0.0;
+        for (int i = 0; i < sc.steps; ++i) {
+            z = step(m.line, z, i * H, H, sc.levels, fx, fy);
+            const double det = conjugate_determinant(z);
+            if (o.conjugate < 0.0 && det > 0.0)
+                o.conjugate = before < 0.0 ? (i + before / (before - det)) * H : (i + 1) * H;
+            before = det;
+        }
+        ++r.integrations;
         const D3 e[3] = {z[X], z[Y], z[PHI]};
         const double t0[3] = {tj.x[0], tj.y[0], tj.w[0]};
         for (int i = 0; i < 3; ++i) {
@@ -218,12 +249,22 @@ Local solve_local(const Model& m, double angle, const Vec& start, const elastica
         }
         const double e2 = mismatch2(cur);
         bool accepted = false;
+        Vec newton{};
+        const bool plain =
+            method == Method::newton && solve3(cur.J, Vec{-cur.res[0], -cur.res[1], -cur.res[2]}, newton);
+        if (method == Method::newton && !plain) break;
+        double length = 1.0;
         for (int h = 0; h < 30; ++h) {
-            Mat D = A;
-            for (int i = 0; i < 3; ++i) D[i][i] += e2 * fak;
-            Vec dq{};
-            if (!solve3(D, g, dq)) break;
-            const Vec q{p[0] + dq[0] / sp[0], p[1] + dq[1] / sp[1], p[2] + dq[2] / sp[2]};
+            Vec q{};
+            if (plain) {
+                for (int i = 0; i < 3; ++i) q[i] = p[i] + length * newton[i];
+            } else {
+                Mat D = A;
+                for (int i = 0; i < 3; ++i) D[i][i] += e2 * fak;
+                Vec dq{};
+                if (!solve3(D, g, dq)) break;
+                q = {p[0] + dq[0] / sp[0], p[1] + dq[1] / sp[1], p[2] + dq[2] / sp[2]};
+            }
             Run next = run(q);
             if (mismatch2(next) < e2) {
                 p = q;
@@ -233,6 +274,7 @@ Local solve_local(const Model& m, double angle, const Vec& start, const elastica
             }
             if (cur.norm <= tight) break;  // at rounding level: no step reduces it further
             fak *= 32.0;
+            length *= 0.5;
         }
         if (cur.norm <= tight) ++polish;
         if (!accepted) break;
@@ -244,6 +286,7 @@ Local solve_local(const Model& m, double angle, const Vec& start, const elastica
         return r;
     }
     r.p = p;
+    r.conjugate = cur.conjugate;
 
     // The path: J p_k = t_k - (what the lower coefficients give at order k).
     Vec p1{}, p2{}, p3{};

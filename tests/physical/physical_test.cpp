@@ -187,7 +187,9 @@ TEST(PhysicalElastica, StripUnderAnEndMomentIsACircularArc) {
             const double M = (kappa - fk * deg / s.fl) * EI;
             s.di = -0.9 * M;
             const ph::Result r = ph::evaluate(s);
-            ASSERT_TRUE(r.converged()) << r.message;
+            // Where the moment turns the boom down no weight holds it: the
+            // figures are kept, the balance refused.
+            ASSERT_TRUE(r.converged() || (r.status == ph::Status::no_weight && r.mass < 0.0)) << r.message;
             EXPECT_NEAR(r.xfrc, 0.0, 1e-10 * std::fabs(M) / s.fl);
             EXPECT_NEAR(r.yfrc, 0.0, 1e-10 * std::fabs(M) / s.fl);
             EXPECT_NEAR(r.torq, -M, 1e-11 * std::fabs(M));
