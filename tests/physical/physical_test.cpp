@@ -11,9 +11,12 @@
 #include <boost/math/special_functions/ellint_1.hpp>
 #include <boost/math/special_functions/ellint_2.hpp>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -219,6 +222,133 @@ TEST(PhysicalElastica, BendingLineEndsInTheTurnedSecondClamp) {
     }
 }
 
+// ---------------------------------------------------------------------------
+// Which bending line the solve reports, and from which starts it finds it.
+
+// The independent reference's line and its Morse index with the boom held,
+// started from a model's load on the spring (the reference's internal force
+// at the first clamp is minus that load).
+struct ReferenceLine {
+    reference::Solution sol;
+    int index = 0;
+};
+ReferenceLine reference_line(const Suspension& s, double xfrc, double yfrc, double torq) {
+    const reference::Rod rod = reference::rod_of(s);
+    ReferenceLine out;
+    out.sol = reference::solve(rod, s.xo, s.yo, s.wo * deg, {-xfrc, -yfrc, -torq});
+    out.index = reference::morse_index(rod, out.sol.nx0, out.sol.ny0, out.sol.m0);
+    return out;
+}
+
+// Between the same clamps a strongly bent spring balances the boom on
+// several lines; some of them have a conjugate point, where with the boom
+// held the spring would snap to another shape.  From 400 random load
+// estimates on this geometry the solve used to report four lines, two of
+// them unstable (holding 5.36 and 7.59 kp): now every line it reports is an
+// energy minimum by the discrete rod's Morse index.
+TEST(PhysicalStability, OnlyStableLinesAreConverged) {
+    Suspension s = example();
+    s.xu = -2.229, s.yu = 0.034, s.wu = 39.72, s.wo = -33.27, s.fk = 102.0, s.fl = 11.89;
+    // The two unstable lines, each found by the reference from a load near it.
+    for (const auto& [x, y, d] :
+         {std::array<double, 3>{29.06, -5.203, 8.347}, std::array<double, 3>{37.62, 2.177, 32.98}}) {
+        const ReferenceLine l = reference_line(s, x, y, d);
+        EXPECT_GE(l.index, 1) << "the line near the load " << x;
+    }
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::vector<double> masses;
+    for (int i = 0; i < 400; ++i) {
+        Suspension t = s;
+        t.xki = 30.0 * u(rng), t.yki = 30.0 * u(rng), t.di = 60.0 * u(rng);
+        const ph::Result r = ph::evaluate(t);
+        ASSERT_TRUE(r.converged()) << r.message;
+        if (std::none_of(masses.begin(), masses.end(), [&](double m) { return std::fabs(m - r.mass) < 1e-6; })) {
+            masses.push_back(r.mass);
+            const ReferenceLine l = reference_line(s, r.xfrc, r.yfrc, r.torq);
+            EXPECT_EQ(l.index, 0) << "the line holding " << r.mass << " kp";
+            EXPECT_NEAR(-l.sol.nx0, r.xfrc, 1e-8 * std::fabs(r.xfrc));
+            EXPECT_NEAR(-l.sol.m0, r.torq, 1e-8 * std::fabs(r.torq));
+        }
+    }
+    // The stable line of the legacy branch is among them.
+    EXPECT_TRUE(std::any_of(masses.begin(), masses.end(), [](double m) { return std::fabs(m - 0.7025) < 1e-3; }));
+}
+
+// A buckled strip between clamps at a chord c of its length L, its ends
+// parallel: the elastica's first mode, 2 E(k)/K(k) - 1 = c/L, with the
+// axial force P = 16 K^2 EI/L^2 and the clamps' moment M = 8 k K EI/L.
+// Started from every combination of 0.5 ... 1.5 times the exact force and
+// moment the solve finds that line (damped least squares alone stalled
+// from 323 of these 420 starts).
+TEST(PhysicalSolve, BuckledStripFromAnyReasonableStart) {
+    using boost::math::ellint_1;
+    using boost::math::ellint_2;
+    int failed = 0;
+    for (const double c : {0.90, 0.95, 0.99, 0.999, 0.9999}) {
+        double lo = 0.0, hi = 1.0 - 1e-15;
+        for (int i = 0; i < 200; ++i) {
+            const double k = 0.5 * (lo + hi);
+            (2.0 * ellint_2(k) / ellint_1(k) - 1.0 > c ? lo : hi) = k;
+        }
+        const double k = 0.5 * (lo + hi), K = ellint_1(k);
+        Suspension s;
+        s.fl = 10.0, s.wi = 2.5, s.th = 0.05, s.em = 2.1e6, s.mass_arm = 5.0, s.fk = 0.0, s.ax = 0.0;
+        s.xu = -5.0, s.yu = 0.0, s.wu = 0.0, s.xo = s.xu + c * s.fl, s.yo = 0.0, s.wo = 0.0;
+        const double EI = s.em * s.wi * s.th * s.th * s.th / 12.0;
+        const double P = 16.0 * K * K * EI / (s.fl * s.fl), M = 8.0 * k * K * EI / s.fl;
+        for (const double fp : {0.5, 0.6, 0.7, 0.8, 0.9, 0.95, 1.05, 1.1, 1.2, 1.3, 1.4, 1.5})
+            for (const double fm : {0.5, 0.75, 0.95, 1.0, 1.05, 1.25, 1.5}) {
+                SCOPED_TRACE(std::to_string(c) + " " + std::to_string(fp) + " " + std::to_string(fm));
+                s.xki = fp * P, s.yki = 0.0, s.di = fm * M;
+                const ph::Result r = ph::evaluate(s);
+                // The moment turns the boom down: no weight holds it, the loads are kept.
+                const bool solved = r.converged() || r.status == ph::Status::no_weight;
+                failed += !solved;
+                if (!solved) continue;
+                EXPECT_NEAR(r.xfrc, P, 1e-9 * P);
+                EXPECT_NEAR(r.yfrc, 0.0, 1e-9 * P);
+                EXPECT_NEAR(r.torq, M, 1e-8 * M + 1e-10 * P * s.fl);
+            }
+    }
+    EXPECT_EQ(failed, 0);
+}
+
+// On the geometries of these tests (the example, the 15 s design, at twice
+// its size, the strongly bent lines of the legacy branch) the solve finds
+// the reference's line from every start of 0.5 ... 1.5 times its load,
+// each component scaled on its own.
+TEST(PhysicalSolve, TestGeometriesFromAnyReasonableStart) {
+    std::vector<Suspension> cases{example(), design15()};
+    Suspension big = design15();
+    for (double* v : {&big.xu, &big.yu, &big.xo, &big.yo, &big.fl, &big.mass_arm}) *v *= 2.0;
+    big.xki /= 4.0, big.yki /= 4.0, big.di /= 2.0;
+    cases.push_back(big);
+    for (const auto& c : {std::array<double, 6>{-2.229, 0.034, 39.72, -33.27, 102.00, 11.89},
+                          std::array<double, 6>{-1.123, -0.935, 48.98, -44.51, 89.84, 11.12}}) {
+        Suspension s = example();
+        s.xu = c[0], s.yu = c[1], s.wu = c[2], s.wo = c[3], s.fk = c[4], s.fl = c[5];
+        cases.push_back(s);
+    }
+    const double f[] = {0.5, 0.75, 1.25, 1.5};
+    for (const Suspension& s : cases) {
+        const ph::Result e = ph::evaluate(s);
+        ASSERT_TRUE(e.converged()) << e.message;
+        const ReferenceLine l = reference_line(s, e.xfrc, e.yfrc, e.torq);
+        EXPECT_EQ(l.index, 0);
+        for (const double a : f)
+            for (const double b : f)
+                for (const double d : f) {
+                    Suspension t = s;
+                    t.xki = a * -l.sol.nx0, t.yki = b * -l.sol.ny0, t.di = d * -l.sol.m0;
+                    const ph::Result r = ph::evaluate(t);
+                    ASSERT_TRUE(r.converged()) << a << " " << b << " " << d << ": " << r.message;
+                    EXPECT_NEAR(r.xfrc, -l.sol.nx0, 1e-9 * std::fabs(l.sol.nx0) + 1e-12);
+                    EXPECT_NEAR(r.torq, -l.sol.m0, 1e-9 * std::fabs(l.sol.m0));
+                }
+    }
+}
+
 TEST(PhysicalElastica, LinesThatCannotBeSolvedSayWhy) {
     Suspension s = example();
     s.th = 0.0;
@@ -231,6 +361,38 @@ TEST(PhysicalElastica, LinesThatCannotBeSolvedSayWhy) {
     const ph::Result r = ph::evaluate(s);
     EXPECT_EQ(r.status, ph::Status::solve_failed);
     EXPECT_FALSE(r.message.empty());
+}
+
+// With the axis at or past the horizontal the weight's lever arm
+// arm cos(ax + angle) vanishes or turns over: no weight holds the boom (the
+// figures were a weight of 3.5e16 kp, or a negative one, "converged").  A
+// spring that turns the boom down asks for a negative weight: refused with
+// the figure, the loads kept.
+TEST(PhysicalElastica, NoWeightHoldsTheBoomIsRefusedWithTheFigure) {
+    for (const double ax : {90.0, 90.0 + 1e-9, 120.0, -90.0}) {
+        Suspension s = example();
+        s.ax = ax;
+        const ph::Result r = ph::evaluate(s);
+        EXPECT_EQ(r.status, ph::Status::invalid) << ax;
+        EXPECT_NE(r.message.find("horizontal"), std::string::npos) << r.message;
+        EXPECT_FALSE(ph::to_evaluation(s, r).converged());
+    }
+    Suspension s = example();
+    s.ax = 89.0;
+    EXPECT_TRUE(ph::evaluate(s).converged());
+    // Turned so far that the axis passes the horizontal.
+    EXPECT_EQ(ph::evaluate_turned(s, 1.5 * deg, {}).status, ph::Status::invalid);
+    // The example mirrored: the same line holds the boom's weight from below.
+    Suspension down = example();
+    down.ax = -45.0;
+    for (double* v : {&down.yu, &down.yo}) *v = -*v;
+    for (double* v : {&down.wu, &down.wo, &down.fk}) *v = -*v;
+    down.yki = -down.yki, down.di = -down.di;
+    const ph::Result up = ph::evaluate(example()), r = ph::evaluate(down);
+    EXPECT_EQ(r.status, ph::Status::no_weight);
+    EXPECT_NEAR(r.mass, -up.mass, 1e-12 * up.mass);
+    EXPECT_NE(r.message.find("-3.06"), std::string::npos) << r.message;
+    EXPECT_FALSE(ph::to_evaluation(down, r).converged());
 }
 
 // In the legacy form a failed result is a failed evaluation with only rlim,

@@ -219,4 +219,126 @@ inline Figures figures(const quelvint::Suspension& s, double spring_weight = 0.0
     return f;
 }
 
+// The stability of a bending line with both ends clamped, by a separate
+// route: the rod cut into n straight segments of angles theta_i, its
+// energy sum EI/2 (theta_(i+1) - theta_i - kappa0 ds)^2 / ds (half
+// segments at the clamps, whose angles are fixed), the end point held by
+// multipliers (nx, ny).  Started from the continuous line of the load
+// (nx0, ny0, m0), Newton's method finds the discrete equilibrium; its Morse
+// index (the number of independent shape changes that keep the clamps and
+// lower the energy) is the number of negative eigenvalues of the bordered
+// Hessian [[H, G], [G', 0]] less two, counted by Sylvester's law from the
+// pivots of the tridiagonal H and of the Schur complement -G' H^-1 G.
+// 0: the line is an energy minimum with the boom held.
+inline int morse_index(const Rod& r, double nx0, double ny0, double m0, int n = 600) {
+    using namespace boost::numeric::odeint;
+    const double h = r.L / n;
+    std::vector<double> times;
+    for (int i = 0; i < n; ++i) times.push_back((i + 0.5) * h);
+    times.push_back(r.L);
+    State z{0, 0, r.theta0, nx0, ny0, m0, 0, 0, 0};
+    std::vector<double> th;
+    double X = 0, Y = 0, w2 = 0;
+    auto f = [&r](const State& s, State& d, double) {
+        const double c = std::cos(s[2]), sn = std::sin(s[2]);
+        d = {c, sn, r.kappa0 + s[5] / r.EI, 0, 0, -(c * s[4] - sn * s[3]), 0, 0, 0};
+    };
+    std::vector<double> at{0.0};
+    at.insert(at.end(), times.begin(), times.end());
+    integrate_times(make_controlled<runge_kutta_fehlberg78<State>>(1e-13, 1e-13), f, z, at.begin(), at.end(), h / 4,
+                    [&](const State& s, double t) {
+                        if (t == 0.0) return;
+                        if (t < r.L - 1e-9 * h)
+                            th.push_back(s[2]);
+                        else
+                            X = s[0], Y = s[1], w2 = s[2];
+                    });
+    const double k0h = r.kappa0 * h;
+    // The gradient of the energy and its tridiagonal Hessian (diagonal a, off-diagonal b).
+    auto spring = [&](int i) { return i == 0 || i == n ? 2.0 * r.EI / h : r.EI / h; };
+    auto rest = [&](int i) { return i == 0 || i == n ? k0h / 2 : k0h; };
+    auto angle = [&](int i) { return i == 0 ? r.theta0 : i == n + 1 ? w2 : th[i - 1]; };
+    double nx = 0, ny = 0;
+    std::vector<double> grad(n), a(n), b(n), gx(n), gy(n), d(n);
+    auto assemble = [&]() {
+        for (int i = 1; i <= n; ++i) {
+            const double left = spring(i - 1) * (angle(i) - angle(i - 1) - rest(i - 1));
+            const double right = spring(i) * (angle(i + 1) - angle(i) - rest(i));
+            const double t = angle(i);
+            grad[i - 1] = left - right + h * (nx * std::sin(t) - ny * std::cos(t));
+            a[i - 1] = spring(i - 1) + spring(i) + h * (nx * std::cos(t) + ny * std::sin(t));
+            b[i - 1] = -spring(i);  // H(i, i+1)
+            gx[i - 1] = h * std::sin(t);
+            gy[i - 1] = -h * std::cos(t);
+        }
+    };
+    // Thomas's algorithm: H^-1 v, and the pivots in d.
+    auto solve_h = [&](std::vector<double> v) {
+        d[0] = a[0];
+        for (int i = 1; i < n; ++i) {
+            const double m = b[i - 1] / d[i - 1];
+            d[i] = a[i] - m * b[i - 1];
+            v[i] -= m * v[i - 1];
+        }
+        v[n - 1] /= d[n - 1];
+        for (int i = n - 2; i >= 0; --i) v[i] = (v[i] - b[i] * v[i + 1]) / d[i];
+        return v;
+    };
+    // The multipliers that best balance the continuous line's angles.
+    assemble();
+    {
+        double sxx = 0, sxy = 0, syy = 0, sx = 0, sy = 0;
+        for (int i = 0; i < n; ++i) {
+            const double g0 = grad[i];  // with nx = ny = 0
+            sxx += gx[i] * gx[i], sxy += gx[i] * gy[i], syy += gy[i] * gy[i];
+            sx -= gx[i] * g0, sy -= gy[i] * g0;
+        }
+        const double det = sxx * syy - sxy * sxy;
+        nx = (sx * syy - sy * sxy) / det;
+        ny = (sxx * sy - sxy * sx) / det;
+    }
+    for (int it = 0; it < 40; ++it) {
+        assemble();
+        double cx = -X, cy = -Y, norm = 0;
+        for (int i = 0; i < n; ++i) cx += h * std::cos(th[i]), cy += h * std::sin(th[i]);
+        for (int i = 0; i < n; ++i) norm = std::max(norm, std::fabs(grad[i]));
+        if (norm < 1e-10 * r.EI / h && std::fabs(cx) + std::fabs(cy) < 1e-12 * r.L) break;
+        // [[H, G], [G', 0]] (dt, dn) = -(grad, -c).
+        std::vector<double> mg(n);
+        for (int i = 0; i < n; ++i) mg[i] = -grad[i];
+        const auto u = solve_h(mg), vx = solve_h(gx), vy = solve_h(gy);
+        double s11 = 0, s12 = 0, s22 = 0, r1 = cx, r2 = cy;
+        for (int i = 0; i < n; ++i) {
+            s11 += gx[i] * vx[i], s12 += gx[i] * vy[i], s22 += gy[i] * vy[i];
+            r1 -= gx[i] * u[i], r2 -= gy[i] * u[i];
+        }
+        // G' dt = c with dt = u - vx dnx - vy dny.
+        const double det = s11 * s22 - s12 * s12;
+        const double dnx = (-r1 * s22 + r2 * s12) / det, dny = (-r2 * s11 + r1 * s12) / det;
+        for (int i = 0; i < n; ++i) th[i] += u[i] - vx[i] * dnx - vy[i] * dny;
+        nx += dnx, ny += dny;
+    }
+    assemble();
+    const auto vx = solve_h(gx), vy = solve_h(gy);
+    int negative = 0;
+    for (int i = 0; i < n; ++i) negative += d[i] < 0.0;
+    double s11 = 0, s12 = 0, s22 = 0;
+    for (int i = 0; i < n; ++i) s11 -= gx[i] * vx[i], s12 -= gx[i] * vy[i], s22 -= gy[i] * vy[i];
+    const double sdet = s11 * s22 - s12 * s12, trace = s11 + s22;
+    negative += sdet < 0.0 ? 1 : (trace < 0.0 ? 2 : 0);
+    return negative - 2;
+}
+
+// The rod of a suspension's spring (massless).
+inline Rod rod_of(const quelvint::Suspension& s) {
+    Rod r;
+    r.L = s.fl;
+    r.EI = s.em * s.wi * s.th * s.th * s.th / 12.0;
+    r.kappa0 = s.fk * deg / s.fl;
+    r.theta0 = s.wu * deg;
+    r.x1 = s.xu;
+    r.y1 = s.yu;
+    return r;
+}
+
 }  // namespace reference
