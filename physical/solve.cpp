@@ -51,9 +51,9 @@ T potential(const elastica::State<T>& z, const elastica::Line& l, double r1x, do
 
 // The determinant of the Jacobian d(xi, eta, phi)(sigma) / d(fx, fy, d) at a
 // node, or 0 while it is within rounding of 0 against the product of its
-// columns' lengths.  From the first clamp it starts negative (as
-// -kappa^2 sigma^9 / 8640, kappa the curvature there, to leading order;
-// a straight strip under pure tension keeps it at 0): where it turns
+// columns' lengths.  From the first clamp it starts negative, as
+// -kappa^2 sigma^9 / 8640 to leading order (kappa the curvature there; a
+// straight strip under pure tension keeps it at 0): where it turns
 // positive lies a conjugate point, beyond which the line with both ends
 // clamped is no energy minimum (Jacobi's test).
 double conjugate_determinant(const elastica::State<ad::Dual<3>>& z) {
@@ -66,6 +66,28 @@ double conjugate_determinant(const elastica::State<ad::Dual<3>>& z) {
     double bound = 1.0;
     for (int j = 0; j < 3; ++j) bound *= std::sqrt(J(0, j) * J(0, j) + J(1, j) * J(1, j) + J(2, j) * J(2, j));
     return std::fabs(det) > 1e-9 * bound ? det : 0.0;
+}
+
+// integrate() with the load's three derivatives, and the first conjugate
+// point along the line (-1: none), the determinant's zero between the
+// nodes where it turns positive.  The determinant's leading term takes the
+// entries' Taylor terms to the fifth order in sigma: a scheme of order 6 or
+// more (levels >= 3) has them right at the first node.
+elastica::State<ad::Dual<3>> integrate_checked(const elastica::Line& l, const elastica::Scheme& sc,
+                                               const ad::Dual<3>& fx, const ad::Dual<3>& fy, const ad::Dual<3>& d,
+                                               double& conjugate) {
+    using namespace elastica;
+    State<ad::Dual<3>> z = elastica::start(l, d);
+    const double H = 1.0 / sc.steps;
+    double before = 0.0;
+    conjugate = -1.0;
+    for (int i = 0; i < sc.steps; ++i) {
+        z = step(l, z, i * H, H, sc.levels, fx, fy);
+        const double det = conjugate_determinant(z);
+        if (conjugate < 0.0 && det > 0.0) conjugate = before < 0.0 ? (i + before / (before - det)) * H : (i + 1) * H;
+        before = det;
+    }
+    return z;
 }
 
 // The second clamp's target at boom angle a + t, scaled, as Taylor
@@ -178,19 +200,8 @@ Local solve_local(const Model& m, double angle, const Vec& start, const elastica
         fx.d[0] = 1.0;
         fy.d[1] = 1.0;
         d.d[2] = 1.0;
-        // integrate(), step by step, with the Jacobian's determinant at each
-        // node for the conjugate-point test.
         Run o;
-        State<D3> z = elastica::start(m.line, d);
-        const double H = 1.0 / sc.steps;
-        double before = 0.0;
-        for (int i = 0; i < sc.steps; ++i) {
-            z = step(m.line, z, i * H, H, sc.levels, fx, fy);
-            const double det = conjugate_determinant(z);
-            if (o.conjugate < 0.0 && det > 0.0)
-                o.conjugate = before < 0.0 ? (i + before / (before - det)) * H : (i + 1) * H;
-            before = det;
-        }
+        const State<D3> z = integrate_checked(m.line, sc, fx, fy, d, o.conjugate);
         ++r.integrations;
         const D3 e[3] = {z[X], z[Y], z[PHI]};
         const double t0[3] = {tj.x[0], tj.y[0], tj.w[0]};
@@ -287,6 +298,16 @@ Local solve_local(const Model& m, double angle, const Vec& start, const elastica
     }
     r.p = p;
     r.conjugate = cur.conjugate;
+    if (sc.levels < 3) {
+        // Too coarse for the determinant near the first clamp: tested on the
+        // same steps at order 6.
+        D3 fx(p[0]), fy(p[1]), d(p[2]);
+        fx.d[0] = 1.0;
+        fy.d[1] = 1.0;
+        d.d[2] = 1.0;
+        integrate_checked(m.line, elastica::Scheme{sc.steps, 3}, fx, fy, d, r.conjugate);
+        ++r.integrations;
+    }
 
     // The path: J p_k = t_k - (what the lower coefficients give at order k).
     Vec p1{}, p2{}, p3{};

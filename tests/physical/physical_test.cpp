@@ -82,6 +82,105 @@ TEST(PhysicalElastica, CoarseSchemeIsRefinedToTheTolerance) {
     EXPECT_GT(std::fabs(c.mass - f.mass), 1e-8 * f.mass);
 }
 
+// The reference's figures with the truncation of its differences removed:
+// the five-point differences on 2 and 4 mrad, extrapolated (their error
+// goes as h^4).
+reference::Figures extrapolated_reference(const Suspension& s, double kg = 0.0) {
+    const double w = kg * 981.0 / 980.665;
+    const reference::Figures a = reference::figures(s, w, kg, 981.0, 0.0, 0.0, 2e-3);
+    const reference::Figures b = reference::figures(s, w, kg, 981.0, 0.0, 0.0, 4e-3);
+    reference::Figures f = a;
+    f.fr2 = a.fr2 + (a.fr2 - b.fr2) / 15.0;
+    f.nlin1 = a.nlin1 + (a.nlin1 - b.nlin1) / 15.0;
+    return f;
+}
+
+// The 15 s design with its first clamp moved until the physical period is 30 s.
+Suspension thirty_seconds() {
+    Suspension s = design15();
+    auto miss = [&](double xu) {
+        Suspension t = s;
+        t.xu = xu;
+        return ph::evaluate(t).fr2 - 1.0 / 900.0;
+    };
+    double a = s.xu, b = s.xu - 1e-3, fa = miss(a), fb = miss(b);
+    for (int i = 0; i < 30 && std::fabs(fb) > 1e-13 && fb != fa; ++i) {
+        const double c = b - fb * (b - a) / (fb - fa);
+        a = b, fa = fb, b = c, fb = miss(b);
+    }
+    s.xu = b;
+    return s;
+}
+
+// Under every scheme the options allow (steps, levels, with and without the
+// refinement, the tolerance), each figure's error estimate holds the true
+// error, against the independent solution, to within a factor 10; the
+// spring's own inertia (its quadrature of order 4 was under an estimate
+// that assumed the integration's order 12), a scheme of one step (no
+// half to compare with: the estimate was the rounding alone) and a
+// refinement driven by the weight alone (fr2 of the 30 s design stayed
+// 1.3e-5 off on 2 steps of 3 levels) were not.
+TEST(PhysicalElastica, ErrorEstimateHoldsUnderEveryScheme) {
+    struct Case {
+        const char* name;
+        Suspension s;
+        double density;
+    };
+    for (const Case& c :
+         {Case{"example", example(), 0.0}, Case{"15 s design", design15(), 0.0},
+          Case{"15 s design, the spring weighed", design15(), 7.85}, Case{"30 s", thirty_seconds(), 0.0}}) {
+        ph::Instrument in;
+        in.spring_density = c.density;
+        const double kg = c.density * c.s.wi * c.s.th * c.s.fl * 1e-3;
+        const reference::Figures f = extrapolated_reference(c.s, kg);
+        const ph::Result d = ph::evaluate(c.s, in);
+        ASSERT_TRUE(d.converged());
+        // The reference's own accuracy: its fr2 and nlin1 are first and
+        // second differences of its torque, solved to 1e-14: fr2 good to
+        // some 1e-13 of the stiffness's parts, nlin1 to some 1e-6.
+        const double parts = (std::fabs(d.spring_stiffness) + std::fabs(d.gravity_stiffness)) / d.stiffness;
+        const double fr2_ref = 1e-12 * parts * std::fabs(f.fr2), nlin1_ref = 2e-6 * std::fabs(f.nlin1);
+        for (const int steps : {1, 2, 4, 8})
+            for (const int levels : {1, 2, 3, 4, 6})
+                for (const bool refine : {false, true})
+                    for (const double tolerance : {1e-12, 1e-8}) {
+                        SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(steps) + " steps, " +
+                                     std::to_string(levels) + " levels, refined " + std::to_string(refine) + ", " +
+                                     std::to_string(tolerance));
+                        ph::Options o;
+                        o.steps = steps, o.levels = levels, o.tolerance = tolerance;
+                        if (!refine) o.max_steps = steps;
+                        const ph::Result r = ph::evaluate(c.s, in, o);
+                        if (!r.converged()) {
+                            // Only a scheme too coarse to hold the line, and not refined.
+                            EXPECT_FALSE(refine && steps * levels >= 8) << r.message;
+                            continue;
+                        }
+                        EXPECT_LE(std::fabs(r.fr2 - f.fr2), 10.0 * r.error.fr2 + fr2_ref);
+                        EXPECT_LE(std::fabs(r.nlin1 - f.nlin1), 10.0 * r.error.nlin1 + nlin1_ref);
+                        EXPECT_LE(std::fabs(r.mass - f.mass), 10.0 * r.error.mass + 1e-13 * f.mass);
+                        if (refine && r.steps < o.max_steps && levels >= 3) {
+                            // Refined until every figure met the tolerance.
+                            EXPECT_LE(std::fabs(r.fr2 - f.fr2), 10.0 * (tolerance + 1e-12) * parts * f.fr2 + fr2_ref);
+                            EXPECT_LE(std::fabs(r.mass - f.mass), 10.0 * (tolerance + 1e-13) * f.mass);
+                        }
+                    }
+    }
+}
+
+// Without the estimate nothing is claimed: the errors are not numbers (they
+// were the rounding alone, 7e-13 1/s^2, where fr2 was 7 times off).
+TEST(PhysicalElastica, WithoutTheEstimateNoErrorIsClaimed) {
+    ph::Options o;
+    o.steps = 2, o.levels = 1, o.error_estimate = false;
+    const ph::Result r = ph::evaluate(design15(), {}, o);
+    ASSERT_TRUE(r.converged());
+    EXPECT_EQ(r.steps, 2);
+    EXPECT_TRUE(std::isnan(r.error.fr2) && std::isnan(r.error.nlin1) && std::isnan(r.error.mass) &&
+                std::isnan(r.error.rmin));
+    EXPECT_GT(std::fabs(r.fr2 - extrapolated_reference(design15()).fr2), 0.5 * r.fr2);
+}
+
 TEST(PhysicalElastica, FifteenSecondLegacyDesignIsFourteenSeconds) {
     const Evaluation legacy = evaluate(design15());
     const ph::Result r = ph::evaluate(design15());
@@ -275,6 +374,41 @@ TEST(PhysicalStability, OnlyStableLinesAreConverged) {
     EXPECT_TRUE(std::any_of(masses.begin(), masses.end(), [](double m) { return std::fabs(m - 0.7025) < 1e-3; }));
 }
 
+// The same symmetric mode of the strip between clamps pushed past the point
+// where its ends pass each other (P L^2/EI of 90 to 150, chords -0.03 to
+// -0.32 of its length) has a conjugate point: the discrete rod's Morse
+// index is 1.  Started beside it the solve reports it unstable, naming the
+// point, or a line that is stable; never the unstable one as converged.
+TEST(PhysicalStability, StripPushedPastItselfIsUnstable) {
+    using boost::math::ellint_1;
+    using boost::math::ellint_2;
+    for (const double load : {90.0, 100.0, 150.0}) {
+        SCOPED_TRACE(load);
+        const double K = std::sqrt(load / 16.0);
+        double lo = 0.0, hi = 1.0 - 1e-15;
+        for (int i = 0; i < 200; ++i) {
+            const double k = 0.5 * (lo + hi);
+            (ellint_1(k) < K ? lo : hi) = k;
+        }
+        const double k = 0.5 * (lo + hi);
+        Suspension s;
+        s.fl = 10.0, s.wi = 2.5, s.th = 0.05, s.em = 2.1e6, s.mass_arm = 5.0, s.fk = 0.0, s.ax = 0.0;
+        s.xu = -5.0, s.yu = 0.0, s.wu = 0.0, s.yo = 0.0, s.wo = 0.0;
+        s.xo = s.xu + (2.0 * ellint_2(k) / K - 1.0) * s.fl;
+        const double EI = s.em * s.wi * s.th * s.th * s.th / 12.0;
+        const double P = load * EI / (s.fl * s.fl), M = 8.0 * k * K * EI / s.fl;
+        EXPECT_EQ(reference_line(s, P, 0.0, M).index, 1);
+        s.xki = 0.9 * P, s.di = 0.9 * M;
+        const ph::Result r = ph::evaluate(s);
+        if (r.status == ph::Status::unstable) {
+            EXPECT_NE(r.message.find("conjugate point at 0."), std::string::npos) << r.message;
+            EXPECT_FALSE(ph::to_evaluation(s, r).converged());
+        } else if (r.converged() || r.status == ph::Status::no_weight) {
+            EXPECT_EQ(reference_line(s, r.xfrc, r.yfrc, r.torq).index, 0);
+        }
+    }
+}
+
 // A buckled strip between clamps at a chord c of its length L, its ends
 // parallel: the elastica's first mode, 2 E(k)/K(k) - 1 = c/L, with the
 // axial force P = 16 K^2 EI/L^2 and the clamps' moment M = 8 k K EI/L.
@@ -346,6 +480,38 @@ TEST(PhysicalSolve, TestGeometriesFromAnyReasonableStart) {
                     EXPECT_NEAR(r.xfrc, -l.sol.nx0, 1e-9 * std::fabs(l.sol.nx0) + 1e-12);
                     EXPECT_NEAR(r.torq, -l.sol.m0, 1e-9 * std::fabs(l.sol.m0));
                 }
+    }
+}
+
+// A strip between parallel clamps buckled under P L^2/EI = 16 K(k)^2 of 50
+// and 80 (its chord 2 E(k)/K(k) - 1 of its length, 0.59 and 0.06): the
+// drawn line is integrated on the scheme the evaluation refines to, so it
+// ends in the second clamp (drawn from the unrefined solve it missed it by
+// 2.2e-9 cm and 2.7e-6 cm).
+TEST(PhysicalElastica, BendingLineIsRefinedAsTheEvaluationIs) {
+    using boost::math::ellint_1;
+    using boost::math::ellint_2;
+    for (const double load : {50.0, 80.0}) {
+        SCOPED_TRACE(load);
+        const double K = std::sqrt(load / 16.0);
+        double lo = 0.0, hi = 1.0 - 1e-15;
+        for (int i = 0; i < 200; ++i) {
+            const double k = 0.5 * (lo + hi);
+            (ellint_1(k) < K ? lo : hi) = k;
+        }
+        const double k = 0.5 * (lo + hi);
+        Suspension s;
+        s.fl = 10.0, s.wi = 2.5, s.th = 0.05, s.em = 2.1e6, s.mass_arm = 5.0, s.fk = 0.0, s.ax = 0.0;
+        s.xu = -5.0, s.yu = 0.0, s.wu = 0.0, s.yo = 0.0, s.wo = 0.0;
+        s.xo = s.xu + (2.0 * ellint_2(k) / K - 1.0) * s.fl;
+        const double EI = s.em * s.wi * s.th * s.th * s.th / 12.0;
+        s.xki = 0.9 * load * EI / (s.fl * s.fl), s.di = 0.9 * 8.0 * k * K * EI / s.fl;
+        const std::vector<Point> line = ph::bending_line(s, {}, 0.0, 65);
+        ASSERT_EQ(line.size(), 65u);
+        EXPECT_NEAR(line.back().x, s.xo, 1e-10 * s.fl);
+        EXPECT_NEAR(line.back().y, s.yo, 1e-10 * s.fl);
+        // The buckled strip's height at its middle, 2 k L / K(k) (the symmetric mode).
+        EXPECT_NEAR(std::fabs(line[32].y), 2.0 * k * s.fl / (2.0 * K), 1e-9 * s.fl);
     }
 }
 

@@ -152,9 +152,9 @@ struct Figures {
 // along -(sin ax, cos ax) and its kinetic energy as it moves with the boom;
 // with the boom at rest turned by `angle` rad (the second clamp turned about
 // the hinge, the weight's arm with it) and a hinge of stiffness `hinge`
-// kp*cm/rad holding -hinge*angle there.
+// kp*cm/rad holding -hinge*angle there; the differences on the step h rad.
 inline Figures figures(const quelvint::Suspension& s, double spring_weight = 0.0, double spring_mass = 0.0,
-                       double g = 981.0, double angle = 0.0, double hinge = 0.0) {
+                       double g = 981.0, double angle = 0.0, double hinge = 0.0, double h = 2e-3) {
     Rod r;
     r.L = s.fl;
     r.EI = s.em * s.wi * s.th * s.th * s.th / 12.0;
@@ -178,7 +178,6 @@ inline Figures figures(const quelvint::Suspension& s, double spring_weight = 0.0
     }
     const Solution c = at(0.0);
     u = {c.nx0, c.ny0, c.m0};
-    const double h = 2e-3;
     const Solution sp1 = at(h), sm1 = at(-h), sp2 = at(2 * h), sm2 = at(-2 * h);
     const double tp1 = sp1.torque, tm1 = sm1.torque, tp2 = sp2.torque, tm2 = sm2.torque;
     // The spring's inertia: the speed of each point per unit angular speed,
