@@ -171,8 +171,10 @@ void strain(const Model& m, const Vec& p, const Options& o, double& rmin, double
     auto dm = [&](double sig, const State<double>& z, double& second) {
         const double s = std::sin(z[PHI]), c = std::cos(z[PHI]);
         const double gx = p[0] + l.wx * sig, gy = p[1] + l.wy * sig;
+        // m'' of the inextensible rod: with the rod's strains (of the order
+        // of (t/L)^2) Newton's method still converges on their m' = 0.
         second = (z[M] + l.k0) * (-s * gy - c * gx) + (c * l.wy - s * l.wx);
-        return c * gy - s * gx;
+        return l.strains() ? rhs(l, sig, z, p[0], p[1])[M] : c * gy - s * gx;
     };
     std::vector<State<double>> z(n + 1);
     z[0] = start(l, p[2]);

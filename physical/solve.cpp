@@ -46,7 +46,7 @@ T torque(const elastica::State<T>& z, const elastica::Line& l, double r1x, doubl
 template <class T>
 T potential(const elastica::State<T>& z, const elastica::Line& l, double r1x, double r1y) {
     using namespace elastica;
-    return z[E] - (l.wx * (z[AX] + r1x) + l.wy * (z[AY] + r1y));
+    return end_energy(l, z) - (l.wx * (z[AX] + r1x) + l.wy * (z[AY] + r1y));
 }
 
 // The determinant of the Jacobian d(xi, eta, phi)(sigma) / d(fx, fy, d) at a
@@ -56,9 +56,10 @@ T potential(const elastica::State<T>& z, const elastica::Line& l, double r1x, do
 // straight strip under pure tension keeps it at 0): where it turns
 // positive lies a conjugate point, beyond which the line with both ends
 // clamped is no energy minimum (Jacobi's test).
-double conjugate_determinant(const elastica::State<ad::Dual<3>>& z) {
+double conjugate_determinant(const elastica::Line& l, const elastica::State<ad::Dual<3>>& z) {
     using namespace elastica;
-    const ad::Dual<3>* e[3] = {&z[X], &z[Y], &z[PHI]};
+    const ad::Dual<3> w = clamped_angle(l, z);
+    const ad::Dual<3>* e[3] = {&z[X], &z[Y], &w};
     auto J = [&](int i, int j) { return e[i]->d[j]; };
     const double det = J(0, 0) * (J(1, 1) * J(2, 2) - J(1, 2) * J(2, 1)) -
                        J(0, 1) * (J(1, 0) * J(2, 2) - J(1, 2) * J(2, 0)) +
@@ -83,7 +84,7 @@ elastica::State<ad::Dual<3>> integrate_checked(const elastica::Line& l, const el
     conjugate = -1.0;
     for (int i = 0; i < sc.steps; ++i) {
         z = step(l, z, i * H, H, sc.levels, fx, fy);
-        const double det = conjugate_determinant(z);
+        const double det = conjugate_determinant(l, z);
         if (conjugate < 0.0 && det > 0.0) conjugate = before < 0.0 ? (i + before / (before - det)) * H : (i + 1) * H;
         before = det;
     }
@@ -133,7 +134,11 @@ Model make_model(const Suspension& s, const Instrument& in, const Thermal* t, do
         m.invalid = "the acceleration of gravity must be positive and finite";
         return m;
     }
-    if (in.plate && !(in.poisson >= 0.0 && in.poisson < 0.5)) {
+    if (!(std::isfinite(in.clamp_length) && in.clamp_length >= 0.0)) {
+        m.invalid = "the clamps' compliance (clamp_length) must be 0 or more and finite";
+        return m;
+    }
+    if ((in.plate || in.rod_shear) && !(in.poisson >= 0.0 && in.poisson < 0.5)) {
         m.invalid = "the spring's Poisson ratio must lie in [0, 0.5)";
         return m;
     }
@@ -168,6 +173,13 @@ Model make_model(const Suspension& s, const Instrument& in, const Thermal* t, do
     m.fixed_inertia = in.mass_inertia + in.boom_inertia + 1e-3 * in.boom_mass * (m.cgx * m.cgx + m.cgy * m.cgy);
     m.line.phi0 = s.wu * deg;
     m.line.k0 = s.fk * deg;
+    // The rod's strains against its bending, and the clamps' compliance.
+    const double EA = s.em * fe * wi * th;
+    const double shape = th * th / (12.0 * m.L * m.L);
+    if (in.rod_axial) m.line.axial = m.EI / (EA * m.L * m.L);
+    if (in.rod_shear) m.line.shear = m.EI / (5.0 / 6.0 * (EA / (2.0 * (1.0 + in.poisson))) * m.L * m.L);
+    if (in.rod_curved) m.line.curved = shape;
+    m.line.clamp = in.clamp_length / m.L;
     // Down is -(sin ax, cos ax).
     const double q = m.spring_weight / m.L;
     const double scale = m.L * m.L * m.L / m.EI;
@@ -203,7 +215,7 @@ Local solve_local(const Model& m, double angle, const Vec& start, const elastica
         Run o;
         const State<D3> z = integrate_checked(m.line, sc, fx, fy, d, o.conjugate);
         ++r.integrations;
-        const D3 e[3] = {z[X], z[Y], z[PHI]};
+        const D3 e[3] = {z[X], z[Y], clamped_angle(m.line, z)};
         const double t0[3] = {tj.x[0], tj.y[0], tj.w[0]};
         for (int i = 0; i < 3; ++i) {
             o.res[i] = e[i].v - t0[i];
@@ -332,7 +344,7 @@ Local solve_local(const Model& m, double angle, const Vec& start, const elastica
             }
             const State<J2> z = integrate(m.line, sc, f[0], f[1], f[2]);
             ++r.integrations;
-            const Vec c{tj.x[2] - z[X].a[2], tj.y[2] - z[Y].a[2], tj.w[2] - z[PHI].a[2]};
+            const Vec c{tj.x[2] - z[X].a[2], tj.y[2] - z[Y].a[2], tj.w[2] - clamped_angle(m.line, z).a[2]};
             if (!solve3(cur.J, c, p2)) {
                 r.message = "the clamp-load Jacobian is singular";
                 return r;
@@ -348,7 +360,7 @@ Local solve_local(const Model& m, double angle, const Vec& start, const elastica
         }
         const State<J3> z = integrate(m.line, sc, f[0], f[1], f[2]);
         ++r.integrations;
-        const Vec c{tj.x[3] - z[X].a[3], tj.y[3] - z[Y].a[3], tj.w[3] - z[PHI].a[3]};
+        const Vec c{tj.x[3] - z[X].a[3], tj.y[3] - z[Y].a[3], tj.w[3] - clamped_angle(m.line, z).a[3]};
         if (!solve3(cur.J, c, p3)) {
             r.message = "the clamp-load Jacobian is singular";
             return r;

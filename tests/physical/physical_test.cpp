@@ -823,6 +823,176 @@ TEST(PhysicalParts, SpringWeightIsCarriedByTheClamps) {
     EXPECT_GT(r.mass, bare.mass - w * 2.0);
 }
 
+// ---------------------------------------------------------------------------
+// The clamps' compliance and the rod's own strains.
+
+// A straight strip between parallel clamps offset sideways by d = 1e-4 L.
+// In the linear beam with a rotational spring E I/l at each clamp and the
+// shear strain V/(k G A), the clamps' force F and moments F L/2 give
+//   d = F (L^3 (1 + 6 l/L) / (12 E I) + L/(k G A)),
+// with the section's angle theta + B (s - s^2/L) along it (theta = B l,
+// B = F L/(2 E I), the shear angle g = F/(k G A)); the clamps stand the
+// inextensible strip's chord L - int (angle + g)^2/2 + g^2 L/2 apart, so
+// that it carries almost no axial force (the chord's last digits, times
+// the strip's axial rigidity, leave F good to some 1e-5).  The shear
+// shows on a thick strip (t/L = 0.2: a fifth of the deflection).
+TEST(PhysicalRod, GuidedStripFollowsTheBeamWithSpringsAndShear) {
+    struct Case {
+        double length, thickness, clamp;
+        bool shear;
+    };
+    for (const Case c : {Case{10.0, 0.05, 0.0, false}, Case{10.0, 0.05, 0.01, false}, Case{10.0, 0.05, 0.5, false},
+                         Case{2.0, 0.4, 0.0, true}, Case{2.0, 0.4, 0.05, true}}) {
+        SCOPED_TRACE(std::to_string(c.thickness) + " thick, clamp " + std::to_string(c.clamp) +
+                     (c.shear ? " with shear" : ""));
+        Suspension s;
+        s.fl = c.length, s.wi = 1.0, s.th = c.thickness, s.em = 2.1e6, s.mass_arm = 5.0, s.fk = 0.0, s.ax = 0.0;
+        const double L = s.fl, d = 1e-4 * L;
+        s.xu = -5.0, s.yu = 0.0, s.wu = 0.0, s.wo = 0.0, s.yo = d;
+        const double EI = s.em * s.wi * s.th * s.th * s.th / 12.0;
+        const double kGA = 5.0 / 6.0 * s.em / (2.0 * 1.3) * s.wi * s.th;
+        ph::Instrument in;
+        in.clamp_length = c.clamp;
+        in.rod_shear = c.shear;
+        in.poisson = 0.3;
+        const double bending = L * L * L * (1.0 + 6.0 * c.clamp / L) / (12.0 * EI), shear = c.shear ? L / kGA : 0.0;
+        const double F = d / (bending + shear);
+        if (c.shear) {
+            EXPECT_GT(shear, 0.1 * bending);
+        }
+        const double B = F * L / (2.0 * EI), g = c.shear ? F / kGA : 0.0, A = B * c.clamp + g;
+        const double squares = A * A * L + A * B * L * L / 3.0 + B * B * L * L * L / 30.0;
+        s.xo = s.xu + L - squares / 2.0 + g * g * L / 2.0;
+        s.yki = -0.9 * F, s.di = -0.45 * F * L;
+        const ph::Result r = ph::evaluate(s, in);
+        ASSERT_TRUE(r.converged() || r.status == ph::Status::no_weight) << r.message;
+        EXPECT_NEAR(std::fabs(r.yfrc), F, 1e-4 * F);
+        EXPECT_NEAR(std::fabs(r.torq), F * L / 2.0, 1e-4 * F * L);
+    }
+}
+
+// A strip under a pure end moment M between compliant clamps: each clamp
+// lets its end turn by M l/(E I), as if the strip were l longer at each
+// end, so that the moment that turns the second clamp by a against the
+// first is E I a/(L + 2 l), the strip an arc of curvature M/(E I) from the
+// angle turned at the first clamp.
+TEST(PhysicalRod, ClampsTurnAsAnExtraFreeLength) {
+    for (const double clamp : {0.01, 0.1, 1.0}) {
+        for (const double turn_deg : {20.0, 150.0}) {
+            SCOPED_TRACE(std::to_string(clamp) + " " + std::to_string(turn_deg));
+            Suspension s;
+            s.fl = 10.0, s.wi = 2.5, s.th = 0.05, s.em = 2.1e6, s.fk = 0.0, s.mass_arm = 5.0;
+            s.xu = -1.0, s.yu = -0.5, s.wu = 30.0;
+            const double EI = s.em * s.wi * s.th * s.th * s.th / 12.0, a = turn_deg * deg;
+            const double M = EI * a / (s.fl + 2.0 * clamp), kappa = M / EI;
+            const double p0 = s.wu * deg + kappa * clamp, p1 = p0 + kappa * s.fl;
+            s.xo = s.xu + (std::sin(p1) - std::sin(p0)) / kappa;
+            s.yo = s.yu - (std::cos(p1) - std::cos(p0)) / kappa;
+            s.wo = s.wu + turn_deg;
+            s.di = -0.9 * M;
+            ph::Instrument in;
+            in.clamp_length = clamp;
+            const ph::Result r = ph::evaluate(s, in);
+            ASSERT_TRUE(r.converged() || r.status == ph::Status::no_weight) << r.message;
+            EXPECT_NEAR(r.xfrc, 0.0, 1e-10 * M / s.fl);
+            EXPECT_NEAR(r.yfrc, 0.0, 1e-10 * M / s.fl);
+            EXPECT_NEAR(r.torq, -M, 1e-11 * M);
+        }
+    }
+}
+
+// Pulled along its length, an extensible strip stretches by N L/(E A): the
+// clamps a little farther apart than its length hold it in tension.
+TEST(PhysicalRod, StretchedStripCarriesItsAxialStiffness) {
+    Suspension s;
+    s.fl = 10.0, s.wi = 2.5, s.th = 0.05, s.em = 2.1e6, s.mass_arm = 5.0, s.fk = 0.0, s.ax = 0.0;
+    s.xu = -5.0, s.yu = 0.5, s.wu = 0.0, s.wo = 0.0, s.yo = 0.5;
+    ph::Instrument in;
+    in.rod_axial = true;
+    const double EA = s.em * s.wi * s.th;
+    for (const double strain : {1e-5, 1e-4, -2e-5}) {
+        s.xo = s.xu + s.fl * (1.0 + strain);
+        s.xki = -0.9 * EA * strain;
+        const ph::Result r = ph::evaluate(s, in);
+        ASSERT_TRUE(r.converged() || r.status == ph::Status::no_weight) << r.message;
+        // The force resolves the chord to its rounding, 1e-15 of L, times E A/L.
+        EXPECT_NEAR(r.xfrc, -EA * strain, 1e-8 * EA * std::fabs(strain)) << strain;
+        EXPECT_NEAR(r.yfrc, 0.0, 1e-8 * EA * std::fabs(strain));
+    }
+    // Inextensible, the clamps farther apart than the strip's length hold no line.
+    s.xo = s.xu + s.fl * (1.0 + 1e-4);
+    EXPECT_FALSE(ph::evaluate(s).converged());
+}
+
+// A curved strip under a pure end moment M bends to the curvature
+// k0 + M/(E I) of its material length, and its centroid lengthens by
+// t^2/12 * k0 * M/(E I) (the curved bar's neutral axis lies inside its
+// centroid): the arc of that turn and length ends in the second clamp with
+// no force.
+TEST(PhysicalRod, CurvedStripUnderAMomentLengthensItsCentroid) {
+    for (const double turn_deg : {20.0, 150.0}) {
+        SCOPED_TRACE(turn_deg);
+        Suspension s;
+        s.fl = 10.0, s.wi = 2.5, s.th = 0.05, s.em = 2.1e6, s.fk = 64.0, s.mass_arm = 5.0;
+        s.xu = -1.0, s.yu = -0.5, s.wu = 30.0;
+        const double EI = s.em * s.wi * s.th * s.th * s.th / 12.0, k0 = s.fk * deg / s.fl;
+        const double turn = turn_deg * deg, M = (turn / s.fl - k0) * EI;
+        const double length = s.fl * (1.0 + s.th * s.th / 12.0 * k0 * M / EI), p0 = s.wu * deg;
+        const double radius = length / turn;
+        s.xo = s.xu + radius * (std::sin(p0 + turn) - std::sin(p0));
+        s.yo = s.yu - radius * (std::cos(p0 + turn) - std::cos(p0));
+        s.wo = s.wu + turn_deg;
+        s.di = -0.9 * M;
+        ph::Instrument in;
+        in.rod_curved = true;
+        const ph::Result r = ph::evaluate(s, in);
+        ASSERT_TRUE(r.converged() || r.status == ph::Status::no_weight) << r.message;
+        EXPECT_NEAR(r.xfrc, 0.0, 1e-9 * std::fabs(M) / s.fl);
+        EXPECT_NEAR(r.yfrc, 0.0, 1e-9 * std::fabs(M) / s.fl);
+        EXPECT_NEAR(r.torq, -M, 1e-9 * std::fabs(M));
+    }
+}
+
+// The 15 s design with each effect, and all of them, against the reference
+// extended to Reissner's rod with springs at its clamps: the weight, fr2
+// and nlin1, and their energy route; with every effect off the figures are
+// those of the rigid, inextensible spring bit for bit.
+TEST(PhysicalRod, AgreesWithTheExtendedShootingSolution) {
+    const Suspension s = design15();
+    const double EA = s.em * s.wi * s.th, kGA = 5.0 / 6.0 * s.em / (2.0 * 1.29) * s.wi * s.th;
+    struct Case {
+        const char* name;
+        bool axial, shear, curved;
+        double clamp;
+    };
+    const ph::Result bare = ph::evaluate(s);
+    for (const Case& c : {Case{"axial", true, false, false, 0.0}, Case{"shear", false, true, false, 0.0},
+                          Case{"curved", false, false, true, 0.0}, Case{"clamps", false, false, false, 0.2 * s.th},
+                          Case{"all", true, true, true, 0.2 * s.th}}) {
+        SCOPED_TRACE(c.name);
+        ph::Instrument in;
+        in.rod_axial = c.axial, in.rod_shear = c.shear, in.rod_curved = c.curved, in.clamp_length = c.clamp;
+        in.poisson = 0.29;
+        const ph::Result r = ph::evaluate(s, in);
+        ASSERT_TRUE(r.converged()) << r.message;
+        reference::Strains st;
+        st.EA = c.axial ? EA : 0.0, st.kGA = c.shear ? kGA : 0.0, st.curved = c.curved ? s.th * s.th / 12.0 : 0.0;
+        st.clamp = c.clamp;
+        const reference::Figures a = reference::figures(s, 0.0, 0.0, 981.0, 0.0, 0.0, 2e-3, st);
+        const reference::Figures b = reference::figures(s, 0.0, 0.0, 981.0, 0.0, 0.0, 4e-3, st);
+        const double fr2 = a.fr2 + (a.fr2 - b.fr2) / 15.0;
+        EXPECT_LT(rel(r.mass, a.mass), 1e-10);
+        EXPECT_LT(rel(r.mass_energy, a.mass), 1e-10);
+        EXPECT_LT(std::fabs(r.fr2 - fr2), 1e-9 * bare.stiffness / r.stiffness * 2000.0 * r.fr2)
+            << r.fr2 << " vs " << fr2;
+        EXPECT_LT(rel(r.nlin1, a.nlin1), 1e-4);
+        EXPECT_NE(r.fr2, bare.fr2);
+    }
+    ph::Instrument off;
+    off.poisson = 0.1;  // used by the shear alone
+    EXPECT_EQ(ph::evaluate(s, off).fr2, bare.fr2);
+}
+
 TEST(PhysicalMaterials, TableAndLookup) {
     for (const ph::Material& m : ph::materials()) {
         EXPECT_GT(m.modulus, 0.0) << m.name;

@@ -30,38 +30,59 @@ struct Rod {
     double L = 0, EI = 0, kappa0 = 0, theta0 = 0;  // cm, kp*cm^2, 1/cm, rad
     double x1 = 0, y1 = 0;                         // first clamp, cm
     double fx = 0, fy = 0;                         // external load per length, kp/cm
+    // Reissner's rod: the axial and shear stiffnesses, kp (0: inextensible,
+    // unshearable), and I/A, cm^2, of the curved bar's coupling (0: none):
+    // the centroid's strain (I/A) kappa0 m/EI and the curvature's
+    // (I/A) kappa0 T/EI.
+    double EA = 0, kGA = 0, curved = 0;
+    // Each clamp's compliance as a rotational spring EI/clamp, cm (0: rigid).
+    double clamp = 0;
 };
 
-// x, y, theta, nx, ny, m, energy, int x, int y
+// x, y, theta, nx, ny, m, energy, int x, int y; n is the force of the rest
+// of the rod on the part up to s.
 using State = std::array<double, 9>;
+
+// The rod's rates: tension T = n . t, shear force V = n . (-sin, cos).
+inline void rates(const Rod& r, const State& s, State& d) {
+    const double c = std::cos(s[2]), sn = std::sin(s[2]);
+    const double T = s[3] * c + s[4] * sn, V = -s[3] * sn + s[4] * c;
+    const double eps = (r.EA > 0 ? T / r.EA : 0.0) + r.curved * r.kappa0 * s[5] / r.EI;
+    const double gam = r.kGA > 0 ? V / r.kGA : 0.0;
+    d[0] = (1 + eps) * c - gam * sn;
+    d[1] = (1 + eps) * sn + gam * c;
+    d[2] = r.kappa0 + s[5] / r.EI + r.curved * r.kappa0 * T / r.EI;
+    d[3] = -r.fx;
+    d[4] = -r.fy;
+    // m' = -(r' x n).
+    d[5] = -(d[0] * s[4] - d[1] * s[3]);
+    d[6] = s[5] * s[5] / (2.0 * r.EI) + (r.EA > 0 ? T * T / (2.0 * r.EA) : 0.0) +
+           (r.kGA > 0 ? V * V / (2.0 * r.kGA) : 0.0) + r.curved * r.kappa0 * s[5] * T / r.EI;
+    d[7] = s[0];
+    d[8] = s[1];
+}
+
+// The state at the first clamp: the rod's end turned by the clamp's spring.
+inline State first(const Rod& r, double nx0, double ny0, double m0) {
+    return {0, 0, r.theta0 + m0 * r.clamp / r.EI, nx0, ny0, m0, m0 * m0 * r.clamp / (2.0 * r.EI), 0, 0};
+}
 
 inline State shoot(const Rod& r, double nx0, double ny0, double m0) {
     using namespace boost::numeric::odeint;
-    State z{0, 0, r.theta0, nx0, ny0, m0, 0, 0, 0};
-    auto f = [&r](const State& s, State& d, double) {
-        const double c = std::cos(s[2]), sn = std::sin(s[2]);
-        d[0] = c;
-        d[1] = sn;
-        d[2] = r.kappa0 + s[5] / r.EI;
-        d[3] = -r.fx;
-        d[4] = -r.fy;
-        d[5] = -(c * s[4] - sn * s[3]);
-        d[6] = s[5] * s[5] / (2.0 * r.EI);
-        d[7] = s[0];
-        d[8] = s[1];
-    };
+    State z = first(r, nx0, ny0, m0);
+    auto f = [&r](const State& s, State& d, double) { rates(r, s, d); };
     integrate_adaptive(make_controlled<runge_kutta_fehlberg78<State>>(1e-15, 1e-15), f, z, 0.0, r.L, r.L / 64);
+    // The second clamp's spring: the angle it holds, and its energy.
+    z[2] += z[5] * r.clamp / r.EI;
+    z[6] += z[5] * z[5] * r.clamp / (2.0 * r.EI);
     return z;
 }
 
 // The line's points at n + 1 equal intervals of its length.
 inline std::vector<std::array<double, 2>> shape(const Rod& r, double nx0, double ny0, double m0, int n) {
     using namespace boost::numeric::odeint;
-    State z{0, 0, r.theta0, nx0, ny0, m0, 0, 0, 0};
-    auto f = [&r](const State& s, State& d, double) {
-        const double c = std::cos(s[2]), sn = std::sin(s[2]);
-        d = {c, sn, r.kappa0 + s[5] / r.EI, -r.fx, -r.fy, -(c * s[4] - sn * s[3]), 0, 0, 0};
-    };
+    State z = first(r, nx0, ny0, m0);
+    auto f = [&r](const State& s, State& d, double) { rates(r, s, d); };
     std::vector<std::array<double, 2>> out;
     integrate_const(make_controlled<runge_kutta_fehlberg78<State>>(1e-15, 1e-15), f, z, 0.0, r.L * (1 + 1e-14), r.L / n,
                     [&](const State& s, double) {
@@ -153,8 +174,14 @@ struct Figures {
 // with the boom at rest turned by `angle` rad (the second clamp turned about
 // the hinge, the weight's arm with it) and a hinge of stiffness `hinge`
 // kp*cm/rad holding -hinge*angle there; the differences on the step h rad.
+// The rod's strains and the clamps' compliance of Rod, for figures().
+struct Strains {
+    double EA = 0, kGA = 0, curved = 0, clamp = 0;
+};
+
 inline Figures figures(const quelvint::Suspension& s, double spring_weight = 0.0, double spring_mass = 0.0,
-                       double g = 981.0, double angle = 0.0, double hinge = 0.0, double h = 2e-3) {
+                       double g = 981.0, double angle = 0.0, double hinge = 0.0, double h = 2e-3,
+                       const Strains& strains = {}) {
     Rod r;
     r.L = s.fl;
     r.EI = s.em * s.wi * s.th * s.th * s.th / 12.0;
@@ -162,6 +189,7 @@ inline Figures figures(const quelvint::Suspension& s, double spring_weight = 0.0
     r.theta0 = s.wu * deg;
     r.x1 = s.xu;
     r.y1 = s.yu;
+    r.EA = strains.EA, r.kGA = strains.kGA, r.curved = strains.curved, r.clamp = strains.clamp;
     const double ax = s.ax * deg;
     r.fx = -spring_weight / s.fl * std::sin(ax);
     r.fy = -spring_weight / s.fl * std::cos(ax);
