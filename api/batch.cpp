@@ -11,11 +11,20 @@ namespace quelvint {
 
 std::vector<Evaluation> evaluate_all(std::span<const Suspension> suspensions, unsigned jobs, const Progress& progress,
                                      const Cancelled& cancelled) {
-    return evaluate_all(suspensions, jobs, progress, cancelled, ModelOptions{});
+    return evaluate_all(suspensions, BatchOptions{jobs, progress, cancelled, {}});
 }
 
 std::vector<Evaluation> evaluate_all(std::span<const Suspension> suspensions, unsigned jobs, const Progress& progress,
                                      const Cancelled& cancelled, const ModelOptions& model) {
+    return evaluate_all(suspensions, BatchOptions{jobs, progress, cancelled, model});
+}
+
+std::vector<Evaluation> evaluate_all(std::span<const Suspension> suspensions, const BatchOptions& options) {
+    options.validate();
+    const unsigned jobs = options.jobs;
+    const Progress& progress = options.progress;
+    const Cancelled& cancelled = options.cancelled;
+    const ModelOptions& model = options.model;
     const std::size_t total = suspensions.size();
     if (total == 0 || (cancelled && cancelled())) return {};
     // Each worker writes only the element of its own suspension; the

@@ -86,49 +86,39 @@ ThicknessResult thickness_from(const Suspension& start, const Evaluation& e, int
         if (!(next > lo && next < hi)) next = std::isinf(hi) ? lo * 2.0 : (lo + hi) * 0.5;
 
         Suspension trial;
-        const Evaluation e = evaluate_at_thickness(r.s, r.evaluation, next, trial, m);
+        const Evaluation at_next = evaluate_at_thickness(r.s, r.evaluation, next, trial, m);
         r.evaluations += 1;
-        if (!e.converged()) {
+        if (!at_next.converged()) {
             r.stop = ThicknessStop::solve_failed;
             return r;
         }
-        if (!(e.mass > 0.0)) {
+        if (!(at_next.mass > 0.0)) {
             r.stop = ThicknessStop::no_weight;
             return r;
         }
         r.s = trial;
-        r.evaluation = e;
-        r.s.xki = e.xfrc;
-        r.s.yki = e.yfrc;
-        r.s.di = e.torq;
+        r.evaluation = at_next;
+        r.s.xki = at_next.xfrc;
+        r.s.yki = at_next.yfrc;
+        r.s.di = at_next.torq;
     }
 }
 
 bool mass_holds(const Evaluation& e, double mass_kp) {
     const double off = std::fabs(e.mass - mass_kp);
-    if (e.model == Model::legacy || !e.physical) return off <= thickness_rtol * mass_kp;
+    if (!e.physical) return off <= thickness_rtol * mass_kp;
     return off + e.physical->mass_error <= thickness_rtol * mass_kp;
 }
 
 }  // namespace detail
-
-namespace {
-
-// A target weight is a positive finite one: anything else is the caller's
-// mistake, not an outcome of the solve.
-void check_mass(const char* who, double mass_kp) {
-    if (!(mass_kp > 0.0) || !std::isfinite(mass_kp))
-        throw std::invalid_argument(std::string(who) + ": the mass must be a positive finite weight");
-}
-
-}  // namespace
 
 ThicknessResult thickness_search(const Suspension& s, double mass_kp) {
     return thickness_search(s, mass_kp, ModelOptions{});
 }
 
 ThicknessResult thickness_search(const Suspension& s, double mass_kp, const ModelOptions& m) {
-    check_mass("thickness_search", mass_kp);
+    check(mass_range, mass_kp);
+    m.validate();
     return detail::thickness_from(s, evaluate(s, m), 1, mass_kp, m);
 }
 
@@ -170,7 +160,9 @@ DesignResult design(const Suspension& start, double mass_kp, double period_s, in
 }
 
 DesignResult design(const Suspension& start, double mass_kp, double period_s, const SearchOptions& options) {
-    check_mass("design", mass_kp);
+    check(mass_range, mass_kp);
+    check(period_range, period_s);
+    options.validate();
     DesignResult d;
     d.design = start;
     auto record = [&](DesignStep::Kind kind, int evaluations, const Suspension& s, const Evaluation& e) {

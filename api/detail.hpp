@@ -146,6 +146,41 @@ SearchResult search_on_model(const Suspension& start, double period_s, const Sea
 // form with the physical model's own figures; angle 0 is evaluate(s, m).
 Evaluation physical_turned(const Suspension& s, double angle, const ModelOptions& m);
 
+// The suspension with the boom turned by `angle` rad as the legacy
+// evaluation turns it: the second clamp turned about the hinge as FRQ turns
+// it, and the boom's angle against the weight with it.
+Suspension legacy_turned(const Suspension& s, double angle);
+
+// travel()'s points, the options taken as they are (boom_turned turns the
+// boom by any angle).
+std::vector<TravelPoint> travel_points(const Suspension& s, double max_angle, int points, unsigned jobs,
+                                       const Cancelled& cancelled, const ModelOptions& m);
+
+// The calls of one model: all that differs between the models, one row
+// each in api/model.cpp.  Every call on a model goes through its row.
+struct ModelCalls {
+    Model model;
+    const char* name;       // to_string(model)
+    bool takes_instrument;  // ModelOptions::instrument is its (takes_instrument())
+    // The evaluation at the central boom position (evaluate(s, m)).
+    Evaluation (*evaluate)(const Suspension& s, const ModelOptions& m);
+    // travel()'s point at boom angle `angle` (not 0) rad, at rest with the
+    // weight that holds it there, its solves started from the load
+    // estimate of s (the central suspension's, carrying the neighbour's load).
+    Evaluation (*travel_turned)(const Suspension& s, double angle, const ModelOptions& m);
+    // The period search for period_s (infinity: the astatic search), the
+    // options already checked.
+    SearchResult (*search)(const Suspension& s, double period_s, const SearchOptions& o);
+    // bending_line(s, e, angle_index, m).
+    std::vector<Point> (*bending_line)(const Suspension& s, const Evaluation& e, int angle_index,
+                                       const ModelOptions& m);
+    // boom_turned(s, angle, m, &evaluations).
+    TravelPoint (*boom_turned)(const Suspension& s, double angle, const ModelOptions& m, int& evaluations);
+};
+
+// The row of model m; std::invalid_argument for a value none of Model's.
+const ModelCalls& calls_of(Model m);
+
 // The thickness solve from `e` at `start` (`evaluations` made for it) on the model of `m`.
 ThicknessResult thickness_from(const Suspension& start, const Evaluation& e, int evaluations, double mass_kp,
                                const ModelOptions& m);

@@ -1,4 +1,5 @@
 #include "api/detail.hpp"
+#include "quelvint/units.hpp"
 
 #include <cmath>
 
@@ -59,8 +60,8 @@ Evaluation evaluate_from(const Spring& sp, const SpringInput& in, Vec3& load, do
 bool solve_at(const Spring& sp, const SpringInput& in, double angle, Vec3& load, std::vector<Point>* line,
               long long& calls) {
     const double ro = std::sqrt(in.xo * in.xo + in.yo * in.yo);
-    const Clamp turned = ROT(in.xo, in.yo, in.wo / 10.0, angle, ro);
-    const double wus = in.wu / 10.0;
+    const Clamp turned = ROT(in.xo, in.yo, units::degrees_to_tens(in.wo), angle, ro);
+    const double wus = units::degrees_to_tens(in.wu);
     KfitContext ctx;
     BlfEnd last;
     const KfitOutcome outcome = KFIT(sp, ctx, wus, load, {turned.x - in.xu, turned.y - in.yu, turned.w}, last);
@@ -124,7 +125,9 @@ std::vector<Point> bending_line(const Suspension& s, const Evaluation& e, int an
     const Spring sp = make_spring(in);
     const ScaledLoad& l = e.loads[static_cast<std::size_t>(angle_index)];
     pts.reserve(model::nseg + 2);
-    BLF_with(sp, in.wu / 10.0, l.xk, l.yk, l.d, [&](double x, double y) { pts.push_back({in.xu + x, in.yu + y}); });
+    BLF_with(sp, units::degrees_to_tens(in.wu), l.xk, l.yk, l.d, [&](double x, double y) {
+        pts.push_back({in.xu + x, in.yu + y});
+    });
     return pts;
 }
 

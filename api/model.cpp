@@ -1,33 +1,194 @@
-// The model switch: the legacy frequency evaluation or the physical model,
-// behind one evaluate() and the design functions built on it.
+// The model switch: one table of calls per model, behind one evaluate()
+// and the design functions built on it; and the limits of what the calls
+// take, with the options' validate().
 #include "api/detail.hpp"
 #include "quelvint/physical.hpp"
 
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace quelvint {
 
+// ---------------------------------------------------------------------------
+// The limits.
+
+bool Range::contains(double v) const {
+    if (std::isnan(v)) return false;
+    if (finite && !std::isfinite(v)) return false;
+    if (above_least ? !(v > least) : !(v >= least)) return false;
+    return v <= most;
+}
+
+namespace {
+
+// The shortest decimal that reads back as v ("inf", "-inf", "nan" for
+// those), a whole number below 1e15 in all its digits.
+std::string shortest(double v) {
+    if (std::isnan(v)) return "nan";
+    if (std::isinf(v)) return v > 0.0 ? "inf" : "-inf";
+    char b[32];
+    const bool whole = std::trunc(v) == v && std::fabs(v) < 1e15;
+    const auto r =
+        whole ? std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, 0) : std::to_chars(b, b + sizeof b, v);
+    return std::string(b, r.ptr);
+}
+
+}  // namespace
+
+std::string Range::rule() const {
+    std::string r;
+    const bool low = std::isfinite(least);
+    const bool high = std::isfinite(most);
+    if (finite && !high) r = "finite";
+    if (low) r += (r.empty() ? "" : " and ") + std::string(above_least ? "above " : "at least ") + shortest(least);
+    if (high) r += (r.empty() ? "" : " and ") + std::string("at most ") + shortest(most);
+    if (!unit.empty()) r += " " + std::string(unit);
+    if (!note.empty()) r += " (" + std::string(note) + ")";
+    return r;
+}
+
+std::string refusal(const Range& r, double value, std::string_view name) {
+    return std::string(name.empty() ? r.name : name) + " = " + shortest(value) + ": " + std::string(r.noun) +
+           " must be " + r.rule();
+}
+
+void check(const Range& r, double value, std::string_view name) {
+    if (!r.contains(value)) throw std::invalid_argument(refusal(r, value, name));
+}
+
+// ---------------------------------------------------------------------------
+// The table of calls.
+
+namespace detail {
+
+namespace {
+
+// The legacy frequency evaluation (spring/, analysis/).
+const ModelCalls legacy_calls{
+    Model::legacy,
+    "legacy",
+    false,
+    [](const Suspension& s, const ModelOptions&) { return evaluate(s); },
+    [](const Suspension& s, double angle, const ModelOptions&) { return evaluate(legacy_turned(s, angle)); },
+    [](const Suspension& s, double period_s, const SearchOptions& o) {
+        if (std::isinf(period_s)) return search(s, o.budget, o.shape, 0.0);
+        return period_search_finite(s, o.budget, o.shape, period_s);
+    },
+    [](const Suspension& s, const Evaluation& e, int i, const ModelOptions&) { return bending_line(s, e, i); },
+    [](const Suspension& s, double angle, const ModelOptions& m, int& evaluations) {
+        // The point of travel(): the centre first, the turned boom's solves
+        // started from its load.
+        if (angle == 0.0) {
+            evaluations = 1;
+            return travel_point(0.0, evaluate(s));
+        }
+        const std::vector<TravelPoint> p = travel_points(s, std::fabs(angle), 2, 0, {}, m);
+        evaluations = 3;
+        TravelPoint q = angle > 0.0 ? p[1] : p[0];
+        q.angle = angle;
+        return q;
+    },
+};
+
+// The physical model (physical/): the elastica with the instrument's parts.
+const ModelCalls physical_calls{
+    Model::physical,
+    "physical",
+    true,
+    [](const Suspension& s, const ModelOptions& m) { return physical_turned(s, 0.0, m); },
+    // It turns the boom itself, the hinge's torque with it; its clamp load
+    // is in the frame's axes, so the estimate carries over unturned.
+    [](const Suspension& s, double angle, const ModelOptions& m) { return physical_turned(s, angle, m); },
+    [](const Suspension& s, double period_s, const SearchOptions& o) { return search_on_model(s, period_s, o); },
+    [](const Suspension& s, const Evaluation&, int i, const ModelOptions& m) {
+        if (i < 0 || i > 4) return std::vector<Point>{};
+        return physical::bending_line(s, m.instrument, boom_angles[static_cast<std::size_t>(i)], 65, m.numeric);
+    },
+    [](const Suspension& s, double angle, const ModelOptions& m, int& evaluations) {
+        evaluations = 1;
+        return travel_point(angle, physical_turned(s, angle, m));
+    },
+};
+
+// In the order of the enum.
+const std::array<const ModelCalls*, 2> table{&legacy_calls, &physical_calls};
+const std::array<Model, 2> all_models{Model::legacy, Model::physical};
+
+}  // namespace
+
+const ModelCalls& calls_of(Model m) {
+    const auto i = static_cast<std::size_t>(m);
+    if (i >= table.size() || table[i]->model != m)
+        throw std::invalid_argument("model = " + std::to_string(static_cast<int>(m)) + ": no such model");
+    return *table[i];
+}
+
+}  // namespace detail
+
+std::span<const Model> models() { return detail::all_models; }
+
 const char* to_string(Model m) {
-    switch (m) {
-        case Model::legacy:
-            return "legacy";
-        case Model::physical:
-            return "physical";
-    }
-    return "?";
+    const auto i = static_cast<std::size_t>(m);
+    return i < detail::table.size() ? detail::table[i]->name : "?";
 }
 
 std::optional<Model> model_from_string(std::string_view name) {
-    for (const Model m : {Model::legacy, Model::physical})
+    for (const Model m : models())
         if (name == to_string(m)) return m;
     return std::nullopt;
 }
 
-Evaluation evaluate(const Suspension& s, const ModelOptions& m) {
-    if (m.model == Model::legacy) return evaluate(s);
-    return detail::physical_turned(s, 0.0, m);
+bool takes_instrument(Model m) { return detail::calls_of(m).takes_instrument; }
+
+// ---------------------------------------------------------------------------
+// The options.
+
+void ModelOptions::validate() const { detail::calls_of(model); }
+
+void SearchOptions::validate() const {
+    check(budget_range, budget);
+    if (shape != Shape::given && shape != Shape::circular_arc)
+        throw std::invalid_argument("shape = " + std::to_string(static_cast<int>(shape)) + ": no such shape");
+    model.validate();
+}
+
+void SensitivityOptions::validate() const {
+    check(step_scale_range, step_scale);
+    check(jobs_range, jobs);
+    model.validate();
+}
+
+void TravelOptions::validate() const {
+    check(travel_angle_range, max_angle);
+    check(travel_points_range, points);
+    check(jobs_range, jobs);
+    model.validate();
+}
+
+void BatchOptions::validate() const {
+    check(jobs_range, jobs);
+    model.validate();
+}
+
+// ---------------------------------------------------------------------------
+// The calls on a model.
+
+Evaluation evaluate(const Suspension& s, const ModelOptions& m) { return detail::calls_of(m.model).evaluate(s, m); }
+
+std::vector<Point> bending_line(const Suspension& s, const Evaluation& e, int angle_index, const ModelOptions& m) {
+    return detail::calls_of(m.model).bending_line(s, e, angle_index, m);
+}
+
+TravelPoint boom_turned(const Suspension& s, double angle, const ModelOptions& m, int* evaluations) {
+    int n = 0;
+    TravelPoint p = detail::calls_of(m.model).boom_turned(s, angle, m, n);
+    if (evaluations != nullptr) *evaluations = n;
+    return p;
 }
 
 namespace detail {

@@ -175,8 +175,7 @@ double PeriodMismatch::size() const {
 }
 
 SearchResult period_search(const Suspension& start, double period_s, int budget, Shape shape) {
-    if (!(period_s > 0.0))
-        throw std::invalid_argument("period_search: the period must be positive (infinity: astatic)");
+    check(period_range, period_s);
     if (std::isinf(period_s)) return detail::search(start, budget, shape, 0.0);
     return detail::period_search_finite(start, budget, shape, period_s);
 }
@@ -200,18 +199,14 @@ SearchResult astatic_search(const Suspension& start, int budget, Shape shape) {
 }
 
 SearchResult astatic_search(const Suspension& start, const SearchOptions& options) {
-    if (options.model.model != Model::legacy)
-        return detail::search_on_model(start, std::numeric_limits<double>::infinity(), options);
-    return astatic_search(start, options.budget, options.shape);
+    options.validate();
+    return detail::calls_of(options.model.model).search(start, std::numeric_limits<double>::infinity(), options);
 }
 
 SearchResult period_search(const Suspension& start, double period_s, const SearchOptions& options) {
-    if (options.model.model != Model::legacy) {
-        if (!(period_s > 0.0))
-            throw std::invalid_argument("period_search: the period must be positive (infinity: astatic)");
-        return detail::search_on_model(start, period_s, options);
-    }
-    return period_search(start, period_s, options.budget, options.shape);
+    check(period_range, period_s);
+    options.validate();
+    return detail::calls_of(options.model.model).search(start, period_s, options);
 }
 
 }  // namespace quelvint

@@ -41,13 +41,21 @@ const Sensitivity* Sensitivities::find(std::string_view name) const {
     return nullptr;
 }
 
-Sensitivities sensitivities(const Suspension& s) { return sensitivities(s, 1.0); }
+Sensitivities sensitivities(const Suspension& s) { return sensitivities(s, SensitivityOptions{}); }
 
 Sensitivities sensitivities(const Suspension& s, double step_scale, unsigned jobs) {
-    return sensitivities(s, step_scale, jobs, ModelOptions{});
+    return sensitivities(s, SensitivityOptions{step_scale, jobs, {}});
 }
 
 Sensitivities sensitivities(const Suspension& s, double step_scale, unsigned jobs, const ModelOptions& m) {
+    return sensitivities(s, SensitivityOptions{step_scale, jobs, m});
+}
+
+Sensitivities sensitivities(const Suspension& s, const SensitivityOptions& o) {
+    o.validate();
+    const double step_scale = o.step_scale;
+    const unsigned jobs = o.jobs;
+    const ModelOptions& m = o.model;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     constexpr std::size_t count = sensitivity_parameters.size();
 

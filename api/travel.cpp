@@ -1,5 +1,6 @@
 // The period across the travel of the boom.
 #include "api/detail.hpp"
+#include "quelvint/units.hpp"
 
 #include "batch/pipeline.hpp"
 #include "batch/pool.hpp"
@@ -11,23 +12,20 @@
 
 namespace quelvint {
 
-namespace {
+namespace detail {
 
-// The suspension with the boom turned by `angle` rad: the second clamp
-// turned about the hinge as FRQ turns it, and the boom's angle against the
-// weight with it (FRQ adds its boom angle to ax in the weight's potential).
-Suspension turned(const Suspension& s, double angle) {
+Suspension legacy_turned(const Suspension& s, double angle) {
     Suspension t = s;
     const double ro = std::sqrt(s.xo * s.xo + s.yo * s.yo);
-    const Clamp c = ROT(s.xo, s.yo, s.wo / 10.0, angle, ro);
+    const Clamp c = ROT(s.xo, s.yo, units::degrees_to_tens(s.wo), angle, ro);
     t.xo = c.x;
     t.yo = c.y;
-    t.wo = c.w * 10.0;
+    t.wo = units::tens_to_degrees(c.w);
     t.ax = s.ax + angle / model::rad;
     return t;
 }
 
-}  // namespace
+}  // namespace detail
 
 TravelPoint travel_point(double angle, const Evaluation& e) {
     TravelPoint p;
@@ -50,8 +48,17 @@ std::vector<TravelPoint> travel(const Suspension& s, double max_angle, int point
 
 std::vector<TravelPoint> travel(const Suspension& s, double max_angle, int points, unsigned jobs,
                                 const std::function<bool()>& cancelled, const ModelOptions& m) {
-    if (!std::isfinite(max_angle)) throw std::invalid_argument("travel: max_angle must be finite");
-    const bool physical = m.model == Model::physical;
+    return travel(s, TravelOptions{max_angle, points, jobs, cancelled, m});
+}
+
+std::vector<TravelPoint> travel(const Suspension& s, const TravelOptions& o) {
+    o.validate();
+    return detail::travel_points(s, o.max_angle, o.points, o.jobs, o.cancelled, o.model);
+}
+
+std::vector<TravelPoint> detail::travel_points(const Suspension& s, double max_angle, int points, unsigned jobs,
+                                               const Cancelled& cancelled, const ModelOptions& m) {
+    const detail::ModelCalls& calls = detail::calls_of(m.model);
     std::vector<TravelPoint> out;
     if (points < 1) return out;
     out.resize(static_cast<std::size_t>(points));
@@ -63,7 +70,7 @@ std::vector<TravelPoint> travel(const Suspension& s, double max_angle, int point
 
     // From the centre outwards, each solve starting from the load solved at
     // the neighbour towards the centre (the first from the central one).
-    const Evaluation centre = evaluate(s, m);
+    const Evaluation centre = calls.evaluate(s, m);
     bool stopped = false;
     auto walk = [&](int from, int to, int dir) {
         bool warm = centre.converged();
@@ -76,15 +83,13 @@ std::vector<TravelPoint> travel(const Suspension& s, double max_angle, int point
             const double a = angle(i);
             Evaluation e = centre;
             if (a != 0.0) {
-                // The physical model turns the boom itself, the hinge's
-                // torque with it; its clamp load is in the frame's axes.
-                Suspension t = physical ? s : turned(s, a);
+                Suspension t = s;
                 if (warm) {
                     t.xki = xk;
                     t.yki = yk;
                     t.di = d;
                 }
-                e = physical ? detail::physical_turned(t, a, m) : evaluate(t);
+                e = calls.travel_turned(t, a, m);
             }
             out[static_cast<std::size_t>(i)] = travel_point(a, e);
             if (e.converged()) {

@@ -32,6 +32,23 @@ def request(path, body):
 
 EVALUATE = request("/api/evaluate", {"suspension": SUSPENSION, "svg": False})
 SWEEP = request("/api/sweep", {"suspension": SUSPENSION, "field": "xu", "from": -1.9, "to": -1.7, "points": 2001})
+SMALL_SWEEP = request("/api/sweep", {"suspension": SUSPENSION, "field": "xu", "from": -1.9, "to": -1.7, "points": 5})
+# The long workshop requests: the physical model with a crossed flexure, a
+# boom and the spring's own weight, each asking for seconds of work.
+INSTRUMENT = {"flexure_material": "beryllium_copper", "flexure_width": 1.0, "flexure_length": 0.5,
+              "flexure_thickness": 0.005, "flexure_strips": 2, "mass_shape": "cylinder", "mass_diameter": 5.0,
+              "boom_mass": 200.0, "boom_cg_x": 3.0, "boom_cg_y": -0.2, "boom_inertia": 4.0, "spring_density": 7.85}
+PHYSICAL = {"suspension": SUSPENSION, "model": "physical", "instrument": INSTRUMENT}
+LONG = {
+    "tune": request("/api/tune", {**PHYSICAL, "measured_period": 0.6, "knob": "yu", "centred": False,
+                                  "every_knob": True}),
+    "astatic": request("/api/astatic", {**PHYSICAL, "suspension": {**SUSPENSION, "fl": 100.0}, "budget": 200}),
+    "optimize": request("/api/optimize", {**PHYSICAL, "mass_kp": 3.0, "period_s": 15.0,
+                                          "bounds": {"wu": [27, 33], "wo": [-33, -27], "fl": [9, 11]},
+                                          "max_candidates": 400, "max_seconds": 5}),
+    "readouts": request("/api/readouts", PHYSICAL),
+    "sheet": request("/api/sheet", PHYSICAL),
+}
 
 
 def exchange(port, data, timeout=TIMEOUT):
@@ -143,6 +160,47 @@ def scenario_sweeps(exe, clients=200):
             f"{total:.1f} s; evaluation meanwhile {figures}")
 
 
+def scenario_workshop(exe, each=2):
+    """`each` of every long workshop request at once, a small sweep behind them."""
+    server = Explorer(exe)
+    jobs = [(name, data) for name, data in LONG.items() for _ in range(each)]
+    results = [None] * len(jobs)
+
+    def one(i):
+        results[i] = exchange(server.port, jobs[i][1], timeout=60)
+
+    threads = [threading.Thread(target=one, args=(i,)) for i in range(len(jobs))]
+    start = time.monotonic()
+    for t in threads:
+        t.start()
+    time.sleep(0.3)
+    sweep_status, sweep_time = exchange(server.port, SMALL_SWEEP, timeout=60)
+    figures = evaluations(server.port, 3)
+    for t in threads:
+        t.join()
+    total = time.monotonic() - start
+    server.stop()
+    by_name = {}
+    for (name, _), (status, took) in zip(jobs, results):
+        by_name.setdefault(name, []).append(f"{status or 'no reply'} in {took:.1f} s")
+    listed = "; ".join(f"{name} {', '.join(r)}" for name, r in by_name.items())
+    return (f"{len(jobs)} long workshop requests at once: {listed}; all done in {total:.1f} s; a 5-point sweep "
+            f"behind them {sweep_status or 'no reply'} in {sweep_time:.1f} s; evaluation meanwhile {figures}")
+
+
+def scenario_abandoned(exe, clients=3):
+    """Optimisations whose clients close at once: how soon a sweep behind them is answered."""
+    server = Explorer(exe)
+    for _ in range(clients):
+        with socket.create_connection(("127.0.0.1", server.port), timeout=5) as s:
+            s.sendall(LONG["optimize"])
+    time.sleep(0.2)
+    status, took = exchange(server.port, SMALL_SWEEP, timeout=60)
+    server.stop()
+    return (f"{clients} optimisations abandoned by their clients: a 5-point sweep behind them "
+            f"{status or 'no reply'} in {took:.2f} s")
+
+
 def scenario_stop(exe):
     server = Explorer(exe)
     stop = threading.Event()
@@ -169,7 +227,8 @@ def main():
     server = Explorer(exe)
     print(f"quiet server: evaluation {evaluations(server.port, 20)}", flush=True)
     server.stop()
-    for scenario in (scenario_trickling, scenario_idle, scenario_sweeps, scenario_stop):
+    for scenario in (scenario_trickling, scenario_idle, scenario_sweeps, scenario_workshop, scenario_abandoned,
+                     scenario_stop):
         print(scenario(exe), flush=True)
 
 

@@ -1,6 +1,7 @@
 #include "design/table.hpp"
 
 #include "files/printable.hpp"
+#include "quelvint/units.hpp"
 #include "records/warnings.hpp"
 
 #include <algorithm>
@@ -71,13 +72,13 @@ std::string signed_text(const char* format, double v) { return (v > 0 ? "+" : ""
 std::string readouts_text(const records::DesignRecord& r, const workshop::Readouts& w) {
     std::string out = "\nworkshop readouts of " + point_name(r) + " (" + to_string(r.model) + " model)\n";
     if (w.clearance.found)
-        out += "  hinge clearance      " + printf_text("%.4g", w.clearance.distance * 10.0) +
+        out += "  hinge clearance      " + printf_text("%.4g", units::cm_to_mm(w.clearance.distance)) +
                " mm (least over the boom angles, at " + printf_text("%+.3f", w.clearance.boom_angle) + " rad)\n";
     else
         out += "  hinge clearance      - (no bending line)\n";
     out += "  travel at the mass   " + printf_text("%.4g", w.travel.low_mm) + " mm to " +
            signed_text("%.4g", w.travel.high_mm) + " mm keeps the period within +-" +
-           printf_text("%g", workshop::default_period_band * 100.0) + " %\n";
+           printf_text("%g", units::to_percent(workshop::default_period_band)) + " %\n";
     out += "  drift                " + printf_text("%.4g", w.drift_mm_per_K) +
            " mm/K of the mass along its path, the modulus's alone (alpha " + printf_text("%g", r.alpha) +
            "/K; re-trim " + printf_text("%.4g", w.mass_trim_g_per_K) + " g/K)\n";
@@ -91,9 +92,9 @@ std::string readouts_text(const records::DesignRecord& r, const workshop::Readou
     if (r.workshop && r.workshop->temperature) {
         const physical::TemperatureWindow& t = *r.workshop->temperature;
         if (t.status == physical::Status::converged) {
-            out += "  with the frame       " + printf_text("%.4g", t.drift_per_kelvin * 10.0) + " mm/K (" + r.material +
-                   " in " + r.frame_material + "; the modulus alone " +
-                   printf_text("%.4g", t.modulus_drift_per_kelvin * 10.0) + " mm/K), " +
+            out += "  with the frame       " + printf_text("%.4g", units::cm_to_mm(t.drift_per_kelvin)) + " mm/K (" +
+                   r.material + " in " + r.frame_material + "; the modulus alone " +
+                   printf_text("%.4g", units::cm_to_mm(t.modulus_drift_per_kelvin)) + " mm/K), " +
                    printf_text("%.4g", t.period_per_kelvin) + " s/K\n";
             const auto limit = [](const std::string& l) { return l.empty() ? std::string("the 10 K looked at") : l; };
             out += "  temperature window   " + printf_text("%.3g", t.low) + " K to +" + printf_text("%.3g", t.high) +
@@ -132,7 +133,7 @@ std::string workshop_text(const records::DesignRecord& r, const records::Worksho
         if (!sd->message.empty()) out += "  " + files::printable(sd->message) + "\n";
     }
     if (const auto& t = w.tuning) {
-        const workshop::WorkshopUnit u = records::knob_unit(t->knob);
+        const workshop::WorkshopUnit u = workshop::workshop_unit(t->knob);
         const std::string unit(u.unit);
         const std::string knob = workshop::to_string(t->knob);
         out += "\ntuning of " + point_name(r) + " by " + knob + ": " + workshop::to_string(t->outcome) + "\n";
@@ -142,7 +143,7 @@ std::string workshop_text(const records::DesignRecord& r, const records::Worksho
                    signed_text("%.4g", t->correction * u.factor) + " " + unit + " (linear " +
                    signed_text("%.4g", t->linear_correction * u.factor) + ")\n";
             if (t->knob != workshop::Knob::trim)
-                out += "  then re-trim by " + signed_text("%.4g", t->retrim * 1e3) +
+                out += "  then re-trim by " + signed_text("%.4g", units::kp_to_g(t->retrim)) +
                        " g at the mass; untrimmed the boom rests " + printf_text("%.4g", t->untrimmed.offset_mm) +
                        " mm off centre" +
                        (t->untrimmed.period ? ", period " + printf_text("%.6g", *t->untrimmed.period) + " s" : "") +
@@ -157,7 +158,7 @@ std::string workshop_text(const records::DesignRecord& r, const records::Worksho
         if (!w.as_built.empty()) {
             out += "  the as-built error of each knob that the measured period would mean:\n";
             for (const workshop::AsBuiltError& e : w.as_built) {
-                const workshop::WorkshopUnit v = records::knob_unit(e.knob);
+                const workshop::WorkshopUnit v = workshop::workshop_unit(e.knob);
                 out += "    " + pad_right(workshop::to_string(e.knob), 9) +
                        (e.found ? pad_left(signed_text("%.4g", e.error * v.factor) + " " + std::string(v.unit), 16)
                                 : "  none: " + files::printable(e.message)) +
@@ -332,7 +333,7 @@ std::string ResultsTable::row(const records::DesignRecord& r) const {
     line += " " + pad_left(figures ? column_number(e.strain_margin(), 3, 8) : "-", 8);
     line += " " + pad_left(figures ? column_number(e.mass, 5, 10) : "-", 10);
     const auto drift = e.drift_per_kelvin(r.alpha);
-    line += " " + pad_left(figures && drift ? drift_text(*drift * 1e4) : "-", 11);
+    line += " " + pad_left(figures && drift ? drift_text(units::cm_to_um(*drift)) : "-", 11);
     line += " " + pad_left(to_string(r.model), 9);
     line += "  " + status_text(r);
     return line + "\n";

@@ -1,6 +1,7 @@
 #include "design/tasks.hpp"
 
 #include "batch/pipeline.hpp"
+#include "quelvint/units.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -55,7 +56,7 @@ void temperature(const Design& d, records::DesignRecord& r) {
     physical::Thermal t = physical::thermal(physical::material(d.material), physical::material(d.frame_material));
     t.modulus_tc = d.alpha;
     records::WorkshopResults& w = r.workshop_part();
-    w.temperature = physical::temperature_window(r.final, t, w.temperature_travel_mm / 10.0, d.instrument);
+    w.temperature = physical::temperature_window(r.final, t, units::mm_to_cm(w.temperature_travel_mm), d.instrument);
 }
 
 void strain_design(const Design& d, const workshop::Model& calls, records::DesignRecord& r) {

@@ -77,6 +77,8 @@ struct WorkshopSettings {
     double screw_pitch_mm = 0.5;
     double tilt_lever_mm = 100.0;
     std::string sheet;  // the file of the sheet; empty: quelvint-design --sheet DIR names it
+    // Where the file gives `sheet` (0: it does not).
+    std::size_t sheet_line = 0, sheet_column = 0;
 };
 
 // One swept parameter and the values it takes, in order.
@@ -102,10 +104,10 @@ struct Design {
     std::optional<double> mass;    // target, kp
     int budget = search_budget;    // search passes
     Shape shape = Shape::given;
-    double max_angle = 0.05;  // travel: boom angles across +-max_angle, rad
-    int points = 11;          // travel: that many
-    std::vector<Axis> sweep;  // none, one or two axes; the first varies slowest
-    bool file_sweep = false;  // the sweep is the file's [sweep], not the design's own
+    double max_angle = default_travel_angle;  // travel: boom angles across +-max_angle, rad
+    int points = default_travel_points;       // travel: that many
+    std::vector<Axis> sweep;                  // none, one or two axes; the first varies slowest
+    bool file_sweep = false;                  // the sweep is the file's [sweep], not the design's own
     WorkshopSettings workshop;
     std::vector<std::string> keys;  // the keys its table gives, in the table's order
 };

@@ -19,7 +19,6 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <numbers>
 #include <unordered_map>
 
 namespace quelvint::designs {
@@ -61,7 +60,7 @@ bool takes_mass(Task t) { return t == Task::mass || t == Task::strain_design || 
 ModelOptions model_options(const Design& d) {
     ModelOptions m;
     m.model = d.model;
-    if (d.model == Model::physical) m.instrument = d.instrument;
+    if (takes_instrument(d.model)) m.instrument = d.instrument;
     return m;
 }
 
@@ -227,6 +226,22 @@ public:
         return static_cast<int>(v);
     }
 
+    // A value of one of the library's ranges, refused with the library's
+    // message under the file's key.
+    double in_range(const toml::node& n, const Range& r, std::string_view key) const {
+        const double v = number(n, key);
+        if (!r.contains(v)) fail(n.source(), refusal(r, v, key));
+        return v;
+    }
+    int integer_in(const toml::node& n, const Range& r, std::string_view key) const {
+        if (const toml::value<double>* f = n.as_floating_point();
+            f && std::trunc(f->get()) == f->get() && std::fabs(f->get()) < 1e15)
+            fail(n.source(), std::string(key) + " must be an integer: write " + std::string(key) + " = " +
+                                 std::to_string(static_cast<long long>(f->get())) + ", without a point");
+        if (!n.is_integer()) fail(n.source(), std::string(key) + " must be an integer, not " + type_name(n));
+        return static_cast<int>(in_range(n, r, key));
+    }
+
     std::string text(const toml::node& n, std::string_view name) const {
         if (!n.is_string()) fail(n.source(), std::string(name) + " must be a string, not " + type_name(n));
         return std::string(*n.value<std::string>());
@@ -342,9 +357,12 @@ public:
 
     // The model, the materials and the instrument.
     void model(const toml::table& t, Design& d) const {
-        if (const toml::node* n = t.get("model"))
-            d.model = word_of(*n, "model", {"physical", "legacy"}) == 0 ? Model::physical : Model::legacy;
-        if (d.model == Model::legacy)
+        if (const toml::node* n = t.get("model")) {
+            std::vector<std::string_view> names;
+            for (const Model m : models()) names.emplace_back(to_string(m));
+            d.model = models()[word_of(*n, "model", names)];
+        }
+        if (!takes_instrument(d.model))
             for (const std::string_view key : physical_keys)
                 if (const toml::node* n = t.get(key)) {
                     const toml::key* k = nullptr;
@@ -426,8 +444,8 @@ public:
                                          "] must be finite with the lower first and below the upper");
                 ranges.push_back({k.source().begin, {name, {lo, hi}}});
             }
-            std::sort(ranges.begin(), ranges.end(), [](const auto& a, const auto& b) {
-                return std::pair(a.first.line, a.first.column) < std::pair(b.first.line, b.first.column);
+            std::sort(ranges.begin(), ranges.end(), [](const auto& x, const auto& y) {
+                return std::pair(x.first.line, x.first.column) < std::pair(y.first.line, y.first.column);
             });
             for (auto& [at, r] : ranges) w.bounds.push_back(std::move(r));
         }
@@ -438,6 +456,8 @@ public:
         if (const toml::node* n = t.get("tilt_lever_mm")) w.tilt_lever_mm = positive(*n, "tilt_lever_mm", "mm");
         if (const toml::node* n = t.get("sheet")) {
             w.sheet = text(*n, "sheet");
+            w.sheet_line = n->source().begin.line;
+            w.sheet_column = n->source().begin.column;
             if (w.sheet.empty()) fail(n->source(), "sheet is empty: give the file of the build sheet, or leave it out");
         }
     }
@@ -582,7 +602,7 @@ public:
             d.mass = physical(*n, "mass");
         }
         if (const toml::node* n = t.get("alpha")) d.alpha = physical(*n, "alpha");
-        if (const toml::node* n = t.get("budget")) d.budget = integer(*n, "budget", 1, 100'000);
+        if (const toml::node* n = t.get("budget")) d.budget = integer_in(*n, budget_range, "budget");
         if (const toml::node* n = t.get("shape")) {
             const std::string word = text(*n, "shape");
             if (word == "circular_arc")
@@ -605,15 +625,8 @@ public:
                 owners += std::string(i == 0 ? "" : " or ") + "'" + to_string(k.tasks[i]) + "'";
             fail(n->source(), std::string(k.key) + " belongs to task " + owners + ", not '" + to_string(d.task) + "'");
         }
-        if (const toml::node* n = t.get("max_angle")) {
-            d.max_angle = number(*n, "max_angle");
-            // Beyond a quarter turn the boom would carry the mass past the
-            // hinge's vertical: no suspension travels that far.
-            if (!(d.max_angle > 0.0 && d.max_angle <= std::numbers::pi / 2))
-                fail(n->source(), "max_angle = " + shown_number(d.max_angle) +
-                                      ": must be greater than 0 rad and at most a quarter turn, 1.5708 rad");
-        }
-        if (const toml::node* n = t.get("points")) d.points = integer(*n, "points", 2, 10'000);
+        if (const toml::node* n = t.get("max_angle")) d.max_angle = in_range(*n, travel_angle_range, "max_angle");
+        if (const toml::node* n = t.get("points")) d.points = integer_in(*n, travel_points_range, "points");
         workshop_settings(t, d);
 
         if (d.task == Task::period && !d.period)
@@ -736,7 +749,7 @@ std::string physical_fault(std::string_view name, double v) {
     const std::string shown = std::string(name) + " = " + shown_number(v);
     if (name == "period") {
         // inf is the astatic target.
-        if (!(v > 0.0)) return shown + ": the target period must be greater than 0 s";
+        if (!period_range.contains(v)) return refusal(period_range, v, name);
         // Beyond it fr^2 is within the scatter of the solves: the search
         // could not tell the target from its neighbours or from no period.
         if (std::isfinite(v) && v > longest_period)
@@ -744,8 +757,8 @@ std::string physical_fault(std::string_view name, double v) {
                    " s cannot be told from no period at all; for the astatic position write period = inf";
         return {};
     }
+    if (name == "mass" && !mass_range.contains(v)) return refusal(mass_range, v, name);
     if (!std::isfinite(v)) return shown + ": must be a finite number";
-    if (name == "mass" && !(v > 0.0)) return shown + ": the target mass must be greater than 0 kp";
     if (const SuspensionParameter* p = find_parameter(name); p && !p->admits(v))
         return shown + ": " + p->noun() + " must be greater than 0 " + std::string(p->unit);
     return {};

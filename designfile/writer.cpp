@@ -158,8 +158,8 @@ std::string design_table(const Design& d, const DesignNotes& notes) {
                                     (d.mass ? "' takes no mass" : "' needs a mass"));
     if (d.task == Task::tune && !d.workshop.measured_period)
         throw std::invalid_argument("task 'tune' needs a measured period");
-    if (d.model == Model::legacy && (!d.material.empty() || d.spring_weight || !d.frame_material.empty() ||
-                                     !(d.instrument == physical::Instrument{})))
+    if (!takes_instrument(d.model) && (!d.material.empty() || d.spring_weight || !d.frame_material.empty() ||
+                                       !(d.instrument == physical::Instrument{})))
         throw std::invalid_argument("a design on the legacy model has no material and no instrument");
     if (!d.frame_material.empty() && d.material.empty())
         throw std::invalid_argument("frame_material takes the spring's material: it names none");

@@ -1,5 +1,5 @@
 // The ranges of chart axes and their ticks: one rule for every chart, the
-// design tool's and the page's alike (explore/page/app.js follows it).
+// design tool's and the page's alike (explore/page/ticks.js follows it).
 //
 // An axis shows the finite values given it.  None: 0 to 1.  One value, or
 // all alike: 5 % of it either side (1 either side of 0).  Values closer than

@@ -2,8 +2,8 @@
 
 #include "batch/pipeline.hpp"
 #include "driver/input.hpp"
-#include "driver/physical.hpp"
 #include "driver/report.hpp"
+#include "driver/spring_checks.hpp"
 #include "format/printer.hpp"
 
 #include <algorithm>

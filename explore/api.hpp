@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,7 +16,7 @@
 namespace quelvint::explore {
 
 // What one request may ask for.  A request past a limit is refused before
-// any work is done (400 with a message); a sweep that still runs past
+// any work is done (400 with a message); a request that still runs past
 // `deadline` (the machine is busier than its size foretold) stops and is
 // answered 503, to be asked again later, instead of holding its thread;
 // an optimisation stops at it and answers the best candidate so far.
@@ -36,8 +37,21 @@ struct Reply {
     std::vector<std::pair<std::string, std::string>> headers;  // beside the body's (e.g. Retry-After)
 };
 
-// Answers one POST to `path` (e.g. "/api/evaluate") with `body`.
+// What the server knows of one request beyond its body.  The work of a
+// long request is cancelled at `deadline` (answered 503, or with what it has
+// and a word that it is unfinished, as its endpoint says) and as soon as
+// `client_gone` (asked now and then while the work runs) says the client has
+// closed its connection.
+struct Call {
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+    std::function<bool()> client_gone;
+};
+
+// Answers one POST to `path` (e.g. "/api/evaluate") with `body`, its work
+// cancelled at limits.deadline from now.
 Reply handle(std::string_view path, std::string_view body, const Limits& limits = {});
+// The same for the request of `call`.
+Reply handle(std::string_view path, std::string_view body, const Limits& limits, const Call& call);
 
 // An error reply: {"error": message} and, when given, {"field": name}.
 Reply error_reply(int status, const std::string& message, const std::string& field = {});

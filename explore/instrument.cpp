@@ -195,12 +195,9 @@ physical::Instrument read_instrument(const json& object) {
         }
         at.clear();
         m.finish();
-        if (in.mass_shape != physical::MassShape::point && in.mass_diameter == 0.0 &&
-            !(in.mass_shape == physical::MassShape::sphere && in.mass_density > 0.0)) {
-            at = "mass_diameter";
-            throw BadRequest(std::string("instrument: a ") + (in.mass_shape == physical::MassShape::sphere
-                                                                  ? "sphere needs \"mass_diameter\" or \"mass_density\""
-                                                                  : "cylinder needs \"mass_diameter\""));
+        if (const physical::MissingPart gap = physical::missing_part(in); !gap.member.empty()) {
+            at = gap.member;
+            throw BadRequest("instrument: " + std::string(gap.need));
         }
         if (flexure) {
             // Each number of the flexure that has no default to stand on

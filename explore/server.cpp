@@ -13,6 +13,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -101,8 +102,11 @@ struct Http : httplib::Server {
 // arrival), and whether a route below took it, which leaves the connection
 // in step for the next one.  A refusal before the routes leaves `routed`
 // false, and the connection is closed after the reply.
+class Wire;
 struct Exchange {
     const Limits* limits = nullptr;
+    const Call* call = nullptr;
+    Wire* wire = nullptr;
     bool routed = false;
 };
 thread_local Exchange* current = nullptr;
@@ -259,7 +263,11 @@ std::string numeric(const sockaddr_storage& a, socklen_t len, int& port) {
 class Wire : public httplib::Stream {
 public:
     Wire(int fd, std::string_view request, bool continue_sent, std::chrono::milliseconds reply_time)
-        : fd_(fd), request_(request), continue_sent_(continue_sent), deadline_(Clock::now() + reply_time) {}
+        : fd_(fd), request_(request), continue_sent_(continue_sent), reply_time_(reply_time) {}
+
+    // The reply is ready: its time to be written counts from now, however
+    // long the work before it took.
+    void reply_from_now() { deadline_ = Clock::now() + reply_time_; }
 
     bool is_readable() const override { return pos_ < request_.size(); }
     bool is_writable() const override { return wait_writable(); }
@@ -305,7 +313,8 @@ public:
 
 private:
     bool wait_writable() const {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
+        if (!deadline_) deadline_ = Clock::now() + reply_time_;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline_ - Clock::now()).count();
         if (left <= 0) return false;
         pollfd p{fd_, POLLOUT, 0};
         return ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 60000))) > 0 && (p.revents & POLLOUT);
@@ -319,8 +328,21 @@ private:
     std::size_t pos_ = 0;
     bool continue_sent_;
     bool overread_ = false, failed_ = false;
-    Clock::time_point deadline_;
+    std::chrono::milliseconds reply_time_;
+    mutable std::optional<Clock::time_point> deadline_;  // from the first write, or reply_from_now()
 };
+
+// Whether the client of a connection under way has closed it (or reset
+// it): the end of its stream is readable.  A request sent behind the one
+// under way is not an end.
+bool peer_closed(int fd) {
+    pollfd p{fd, POLLIN | POLLRDHUP, 0};
+    if (::poll(&p, 1, 0) <= 0) return false;
+    if (p.revents & (POLLHUP | POLLERR | POLLRDHUP)) return true;
+    char byte;
+    const ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
 
 }  // namespace
 
@@ -367,10 +389,15 @@ bool Server::State::answer(Connection& c) {
                                  1));
         return false;
     }
-    Limits left = limits;
-    left.deadline -= waited;
+    // The deadline counts from the request's arrival; a closed connection
+    // ends the work at once.  The limits are the server's as documented:
+    // a request is refused for what it asks, not for the time it waited.
+    Call call;
+    call.deadline = c.since + limits.deadline;
+    const int fd = c.fd;
+    call.client_gone = [fd] { return peer_closed(fd); };
     Wire wire(c.fd, std::string_view(c.in).substr(0, c.request_size), c.continue_sent, bounds.reply);
-    Exchange exchange{&left, false};
+    Exchange exchange{&limits, &call, &wire, false};
     current = &exchange;
     bool closed = false;
     const bool last = c.served + 1 >= bounds.keep_alive_max;
@@ -461,7 +488,8 @@ Server::Server(Limits limits, ServerLimits bounds) : state_(std::make_unique<Sta
 
     http.Post("/api/.*", [](const httplib::Request& req, httplib::Response& res) {
         current->routed = true;
-        send(res, handle(req.path, req.body, *current->limits));
+        send(res, handle(req.path, req.body, *current->limits, *current->call));
+        current->wire->reply_from_now();
     });
     http.Get("/.*", [](const httplib::Request& req, httplib::Response& res) {
         current->routed = true;

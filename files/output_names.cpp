@@ -55,14 +55,25 @@ bool same_file(const std::string& a, const std::string& b) {
     return resolved(a) == resolved(b);
 }
 
+namespace {
+
+// The place of the first of the two that a file names, to head a message.
+std::string placed(const RunFile& a, const RunFile* b = nullptr) {
+    const std::string& at = !a.place.empty() || !b ? a.place : b->place;
+    return at.empty() ? "" : at + ": ";
+}
+
+}  // namespace
+
 std::string output_clash(const std::vector<RunFile>& inputs, const std::vector<RunFile>& outputs) {
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         const RunFile& out = outputs[i];
-        if (out.given && is_folder(out.name)) return out.what + " " + out.name + " is a folder; " + mend(out);
+        if (out.given && is_folder(out.name))
+            return placed(out) + out.what + " " + out.name + " is a folder; " + mend(out);
         for (const RunFile& in : inputs)
-            if (same_file(out.name, in.name)) return clash(out, in);
+            if (same_file(out.name, in.name)) return placed(out, &in) + clash(out, in);
         for (std::size_t j = 0; j < i; ++j)
-            if (same_file(out.name, outputs[j].name)) return clash(out, outputs[j]);
+            if (same_file(out.name, outputs[j].name)) return placed(out, &outputs[j]) + clash(out, outputs[j]);
     }
     return {};
 }

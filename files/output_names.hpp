@@ -20,9 +20,10 @@ bool same_file(const std::string& a, const std::string& b);
 
 // A file of the run, as the messages name it.
 struct RunFile {
-    std::string what;    // "--json", "leaf.out", "the design file"
-    std::string name;    // the name it is opened by
-    bool given = false;  // named on the command line (else the program's own name for it)
+    std::string what;     // "--json", "leaf.out", "the design file"
+    std::string name;     // the name it is opened by
+    bool given = false;   // named on the command line (else the program's own name for it)
+    std::string place{};  // "FILE:LINE:COLUMN" where a file names it, or empty: a message about it begins there
 };
 
 // What is wrong with the outputs, in words to follow "<program>: " and

@@ -37,6 +37,36 @@ std::size_t utf8_length(std::string_view s) {
     return n;
 }
 
+// The code point of the valid UTF-8 sequence of n bytes at the start of s.
+char32_t decoded(std::string_view s, std::size_t n) {
+    const auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(s[i])); };
+    char32_t c = byte(0) & (n == 2 ? 0x1f : n == 3 ? 0x0f : 0x07);
+    for (std::size_t i = 1; i < n; ++i) c = (c << 6) | (byte(i) & 0x3f);
+    return c;
+}
+
+// The characters of no width that change how the text around them is
+// shown: the format characters (Unicode's category Cf: the bidirectional
+// embeddings, overrides and isolates that reorder a line, the zero-width
+// spaces and joiners, the byte order mark, the invisible operators, the tag
+// characters) and the line and paragraph separators.  A name holding one
+// reads as another name.
+bool reorders_or_hides(char32_t c) {
+    struct Span {
+        char32_t lo, hi;
+    };
+    static constexpr Span spans[] = {
+        {0x00ad, 0x00ad},   {0x0600, 0x0605},   {0x061c, 0x061c},   {0x06dd, 0x06dd},   {0x070f, 0x070f},
+        {0x0890, 0x0891},   {0x08e2, 0x08e2},   {0x180e, 0x180e},   {0x200b, 0x200f},   {0x2028, 0x202e},
+        {0x2060, 0x2064},   {0x2066, 0x206f},   {0xfeff, 0xfeff},   {0xfff9, 0xfffb},   {0x110bd, 0x110bd},
+        {0x110cd, 0x110cd}, {0x13430, 0x1343f}, {0x1bca0, 0x1bca3}, {0x1d173, 0x1d17a}, {0xe0001, 0xe0001},
+        {0xe0020, 0xe007f},
+    };
+    for (const Span& r : spans)
+        if (c >= r.lo && c <= r.hi) return true;
+    return false;
+}
+
 }  // namespace
 
 std::string printable(std::string_view text, bool keep_line_ends) {
@@ -60,6 +90,9 @@ std::string printable(std::string_view text, bool keep_line_ends) {
             // as they obey ESC and its sequences.
             escape(out, "\\u%04x", static_cast<unsigned char>(text[i + 1]));
             i += 2;
+        } else if (const char32_t u = decoded(text.substr(i), n); reorders_or_hides(u)) {
+            escape(out, u > 0xffff ? "\\U%08x" : "\\u%04x", static_cast<unsigned>(u));
+            i += n;
         } else {
             out.append(text.substr(i, n));
             i += n;

@@ -10,9 +10,12 @@
 namespace quelvint::files {
 
 // `text` with every C0 control character, DEL, C1 control (U+0080 to
-// U+009F) and byte that is not part of valid UTF-8 escaped; printable UTF-8
-// passes unchanged.  A line end is escaped too unless `keep_line_ends`: a
-// message of one line stays one line.
+// U+009F), format character (the bidirectional controls such as U+202E,
+// the zero-width ones such as U+200B, the byte order mark), line or
+// paragraph separator and byte that is not part of valid UTF-8 escaped
+// (\xHH, \uHHHH, \UHHHHHHHH); printable UTF-8 passes unchanged.  A line
+// end is escaped too unless `keep_line_ends`: a message of one line stays
+// one line.
 std::string printable(std::string_view text, bool keep_line_ends = false);
 
 }  // namespace quelvint::files

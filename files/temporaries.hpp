@@ -5,8 +5,11 @@
 // storage, so this is the one table the whole process shares: fixed slots of
 // names, each marked in use by a flag the handler reads.  The handler removes
 // every name in use, then lets the signal end the process as it would have
-// (the exit status still says which signal it was).  A signal that was
-// ignored when the first name was added stays ignored.
+// (the exit status still says which signal it was).  A repeat of any of the
+// three, on any thread, while the names are being removed waits for the
+// first to end the process.  A signal that was ignored or handled by the
+// process itself (Python's SIGINT) when the first name was added is left as
+// it was.
 #pragma once
 
 #include <signal.h>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 namespace quelvint::physical::detail {
@@ -145,6 +146,14 @@ Model make_model(const Suspension& s, const Instrument& in, const Thermal* t, do
     if (in.flexure && (!positive(in.flexure->modulus) || !positive(in.flexure->width) ||
                        !positive(in.flexure->length) || !positive(in.flexure->thickness) || in.flexure->strips < 1)) {
         m.invalid = "the crossed flexure's modulus, width, length, thickness and strips must be positive";
+        return m;
+    }
+    if (body_through_hinge(in, s.mass_arm)) {
+        char why[160];
+        std::snprintf(why, sizeof why,
+                      "the mass's body, %.6g cm across, reaches through the hinge: its centre lies %.6g cm from it",
+                      in.mass_diameter, s.mass_arm);
+        m.invalid = why;
         return m;
     }
     const double fe = t ? 1.0 + t->modulus_tc * dT : 1.0;

@@ -1,6 +1,9 @@
 // One panel: the suspension drawn to scale, its labels placed clear of its
 // lines, and its figures below.
 #include "plot/parts.hpp"
+#include "quelvint/units.hpp"
+
+#include "quelvint/physical.hpp"  // standard_gravity
 
 #include <cmath>
 #include <cstdio>
@@ -402,7 +405,7 @@ private:
         labels_.place(w_, s_top_, 4.0, "axis of sensitivity", 12.0, "fill=\"#2a7f3a\"");
         if (g_.clear.found) {
             char c[32];
-            std::snprintf(c, sizeof c, "clearance %.2f mm", g_.clear.distance * 10.0);
+            std::snprintf(c, sizeof c, "clearance %.2f mm", units::cm_to_mm(g_.clear.distance));
             labels_.place(w_, v_.at(g_.clear.nearest), 4.0, c, 12.0, std::string("fill=\"") + clear_colour() + "\"");
         }
         if (x_axis_) labels_.place(w_, {area_.x1 - 4.0, v_.py(0)}, 3.0, "x", 12.0, "fill=\"#888888\"");
@@ -478,7 +481,7 @@ double body_diameter(const Panel& p) {
     double d = in.mass_diameter;
     // A sphere of the density holding the weight: m = W * g0 / g.
     if (in.mass_shape == physical::MassShape::sphere && d <= 0.0 && in.mass_density > 0.0) {
-        const double grams = 1e3 * std::fabs(p.mass1) * physical::standard_gravity / in.gravity;
+        const double grams = units::kp_to_g(std::fabs(p.mass1)) * physical::standard_gravity / in.gravity;
         d = std::cbrt(6.0 * (grams / in.mass_density) / std::numbers::pi);
     }
     return d > 0.0 && std::isfinite(d) ? d : 0.0;

@@ -1,6 +1,7 @@
 #include "plot/parts.hpp"
 
 #include "format/fields.hpp"
+#include "quelvint/units.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -55,7 +56,7 @@ double column_height(const Column& c) {
 // A length in mm, cm given, to the digits it has: 10, 0.05, 52.31.
 std::string mm(double cm) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.4g", cm * 10.0);
+    std::snprintf(buf, sizeof buf, "%.4g", units::cm_to_mm(cm));
     return buf;
 }
 
@@ -155,12 +156,12 @@ std::vector<Column> figure_columns(const Panel& p, const Clearance& clear) {
             if (!k->found || (k == &clear && !clear.to_flexure)) continue;
             char c[80];
             std::snprintf(c, sizeof c, "%s = %.2f mm (%+.2f rad)",
-                          k->to_flexure ? "clearance to the flexure" : "hinge clearance", k->distance * 10.0,
+                          k->to_flexure ? "clearance to the flexure" : "hinge clearance", units::cm_to_mm(k->distance),
                           k->boom_angle);
             strength.add(c, k->too_close() ? "fill=\"#d00000\" font-weight=\"bold\"" : "");
             if (k->too_close()) {
                 std::snprintf(c, sizeof c, "spring nearer the %s than %g mm", k->to_flexure ? "flexure" : "hinge",
-                              k->least() * 10.0);
+                              units::cm_to_mm(k->least()));
                 strength.add(c, "fill=\"#d00000\"");
             }
         }

@@ -1,4 +1,5 @@
 #include "plot/parts.hpp"
+#include "quelvint/units.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -96,7 +97,7 @@ double scale_bar(double most) {
 std::string length_text(double cm) {
     char buf[32];
     if (cm < 1.0)
-        std::snprintf(buf, sizeof buf, "%g mm", cm * 10.0);
+        std::snprintf(buf, sizeof buf, "%g mm", units::cm_to_mm(cm));
     else
         std::snprintf(buf, sizeof buf, "%g cm", cm);
     return buf;

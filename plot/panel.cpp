@@ -85,16 +85,13 @@ std::vector<Segment> flexure_strips(const Panel& p) {
 }
 
 Clearance axis_clearance(const Panel& p) {
-    // The workshop's clearance over the lines drawn: its model's bending
-    // lines are the panel's, at the boom angles they are drawn at (for the
-    // physical model's picture, the physical lines the explorer put there).
-    workshop::Model drawn = workshop::legacy_model();
-    drawn.travel_lines = {up_index, centre_index, down_index};
-    drawn.bending_line = [&p](const Suspension&, const Evaluation&, int index) {
-        return index == up_index ? p.spring_up : index == down_index ? p.spring_down : p.spring;
-    };
-    const Evaluation solved;  // converged: the lines are there or not, as drawn
-    const workshop::HingeClearance h = workshop::hinge_clearance(Suspension{}, solved, drawn);
+    // The workshop's clearance over the lines drawn, at the boom angles they
+    // are drawn at (for the physical model's picture, the physical lines the
+    // explorer put there).
+    const BoomLine drawn[] = {{boom_angles[up_index], p.spring_up},
+                              {boom_angles[centre_index], p.spring},
+                              {boom_angles[down_index], p.spring_down}};
+    const HingeClearance h = nearest_to_hinge(drawn);
     Clearance c;
     if (h.found) c = {true, h.distance, h.nearest, h.boom_angle, {0.0, 0.0}, false};
     return c;

@@ -3,9 +3,8 @@
 // one its search, and perhaps the instrument's parts.
 #pragma once
 
-#include "quelvint/physical.hpp"  // the Instrument type alone: the picture evaluates nothing of it
-#include "quelvint/quelvint.hpp"
-#include "quelvint/workshop.hpp"  // the least hinge clearance
+#include "quelvint/clearance.hpp"  // the least hinge clearance
+#include "quelvint/quelvint.hpp"   // and the Instrument type alone: the picture evaluates nothing of it
 
 #include <optional>
 #include <string>
@@ -15,11 +14,11 @@ namespace quelvint::plot {
 
 // The least distance between the spring's bending line and the hinge's
 // axis that a suspension can be built with, cm: the workshop's
-// (workshop::default_min_clearance).  The hinge is a pair of crossed
+// (default_min_clearance, quelvint/clearance.hpp).  The hinge is a pair of crossed
 // flexures or a pivot some millimetres across, and the bending line is the
 // middle of a spring of thickness th: a line nearer than 2 mm to the axis
 // runs into the hinge's own parts, or needs it to be unusually small.
-inline constexpr double min_hinge_clearance = workshop::default_min_clearance;
+inline constexpr double min_hinge_clearance = default_min_clearance;
 // With a crossed flexure drawn, the clearance is measured to its strips,
 // and a bending line nearer than 0.5 mm to one leaves no room for the
 // spring's half thickness, the strip's and the play of assembly, cm.
@@ -100,8 +99,8 @@ std::vector<Segment> flexure_strips(const Panel& p);
 // boom angle for all three lines: at +-0.02 rad their ends move by a
 // hundredth of a millimetre).  `found` is false when no line has a finite
 // segment (a failed solve draws none).  The clearance to the axis is the
-// workshop's (workshop::hinge_clearance, taken over the lines the panel
-// draws): the figure the page's readouts, Python and the design tool print.
+// workshop's (nearest_to_hinge of quelvint/clearance.hpp, over the lines the
+// panel draws): the figure the page's readouts, Python and the design tool print.
 struct Clearance {
     bool found = false;
     double distance = 0.0;    // cm

@@ -34,6 +34,10 @@ std::string type_name(py::handle value);
 // an array), ValueError for an integer beyond the range of a double.
 double number(py::handle value, std::string_view name);
 
+// A count: a Python int (not a bool), TypeError naming `name` otherwise;
+// ValueError for one below `least` or beyond a C int.
+int count(py::handle value, std::string_view name, int least);
+
 // A value the functions take: ValueError naming `name` unless finite.
 double finite(double value, std::string_view name);
 

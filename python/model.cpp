@@ -13,13 +13,18 @@ ModelOptions model_options(const py::object& model, const py::object& instrument
         if (!py::isinstance<py::str>(model)) throw py::type_error("model must be a str, not " + type_name(model));
         const std::string name = model.cast<std::string>();
         const std::optional<Model> k = model_from_string(name);
-        if (!k) throw py::value_error("model must be \"legacy\" or \"physical\", got '" + name + "'");
+        if (!k) {
+            std::string names;
+            for (const Model each : models())
+                names += (names.empty() ? "\"" : " or \"") + std::string(to_string(each)) + "\"";
+            throw py::value_error("model must be " + names + ", got '" + name + "'");
+        }
         m.model = *k;
     }
     if (!instrument.is_none()) {
         if (!py::isinstance<physical::Instrument>(instrument))
             throw py::type_error("instrument must be a quelvint.Instrument or None, not " + type_name(instrument));
-        if (m.model != Model::physical)
+        if (!takes_instrument(m.model))
             throw py::value_error("instrument= is a part of the physical model: give model=\"physical\" with it");
         m.instrument = instrument.cast<physical::Instrument>();
     }
@@ -46,7 +51,7 @@ workshop::Material workshop_material(const py::object& material, Suspension& s, 
     const physical::Material mat = material_named(name, "material");
     if (!(mat.strain_limit > 0.0))
         throw py::value_error("material: '" + name + "' is a frame material, not a spring material (no strain limit)");
-    if (m.model == Model::physical) {
+    if (takes_instrument(m.model)) {
         physical::use_material(mat, s, m.instrument, false);
     } else {
         s.em = mat.modulus;

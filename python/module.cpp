@@ -27,23 +27,15 @@ Shape shape_of(const std::string& name) {
     throw py::value_error("shape must be 'given' or 'circular_arc', got '" + name + "'");
 }
 
-int budget_of(int budget) {
-    if (budget < 0) throw py::value_error("budget must be 0 or more search passes, got " + std::to_string(budget));
-    return budget;
-}
-
-// A target period, s: above zero; infinity is the astatic search.
+// The library's checks, made while the interpreter is held: a refusal is a
+// ValueError with the library's message (std::invalid_argument).
 double period_of(double period_s) {
-    if (std::isnan(period_s) || !(period_s > 0.0))
-        throw py::value_error("period_s must be above zero (infinity: the astatic search), got " +
-                              py::repr(py::float_(period_s)).cast<std::string>());
+    check(period_range, period_s);
     return period_s;
 }
 
 double mass_of(double mass_kp) {
-    finite(mass_kp, "mass_kp");
-    if (!(mass_kp > 0.0))
-        throw py::value_error("mass_kp must be above zero, got " + py::repr(py::float_(mass_kp)).cast<std::string>());
+    check(mass_range, mass_kp);
     return mass_kp;
 }
 
@@ -70,6 +62,17 @@ const std::string& sensitivities_doc() {
                "model \"legacy\" (the default) or \"physical\"; instrument= a quelvint.Instrument for the physical "
                "model.";
     }();
+    return doc;
+}
+
+// The docstring of travel(), its ranges the library's.
+const std::string& travel_doc() {
+    static const std::string doc =
+        "fr2, period and clamp load at `points` boom angles evenly across [-max_angle, +max_angle] (rad): "
+        "max_angle " +
+        travel_angle_range.rule() + ", points " + travel_points_range.rule() +
+        ".  Ctrl-C stops it.  model \"legacy\" (the default) or \"physical\"; instrument= a "
+        "quelvint.Instrument for the physical model.";
     return doc;
 }
 
@@ -109,12 +112,12 @@ A solve that fails is an Evaluation with status "solve_failed".)");
         "astatic_search",
         [](const Suspension& start, int budget, const std::string& shape, const py::object& model,
            const py::object& instrument) {
-            SearchOptions o{budget_of(budget), shape_of(shape), model_options(model, instrument, Model::legacy)};
+            const SearchOptions o{budget, shape_of(shape), model_options(model, instrument, Model::legacy)};
+            o.validate();
             SearchResult r;
             {
                 py::gil_scoped_release nogil;
-                r = o.model.model == Model::legacy ? astatic_search(start, o.budget, o.shape)
-                                                   : astatic_search(start, o);
+                r = astatic_search(start, o);
             }
             return with_final(std::move(r), o.model);
         },
@@ -132,12 +135,12 @@ for the physical model.)");
         [](const Suspension& start, double period_s, int budget, const std::string& shape, const py::object& model,
            const py::object& instrument) {
             period_of(period_s);
-            SearchOptions o{budget_of(budget), shape_of(shape), model_options(model, instrument, Model::legacy)};
+            const SearchOptions o{budget, shape_of(shape), model_options(model, instrument, Model::legacy)};
+            o.validate();
             SearchResult r;
             {
                 py::gil_scoped_release nogil;
-                r = o.model.model == Model::legacy ? period_search(start, period_s, o.budget, o.shape)
-                                                   : period_search(start, period_s, o);
+                r = period_search(start, period_s, o);
             }
             return with_final(std::move(r), o.model);
         },
@@ -160,7 +163,7 @@ for the physical model.)");
             ThicknessResult r;
             {
                 py::gil_scoped_release nogil;
-                r = mo.model == Model::legacy ? thickness_search(s, mass_kp) : thickness_search(s, mass_kp, mo);
+                r = thickness_search(s, mass_kp, mo);
             }
             py::object out = py::cast(r);
             out.attr("_evaluation") = evaluated(r.evaluation, r.s, mo);
@@ -180,7 +183,7 @@ for the physical model.)");
             mass_of(mass_kp);
             const ModelOptions mo = model_options(model, instrument, Model::legacy);
             py::gil_scoped_release nogil;
-            return mo.model == Model::legacy ? thickness_for_mass(s, mass_kp) : thickness_for_mass(s, mass_kp, mo);
+            return thickness_for_mass(s, mass_kp, mo);
         },
         arg("s"), arg("mass_kp"), py::kw_only(), arg("model") = py::none(), arg("instrument") = py::none(),
         R"(The suspension of thickness_search() where it converged; DesignError
@@ -204,10 +207,17 @@ thickness_search().)");
            const py::object& model, const py::object& instrument, const py::object& material) -> py::object {
             mass_of(mass_kp);
             period_of(period_s);
-            budget_of(budget);
-            if (min_strain_margin)
+            check(budget_range, budget);
+            if (min_strain_margin) {
+                // The scripts written before strain_design() stood apart.
+                if (PyErr_WarnEx(PyExc_DeprecationWarning,
+                                 "design(..., min_strain_margin=) is strain_design(...), which gives the "
+                                 "StrainDesign; design() gives a DesignResult",
+                                 1) != 0)
+                    throw py::error_already_set();
                 return strain_design(start, mass_kp, period_s, *min_strain_margin, unknown, budget, mend_length,
                                      model_options(model, instrument, Model::physical), material);
+            }
             if (!material.is_none())
                 throw py::value_error(
                     "design(): material= is a setting of the strain-aware design: give "
@@ -221,11 +231,11 @@ thickness_search().)");
             SearchOptions o;
             o.budget = budget;
             o.model = model_options(model, instrument, Model::legacy);
+            o.validate();
             DesignResult d;
             {
                 py::gil_scoped_release nogil;
-                d = o.model.model == Model::legacy ? design(start, mass_kp, period_s, budget)
-                                                   : design(start, mass_kp, period_s, o);
+                d = design(start, mass_kp, period_s, o);
             }
             py::object out = py::cast(d);
             out.attr("_evaluation") = evaluated(d.evaluation, d.design, o.model);
@@ -234,16 +244,32 @@ thickness_search().)");
         arg("start"), arg("mass_kp"), arg("period_s"), arg("budget") = search_budget, py::kw_only(),
         arg("min_strain_margin") = py::none(), arg("unknown") = "thickness", arg("mend_length") = true,
         arg("model") = py::none(), arg("instrument") = py::none(), arg("material") = py::none(),
-        R"(Without min_strain_margin: alternates thickness_for_mass and
-period_search until the mass and the period both hold; the DesignResult
-says why it stopped (model "legacy" by default, as before); material= and
-an unknown other than "thickness" need min_strain_margin.
+        R"(Alternates thickness_for_mass and period_search until the mass and the
+period both hold; the DesignResult says why it stopped.  model "legacy"
+(the default) or "physical"; instrument= a quelvint.Instrument for the
+physical model.  (min_strain_margin=, unknown=, mend_length= and material=
+are strain_design()'s, which design() gives with a DeprecationWarning.))");
 
-With min_strain_margin: the workshop's strain-aware design, a StrainDesign
-holding the period, the weight and rmin/rlim >= min_strain_margin, the
-section's unknown "thickness" (the width given), "width" (the thickness
-given) or "section" (both); an overstrained design says in mend what would
-hold the margin (mend_length: search a spring length too).  Its model is
+    m.def(
+        "strain_design",
+        [](const Suspension& start, double mass_kp, double period_s, double min_strain_margin,
+           const std::string& unknown, int budget, bool mend_length, const py::object& model,
+           const py::object& instrument, const py::object& material) {
+            mass_of(mass_kp);
+            period_of(period_s);
+            check(budget_range, budget);
+            return strain_design(start, mass_kp, period_s, min_strain_margin, unknown, budget, mend_length,
+                                 model_options(model, instrument, Model::physical), material);
+        },
+        arg("start"), arg("mass_kp"), arg("period_s"), py::kw_only(),
+        arg("min_strain_margin") = workshop::DesignRequest{}.min_strain_margin, arg("unknown") = "thickness",
+        arg("budget") = search_budget, arg("mend_length") = true, arg("model") = py::none(),
+        arg("instrument") = py::none(), arg("material") = py::none(),
+        R"(The workshop's strain-aware design: a StrainDesign holding the period,
+the weight and rmin/rlim >= min_strain_margin, the section's unknown
+"thickness" (the width given), "width" (the thickness given) or "section"
+(both); an overstrained design says in mend what would hold the margin
+(mend_length: search a spring length too).  A workshop call: its model is
 "physical" by default; instrument= a quelvint.Instrument for it; material=
 the name of a spring material (quelvint.materials()): its strain limit, and
 the spring made of it (its modulus, on the physical model its Poisson ratio).)");
@@ -252,14 +278,12 @@ the spring made of it (its modulus, on the physical model its Poisson ratio).)")
         "sensitivities",
         [](const Suspension& s, std::optional<double> step_scale, const py::object& model,
            const py::object& instrument) {
-            if (step_scale) {
-                finite(*step_scale, "step_scale");
-                if (!(*step_scale > 0.0)) throw py::value_error("step_scale must be above zero");
-            }
-            const ModelOptions mo = model_options(model, instrument, Model::legacy);
+            SensitivityOptions o;
+            o.step_scale = step_scale.value_or(o.step_scale);
+            o.model = model_options(model, instrument, Model::legacy);
+            o.validate();
             py::gil_scoped_release nogil;
-            if (mo.model != Model::legacy) return sensitivities(s, step_scale.value_or(1.0), 0, mo);
-            return step_scale ? sensitivities(s, *step_scale) : sensitivities(s);
+            return sensitivities(s, o);
         },
         arg("s"), arg("step_scale") = py::none(), py::kw_only(), arg("model") = py::none(),
         arg("instrument") = py::none(), sensitivities_doc().c_str());
@@ -267,29 +291,23 @@ the spring made of it (its modulus, on the physical model its Poisson ratio).)")
     m.def(
         "travel",
         [](const Suspension& s, double max_angle, int points, const py::object& model, const py::object& instrument) {
-            finite(max_angle, "max_angle");
-            if (max_angle < 0.0) throw py::value_error("max_angle must be 0 or more (rad)");
-            if (points < 1) throw py::value_error("points must be 1 or more, got " + std::to_string(points));
-            const ModelOptions mo = model_options(model, instrument, Model::legacy);
+            TravelOptions o{max_angle, points, 1, {}, model_options(model, instrument, Model::legacy)};
+            o.validate();
             py::gil_scoped_release nogil;
             // Ctrl-C between two points: the signal handler only notes it,
             // and it is looked at here, with the interpreter held for that
             // moment, every few points.
             int count = 0;
-            const auto cancelled = [&count] {
+            o.cancelled = [&count] {
                 if (++count % 16 != 0) return false;
                 py::gil_scoped_acquire gil;
                 if (PyErr_CheckSignals() != 0) throw py::error_already_set();
                 return false;
             };
-            if (mo.model != Model::legacy) return travel(s, max_angle, points, 1, cancelled, mo);
-            return travel(s, max_angle, points, 1, cancelled);
+            return travel(s, o);
         },
-        arg("s"), arg("max_angle"), arg("points"), py::kw_only(), arg("model") = py::none(),
-        arg("instrument") = py::none(),
-        "fr2, period and clamp load at `points` boom angles evenly across [-max_angle, +max_angle] (rad).  "
-        "Ctrl-C stops it.  model \"legacy\" (the default) or \"physical\"; instrument= a quelvint.Instrument for "
-        "the physical model.");
+        arg("s"), arg("max_angle") = default_travel_angle, arg("points") = default_travel_points, py::kw_only(),
+        arg("model") = py::none(), arg("instrument") = py::none(), travel_doc().c_str());
 
     m.def(
         "bending_line",
@@ -309,19 +327,35 @@ clamp, the 64 segment midpoints, the end point).  Empty when the solve
 does not converge.)");
     m.def(
         "bending_line",
-        [](const Suspension& s, const Evaluation& e, int angle_index) {
+        [](const Suspension& s, const py::object& evaluation, int angle_index) {
+            if (!py::isinstance<Evaluation>(evaluation))
+                throw py::type_error("bending_line(): evaluation must be an Evaluation, not " + type_name(evaluation));
+            const Evaluation& e = evaluation.cast<const Evaluation&>();
             if (angle_index < 0 || angle_index > 4)
                 throw py::value_error("angle_index must be 0 to 4 (an index of boom_angles), got " +
                                       std::to_string(angle_index));
+            // The physical model keeps no loads of the legacy spring: its line
+            // is solved afresh, with the instrument the evaluation was made with.
+            std::optional<workshop::Model> physical;
+            if (e.model == Model::physical) {
+                if (!py::hasattr(evaluation, "_evaluated"))
+                    throw py::value_error(
+                        "bending_line(): this evaluation is on the physical model, whose line is solved afresh with "
+                        "the instrument, and it does not say which instrument (it was made again from a state "
+                        "alone): bending_line(s, evaluate(s, model=\"physical\", instrument=...)) draws it");
+                const py::tuple of = evaluation.attr("_evaluated");
+                physical = workshop_model(model_options(py::str("physical"), of[2], Model::physical));
+            }
             std::vector<Point> pts;
             {
                 py::gil_scoped_release nogil;
-                pts = bending_line(s, e, angle_index);
+                pts = physical ? physical->bending_line(s, e, angle_index) : bending_line(s, e, angle_index);
             }
             return bending_line_of(pts);
         },
         arg("s"), arg("evaluation"), arg("angle_index") = 2,
-        "The same from the load an evaluation of s solved, at boom_angles[angle_index] (2: the central position).");
+        "The same from the load an evaluation of s solved, at boom_angles[angle_index] (2: the central position); "
+        "for an evaluation on the physical model, its line solved afresh with the evaluation's instrument.");
 }
 
 }  // namespace
@@ -404,8 +438,13 @@ fr2 in 1/s^2, periods in s.)";
     line.attr("__doc__") = "A bending line: x and y, numpy arrays in cm from the hinge.";
     m.attr("BendingLine") = line;
 
-    py::register_exception<DesignError>(m, "DesignError", PyExc_RuntimeError).attr("__doc__") =
-        "A design that could not be made: thickness_for_mass() raises it where no thickness holds the mass.  "
+    // A ValueError, as the library's DesignError is an invalid_argument, and
+    // a RuntimeError as it was before.
+    py::register_exception<DesignError>(m, "DesignError",
+                                        py::make_tuple(py::handle(PyExc_ValueError), py::handle(PyExc_RuntimeError)))
+        .attr("__doc__") =
+        "A design that could not be made of the suspension given (a ValueError): thickness_for_mass() raises it "
+        "where no thickness holds the mass.  "
         "The searches and design() report such an outcome as a stop reason (DesignResult.stop, "
         "ThicknessResult.stop) instead.";
     // A declared function whose implementation the library does not have yet.

@@ -9,7 +9,9 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -121,9 +123,7 @@ physical::CrossedFlexure make_flexure(physical::CrossedFlexure f, const py::args
         const std::string name = py::str(key);
         if (name == "material") continue;
         if (name == "strips") {
-            if (!PyLong_Check(value.ptr()) || PyBool_Check(value.ptr()))
-                throw py::type_error("strips must be an int, not " + type_name(value));
-            f.strips = value.cast<int>();
+            f.strips = count(value, "CrossedFlexure(): strips", 1);
             continue;
         }
         const auto* p = row_of(flexure_parameters, name);
@@ -163,6 +163,8 @@ physical::Instrument make_instrument(physical::Instrument in, const py::args& ar
             throw unknown_keyword(where, name, known);
         }
     }
+    if (const physical::MissingPart gap = physical::missing_part(in); !gap.member.empty())
+        throw py::value_error(std::string(where) + ": " + std::string(gap.need));
     return in;
 }
 
@@ -370,7 +372,7 @@ void register_physical(py::module_& m) {
     m.def(
         "temperature_window",
         [](const Suspension& s, const std::string& spring, const std::string& frame, double travel_cm,
-           const py::object& instrument, double max_kelvin) {
+           const py::object& instrument_arg, double max_kelvin) {
             const physical::Material sm = material_named(spring, "spring"), fm = material_named(frame, "frame");
             if (!(sm.strain_limit > 0.0))
                 throw py::value_error("spring: '" + spring + "' is a frame material, not a spring material");
@@ -379,7 +381,8 @@ void register_physical(py::module_& m) {
             if (!std::isfinite(max_kelvin) || !(max_kelvin > 0.0))
                 throw py::value_error("max_kelvin must be a finite number above zero");
             check(s);
-            const physical::Instrument in = model_options(py::str("physical"), instrument, Model::physical).instrument;
+            const physical::Instrument in =
+                model_options(py::str("physical"), instrument_arg, Model::physical).instrument;
             py::gil_scoped_release nogil;
             return physical::temperature_window(s, physical::thermal(sm, fm), travel_cm, in, {}, max_kelvin);
         },
@@ -391,15 +394,30 @@ void register_physical(py::module_& m) {
 
     m.def(
         "period_vs_amplitude",
-        [](const Suspension& s, const std::vector<double>& amplitudes_cm, const py::object& instrument) {
+        [](const Suspension& s, const std::vector<double>& amplitudes_cm, const py::object& instrument_arg) {
             for (double a : amplitudes_cm)
                 if (!std::isfinite(a)) throw py::value_error("amplitudes_cm: every amplitude must be finite");
             check(s);
-            const physical::Instrument in = model_options(py::str("physical"), instrument, Model::physical).instrument;
+            const physical::Instrument in =
+                model_options(py::str("physical"), instrument_arg, Model::physical).instrument;
+            // Each amplitude's swing is found on its own: a few at a time,
+            // more while they are quick, with a look for Ctrl-C between them
+            // (KeyboardInterrupt within some 0.2 s of it).
             std::vector<physical::AmplitudePoint> v;
-            {
-                py::gil_scoped_release nogil;
-                v = physical::period_vs_amplitude(s, amplitudes_cm, in);
+            std::size_t chunk = 1;
+            for (std::size_t at = 0; at < amplitudes_cm.size();) {
+                if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+                const std::size_t n = std::min(chunk, amplitudes_cm.size() - at);
+                const auto t0 = std::chrono::steady_clock::now();
+                std::vector<physical::AmplitudePoint> part;
+                {
+                    py::gil_scoped_release nogil;
+                    part = physical::period_vs_amplitude(s, std::span<const double>(amplitudes_cm).subspan(at, n), in);
+                }
+                if (part.empty()) break;  // the suspension itself does not solve: no point at all
+                v.insert(v.end(), part.begin(), part.end());
+                at += n;
+                if (std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(100)) chunk *= 2;
             }
             py::list out;
             for (const physical::AmplitudePoint& p : v) out.append(py::make_tuple(p.amplitude, p.other_turn, p.period));

@@ -89,7 +89,20 @@ py::object to_python(const serial::Json& j) {
 serial::Json from_python(py::handle v) {
     if (v.is_none()) return nullptr;
     if (PyBool_Check(v.ptr())) return v.cast<bool>();
-    if (PyLong_Check(v.ptr())) return v.cast<long long>();
+    if (PyLong_Check(v.ptr())) {
+        // An integer beyond a long long is a double's, or no result's at all.
+        int overflow = 0;
+        const long long n = PyLong_AsLongLongAndOverflow(v.ptr(), &overflow);
+        if (overflow == 0) return n;
+        const double d = PyLong_AsDouble(v.ptr());
+        if (d == -1.0 && PyErr_Occurred()) {
+            PyErr_Clear();
+            throw py::value_error(
+                "a result's state holds an integer beyond the range of a double, which no result "
+                "holds");
+        }
+        return d;
+    }
     if (PyFloat_Check(v.ptr())) return v.cast<double>();
     if (PyUnicode_Check(v.ptr())) return v.cast<std::string>();
     if (py::isinstance<py::dict>(v)) {
@@ -568,10 +581,10 @@ not_settled), and the evaluation at s.)");
         .def_property_readonly("size", &PeriodMismatch::size,
                                "the larger of |fr2| / fr2_bound and |nlin1| / nlin1_bound: at most 1 where the test "
                                "holds; inf where no weight is held or a figure is not finite")
-        .def("as_dict", [](const PeriodMismatch& m) { return as_dict(m); })
-        .def("__repr__", [](const PeriodMismatch& m) {
-            return std::string("<PeriodMismatch holds=") + (m.holds() ? "True" : "False") + ", fr2=" + fixed(m.fr2) +
-                   ", nlin1=" + fixed(m.nlin1) + ">";
+        .def("as_dict", [](const PeriodMismatch& pm) { return as_dict(pm); })
+        .def("__repr__", [](const PeriodMismatch& pm) {
+            return std::string("<PeriodMismatch holds=") + (pm.holds() ? "True" : "False") + ", fr2=" + fixed(pm.fr2) +
+                   ", nlin1=" + fixed(pm.nlin1) + ">";
         });
 
     restorable_results<ScaledLoad, Evaluation, SearchPass, SearchResult, DesignStep, DesignResult, Sensitivity,

@@ -60,9 +60,6 @@ const Column columns[] = {
 };
 constexpr std::size_t column_count = sizeof columns / sizeof columns[0];
 
-// More threads than this are a slip, not a machine.
-constexpr unsigned most_jobs = 4096;
-
 // The count of threads a batch runs on: a whole number, 0 for every
 // hardware thread.
 unsigned jobs_of(py::handle value) {
@@ -71,10 +68,15 @@ unsigned jobs_of(py::handle value) {
                              type_name(value));
     const py::int_ n = py::reinterpret_steal<py::int_>(PyNumber_Index(value.ptr()));
     if (!n) throw py::error_already_set();
-    if (n < py::int_(0) || n > py::int_(most_jobs))
-        throw py::value_error("jobs must be 0 (every hardware thread) up to " + std::to_string(most_jobs) +
-                              " threads, got " + py::repr(n).cast<std::string>());
-    return n.cast<unsigned>();
+    // The library's range, and its message (a count past a double's range
+    // said as infinite).
+    double v = PyLong_AsDouble(n.ptr());
+    if (v == -1.0 && PyErr_Occurred() != nullptr) {
+        PyErr_Clear();
+        v = n < py::int_(0) ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    }
+    check(jobs_range, v);
+    return static_cast<unsigned>(v);
 }
 
 // evaluate_all of the batch in one call, with the interpreter released; the
@@ -94,8 +96,7 @@ std::vector<Evaluation> evaluate_released(std::span<const Suspension> batch, uns
         if (PyErr_CheckSignals() != 0) throw py::error_already_set();
         if (!progress.is_none()) progress(done, total);
     };
-    if (model.model == Model::legacy) return evaluate_all(batch, jobs, look);
-    return evaluate_all(batch, jobs, look, {}, model);
+    return evaluate_all(batch, BatchOptions{jobs, look, {}, model});
 }
 
 // The values of one axis: a 1-D sequence of real numbers, each a valid
@@ -319,7 +320,7 @@ void register_sweep(py::module_& m) {
         "identical to evaluating one by one.  Ctrl-C stops it.  model \"legacy\" (the default) or \"physical\"; "
         "instrument= a quelvint.Instrument for the physical model.");
 
-    m.def("sweep", &sweep, py::arg("base"), R"(Evaluates a grid of suspensions about `base`.
+    static const std::string sweep_doc = std::string(R"(Evaluates a grid of suspensions about `base`.
 
     sweep(base, *, jobs=0, progress=None, model="legacy", instrument=None, **axes)
 
@@ -335,7 +336,7 @@ drift_per_kelvin (steel; NaN unless fr2 > 0), failed_angle; status ("converged" 
 identical to evaluate() of that suspension, figures that overflow under
 status "converged" included (see Evaluation).
 
-jobs: threads (0: every hardware thread; at most 4096).  progress: called
+jobs: threads, )") + jobs_range.rule() + R"(.  progress: called
 as progress(done, total) as the grid is worked through, after every few
 hundred points per thread; an exception it raises stops the sweep and
 reaches the caller.  Ctrl-C stops the sweep.  A grid whose results would
@@ -343,7 +344,8 @@ take more than half of the machine's memory (some 600 bytes a point while
 it runs, 200 of them kept) is a ValueError before the first evaluation.
 model "legacy" (the default) or "physical", instrument= a
 quelvint.Instrument for the physical model: every point is then
-evaluate(s, model="physical", instrument=instrument).)");
+evaluate(s, model="physical", instrument=instrument).)";
+    m.def("sweep", &sweep, py::arg("base"), sweep_doc.c_str());
 }
 
 }  // namespace quelvint::python

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <string>
 
 namespace quelvint::python {
@@ -45,6 +46,44 @@ ws::Knob knob_of(const std::string& name) {
 
 ws::Objective objective_of(const std::string& name) { return choice_of(ws::objectives, name, "objective"); }
 
+// The workshop's table of calls for the model of m, each call first asking
+// the interpreter (held for that moment) whether Ctrl-C was pressed: its
+// KeyboardInterrupt, thrown between two of the model's calls, leaves the
+// workshop function (include/quelvint/workshop.hpp), so that every call here
+// stops within one of the model's calls of Ctrl-C.
+workshop::Model interruptible(const ModelOptions& m) {
+    workshop::Model w = workshop_model(m);
+    const auto look = [] {
+        const py::gil_scoped_acquire gil;
+        if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+    };
+    w.evaluate = [f = std::move(w.evaluate), look](const Suspension& s) {
+        look();
+        return f(s);
+    };
+    w.evaluate_turned = [f = std::move(w.evaluate_turned), look](const Suspension& s, double angle, int& n) {
+        look();
+        return f(s, angle, n);
+    };
+    w.period_search = [f = std::move(w.period_search), look](const Suspension& s, double period, int budget) {
+        look();
+        return f(s, period, budget);
+    };
+    w.thickness_search = [f = std::move(w.thickness_search), look](const Suspension& s, double mass) {
+        look();
+        return f(s, mass);
+    };
+    w.sensitivities = [f = std::move(w.sensitivities), look](const Suspension& s) {
+        look();
+        return f(s);
+    };
+    w.bending_line = [f = std::move(w.bending_line), look](const Suspension& s, const Evaluation& e, int angle) {
+        look();
+        return f(s, e, angle);
+    };
+    return w;
+}
+
 const char* const material_doc =
     "material= the name of a spring material (quelvint.materials()): its strain limit and modulus coefficient, and the "
     "spring made of it (its modulus; on the physical model its Poisson ratio); None: the model's strain limit and "
@@ -55,6 +94,22 @@ const char* const model_doc =
     "for the physical model.";
 
 }  // namespace
+
+int count(py::handle value, std::string_view name, int least) {
+    if (!PyLong_Check(value.ptr()) || PyBool_Check(value.ptr()))
+        throw py::type_error(std::string(name) + " must be an int, not " + type_name(value));
+    int overflow = 0;
+    const long long v = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+    if (overflow == 0 && v == -1 && PyErr_Occurred()) throw py::error_already_set();
+    if (overflow < 0 || (overflow == 0 && v < least))
+        throw py::value_error(std::string(name) + " must be " + std::to_string(least) + " or more, got " +
+                              py::repr(value).cast<std::string>());
+    if (overflow > 0 || v > std::numeric_limits<int>::max())
+        throw py::value_error(std::string(name) + " must be at most " +
+                              std::to_string(std::numeric_limits<int>::max()) + ", got " +
+                              py::repr(value).cast<std::string>());
+    return static_cast<int>(v);
+}
 
 void register_workshop(py::module_& m) {
     using py::arg;
@@ -283,7 +338,7 @@ void register_workshop(py::module_& m) {
             ModelOptions mo = model_options(model, instrument, Model::physical);
             Suspension s = start;
             const ws::Material mat = workshop_material(material, s, mo);
-            const workshop::Model wm = workshop_model(mo);
+            const workshop::Model wm = interruptible(mo);
             ws::Readouts r;
             {
                 py::gil_scoped_release nogil;
@@ -306,7 +361,7 @@ void register_workshop(py::module_& m) {
         "hinge_clearance",
         [](const Suspension& s, const Evaluation& e, const py::object& model, const py::object& instrument) {
             // The model of the evaluation unless one is named.
-            const workshop::Model wm = workshop_model(model_options(model, instrument, e.model));
+            const workshop::Model wm = interruptible(model_options(model, instrument, e.model));
             py::gil_scoped_release nogil;
             return ws::hinge_clearance(s, e, wm);
         },
@@ -325,7 +380,7 @@ void register_workshop(py::module_& m) {
             if (target_period) r.target_period = positive(*target_period, "target_period");
             r.knob = knob_of(knob);
             r.centred = centred;
-            const workshop::Model wm = workshop_model(model_options(model, instrument, Model::physical));
+            const workshop::Model wm = interruptible(model_options(model, instrument, Model::physical));
             ws::Tuning t;
             {
                 py::gil_scoped_release nogil;
@@ -348,7 +403,7 @@ void register_workshop(py::module_& m) {
         [](const Suspension& built, double measured_period, bool centred, const py::object& model,
            const py::object& instrument) {
             positive(measured_period, "measured_period");
-            const workshop::Model wm = workshop_model(model_options(model, instrument, Model::physical));
+            const workshop::Model wm = interruptible(model_options(model, instrument, Model::physical));
             py::gil_scoped_release nogil;
             return ws::as_built_errors(built, measured_period, centred, wm);
         },
@@ -366,7 +421,7 @@ void register_workshop(py::module_& m) {
            const py::object& instrument) {
             finite(error, "error");
             const ws::Knob k = knob_of(knob);
-            const workshop::Model wm = workshop_model(model_options(model, instrument, Model::physical));
+            const workshop::Model wm = interruptible(model_options(model, instrument, Model::physical));
             py::gil_scoped_release nogil;
             return ws::reading(built, k, error, centred, wm);
         },
@@ -380,9 +435,9 @@ void register_workshop(py::module_& m) {
     m.def(
         "optimize",
         [](const Suspension& start, double mass_kp, double period_s, double min_strain_margin, double min_clearance,
-           const py::dict& bounds, const std::string& unknown, const std::string& objective, int max_candidates,
-           double max_seconds, const py::object& progress, const py::object& model, const py::object& instrument,
-           const py::object& material) {
+           const py::dict& bounds, const std::string& unknown, const std::string& objective,
+           const py::object& max_candidates, double max_seconds, const py::object& progress, const py::object& model,
+           const py::object& instrument, const py::object& material) {
             ws::OptimizeRequest r;
             ModelOptions mo = model_options(model, instrument, Model::physical);
             Suspension s = start;
@@ -393,8 +448,7 @@ void register_workshop(py::module_& m) {
             r.min_clearance = finite(min_clearance, "min_clearance");
             r.unknown = unknown_of(unknown);
             r.objective = objective_of(objective);
-            if (max_candidates < 1) throw py::value_error("max_candidates must be 1 or more");
-            r.max_candidates = max_candidates;
+            r.max_candidates = count(max_candidates, "max_candidates", 1);
             r.max_seconds = positive(max_seconds, "max_seconds");
             for (const auto& [key, value] : bounds) {
                 const std::string name = py::str(key);
@@ -404,7 +458,7 @@ void register_workshop(py::module_& m) {
                 r.bounds[name] = {number(range[0], "bounds['" + name + "'][0]"),
                                   number(range[1], "bounds['" + name + "'][1]")};
             }
-            const workshop::Model wm = workshop_model(mo);
+            const workshop::Model wm = interruptible(mo);
             // The callback runs with the interpreter held; an exception in it
             // stops the run and is raised once the optimiser has returned.
             std::exception_ptr raised;
@@ -415,7 +469,11 @@ void register_workshop(py::module_& m) {
                     try {
                         const py::object go = progress(p);
                         if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-                        return go.is_none() || go.cast<bool>();
+                        // Python's truth: None (no return) or a true value goes on.
+                        if (go.is_none()) return true;
+                        const int truth = PyObject_IsTrue(go.ptr());
+                        if (truth < 0) throw py::error_already_set();
+                        return truth != 0;
                     } catch (...) {
                         raised = std::current_exception();
                         return false;
@@ -444,8 +502,9 @@ void register_workshop(py::module_& m) {
         arg("material") = py::none(),
         (std::string("The suspension that best meets the builder's constraints (COBYLA over the fields of bounds, "
                      "{name: (lo, hi)}): strain margin >= min_strain_margin, hinge clearance >= min_clearance (cm), "
-                     "the ranges of the solved fields.  progress(OptimizeProgress) after each candidate; returning "
-                     "False stops.  An OptimizeResult with suspension, slacks (slack(name)), evaluations.  ") +
+                     "the ranges of the solved fields.  progress(OptimizeProgress) after each candidate; a false "
+                     "value returned (False, 0, '') stops, None or a true one goes on.  An OptimizeResult with "
+                     "suspension, slacks (slack(name)), evaluations.  ") +
          material_doc + model_doc)
             .c_str());
 
@@ -460,7 +519,7 @@ void register_workshop(py::module_& m) {
             ModelOptions mo = model_options(model, instrument, Model::physical);
             Suspension s = start;
             o.material = workshop_material(material, s, mo);
-            const workshop::Model wm = workshop_model(mo);
+            const workshop::Model wm = interruptible(mo);
             ws::BuildSheet b;
             {
                 py::gil_scoped_release nogil;
@@ -484,7 +543,7 @@ py::object strain_design(const Suspension& start, double mass_kp, double period_
     Suspension s = start;
     ws::DesignRequest r;
     r.material = workshop_material(material, s, m);
-    const workshop::Model wm = workshop_model(m);
+    const workshop::Model wm = interruptible(m);
     r.mass_kp = mass_kp;
     r.period_s = period_s;
     r.min_strain_margin = positive(min_strain_margin, "min_strain_margin");

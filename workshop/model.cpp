@@ -1,4 +1,4 @@
-// Today's frequency evaluation as the workshop's model, and the section laws.
+// The library's models as the workshop's table of calls, and the section laws.
 #include "workshop/calls.hpp"
 
 #include <quelvint/physical.hpp>
@@ -8,65 +8,15 @@
 
 namespace quelvint::workshop {
 
-namespace {
-
-// The legacy boom turned as travel() turns it: its points at -a and +a,
-// and the one asked for.  (travel() is the one home of the legacy model's
-// turned boom; it also evaluates the centre and the other side, three
-// evaluations in all.)
-TravelPoint turned_by_travel(const Suspension& s, double angle, int& evaluations, const ModelOptions& m) {
-    if (angle == 0.0) {
-        const std::vector<TravelPoint> p = travel(s, 0.0, 1, 0, {}, m);
-        evaluations = 1;
-        return p.front();
-    }
-    const std::vector<TravelPoint> p = travel(s, std::fabs(angle), 2, 0, {}, m);
-    evaluations = 3;
-    TravelPoint q = angle > 0.0 ? p[1] : p[0];
-    q.angle = angle;
-    return q;
-}
-
-// The boom turned to rest by `angle` rad on the physical model: one
-// evaluation, physical::evaluate_turned (the hinge holding -k*angle), its
-// solve started from the load estimate of `s`.
-TravelPoint turned_physical(const Suspension& s, double angle, int& evaluations, const ModelOptions& m) {
-    const physical::Result r = physical::evaluate_turned(s, angle, m.instrument, m.numeric);
-    evaluations = 1;
-    return travel_point(angle, physical::to_evaluation(s, r));
-}
-
-Model make_legacy() {
-    Model m;
-    m.evaluate = [](const Suspension& s) { return quelvint::evaluate(s); };
-    m.evaluate_turned = [](const Suspension& s, double angle, int& evaluations) {
-        return turned_by_travel(s, angle, evaluations, ModelOptions{});
-    };
-    m.period_search = [](const Suspension& s, double period_s, int budget) {
-        return quelvint::period_search(s, period_s, budget);
-    };
-    m.thickness_search = [](const Suspension& s, double mass_kp) { return quelvint::thickness_search(s, mass_kp); };
-    m.sensitivities = [](const Suspension& s) { return quelvint::sensitivities(s); };
-    m.bending_line = [](const Suspension& s, const Evaluation& e, int i) { return quelvint::bending_line(s, e, i); };
-    // The frequency evaluation solves the bending lines at +0.02, 0 and -0.02 rad.
-    m.travel_lines = {0, 2, 4};
-    return m;
-}
-
-}  // namespace
-
-const Model& legacy_model() {
-    static const Model m = make_legacy();
-    return m;
-}
-
+// The library's table of the model's calls (api/model.cpp) in the
+// workshop's form: each call the library's on the model of `options`.
 Model model_of(const ModelOptions& options) {
-    if (options.model == quelvint::Model::legacy) return legacy_model();
+    options.validate();
     Model m;
-    m.instrument = options.instrument;
+    if (takes_instrument(options.model)) m.instrument = options.instrument;
     m.evaluate = [options](const Suspension& s) { return quelvint::evaluate(s, options); };
     m.evaluate_turned = [options](const Suspension& s, double angle, int& evaluations) {
-        return turned_physical(s, angle, evaluations, options);
+        return boom_turned(s, angle, options, &evaluations);
     };
     m.period_search = [options](const Suspension& s, double period_s, int budget) {
         return quelvint::period_search(s, period_s, SearchOptions{budget, Shape::given, options});
@@ -74,13 +24,19 @@ Model model_of(const ModelOptions& options) {
     m.thickness_search = [options](const Suspension& s, double mass_kp) {
         return quelvint::thickness_search(s, mass_kp, options);
     };
-    m.sensitivities = [options](const Suspension& s) { return quelvint::sensitivities(s, 1.0, 0, options); };
-    m.bending_line = [options](const Suspension& s, const Evaluation&, int i) {
-        if (i < 0 || i > 4) return std::vector<Point>{};
-        return physical::bending_line(s, options.instrument, boom_angles[static_cast<std::size_t>(i)], 65,
-                                      options.numeric);
+    m.sensitivities = [options](const Suspension& s) {
+        return quelvint::sensitivities(s, SensitivityOptions{1.0, 0, options});
     };
+    m.bending_line = [options](const Suspension& s, const Evaluation& e, int i) {
+        return quelvint::bending_line(s, e, i, options);
+    };
+    // The evaluation solves the bending lines at +0.02, 0 and -0.02 rad.
     m.travel_lines = {0, 2, 4};
+    return m;
+}
+
+const Model& legacy_model() {
+    static const Model m = model_of(ModelOptions{});
     return m;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <exception>
 #include <limits>
 
 namespace quelvint::workshop {
@@ -169,21 +170,33 @@ struct Run {
     Suspension base;                // the last suspension whose period held: the next search starts there
     std::vector<double> last_x;
     Candidate last;
+    bool assessed = false;               // last holds a candidate (with no field free, last_x is empty from the start)
     std::optional<Candidate> best;       // meeting every constraint
     std::optional<Candidate> least_bad;  // otherwise
     int candidates = 0;
     std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
     bool stopped = false;
+    // What a model's call or the custom objective threw (a caller's
+    // cancellation): NLopt would swallow it, so the run stops and optimize
+    // throws it again once NLopt has returned.
+    std::exception_ptr raised;
 
     const Candidate& at(const double* x, unsigned n) {
-        if (last_x.size() == n && std::equal(last_x.begin(), last_x.end(), x)) return last;
+        if (assessed && last_x.size() == n && std::equal(last_x.begin(), last_x.end(), x)) return last;
+        assessed = true;
         last_x.assign(x, x + n);
         Suspension s = base;
         for (unsigned i = 0; i < n; ++i) {
             const Range& g = r.bounds.find(free[i])->second;
             *field(s, free[i]) = g.lo + x[i] * (g.hi - g.lo);
         }
-        last = assess_with(calls, s, r);
+        try {
+            last = assess_with(calls, s, r);
+        } catch (...) {
+            raised = std::current_exception();
+            stopped = true;
+            return last;
+        }
         ++candidates;
         if (last.period_held) {
             Suspension next = last.suspension;
@@ -267,6 +280,10 @@ std::string check_request(const Suspension& start, const OptimizeRequest& r, std
                    "result: xu yu and the solved section)";
         if (!std::isfinite(g.lo) || !std::isfinite(g.hi) || !(g.lo <= g.hi))
             return "the range of " + name + " [" + num(g.lo) + ", " + num(g.hi) + "] is empty or not finite";
+        // Both ends finite is not enough: the candidates are lo + x * (hi - lo).
+        if (!std::isfinite(g.hi - g.lo))
+            return "the range of " + name + " [" + num(g.lo) + ", " + num(g.hi) +
+                   "] spans more than a double holds: give a narrower range";
         if (is_free(name, r.unknown)) {
             const double v = value_of(start, name);
             if (v < g.lo || v > g.hi)
@@ -295,7 +312,7 @@ OptimizeResult optimize(const Suspension& start, const OptimizeRequest& r, const
         return out;
     }
     detail::Calls calls(model);
-    Run run{r, calls, free, start, {}, {}, {}, {}, 0, std::chrono::steady_clock::now(), false};
+    Run run{r, calls, free, start, {}, {}, false, {}, {}, 0, std::chrono::steady_clock::now(), false, {}};
 
     const unsigned n = static_cast<unsigned>(free.size());
     std::vector<double> x(n);
@@ -304,6 +321,7 @@ OptimizeResult optimize(const Suspension& start, const OptimizeRequest& r, const
         x[i] = (value_of(start, free[i]) - g.lo) / (g.hi - g.lo);
     }
     out.start = run.at(x.data(), n);
+    if (run.raised) std::rethrow_exception(run.raised);
     if (n > 0 && !run.stopped) {
         nlopt::opt opt(nlopt::LN_COBYLA, n);
         opt.set_lower_bounds(std::vector<double>(n, 0.0));
@@ -342,6 +360,7 @@ OptimizeResult optimize(const Suspension& start, const OptimizeRequest& r, const
         } catch (const std::exception& e) {
             out.stop = std::string("the optimiser gave up: ") + e.what();
         }
+        if (run.raised) std::rethrow_exception(run.raised);
     } else {
         out.stop = run.stopped ? "stopped by the progress callback" : "no field is free: the start assessed only";
     }

@@ -1,9 +1,13 @@
 // The readouts in workshop units: hinge clearance, travel band, tolerances, drift.
+#include "quelvint/parameters.hpp"
+#include "quelvint/units.hpp"
 #include "workshop/calls.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
+#include <string>
 
 namespace quelvint::workshop {
 
@@ -11,8 +15,6 @@ namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-
-bool finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 // The roots of (b/2) x^2 + a x + c = 0, by the form that loses no digits.
 std::vector<double> roots(double half_b, double a, double c) {
@@ -32,24 +34,12 @@ std::vector<double> roots(double half_b, double a, double c) {
 }  // namespace
 
 HingeClearance hinge_clearance(const Suspension& s, const Evaluation& e, const Model& model) {
-    HingeClearance c;
-    if (!e.converged()) return c;
+    if (!e.converged()) return {};
     detail::Calls calls(model);
-    for (const int index : model.travel_lines) {
-        const std::vector<Point> line = calls.line(s, e, index);
-        for (std::size_t i = 1; i < line.size(); ++i) {
-            const Point a = line[i - 1], b = line[i];
-            if (!finite(a) || !finite(b)) continue;
-            // The point of the segment a-b nearest the hinge: a + t (b - a).
-            const double dx = b.x - a.x, dy = b.y - a.y, dd = dx * dx + dy * dy;
-            const double t = dd > 0.0 ? std::clamp(-(a.x * dx + a.y * dy) / dd, 0.0, 1.0) : 0.0;
-            const Point q{a.x + t * dx, a.y + t * dy};
-            const double d = std::hypot(q.x, q.y);
-            if (!std::isfinite(d)) continue;
-            if (!c.found || d < c.distance) c = {true, d, q, boom_angles[static_cast<std::size_t>(index)]};
-        }
-    }
-    return c;
+    std::vector<BoomLine> lines;
+    for (const int index : model.travel_lines)
+        lines.push_back({boom_angles[static_cast<std::size_t>(index)], calls.line(s, e, index)});
+    return nearest_to_hinge(lines);
 }
 
 TravelBand travel_band(const Evaluation& e, double band) {
@@ -58,16 +48,27 @@ TravelBand travel_band(const Evaluation& e, double band) {
     // fr2 leaves [fr2/(1+band)^2, fr2/(1-band)^2]: both edges, each side.
     for (const double edge : {1.0 / ((1.0 + band) * (1.0 + band)), 1.0 / ((1.0 - band) * (1.0 - band))})
         for (const double x : roots(e.nlin2 / 2.0, e.nlin1, e.fr2 - edge * e.fr2)) {
-            if (x > 0.0) t.high_mm = std::min(t.high_mm, x * 10.0);
-            if (x < 0.0) t.low_mm = std::max(t.low_mm, x * 10.0);
+            if (x > 0.0) t.high_mm = std::min(t.high_mm, units::cm_to_mm(x));
+            if (x < 0.0) t.low_mm = std::max(t.low_mm, units::cm_to_mm(x));
         }
     return t;
 }
 
-WorkshopUnit workshop_unit(std::string_view p) {
-    if (p == "wu" || p == "wo" || p == "ax" || p == "fk") return {"mdeg", 1e3};
-    if (p == "em") return {"kp/cm^2", 1.0};
-    return {"um", 1e4};  // xu yu xo yo fl th wi mass_arm, cm
+WorkshopUnit workshop_unit_of(std::string_view unit) {
+    if (unit == "cm") return {"um", units::cm_to_um(1.0)};
+    if (unit == "degrees") return {"mdeg", units::degrees_to_mdeg(1.0)};
+    return {unit, 1.0};
+}
+
+WorkshopUnit workshop_unit(std::string_view parameter) {
+    const SuspensionParameter* p = find_parameter(parameter);
+    if (!p) throw std::invalid_argument("workshop_unit: no parameter is named '" + std::string(parameter) + "'");
+    return workshop_unit_of(p->unit);
+}
+
+WorkshopUnit workshop_unit(Knob knob) {
+    if (knob == Knob::trim) return {"g", units::kp_to_g(1.0)};
+    return workshop_unit(to_string(knob));
 }
 
 const Tolerance* Readouts::find(std::string_view name) const {
@@ -94,11 +95,11 @@ Readouts readouts(const Suspension& s, const Sensitivities& sens, const Material
         t.unit = u.unit;
         t.value = p.resolved ? p.tolerance.value_or(nan) * u.factor : inf;
         t.per_unit = p.dperiod.value_or(nan) / u.factor;
-        t.dmass_g = p.dmass * 1e3 / u.factor;
+        t.dmass_g = units::kp_to_g(p.dmass) / u.factor;
         r.tolerances.push_back(t);
     }
-    r.drift_mm_per_K = e.drift_per_kelvin(material.alpha).value_or(nan) * 10.0;
-    r.mass_trim_g_per_K = e.mass_trim_per_kelvin(material.alpha) * 1e3;
+    r.drift_mm_per_K = units::cm_to_mm(e.drift_per_kelvin(material.alpha).value_or(nan));
+    r.mass_trim_g_per_K = units::kp_to_g(e.mass_trim_per_kelvin(material.alpha));
     r.evaluations = sens.evaluations;
     return r;
 }

@@ -1,6 +1,8 @@
 // The build sheet: one A4 page in SVG, drawn in millimetres.
 #include "workshop/calls.hpp"
 
+#include "drawing/svg.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -22,26 +24,11 @@ std::string f(double v, int decimals = 3) {
     return b;
 }
 
-std::string esc(const std::string& t) {
-    std::string o;
-    for (const char c : t) {
-        if (c == '<')
-            o += "&lt;";
-        else if (c == '>')
-            o += "&gt;";
-        else if (c == '&')
-            o += "&amp;";
-        else
-            o += c;
-    }
-    return o;
-}
-
 struct Page {
     std::string out;
     void text(double x, double y, const std::string& t, double size = 3.0, const char* extra = "") {
-        out += "<text x=\"" + f(x) + "\" y=\"" + f(y) + "\" font-size=\"" + f(size, 2) + "\"" + extra + ">" + esc(t) +
-               "</text>\n";
+        out += "<text x=\"" + f(x) + "\" y=\"" + f(y) + "\" font-size=\"" + f(size, 2) + "\"" + extra + ">" +
+               drawing::escaped(t) + "</text>\n";
     }
     void line(double x1, double y1, double x2, double y2, double width, const char* colour, const char* extra = "") {
         out += "<line x1=\"" + f(x1) + "\" y1=\"" + f(y1) + "\" x2=\"" + f(x2) + "\" y2=\"" + f(y2) + "\" stroke=\"" +
@@ -85,7 +72,7 @@ BuildSheet build_sheet(const Suspension& s, const SheetOptions& o, const Model& 
     p.out =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" "
         "width=\"210mm\" height=\"297mm\" viewBox=\"0 0 210 297\" font-family=\"sans-serif\">\n<title>" +
-        esc(o.title) + ": build sheet</title>\n";
+        drawing::escaped(o.title) + ": build sheet</title>\n";
     p.text(margin, 16, o.title + ": build sheet", 6.0, " font-weight=\"bold\"");
     const double period = e.period().value_or(NAN);
     p.text(margin, 23,

@@ -260,6 +260,15 @@ Explained explain(detail::Calls& c, const Suspension& built, const Evaluation& b
 
 bool positive(double v) { return v > 0.0 && std::isfinite(v); }
 
+// A period whose frequency fr2 = 1/T^2 is a finite number: a period so short
+// that T^2 underflows or 1/T^2 overflows (below some 1e-154 s) means no
+// measurement, as one beyond longest_period does.
+bool has_frequency(double period) { return positive(period) && std::isfinite(1.0 / (period * period)); }
+std::string too_short(const char* which, double period) {
+    return std::string("the ") + which + " period " + num(period) +
+           " s is so short that its frequency 1/T^2 is not a finite number";
+}
+
 }  // namespace
 
 Reading reading(const Suspension& built, Knob knob, double error, bool centred, const Model& model) {
@@ -289,6 +298,11 @@ std::vector<AsBuiltError> as_built_errors(const Suspension& built, double measur
             out.push_back(a);
             continue;
         }
+        if (!has_frequency(measured_period)) {
+            a.message = too_short("measured", measured_period);
+            out.push_back(a);
+            continue;
+        }
         const double fr2_m = 1.0 / (measured_period * measured_period);
         const Explained x = explain(c, built, base, k, fr2_m, centred, k == Knob::trim ? 0.0 : slope(c, built, k));
         a.found = x.found;
@@ -314,6 +328,10 @@ Tuning tune(const Suspension& built, const TuneRequest& req, const Model& model)
     if (!positive(req.measured_period)) return finish(TuneOutcome::bad_request, "the measured period must be positive");
     if (req.target_period && !positive(*req.target_period))
         return finish(TuneOutcome::bad_request, "the target period must be positive");
+    if (!has_frequency(req.measured_period))
+        return finish(TuneOutcome::bad_request, too_short("measured", req.measured_period));
+    if (req.target_period && !has_frequency(*req.target_period))
+        return finish(TuneOutcome::bad_request, too_short("target", *req.target_period));
     if (req.measured_period > longest_period || req.target_period.value_or(0.0) > longest_period)
         return finish(TuneOutcome::bad_request, "a period beyond " + num(longest_period) +
                                                     " s cannot be told from its neighbours by the evaluation");

@@ -116,6 +116,29 @@ struct Instrument {
     bool operator==(const Instrument&) const = default;
 };
 
+// A part of the instrument given without what it needs: the member to give
+// (empty when nothing is missing) and the part's need, in words.  A
+// cylindrical mass needs its diameter, a spherical one its diameter or its
+// density.
+struct MissingPart {
+    std::string_view member;
+    std::string_view need;
+};
+inline MissingPart missing_part(const Instrument& in) {
+    if (in.mass_shape == MassShape::cylinder && !(in.mass_diameter > 0.0))
+        return {"mass_diameter", "a cylinder needs \"mass_diameter\""};
+    if (in.mass_shape == MassShape::sphere && !(in.mass_diameter > 0.0) && !(in.mass_density > 0.0))
+        return {"mass_diameter", "a sphere needs \"mass_diameter\" or \"mass_density\""};
+    return {};
+}
+
+// Whether the mass's body, a cylinder or a sphere of the diameter given,
+// reaches through the hinge: its centre, `arm` cm from the hinge, nearer
+// than its radius.  No such instrument can be built.
+inline bool body_through_hinge(const Instrument& in, double arm) {
+    return in.mass_shape != MassShape::point && in.mass_diameter / 2.0 > (arm < 0.0 ? -arm : arm);
+}
+
 // The spring made of `m`: the modulus into s.em, and its Poisson ratio and
 // strain limit into the instrument; with weigh_spring its density too.
 void use_material(const Material& m, Suspension& s, Instrument& in, bool weigh_spring = false);

@@ -25,6 +25,8 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <limits>
+#include <numbers>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -67,27 +69,104 @@ struct ScaledLoad {
 };
 
 // ---------------------------------------------------------------------------
+// The limits and defaults of what the calls take.
+//
+// Each range is written here once; the calls check it (std::invalid_argument
+// with refusal()'s message: the argument, the value and the range), and the
+// front ends (Python, design files, the HTTP API, the page) read it from
+// here and report the library's message rather than check with their own.
+
+// A range of a number a call takes.
+struct Range {
+    std::string_view name;     // the argument as the messages name it
+    std::string_view noun;     // what it is, in words
+    std::string_view unit;     // after the bounds in the message ("" for none)
+    double least = 0.0;        // -infinity: no lower bound
+    double most = 0.0;         // infinity: no upper bound
+    bool above_least = false;  // least itself is refused
+    bool finite = true;        // an infinite value is refused (whatever `most`)
+    std::string_view note;     // said after the rule, in parentheses ("" for none)
+    // Whether v lies in the range (never NaN).
+    bool contains(double v) const;
+    // "at least 1 and at most 100000 passes", "finite and above 0 kp", ...
+    std::string rule() const;
+};
+// "budget = 0: the search budget must be at least 1 and at most 100000
+// passes"; `name` in
+// place of r.name where a front end spells the argument otherwise.
+std::string refusal(const Range& r, double value, std::string_view name = {});
+// Throws std::invalid_argument(refusal(r, value, name)) unless r.contains(value).
+void check(const Range& r, double value, std::string_view name = {});
+
+// The passes of one search (SearchOptions::budget).  The legacy run's
+// overloads with an int budget take what its shared budget has left, which
+// may be spent (0 or less: the one pass the astatic search always makes).
+inline constexpr Range budget_range{"budget", "the search budget", "passes", 1.0, 100'000.0, false, true, ""};
+// The weight a thickness solve or a design is made for, kp.
+inline constexpr Range mass_range{
+    "mass_kp", "the target mass", "kp", 0.0, std::numeric_limits<double>::infinity(), true, true, ""};
+// The period a search or a design is made for, s; infinity is the astatic search.
+inline constexpr Range period_range{
+    "period_s", "the target period",           "s", 0.0, std::numeric_limits<double>::infinity(), true,
+    false,      "infinity: the astatic search"};
+// The sensitivities' steps multiplied by this (SensitivityOptions::step_scale).
+inline constexpr Range step_scale_range{
+    "step_scale", "the scale of the steps", "", 0.0, std::numeric_limits<double>::infinity(), true, true, ""};
+// The threads of a call that runs on several (0: every hardware thread);
+// more than this is a slip, not a machine.
+inline constexpr Range jobs_range{"jobs", "the count of threads",    "threads", 0.0, 4096.0, false,
+                                  true,   "0: every hardware thread"};
+// The boom angles of a travel (TravelOptions): across +-max_angle rad, up
+// to a quarter turn (beyond it the boom would carry the mass past the
+// hinge's vertical: no suspension travels that far), at that many points
+// (one: the central position; a million, some 80 MB of points, run for
+// minutes).
+inline constexpr Range travel_angle_range{
+    "max_angle", "the travel's widest boom angle", "rad", 0.0, std::numbers::pi / 2.0, true, true, "a quarter turn"};
+inline constexpr Range travel_points_range{
+    "points", "the travel's count of boom angles", "points", 1.0, 1'000'000.0, false, true, ""};
+// A travel's defaults: +-0.05 rad, two and a half times the +-0.02 rad the
+// evaluation spans, in 11 points (0.01 rad apart).
+inline constexpr double default_travel_angle = 0.05;
+inline constexpr int default_travel_points = 11;
+
+// ---------------------------------------------------------------------------
 // The model switch.
 //
 // Every function that evaluates a suspension works on either model: the
 // legacy frequency evaluation (the default everywhere, every figure and
 // printed byte as it always was) or the physical model of
 // quelvint/physical.hpp, the continuous elastica solved to machine
-// precision with the instrument's parts.  A function takes the model as a
-// ModelOptions (SearchOptions carries one); the overloads without it are
-// the legacy model.
+// precision with the instrument's parts.  A function takes the model in
+// its options: a ModelOptions, or an options struct that carries one
+// (SearchOptions, SensitivityOptions, TravelOptions, BatchOptions); the
+// overloads without it are the legacy model, bit for bit what the
+// options' defaults give.  Inside the library each model is one row of a
+// table of calls (api/model.cpp): a third model is a third row.
 
 enum class Model { legacy, physical };
 const char* to_string(Model);  // "legacy", "physical"
 // The model of that name, as to_string writes it; none for any other.
 std::optional<Model> model_from_string(std::string_view name);
+// Every model, in the order of the enum.
+std::span<const Model> models();
+// Whether the model builds the instrument's parts of ModelOptions::instrument
+// (the physical model; the legacy one has none).
+bool takes_instrument(Model m);
 
 struct ModelOptions {
     Model model = Model::legacy;
     physical::Instrument instrument;  // the instrument's parts: used by the physical model only
     physical::Options numeric;        // its numeric options: likewise
+    // Throws std::invalid_argument naming what is wrong: a model none of models().
+    void validate() const;
     bool operator==(const ModelOptions&) const = default;
 };
+
+// What a call that runs on several threads is given to stop early and to
+// say how far it got (evaluate_all, travel).
+using Progress = std::function<void(std::size_t done, std::size_t total)>;
+using Cancelled = std::function<bool()>;
 
 // The physical model's own figures, carried by an Evaluation it made (the
 // names of physical::Result).
@@ -203,9 +282,12 @@ enum class Shape {
 // What a search is given besides its start and target, in one place so that
 // each search, design() and the parts built on them take the same.
 struct SearchOptions {
-    int budget = search_budget;  // passes at most
+    int budget = search_budget;  // passes at most: budget_range
     Shape shape = Shape::given;
     ModelOptions model;  // the model the search evaluates on (legacy by default)
+    // Throws std::invalid_argument naming what is wrong: a budget outside
+    // budget_range, a shape or a model none of theirs.
+    void validate() const;
 };
 
 // One pass of a search: the clamp position at its start and the means over
@@ -247,7 +329,10 @@ struct SearchResult {
 // It stops when fr2^2 + nlin1^2 <= 1e-9 (means of the pass) or when
 // `budget` passes are spent; it always makes one pass.  With
 // Shape::circular_arc the set-up of circular_arc() is applied first.
+// Throws std::invalid_argument for options that do not validate().
 SearchResult astatic_search(const Suspension& start, const SearchOptions& options);
+// The legacy run's: the legacy model, its budget unchecked (what the run's
+// shared budget has left; 0 or less still makes the one pass).
 SearchResult astatic_search(const Suspension& start, int budget = search_budget, Shape shape = Shape::given);
 
 // The bending line of an evaluated suspension at one of boom_angles (index
@@ -255,6 +340,11 @@ SearchResult astatic_search(const Suspension& start, int budget = search_budget,
 // solved: the first clamp, the 64 segment midpoints and the end point, in
 // cm from the hinge.  Empty when that angle's solve did not converge.
 std::vector<Point> bending_line(const Suspension& s, const Evaluation& e, int angle_index = 2);
+// The same on the model of `m`: for Model::legacy the above bit for bit;
+// for Model::physical physical::bending_line at that boom angle in 65
+// segments, solved afresh (e is not needed).  Empty for an index outside
+// 0 ... 4.
+std::vector<Point> bending_line(const Suspension& s, const Evaluation& e, int angle_index, const ModelOptions& m);
 // The same, evaluating first.
 std::vector<Point> bending_line(const Suspension& s, double boom_angle = 0.0);
 
@@ -352,8 +442,10 @@ PeriodMismatch period_mismatch(const Evaluation& e, double period_s, double mass
 //                 solution nearby).  `end` is then where it gave up.
 // period_s = infinity is astatic_search itself, bit for bit: its stop test
 // on the means, its passes, its final evaluation.  Throws
-// std::invalid_argument unless period_s > 0.
+// std::invalid_argument for a period_s outside period_range, and with
+// SearchOptions for options that do not validate().
 SearchResult period_search(const Suspension& start, double period_s, const SearchOptions& options);
+// On the legacy model, its budget unchecked as astatic_search's int overload.
 SearchResult period_search(const Suspension& start, double period_s, int budget = search_budget,
                            Shape shape = Shape::given);
 
@@ -386,18 +478,21 @@ struct ThicknessResult {
 // is within a relative thickness_rtol of mass_kp, typically after two
 // evaluations.  Each trial starts its solves from the last clamp load
 // scaled by the cube of the thickness ratio.  Throws std::invalid_argument
-// unless mass_kp is a positive finite weight.
+// for a mass_kp outside mass_range (refusal()'s message), and for options
+// that do not validate().
 ThicknessResult thickness_search(const Suspension& s, double mass_kp);
 ThicknessResult thickness_search(const Suspension& s, double mass_kp, const ModelOptions& m);
 
-// A design could not be made; what() says why.
-struct DesignError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+// A design could not be made of the suspension given; what() says why.
+// It is an std::invalid_argument, the library's one kind of refusal of what
+// it was given (a caller that tells the two apart catches this first).
+struct DesignError : std::invalid_argument {
+    using std::invalid_argument::invalid_argument;
 };
 
 // thickness_search's result, or DesignError naming why no thickness holds
-// the mass (std::invalid_argument for a mass that is not a positive finite
-// weight, as thickness_search).
+// the mass (std::invalid_argument for a mass outside mass_range, as
+// thickness_search).
 Suspension thickness_for_mass(const Suspension& s, double mass_kp);
 Suspension thickness_for_mass(const Suspension& s, double mass_kp, const ModelOptions& m);
 
@@ -449,8 +544,9 @@ struct DesignResult {
 // does not converge, mass_unreachable when a thickness solve fails,
 // rounds_spent after design_rounds rounds; `design` is then where it
 // stopped (for mass_unreachable: where the period holds).  Throws
-// std::invalid_argument unless period_s > 0, as period_search does, and
-// unless mass_kp is a positive finite weight, as thickness_search does.
+// std::invalid_argument for a period_s outside period_range, a mass_kp
+// outside mass_range and options that do not validate() (the int overload
+// too: a budget outside budget_range).
 // With options.shape circular_arc each period search keeps the spring the
 // arc of circular_arc(), as the astatic search of option 3 does.
 DesignResult design(const Suspension& start, double mass_kp, double period_s, const SearchOptions& options);
@@ -500,11 +596,23 @@ struct Sensitivities {
     const Sensitivity* find(std::string_view name) const;
 };
 
+struct SensitivityOptions {
+    double step_scale = 1.0;  // every step multiplied by this: step_scale_range
+    unsigned jobs = 0;        // threads: jobs_range
+    ModelOptions model;
+    // Throws std::invalid_argument naming what is wrong.
+    void validate() const;
+};
+
 // Central differences about s, (f(p + h) - f(p - h)) / (2 h), with the
-// steps above.  When the base evaluation fails every figure is NaN.
+// steps above (times step_scale, to check that a derivative does not
+// depend on its step), on `jobs` threads (0: every hardware thread; the
+// same figures for any number).  When the base evaluation fails every
+// figure is NaN.  Throws std::invalid_argument for options that do not
+// validate().
+Sensitivities sensitivities(const Suspension& s, const SensitivityOptions& options);
+// The same on the legacy model.
 Sensitivities sensitivities(const Suspension& s);
-// The same with every step multiplied by step_scale, to check that a
-// derivative does not depend on its step.
 Sensitivities sensitivities(const Suspension& s, double step_scale, unsigned jobs = 0);
 // The same on the model of `m`.
 Sensitivities sensitivities(const Suspension& s, double step_scale, unsigned jobs, const ModelOptions& m);
@@ -523,6 +631,16 @@ struct TravelPoint {
 // boom turned there gives.
 TravelPoint travel_point(double angle, const Evaluation& e);
 
+struct TravelOptions {
+    double max_angle = default_travel_angle;  // rad: travel_angle_range
+    int points = default_travel_points;       // travel_points_range
+    unsigned jobs = 0;                        // threads: jobs_range (the two directions at once)
+    Cancelled cancelled;                      // asked before each point, when given
+    ModelOptions model;
+    // Throws std::invalid_argument naming what is wrong.
+    void validate() const;
+};
+
 // The period across the boom's travel: at `points` boom angles evenly
 // across [-max_angle, +max_angle] (rad; one point: the central position)
 // the suspension is evaluated with the boom turned there, as the frequency
@@ -533,24 +651,36 @@ TravelPoint travel_point(double angle, const Evaluation& e);
 // 1) puts it; so the travel shows how far the boom may drift before the
 // period changes by a given fraction.  The point at angle 0 is evaluate(s)
 // itself; the others start their solves from the load of their neighbour
-// towards the centre.  Empty for points < 1; throws std::invalid_argument
-// unless max_angle is finite.  The two directions walk at once on `jobs`
-// threads (0: every hardware thread; the same points for any number).
-// `cancelled`, when given, is asked on the calling thread before each point
-// (the travel then walks there, one direction after the other): once it
-// returns true travel stops and returns no points; what it throws leaves
-// travel.
+// towards the centre.  Throws std::invalid_argument for options that do
+// not validate().  The two directions walk at once on `jobs` threads (0:
+// every hardware thread; the same points for any number).  `cancelled`,
+// when given, is asked on the calling thread before each point (the travel
+// then walks there, one direction after the other): once it returns true
+// travel stops and returns no points; what it throws leaves travel.
+std::vector<TravelPoint> travel(const Suspension& s, const TravelOptions& options);
+// The same on the legacy model.
 std::vector<TravelPoint> travel(const Suspension& s, double max_angle, int points, unsigned jobs = 0,
                                 const std::function<bool()>& cancelled = {});
 // The same on the model of `m`.
 std::vector<TravelPoint> travel(const Suspension& s, double max_angle, int points, unsigned jobs,
                                 const std::function<bool()>& cancelled, const ModelOptions& m);
 
+// The boom at rest turned by any `angle` rad from its central position,
+// with the weight that holds it there, on the model of `m`, for a caller
+// that turns it by hand (a tuning's root find).  On the legacy model the
+// point of travel() at that angle: the centre evaluated and the turned
+// boom's solves started from its load (three evaluations, as travel makes
+// for two points; one for angle 0).  On the physical model one
+// evaluation, physical::evaluate_turned, its solves started from the load
+// estimate of s.  `evaluations`, when given, receives the count.
+TravelPoint boom_turned(const Suspension& s, double angle, const ModelOptions& m, int* evaluations = nullptr);
+
 // ---------------------------------------------------------------------------
 // Many suspensions at once.
 
 // Evaluates every suspension on `jobs` threads (0: every hardware thread);
-// the results are in input order and identical to evaluate() one by one.
+// the results are in input order and identical to evaluate(s, model) one
+// by one.
 // `progress`, when given, is called on the calling thread with the count of
 // results done so far and the total, as they complete in order.
 // `cancelled`, when given, is asked on the calling thread before the first
@@ -562,11 +692,18 @@ std::vector<TravelPoint> travel(const Suspension& s, double max_angle, int point
 // std::stop_token so that a caller can look at its own state, an
 // interpreter's signals for one, on its own thread.)  What `progress` or
 // `cancelled` throws stops the batch the same way and leaves evaluate_all.
-using Progress = std::function<void(std::size_t done, std::size_t total)>;
-using Cancelled = std::function<bool()>;
+struct BatchOptions {
+    unsigned jobs = 0;  // threads: jobs_range
+    Progress progress;
+    Cancelled cancelled;
+    ModelOptions model;
+    // Throws std::invalid_argument naming what is wrong.
+    void validate() const;
+};
+std::vector<Evaluation> evaluate_all(std::span<const Suspension> suspensions, const BatchOptions& options);
+// The same on the legacy model, and on the model of `m`.
 std::vector<Evaluation> evaluate_all(std::span<const Suspension> suspensions, unsigned jobs = 0,
                                      const Progress& progress = {}, const Cancelled& cancelled = {});
-// The same on the model of `m`: identical to evaluate(s, m) one by one.
 std::vector<Evaluation> evaluate_all(std::span<const Suspension> suspensions, unsigned jobs, const Progress& progress,
                                      const Cancelled& cancelled, const ModelOptions& m);
 

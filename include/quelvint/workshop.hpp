@@ -17,6 +17,7 @@
 // nothing else here changes.
 #pragma once
 
+#include <quelvint/clearance.hpp>
 #include <quelvint/quelvint.hpp>
 
 #include <array>
@@ -33,6 +34,10 @@ namespace quelvint::workshop {
 // ---------------------------------------------------------------------------
 // The model's calls.
 
+// A workshop function makes these calls one at a time on its calling
+// thread; what a call throws leaves the function as thrown (the optimiser's
+// too).  A caller that must be able to stop a long function (Python's
+// Ctrl-C) wraps the calls with a check that throws.
 struct Model {
     // The frequency evaluation at the central boom position.
     std::function<Evaluation(const Suspension&)> evaluate;
@@ -57,14 +62,13 @@ struct Model {
     std::optional<physical::Instrument> instrument;
 };
 
-// Today's frequency evaluation (quelvint.hpp).
+// The legacy frequency evaluation (quelvint.hpp): model_of(ModelOptions{}).
 const Model& legacy_model();
 
-// The table of the library's model switch: every call made on the model of
-// `m` (model_of(ModelOptions{}) calls what legacy_model() calls).  On the
-// physical model the bending lines are physical::bending_line's, solved
-// afresh at each boom angle, and the turned boom is one
-// physical::evaluate_turned, the hinge holding -k*angle there.
+// The library's table of calls on the model of `m`, each call the
+// library's ModelOptions call (bending_line, boom_turned, ...): a model the
+// library has is the workshop's with nothing written here.  Throws
+// std::invalid_argument for options that do not validate().
 Model model_of(const ModelOptions& m);
 // The physical model with the instrument's parts `in` and the default numeric options.
 Model physical_model(const physical::Instrument& in = {});
@@ -90,16 +94,10 @@ double strain_margin(const Evaluation& e, double th, const Material& m = {});
 
 // The least distance between the hinge (the origin) and the spring's
 // bending lines at the boom angles of the evaluation (its travel lines),
-// taken over the segments between their points, cm.
-struct HingeClearance {
-    bool found = false;       // false: no line (the evaluation failed)
-    double distance = 0.0;    // cm
-    Point nearest;            // the point of the bending line nearest the hinge
-    double boom_angle = 0.0;  // rad, of that line
-};
-// The least hinge clearance a suspension is built with by default, cm: the
-// hinge is a pair of crossed flexures or a pivot some millimetres across.
-inline constexpr double default_min_clearance = 0.2;
+// quelvint/clearance.hpp's nearest_to_hinge over the model's lines; no line
+// when the evaluation failed.
+using quelvint::default_min_clearance;
+using quelvint::HingeClearance;
 HingeClearance hinge_clearance(const Suspension& s, const Evaluation& e, const Model& model = legacy_model());
 
 // The travel of the mass within which the period stays within +-band of its
@@ -118,19 +116,24 @@ inline constexpr double default_period_band = 0.1;
 TravelBand travel_band(const Evaluation& e, double band = default_period_band);
 
 // A building tolerance in workshop units: lengths in um, angles in
-// millidegrees, the modulus relative (per unit).
+// millidegrees, the modulus in kp/cm^2 (workshop_unit()).
 struct Tolerance {
     std::string_view name;
-    std::string_view unit;  // "um", "mdeg" or "1"
+    std::string_view unit;  // "um", "mdeg" or "kp/cm^2"
     double value = 0.0;     // +- this keeps the period within 10 %; infinite when not resolved
     double per_unit = 0.0;  // d period / d p, s per unit of `unit`
     double dmass_g = 0.0;   // the re-trim per unit of `unit`, g
 };
-// The unit and the factor from the parameter's own unit (cm, degrees) to it.
+// The unit and the factor from the parameter's own unit to it.
 struct WorkshopUnit {
     std::string_view unit;
     double factor = 1.0;
 };
+// The workshop's unit of a unit of the parameter table's unit column: um for
+// cm, mdeg for degrees; any other (kp/cm^2, kp, kp*cm) as it is.
+WorkshopUnit workshop_unit_of(std::string_view table_unit);
+// That of a parameter of suspension_parameters, from its unit column;
+// std::invalid_argument for a name that is none of them.
 WorkshopUnit workshop_unit(std::string_view parameter);
 
 struct Readouts {
@@ -226,6 +229,9 @@ const char* to_string(Knob);
 inline constexpr std::array<Knob, 7> knobs = {Knob::ax, Knob::xu,       Knob::yu,  Knob::xo,
                                               Knob::yo, Knob::mass_arm, Knob::trim};
 std::optional<Knob> knob_from(std::string_view name);
+// The unit a knob's change is shown in: its parameter's, and grams for the
+// trim weight (kp).
+WorkshopUnit workshop_unit(Knob knob);
 
 // What the builder would read for an as-built error of one knob: the
 // suspension `built` with that knob off by `error`.  centred: the weight
@@ -423,7 +429,8 @@ struct OptimizeResult {
 Candidate assess(const Suspension& s, const OptimizeRequest& request, const Model& model = legacy_model());
 
 // Constrained derivative-free optimisation (COBYLA of NLopt) over the
-// bounded fields, each scaled to its range.
+// bounded fields, each scaled to its range.  What a model's call or the
+// custom objective throws stops the run and leaves optimize() as thrown.
 OptimizeResult optimize(const Suspension& start, const OptimizeRequest& request, const Model& model = legacy_model());
 
 // ---------------------------------------------------------------------------

@@ -3,8 +3,8 @@
 // existing leaf.svg is replaced only by a complete new one.
 #include "driver/jobs.hpp"
 #include "driver/leaf_in.hpp"
-#include "driver/physical.hpp"
 #include "driver/run.hpp"
+#include "driver/spring_checks.hpp"
 #include "files/atomic_file.hpp"
 #include "files/errors.hpp"
 #include "files/fd_stream.hpp"

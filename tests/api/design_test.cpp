@@ -340,7 +340,6 @@ TEST(ThicknessForMass, FailuresAreNamed) {
 // A target that is no weight is the caller's mistake, refused as a period
 // that is not positive is: not a stop of the solve.
 TEST(ThicknessSearch, RefusesAMassThatIsNotAPositiveFiniteWeight) {
-    const double inf = std::numeric_limits<double>::infinity();
     for (const double m : {0.0, -3.0, std::nan(""), inf}) {
         EXPECT_THROW(thickness_search(example_suspension(), m), std::invalid_argument) << m;
         EXPECT_THROW(thickness_for_mass(example_suspension(), m), std::invalid_argument) << m;
@@ -620,7 +619,7 @@ TEST(Travel, CentreIsTheEvaluationAndTheAnglesAreSymmetric) {
     ASSERT_EQ(four.size(), 4u);
     EXPECT_EQ(four[1].angle, -0.01);
     EXPECT_EQ(four[2].angle, 0.01);
-    EXPECT_TRUE(travel(s, 0.02, 0).empty());
+    EXPECT_THROW(travel(s, 0.02, 0), std::invalid_argument);
     EXPECT_THROW(travel(s, inf, 3), std::invalid_argument);
 }
 

@@ -16,6 +16,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <limits>
+#include <numbers>
 #include <sstream>
 #include <string>
 
@@ -268,8 +271,8 @@ TEST(ModelSwitch, ThicknessAndDesignOnThePhysicalModelHoldTheirTargets) {
 // fr2 at the balanced weight, and its derivative is checked likewise.
 TEST(ModelSwitch, SensitivitiesOnThePhysicalModelAreItsDerivatives) {
     const Suspension s = legacy_design().design;
-    auto dfr2 = [](Suspension s, double Suspension::*p, double h, const physical::Instrument& in) {
-        Suspension a = s, b = s;
+    auto dfr2 = [](Suspension at, double Suspension::*p, double h, const physical::Instrument& in) {
+        Suspension a = at, b = at;
         a.*p += h;
         b.*p -= h;
         return (physical::evaluate(a, in).fr2 - physical::evaluate(b, in).fr2) / (2.0 * h);
@@ -394,6 +397,170 @@ TEST(ModelSwitch, TheWorkshopsTableCallsTheModel) {
     EXPECT_EQ(w.bending_line(s, w.evaluate(s), 2).size(), 65u);
     const workshop::Model& legacy = workshop::legacy_model();
     expect_same(workshop::model_of(ModelOptions{}).evaluate(s), legacy.evaluate(s));
+}
+
+// The options' calls and the calls each model's row adds give, on the
+// default options, what the legacy calls give, to the last bit.
+TEST(ModelSwitch, TheOptionsCallsAreTheLegacyCallsOnTheirDefaults) {
+    const Suspension s = legacy_design().design;
+    const Evaluation e = evaluate(s);
+    for (int i = 0; i < 5; ++i) {
+        const std::vector<Point> a = bending_line(s, e, i, ModelOptions{}), b = bending_line(s, e, i);
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t k = 0; k < a.size(); ++k) EXPECT_TRUE(a[k].x == b[k].x && a[k].y == b[k].y);
+    }
+    EXPECT_TRUE(bending_line(s, e, 5, physical_model()).empty());
+    EXPECT_EQ(bending_line(s, e, 2, physical_model()).size(), 65u);
+
+    TravelOptions t;
+    t.max_angle = 0.01;
+    t.points = 5;
+    t.jobs = 1;
+    const std::vector<TravelPoint> a = travel(s, t), b = travel(s, 0.01, 5, 1);
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].fr2, b[i].fr2);
+        EXPECT_EQ(a[i].xfrc, b[i].xfrc);
+    }
+    // The boom turned by hand is travel's point on that side, in three
+    // evaluations (one at the centre).
+    for (const double angle : {-0.004, 0.0, 0.006}) {
+        int n = 0;
+        const TravelPoint p = boom_turned(s, angle, ModelOptions{}, &n);
+        const std::vector<TravelPoint> q = angle == 0.0 ? travel(s, 0.01, 1) : travel(s, std::fabs(angle), 2);
+        const TravelPoint& r = angle > 0.0 ? q.back() : q.front();
+        EXPECT_EQ(p.angle, angle);
+        EXPECT_EQ(p.fr2, r.fr2);
+        EXPECT_EQ(p.mass, r.mass);
+        EXPECT_EQ(n, angle == 0.0 ? 1 : 3);
+    }
+    // Any angle: a tuning turns the boom where it must.
+    EXPECT_EQ(boom_turned(s, 2.0, ModelOptions{}).angle, 2.0);
+
+    const Sensitivities p = sensitivities(s, SensitivityOptions{0.5, 1, {}});
+    const Sensitivities q = sensitivities(s, 0.5, 1);
+    ASSERT_EQ(p.parameters.size(), q.parameters.size());
+    for (std::size_t i = 0; i < p.parameters.size(); ++i) EXPECT_EQ(p.parameters[i].dfr2, q.parameters[i].dfr2);
+
+    const std::vector<Suspension> all{s, example_suspension()};
+    const std::vector<Evaluation> x = evaluate_all(all, BatchOptions{});
+    ASSERT_EQ(x.size(), 2u);
+    for (std::size_t i = 0; i < x.size(); ++i) expect_same(x[i], evaluate(all[i]));
+}
+
+// Each model is one row: its name reads back, and a value none of the
+// enum's is refused by name wherever a call takes the model.
+TEST(ModelSwitch, EveryModelIsARowAndNoOtherIsTaken) {
+    ASSERT_EQ(models().size(), 2u);
+    for (const Model m : models()) EXPECT_EQ(model_from_string(to_string(m)), m);
+    EXPECT_FALSE(takes_instrument(Model::legacy));
+    EXPECT_TRUE(takes_instrument(Model::physical));
+    ModelOptions none;
+    none.model = static_cast<Model>(7);
+    const Suspension s = example_suspension();
+    EXPECT_THROW(none.validate(), std::invalid_argument);
+    EXPECT_THROW(evaluate(s, none), std::invalid_argument);
+    EXPECT_THROW(astatic_search(s, SearchOptions{3, Shape::given, none}), std::invalid_argument);
+    EXPECT_THROW(workshop::model_of(none), std::invalid_argument);
+}
+
+// The limits: each call refuses what lies outside its range with the
+// library's one message (the argument, the value, what it must be), and
+// takes the range's ends.
+TEST(Limits, TheCallsRefuseWhatLiesOutsideTheirRangesInOneWording) {
+    const Suspension s = example_suspension();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    auto search = [](int budget) { return SearchOptions{budget, Shape::given, {}}; };
+    auto with_travel = [](double a, int n) {
+        TravelOptions t;
+        t.max_angle = a;
+        t.points = n;
+        return t;
+    };
+    const struct Case {
+        const char* what;
+        std::function<void()> call;
+        const char* message;  // empty: accepted
+    } cases[] = {
+        {"budget 0", [&] { astatic_search(s, search(0)); },
+         "budget = 0: the search budget must be at least 1 and at most 100000 passes"},
+        {"budget -3 of a period search", [&] { period_search(s, 15.0, search(-3)); },
+         "budget = -3: the search budget must be at least 1 and at most 100000 passes"},
+        {"budget past the most", [&] { design(s, 3.0, 15.0, 100'001); },
+         "budget = 100001: the search budget must be at least 1 and at most 100000 passes"},
+        {"budget 1", [&] { astatic_search(s, search(1)); }, ""},
+        {"the legacy run's spent budget", [&] { astatic_search(s, 0); }, ""},
+        {"mass 0", [&] { thickness_search(s, 0.0); }, "mass_kp = 0: the target mass must be finite and above 0 kp"},
+        {"mass -1 of a design", [&] { design(s, -1.0, 15.0); },
+         "mass_kp = -1: the target mass must be finite and above 0 kp"},
+        {"mass inf", [&] { thickness_for_mass(s, inf); },
+         "mass_kp = inf: the target mass must be finite and above 0 kp"},
+        {"mass NaN", [&] { thickness_search(s, nan, physical_model()); },
+         "mass_kp = nan: the target mass must be finite and above 0 kp"},
+        {"period 0", [&] { period_search(s, 0.0); },
+         "period_s = 0: the target period must be above 0 s (infinity: the astatic search)"},
+        {"period NaN of a design", [&] { design(s, 3.0, nan); },
+         "period_s = nan: the target period must be above 0 s (infinity: the astatic search)"},
+        {"period -15 on the physical model",
+         [&] {
+             period_search(s, -15.0, SearchOptions{3, {}, physical_model()});
+         },
+         "period_s = -15: the target period must be above 0 s (infinity: the astatic search)"},
+        {"max_angle 0", [&] { travel(s, with_travel(0.0, 3)); },
+         "max_angle = 0: the travel's widest boom angle must be above 0 and at most 1.5707963267948966 rad (a "
+         "quarter turn)"},
+        {"max_angle past a quarter turn", [&] { travel(s, 1.6, 3); },
+         "max_angle = 1.6: the travel's widest boom angle must be above 0 and at most 1.5707963267948966 rad (a "
+         "quarter turn)"},
+        {"max_angle NaN", [&] { travel(s, with_travel(nan, 3)); },
+         "max_angle = nan: the travel's widest boom angle must be above 0 and at most 1.5707963267948966 rad (a "
+         "quarter turn)"},
+        {"max_angle a quarter turn, one point", [&] { travel(s, with_travel(std::numbers::pi / 2, 1)); }, ""},
+        {"no points", [&] { travel(s, with_travel(0.02, 0)); },
+         "points = 0: the travel's count of boom angles must be at least 1 and at most 1000000 points"},
+        {"step_scale 0", [&] { sensitivities(s, 0.0); },
+         "step_scale = 0: the scale of the steps must be finite and above 0"},
+        {"jobs past the most",
+         [&] {
+             evaluate_all(std::vector<Suspension>{s}, BatchOptions{5000, {}, {}, {}});
+         },
+         "jobs = 5000: the count of threads must be at least 0 and at most 4096 threads (0: every hardware thread)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (*c.message == '\0') {
+            EXPECT_NO_THROW(c.call());
+            continue;
+        }
+        try {
+            c.call();
+            ADD_FAILURE() << "accepted";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+    // The defaults lie within the ranges they are defaults of.
+    EXPECT_NO_THROW(SearchOptions{}.validate());
+    EXPECT_NO_THROW(TravelOptions{}.validate());
+    EXPECT_NO_THROW(SensitivityOptions{}.validate());
+    EXPECT_NO_THROW(BatchOptions{}.validate());
+    // A refusal a front end spells in its own key keeps the rest.
+    EXPECT_EQ(refusal(mass_range, -2.5, "mass"), "mass = -2.5: the target mass must be finite and above 0 kp");
+}
+
+// A design that cannot be made is a refusal of what was given, with its
+// own type and message.
+TEST(Limits, ADesignErrorIsAnInvalidArgument) {
+    Suspension s = example_suspension();
+    s.th = 0.0;
+    try {
+        thickness_for_mass(s, 3.0);
+        ADD_FAILURE() << "a spring of no thickness held a weight";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_NE(dynamic_cast<const DesignError*>(&e), nullptr);
+        EXPECT_STREQ(e.what(), "thickness_for_mass: the clamp-force solve gave up at th = 0.000000");
+    }
 }
 
 }  // namespace

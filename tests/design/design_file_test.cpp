@@ -30,9 +30,9 @@ std::string example_design(const std::string& extra = "", const std::string& dro
                            const std::string& name = "example") {
     const Suspension s = support::example_suspension();
     std::string t = "[[design]]\nname = \"" + name + "\"\n" + extra;
-    for (const std::string_view name : field_names)
-        if ((" " + drop + " ").find(" " + std::string(name) + " ") == std::string::npos)
-            t += std::string(name) + " = " + toml_number(*field(s, name)) + "\n";
+    for (const std::string_view field_name : field_names)
+        if ((" " + drop + " ").find(" " + std::string(field_name) + " ") == std::string::npos)
+            t += std::string(field_name) + " = " + toml_number(*field(s, field_name)) + "\n";
     return t + "model = \"legacy\"\n";
 }
 

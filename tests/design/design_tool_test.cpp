@@ -343,9 +343,7 @@ TEST_F(Tool, FiguresTheTableCannotShowAreSaidAndFailAStrictRun) {
     // A boom turned past a quarter turn is refused before any work.
     put("d.toml", one_design("task = \"travel\"\nmax_angle = 1e300\n", "2.1e6"));
     EXPECT_EQ(design("d.toml"), 2);
-    EXPECT_NE(err().find("max_angle = 1e+300: must be greater than 0 rad and at most a quarter turn"),
-              std::string::npos)
-        << err();
+    EXPECT_NE(err().find(refusal(travel_angle_range, 1e300)), std::string::npos) << err();
 }
 
 // What would once crash the tool, read until memory ran out or sweep
@@ -519,6 +517,19 @@ TEST_F(Tool, ABuildSheetNeedsAFileAndGoesWhereItIsTold) {
     EXPECT_NE(get("sheets/20_s__1_kp.svg").find("</svg>"), std::string::npos);
     // A sheet may not be another output.
     EXPECT_EQ(design("--sheet sheets --json sheets/20_s__1_kp.svg b.toml"), 2);
+    // One the file names is refused at its place.
+    std::string named = sheet;
+    const std::string task = "task = \"build_sheet\"";
+    named.replace(named.find(task), task.size(), task + "\nsheet = \"r.json\"");
+    put("n.toml", named);
+    const std::size_t line = std::count(named.begin(), named.begin() + named.find("sheet = "), '\n') + 1;
+    EXPECT_EQ(design("--json r.json n.toml"), 2);
+    EXPECT_EQ(err().rfind("quelvint-design: n.toml:" + std::to_string(line) +
+                              ":9: the build sheet of design '20 s, "
+                              "1 kp' would write r.json, which is --json",
+                          0),
+              0u)
+        << err();
 }
 
 }  // namespace

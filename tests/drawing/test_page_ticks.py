@@ -1,31 +1,23 @@
 """The page's chart axes follow the rule of the design tool's charts: the
 same ranges, to the last bit, and the same tick labels, for values of every
-kind.  The page's tick code (explore/page/app.js, from its "Axis ranges and
-ticks" comment to the charts' plan) runs in headless Chromium; the rule's
-own code runs in drawing_ticks."""
-import json
+kind.  The page's tick module (explore/page/ticks.js, beside app.js, the one
+its charts import) runs in headless Chromium; the rule's own code runs in
+drawing_ticks."""
+import functools
+import http.server
 import os
 import re
-import shutil
 import subprocess
-import tempfile
+import threading
 
 import pytest
 
-CHROMIUM = shutil.which("chromium") or shutil.which("chromium-browser")
-CHROMEDRIVER = shutil.which("chromedriver")
-try:
-    from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
-    SELENIUM = True
-except ImportError:
-    SELENIUM = False
+from chromium import chromium, needs_chromium
 
-missing = [name for name, there in (("chromium", CHROMIUM), ("chromedriver", CHROMEDRIVER),
-                                    ("python3-selenium", SELENIUM)) if not there]
-pytestmark = pytest.mark.skipif(bool(missing), reason="not installed: " + ", ".join(missing))
+pytestmark = needs_chromium
 
 APP = os.environ.get("QUELVINT_APP_JS", "")
+PAGE = os.path.dirname(APP)
 TICKS = os.environ.get("QUELVINT_DRAWING_TICKS", "")
 MIN_SPAN = 1e-5
 
@@ -52,39 +44,43 @@ CASES = [
 ]
 
 
-def page_tick_code():
-    with open(APP, encoding="utf-8") as f:
-        app = f.read()
-    match = re.search(r"// Axis ranges and ticks, by the rule.*?(?=// plan: \{)", app, re.S)
-    assert match, "the tick code of app.js is not where this test looks for it"
-    return match.group(0)
+def page_file(name):
+    with open(os.path.join(PAGE, name), encoding="utf-8") as f:
+        return f.read()
 
 
 @pytest.fixture(scope="module")
 def browser():
-    options = webdriver.ChromeOptions()
-    options.binary_location = CHROMIUM
-    if os.geteuid() == 0:
-        options.add_argument("--no-sandbox")
-    profile = tempfile.mkdtemp(prefix="quelvint-ticks-chromium-")
-    for arg in ("--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-                "--disable-component-update", "--disable-sync", f"--user-data-dir={profile}"):
-        options.add_argument(arg)
-    driver = webdriver.Chrome(service=Service(executable_path=CHROMEDRIVER), options=options)
+    # The page's folder served as files, for the browser to import a module of it.
+    handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=PAGE)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
     try:
-        yield driver
+        with chromium() as driver:
+            driver.get(f"http://127.0.0.1:{server.server_address[1]}/ticks.js")
+            yield driver
     finally:
-        driver.quit()
-        shutil.rmtree(profile, ignore_errors=True)
+        server.shutdown()
+
+
+def test_the_charts_take_their_axes_from_the_tick_module():
+    # The page has the rule once: the charts import it, and no other module
+    # has a tick rule of its own.
+    assert re.search(r'import \{[^}]*\bextent\b[^}]*\bniceTicks\b[^}]*\} from "\./ticks\.js"', page_file("chart.js"))
+    others = [name for name in os.listdir(PAGE) if name.endswith(".js") and name != "ticks.js"
+              and re.search(r"function (niceTicks|extent|spread)\b", page_file(name))]
+    assert others == []
 
 
 def test_the_page_draws_the_axes_of_the_design_charts(browser):
-    script = page_tick_code() + """
-        return arguments[0].map(([least, count, texts]) => {
+    # The module as the page loads it.
+    page = browser.execute_async_script("""
+        const [cases, done] = arguments;
+        import("/ticks.js").then(({ extent, niceTicks }) => done(cases.map(([least, count, texts]) => {
           const [lo, hi] = extent(texts.map(Number), least);
           return [String(lo), String(hi), niceTicks(lo, hi, count).map((t) => t.label)];
-        });"""
-    page = browser.execute_script(script, [list(c) for c in CASES])
+        })), (e) => done(String(e)));""", [list(c) for c in CASES])
+    assert isinstance(page, list), page
     lines = "".join(f"{least!r} {count} {' '.join(v)}\n" for least, count, v in CASES)
     lines = lines.replace("Infinity", "inf")
     ours = subprocess.run([TICKS], input=lines, capture_output=True, text=True, check=True).stdout.splitlines()

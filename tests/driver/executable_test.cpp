@@ -1,6 +1,7 @@
 // The real program in a folder of its own: files that cannot be opened or
 // written, and the exit status that says so.
 #include "driver/line_records.hpp"
+#include "support/folder.hpp"
 #include "support/run_support.hpp"
 #include "support/spawn.hpp"
 #include "support/texts.hpp"
@@ -22,29 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using support::slurp;
 
-class Folder : public ::testing::Test {
+class Folder : public support::Folder {
 protected:
-    void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "quelvint-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        dir = templ;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir, ec);
-        for (const char* tail : {".sh", ".stderr", ".console"}) fs::remove(beside(tail), ec);
-    }
-
-    void put(const std::string& name, const std::string& text) {
-        std::ofstream f(dir / name, std::ios::binary);
-        f << text;
-    }
-    std::string get(const std::string& name) const { return slurp((dir / name).string()); }
-
-    // A file next to the folder, outside it.
-    fs::path beside(const char* tail) const { return fs::path(dir.string() + tail); }
-
     // Runs the program in the folder, its console into `console` (a name in
     // the folder, or a whole path such as /dev/full), its errors beside the
     // folder.  With `unprivileged`, a test runner that is root drops to the
@@ -59,13 +39,22 @@ protected:
         const int status = std::system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    std::string err() const { return slurp(beside(".stderr").string()); }
 
     static bool root() { return geteuid() == 0; }
     // File modes can be tested when not root, or when root can drop to nobody.
     static bool modes_hold() { return !root() || std::system("setpriv --version >/dev/null 2>&1") == 0; }
-
-    fs::path dir;
+    // Whether the user nobody, whom root drops to, can run the program in
+    // the folder as its modes stand: not when a folder above the build (a
+    // clone in root's own home, of mode 0700) lets in its owner alone.
+    bool dropped_user_reaches() const {
+        const std::string probe = "setpriv --reuid=65534 --regid=65534 --clear-groups sh -c \"cd '" + dir.string() +
+                                  "' && '" QUELVINT_EXE "' --version\" >/dev/null 2>&1";
+        return !root() || std::system(probe.c_str()) == 0;
+    }
+    std::string unreached() const {
+        return "the user nobody, whom root drops to, cannot run " QUELVINT_EXE " in " + dir.string() +
+               ": a folder above it lets in its owner alone";
+    }
 };
 
 const std::string example = slurp(QUELVINT_EXAMPLES_DIR "/leaf.in");
@@ -127,6 +116,7 @@ TEST_F(Folder, LeafInUnreadable) {
     put("leaf.out", old_report);
     fs::permissions(dir / "leaf.in", fs::perms::none);
     fs::permissions(dir, fs::perms::all);
+    if (!dropped_user_reaches()) GTEST_SKIP() << unreached();
     EXPECT_EQ(run("stdout.txt", true), 1);
     EXPECT_EQ(err(), "quelvint: cannot read leaf.in: Permission denied\n");
     EXPECT_EQ(get("leaf.out"), old_report);
@@ -146,6 +136,7 @@ TEST_F(Folder, LeafOutInAReadOnlyFolder) {
     const fs::perms read_only = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                 fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
     fs::permissions(dir, read_only);
+    if (!dropped_user_reaches()) GTEST_SKIP() << unreached();
     EXPECT_EQ(run(beside(".console").string(), true), 1);
     EXPECT_EQ(err(), "quelvint: cannot create leaf.out: Permission denied\n");
     EXPECT_EQ(slurp(beside(".console").string()), "");

@@ -7,6 +7,8 @@
 #include "driver/report.hpp"
 #include "format/printer.hpp"
 #include "leaf_gen.hpp"
+#include "support/folder.hpp"
+#include "support/reference_cases.hpp"
 #include "support/run_support.hpp"
 #include "support/texts.hpp"
 
@@ -189,13 +191,7 @@ std::string replace_line(const std::string& text, std::size_t n, const std::stri
     return text.substr(0, at) + line + text.substr(text.find('\n', at));
 }
 
-std::vector<std::string> reference_cases() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(QUELVINT_REFERENCE_DIR))
-        if (entry.is_directory()) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using support::reference_cases;
 
 TEST(ParallelRun, ReferenceRunsAreTheSameOnSevenJobs) {
     for (const std::string& name : reference_cases()) {
@@ -490,18 +486,8 @@ TEST(ParallelRun, AFailedWriteLosesNothingElse) {
 }
 
 // The real program in a folder of its own, with --jobs N.
-class ProgramFolder : public ::testing::Test {
+class ProgramFolder : public support::Folder {
 protected:
-    void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "quelvint-jobs-XXXXXX").string();
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        dir = templ;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-
     struct Ran {
         int status = -1;
         std::string console, leaf_out, err;
@@ -535,8 +521,6 @@ protected:
         EXPECT_EQ(a.leaf_out, b.leaf_out) << label;
         EXPECT_EQ(a.err, b.err) << label;
     }
-
-    fs::path dir;
 };
 
 TEST_F(ProgramFolder, ParallelProgramPrintsEveryReferenceRunOnOneAndSevenJobs) {

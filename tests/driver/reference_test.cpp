@@ -1,5 +1,6 @@
 // The reference runs, byte for byte: each folder holds a leaf.in, the console
 // text and the leaf.out of a run computed independently of this program.
+#include "support/reference_cases.hpp"
 #include "support/run_support.hpp"
 
 #include <gtest/gtest.h>
@@ -14,13 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> reference_cases() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(QUELVINT_REFERENCE_DIR))
-        if (entry.is_directory()) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using support::reference_cases;
 
 class Reference : public ::testing::TestWithParam<std::string> {};
 
@@ -33,7 +28,7 @@ TEST_P(Reference, ConsoleAndLeafOutMatch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, Reference, ::testing::ValuesIn(reference_cases()),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& run) { return run.param; });
 
 TEST(ReferenceData, IsPresent) { EXPECT_FALSE(reference_cases().empty()) << QUELVINT_REFERENCE_DIR; }
 

@@ -8,6 +8,7 @@
 #include "driver/run.hpp"
 #include "plot/svg.hpp"
 #include "support/example_spring.hpp"
+#include "support/suspension_json.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -23,13 +24,7 @@ namespace {
 
 using nlohmann::json;
 using support::example_suspension;
-
-json suspension_json(const Suspension& s) {
-    json j;
-    for (std::string_view name : field_names) j[std::string(name)] = *field(s, name);
-    j["mass_arm"] = s.mass_arm;
-    return j;
-}
+using support::suspension_json;
 
 json call(const std::string& path, const json& request, int expected_status = 200) {
     const Reply r = handle(path, request.dump());

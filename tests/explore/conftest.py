@@ -1,5 +1,7 @@
 """Shared pieces of the explorer's Python tests: the running server, the
-library's own figures (from explore_evaluate), and the exit code 77 that
+library's own figures (from explore_evaluate), the page in headless
+Chromium (a browser and the page open in it, one of each for a test module;
+page_actions.py holds what the tests do in it), and the exit code 77 that
 tells ctest a run skipped everything."""
 
 import json
@@ -12,9 +14,11 @@ import urllib.request
 
 import pytest
 
+from chromium import By, chromium
+from page_actions import choose_model, fields_of, nothing_went_wrong, settle
+
 EXPLORE = os.environ.get("QUELVINT_EXPLORE", "")
 EVALUATE = os.environ.get("QUELVINT_EVALUATE", "")
-FIELDS = ["xu", "yu", "wu", "xo", "yo", "wo", "fl", "ax", "fk", "wi", "th", "em", "xki", "yki", "di", "mass_arm"]
 
 
 class Explorer:
@@ -63,6 +67,28 @@ def library_evaluation(values, physical=False):
     args = (["--physical"] if physical else []) + [f"{name}={text}" for name, text in values.items()]
     out = subprocess.run([EVALUATE, *args], check=True, capture_output=True, text=True).stdout
     return json.loads(out)
+
+
+@pytest.fixture(scope="module")
+def browser():
+    with chromium("--window-size=1720,1330", "--force-device-scale-factor=1", downloads=True, log=True) as driver:
+        yield driver
+
+
+@pytest.fixture(scope="module")
+def page(browser, explorer):
+    """The page, open; nothing may have gone wrong in it when its module's
+    tests are done."""
+    browser.get(explorer.url)
+    settle(browser)
+    # The page opens on the physical model, its figures those of the library's
+    # physical evaluation; the tests of the legacy figures then switch to it.
+    assert browser.find_element(By.ID, "model").get_attribute("value") == "physical"
+    expected = library_evaluation(fields_of(browser), physical=True)
+    assert float(browser.find_element(By.ID, "period").get_attribute("data-value")) == expected["period"]
+    choose_model(browser, "legacy")
+    yield browser
+    assert nothing_went_wrong(browser) == []
 
 
 _outcomes = {"passed": 0, "failed": 0, "skipped": 0}

@@ -10,6 +10,7 @@
 #include "quelvint/physical.hpp"
 #include "quelvint/workshop.hpp"
 #include "support/example_spring.hpp"
+#include "support/suspension_json.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -25,13 +26,7 @@ namespace quelvint::explore {
 namespace {
 
 using nlohmann::json;
-
-json suspension_json(const Suspension& s) {
-    json j;
-    for (std::string_view name : field_names) j[std::string(name)] = *field(s, name);
-    j["mass_arm"] = s.mass_arm;
-    return j;
-}
+using support::suspension_json;
 
 Reply raw(const std::string& path, const json& request) { return handle(path, request.dump()); }
 
@@ -535,23 +530,123 @@ TEST(ExploreOptimize, IsTheWorkshopsOptimiserOnTheSameRequest) {
     EXPECT_EQ(reply.at("unfinished"), o.stop == "max_candidates assessed") << o.stop;
 }
 
+// At the request's deadline the candidate under way is the last and the
+// best so far the answer; a deadline that passes before the start is
+// assessed leaves nothing to answer (503, to be asked again).  max_seconds
+// is held to the server's deadline as documented, not to the time left.
 TEST(ExploreOptimize, StopsAtTheDeadlineWithTheBestSoFar) {
-    Limits limits;
-    limits.deadline = std::chrono::milliseconds(1);
     json request = upright_optimize_request();
-    request["max_seconds"] = 0.001;
-    const Reply r = handle("/api/optimize", request.dump(), limits);
-    ASSERT_EQ(r.status, 200) << r.body;
-    const json reply = json::parse(r.body);
-    // The start is assessed, and the deadline has passed by its end.
-    EXPECT_EQ(reply.at("candidates"), 1) << r.body;
+    request["max_candidates"] = 400;
+    const Limits limits;
+    const auto t0 = std::chrono::steady_clock::now();
+    const json whole = json::parse(handle("/api/optimize", request.dump(), limits).body);
+    const auto full = std::chrono::steady_clock::now() - t0;
+    const int all = whole.at("candidates").get<int>();
+    ASSERT_GT(all, 20) << whole.dump();
+
+    Call c;
+    c.deadline = std::chrono::steady_clock::now() + full / 4;
+    const Reply cut = handle("/api/optimize", request.dump(), limits, c);
+    ASSERT_EQ(cut.status, 200) << cut.body << " " << whole.at("seconds") << " " << all;
+    const json reply = json::parse(cut.body);
+    EXPECT_LT(reply.at("candidates").get<int>(), all) << cut.body;
+    EXPECT_GE(reply.at("candidates").get<int>(), 1) << cut.body;
     EXPECT_TRUE(reply.at("unfinished").get<bool>());
-    EXPECT_NE(reply.at("stop").get<std::string>().find("deadline"), std::string::npos) << r.body;
-    // Past the deadline, max_seconds is refused before any work.
-    request["max_seconds"] = 1.0;
-    const Reply past = handle("/api/optimize", request.dump(), limits);
+    EXPECT_NE(reply.at("stop").get<std::string>().find("deadline"), std::string::npos) << cut.body;
+
+    c.deadline = std::chrono::steady_clock::now() - std::chrono::milliseconds(1);
+    const Reply late = handle("/api/optimize", request.dump(), limits, c);
+    EXPECT_EQ(late.status, 503) << late.body;
+    EXPECT_NE(json::parse(late.body).at("error").get<std::string>().find("deadline"), std::string::npos);
+    EXPECT_EQ(late.headers, (std::vector<std::pair<std::string, std::string>>{{"Retry-After", "5"}}));
+
+    // The documented most, with part of the time spent: taken.  Past it: refused.
+    request["max_candidates"] = 2;
+    request["max_seconds"] = 5.0;
+    c.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(4900);
+    EXPECT_EQ(handle("/api/optimize", request.dump(), limits, c).status, 200);
+    request["max_seconds"] = 5.001;
+    const Reply past = handle("/api/optimize", request.dump(), limits, c);
     EXPECT_EQ(past.status, 400);
     EXPECT_EQ(json::parse(past.body).at("field"), "max_seconds");
+}
+
+// Every long request stops at its deadline and when its client has gone,
+// whatever the work it was given: a workshop task at the next call it
+// makes of its model, a batch at the next evaluation.
+TEST(ExploreDeadline, EveryLongRequestStopsAtItsDeadline) {
+    const json s = suspension_json(fifteen_seconds());
+    const json instrument = full_instrument_json();
+    const auto physical = [&](json j) {
+        j["suspension"] = s;
+        j["model"] = "physical";
+        j["instrument"] = instrument;
+        return j;
+    };
+    const std::pair<const char*, json> requests[] = {
+        {"/api/tune", physical({{"measured_period", 14.0}, {"knob", "yu"}, {"centred", false}})},
+        {"/api/readouts", physical(json::object())},
+        {"/api/sheet", physical(json::object())},
+        {"/api/travel", physical({{"points", 41}})},
+        {"/api/sweep", physical({{"field", "xu"}, {"from", -1.9}, {"to", -1.7}, {"points", 5}})},
+        {"/api/optimize",
+         physical({{"mass_kp", 3.0}, {"period_s", 15.0}, {"bounds", {{"wu", {27.0, 33.0}}}}, {"max_candidates", 3}})},
+    };
+    Limits passed;
+    passed.deadline = std::chrono::milliseconds(1);
+    for (const auto& [path, request] : requests) {
+        ASSERT_EQ(raw(path, request).status, 200) << path;
+        const Reply late = handle(path, request.dump(), passed);
+        EXPECT_EQ(late.status, 503) << path << " " << late.body;
+        EXPECT_NE(late.body.find("deadline of 1 ms"), std::string::npos) << path << " " << late.body;
+        EXPECT_FALSE(late.headers.empty()) << path;  // Retry-After
+        Call gone;
+        gone.client_gone = [] { return true; };
+        const Reply dropped = handle(path, request.dump(), Limits{}, gone);
+        EXPECT_EQ(dropped.status, 503) << path << " " << dropped.body;
+        EXPECT_NE(dropped.body.find("closed its connection"), std::string::npos) << path << " " << dropped.body;
+    }
+}
+
+// The mass and the period are "mass" and "period" in every request; the
+// optimiser's old "mass_kp" and "period_s" are read as the same members,
+// and a refusal names the member as the request spelt it.
+TEST(ExploreKeys, TheMassAndThePeriodAreSpeltAlikeEverywhere) {
+    json optimize = upright_optimize_request();
+    optimize.erase("mass_kp");
+    optimize.erase("period_s");
+    optimize["max_candidates"] = 2;
+    const json s = suspension_json(support::example_suspension());
+    const std::pair<const char*, json> requests[] = {
+        {"/api/mass", {{"suspension", s}}},
+        {"/api/design", {{"suspension", s}}},
+        {"/api/optimize", optimize},
+    };
+    for (const auto& [path, base] : requests) {
+        json now = base, old = base;
+        now["mass"] = 1.0;
+        old["mass_kp"] = 1.0;
+        if (std::string_view(path) != "/api/mass") {
+            now["period"] = 20.0;
+            old["period_s"] = 20.0;
+        }
+        const Reply a = raw(path, now), b = raw(path, old);
+        ASSERT_EQ(a.status, 200) << path << " " << a.body;
+        json x = json::parse(a.body), y = json::parse(b.body);
+        x.erase("seconds");  // the optimiser's time
+        y.erase("seconds");
+        EXPECT_EQ(x, y) << path;
+        for (const char* key : {"mass", "mass_kp"}) {
+            json bad = key == std::string_view("mass") ? now : old;
+            bad[key] = -1.0;
+            const Reply r = raw(path, bad);
+            EXPECT_EQ(r.status, 400) << path << " " << key;
+            EXPECT_EQ(json::parse(r.body).value("field", ""), key) << path << " " << r.body;
+        }
+        json both = now;
+        both["mass_kp"] = 1.0;
+        EXPECT_EQ(raw(path, both).status, 400) << path;
+    }
 }
 
 TEST(ExploreOptimize, RefusalsNameTheMember) {
@@ -569,7 +664,7 @@ TEST(ExploreOptimize, RefusalsNameTheMember) {
         const char* field;
     };
     const Case cases[] = {
-        {"no weight", with("mass_kp", nullptr), "mass_kp"},
+        {"no weight", with("mass_kp", nullptr), "mass"},
         {"a period of 0", with("period_s", 0.0), "period_s"},
         {"a margin of 0", with("min_strain_margin", 0.0), "min_strain_margin"},
         {"a negative clearance", with("min_clearance", -0.1), "min_clearance"},

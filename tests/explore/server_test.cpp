@@ -4,6 +4,7 @@
 #include "explore/server.hpp"
 
 #include "support/example_spring.hpp"
+#include "support/suspension_json.hpp"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -21,13 +22,7 @@ namespace quelvint::explore {
 namespace {
 
 using nlohmann::json;
-
-json suspension_json(const Suspension& s) {
-    json j;
-    for (std::string_view name : field_names) j[std::string(name)] = *field(s, name);
-    j["mass_arm"] = s.mass_arm;
-    return j;
-}
+using support::suspension_json;
 
 class ServerTest : public ::testing::Test {
 protected:

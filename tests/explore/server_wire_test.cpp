@@ -352,5 +352,78 @@ TEST(WireQueue, LongRequestsWaitBoundedAndNeverDelayAnEvaluation) {
     std::printf("the queued sweep was given up %.0f ms after the first arrived\n", second_ms);
 }
 
+// A sweep of the example spring's xu over `points` points on one thread:
+// some 0.25 ms of work a point.
+std::string long_sweep(int points) {
+    json sweep = json::parse(evaluate_body());
+    sweep.erase("svg");
+    sweep.update({{"field", "xu"}, {"from", -1.9}, {"to", -1.7}, {"points", points}});
+    return post("/api/sweep", sweep.dump());
+}
+
+Limits one_thread_sweeps() {
+    Limits limits;
+    limits.sweep_jobs = 1;
+    limits.max_sweep_points = 20000;
+    return limits;
+}
+
+// The time to write a reply counts from the reply, not from the request:
+// work that takes longer than that window is still answered.
+TEST(WireDeadline, AReplyIsWrittenHoweverLongTheWorkTook) {
+    ServerLimits bounds;
+    bounds.reply = std::chrono::milliseconds(50);
+    Server server(one_thread_sweeps(), bounds);
+    ASSERT_EQ(server.bind("127.0.0.1", 0), BindOutcome::bound);
+    server.start();
+    Raw c(server.port());
+    const auto t0 = Clock::now();
+    ASSERT_TRUE(c.send(long_sweep(2000)));
+    const std::string reply = c.one_reply(10000);
+    const double took = ms_since(t0);
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply.substr(0, 300);
+    EXPECT_GT(took, 100.0) << "the sweep was quicker than the window it is to outlast";
+}
+
+// max_seconds up to the documented deadline is taken whenever the body
+// arrives; a client that closes its connection frees its thread at once.
+TEST(WireDeadline, TheDocumentedMostIsTakenAndAClosedClientEndsItsWork) {
+    ServerLimits bounds;
+    bounds.search_workers = 1;
+    Server server(one_thread_sweeps(), bounds);
+    ASSERT_EQ(server.bind("127.0.0.1", 0), BindOutcome::bound);
+    server.start();
+    json optimize = json::parse(evaluate_body());
+    optimize.erase("svg");
+    optimize.update({{"mass_kp", 3.0},
+                     {"period_s", 15.0},
+                     {"bounds", {{"wu", {27.0, 33.0}}}},
+                     {"max_candidates", 2},
+                     {"max_seconds", 5}});
+    {
+        Raw late(server.port());
+        const std::string request = post("/api/optimize", optimize.dump());
+        const std::size_t head = request.find("\r\n\r\n") + 4;
+        ASSERT_TRUE(late.send(request.substr(0, head)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(late.send(request.substr(head)));
+        const std::string reply = late.one_reply(10000);
+        EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply.substr(0, 300);
+    }
+    // Some five seconds of work, abandoned by its client at once.
+    {
+        Raw abandoned(server.port());
+        ASSERT_TRUE(abandoned.send(long_sweep(20000)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    const auto t0 = Clock::now();
+    Raw next(server.port());
+    ASSERT_TRUE(next.send(long_sweep(5)));
+    EXPECT_EQ(next.status(10000), 200);
+    const double waited = ms_since(t0);
+    EXPECT_LT(waited, 1500.0) << "the abandoned sweep held the only thread";
+    std::printf("a request behind an abandoned sweep was answered in %.0f ms\n", waited);
+}
+
 }  // namespace
 }  // namespace quelvint::explore

@@ -36,6 +36,15 @@ TEST(Printable, EscapesWhatATerminalObeysAndNothingElse) {
         {"cut \xe2\x82", "cut \\xe2\\x82", false},
         {"\xc0\xaf", "\\xc0\\xaf", false},  // an overlong '/'
         {std::string("nul\0byte", 8), "nul\\x00byte", false},
+        // What reorders or hides the text about it: a right-to-left
+        // override that shows "gnp.exe" as "exe.png", a zero-width space, a
+        // byte order mark, an isolate, a tag character; the line separator.
+        {"a\u202egnp.exe", "a\\u202egnp.exe", false},
+        {"fi\u200bfteen \ufeff\u2066x\u2069", "fi\\u200bfteen \\ufeff\\u2066x\\u2069", false},
+        {"tag\U000e0041", "tag\\U000e0041", false},
+        {"one\u2028two", "one\\u2028two", false},
+        // Other marks of no control pass: a combining accent, a dash, an ellipsis.
+        {"e\u0301 \u2014 \u2026", "e\u0301 \u2014 \u2026", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(printable(c.text, c.keep_line_ends), c.shown) << c.shown;

@@ -1,7 +1,8 @@
 // Fuzz target: the bytes are a design file.  Beyond surviving any input,
 // the reader keeps its promises: a refusal says where (FILE:LINE:COLUMN)
 // and nothing else escapes it, every swept value is finite, and every
-// design it reads is written back by the writer and read again to the bit.
+// design it reads is written back by the writer and read again to the bit,
+// its model, instrument, materials and workshop settings with it.
 #include "designfile/design_file.hpp"
 
 #include <cmath>
@@ -44,6 +45,24 @@ void same(const Design& a, const Design& b, const std::string& text) {
         fail("a design written and read back is another", text);
     if (a.task == Task::travel && (a.max_angle != b.max_angle || a.points != b.points))
         fail("a travel written and read back is another", text);
+    // The model, the instrument's parts and the materials named.
+    if (a.model != b.model || !(a.instrument == b.instrument) || a.material != b.material ||
+        a.spring_weight != b.spring_weight || a.frame_material != b.frame_material ||
+        a.flexure_material != b.flexure_material)
+        fail("a design's model or instrument written and read back is another", text);
+    // The workshop tasks' settings.
+    const WorkshopSettings &w = a.workshop, &v = b.workshop;
+    if (w.min_strain_margin != v.min_strain_margin || w.unknown != v.unknown ||
+        w.measured_period != v.measured_period || w.target_period != v.target_period || w.knob != v.knob ||
+        w.centred != v.centred || w.min_clearance != v.min_clearance || w.objective != v.objective ||
+        w.max_candidates != v.max_candidates || w.max_seconds != v.max_seconds ||
+        w.screw_pitch_mm != v.screw_pitch_mm || w.tilt_lever_mm != v.tilt_lever_mm || w.sheet != v.sheet ||
+        w.bounds.size() != v.bounds.size())
+        fail("a design's workshop settings written and read back are others", text);
+    for (std::size_t i = 0; i < w.bounds.size(); ++i)
+        if (w.bounds[i].first != v.bounds[i].first || w.bounds[i].second.lo != v.bounds[i].second.lo ||
+            w.bounds[i].second.hi != v.bounds[i].second.hi)
+            fail("a design's bounds written and read back are others", text);
 }
 
 }  // namespace

@@ -16,7 +16,10 @@
 #   it is;
 # - the API example, built from the installed copy against the installed
 #   package, prints the figures the installed program reports, to the
-#   report's last digit.
+#   report's last digit;
+# - a program on the physical model and the workshop (tests/install/models/),
+#   built against the installed package, prints what the same program built
+#   in the build tree prints, to the last bit.
 #
 # usage: install_test.sh BUILD_DIR SOURCE_DIR CMAKE CXX [FLAGS]
 #   FLAGS: compiler and linker flags the library was built with that a
@@ -54,7 +57,6 @@ same_as_source() {  # installed file, its source
     fail "${1#"$prefix"/} differs from ${2#"$source"/}"
   fi
 }
-same_as_source "$prefix/include/quelvint/quelvint.hpp" "$source/include/quelvint/quelvint.hpp"
 same_as_source "$prefix/share/man/man1/quelvint.1" "$source/docs/man/quelvint.1"
 same_as_source "$prefix/share/man/man1/quelvint-plot.1" "$source/docs/man/quelvint-plot.1"
 same_as_source "$prefix/share/man/man1/quelvint-design.1" "$source/docs/man/quelvint-design.1"
@@ -101,10 +103,14 @@ cmp -s "$tmp/readme.cpp" "$source/examples/api/main.cpp" || fail "the README's C
 for p in quelvint quelvint-plot quelvint-design quelvint-explore; do
   [ -x "$prefix/bin/$p" ] || fail "not installed: bin/$p"
 done
-# Only the public headers: the folders' own headers stay private.
+# The public headers, every one of include/quelvint/ as it is in the source,
+# and only they: the folders' own headers stay private.
 headers=$(cd "$prefix/include" && find . -type f | sort | tr '\n' ' ')
-[ "$headers" = "./quelvint/instrument.hpp ./quelvint/parameters.hpp ./quelvint/quelvint.hpp " ] ||
-  fail "headers installed besides quelvint/quelvint.hpp, quelvint/parameters.hpp and quelvint/instrument.hpp: $headers"
+public=$(cd "$source/include" && find . -type f | sort | tr '\n' ' ')
+[ "$headers" = "$public" ] || fail "the headers installed are '$headers', not include/'s '$public'"
+for f in $public; do
+  same_as_source "$prefix/include/$f" "$source/include/$f"
+done
 config=$(find "$prefix" -name quelvintConfig.cmake)
 [ -n "$config" ] || fail "no quelvintConfig.cmake under the prefix"
 if [ -n "$config" ] && grep -rlF -e "$build" -e "$source" "$(dirname "$config")" >"$tmp/paths"; then
@@ -245,6 +251,25 @@ else
       fail "$name: the library gives $api, the installed program reports $rep"
     fi
   done
+fi
+
+# --- the physical model and the workshop against the installed package ----------
+# tests/install/models/, a program on physical.hpp and workshop.hpp, built here
+# against the prefix, prints to the last bit what the same source built in the
+# build tree prints (QUELVINT_MODELS_IN_TREE): the installed headers and
+# libraries are the ones the suite tests.
+if ! "$cmake" -S "$source/tests/install/models" -B "$tmp/models" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="$flags" \
+  -DCMAKE_EXE_LINKER_FLAGS="$flags" >"$tmp/models.log" 2>&1 ||
+  ! "$cmake" --build "$tmp/models" >>"$tmp/models.log" 2>&1; then
+  cat "$tmp/models.log" >&2
+  fail "the program on the physical model and the workshop does not build against the installed package"
+elif ! "$tmp/models/models_example" >"$tmp/models.txt"; then
+  fail "the program on the physical model and the workshop failed: $(cat "$tmp/models.txt")"
+elif [ -z "${QUELVINT_MODELS_IN_TREE:-}" ]; then
+  fail "QUELVINT_MODELS_IN_TREE does not name the program built in the build tree"
+elif ! "$QUELVINT_MODELS_IN_TREE" >"$tmp/models.tree.txt" || ! cmp -s "$tmp/models.txt" "$tmp/models.tree.txt"; then
+  fail "the installed physical model and workshop print '$(cat "$tmp/models.txt")', the build tree's '$(cat "$tmp/models.tree.txt")'"
 fi
 
 if [ $failures -gt 0 ]; then

@@ -158,6 +158,7 @@ for f in bin/quelvint bin/quelvint-plot bin/quelvint-design bin/quelvint-explore
   share/man/man1/quelvint-design.1 share/man/man1/quelvint-explore.1 share/doc/quelvint/docs/api-http.md \
   share/doc/quelvint/docs/guide.md share/doc/quelvint/HACKING.md \
   share/doc/quelvint/README.md share/doc/quelvint/examples/leaf.in include/quelvint/quelvint.hpp \
+  include/quelvint/physical.hpp include/quelvint/workshop.hpp lib/libquelvint_physical.a lib/libquelvint_workshop.a \
   lib/cmake/quelvint/quelvintConfig.cmake; do
   [ -e "$HOME/.local/$f" ] || die "the install left no ~/.local/$f"
 done

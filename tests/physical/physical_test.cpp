@@ -561,6 +561,23 @@ TEST(PhysicalElastica, NoWeightHoldsTheBoomIsRefusedWithTheFigure) {
     EXPECT_FALSE(ph::to_evaluation(down, r).converged());
 }
 
+TEST(PhysicalElastica, AMassWhoseBodyReachesThroughTheHingeIsRefused) {
+    // A cylinder 1 m across whose centre is 5 cm from the hinge: no such
+    // instrument can be built.  Its radius within the arm, it evaluates.
+    Suspension s = example();
+    ph::Instrument in;
+    in.mass_shape = ph::MassShape::cylinder;
+    in.mass_diameter = 100.0;
+    s.mass_arm = 5.0;
+    const ph::Result r = ph::evaluate(s, in);
+    EXPECT_EQ(r.status, ph::Status::invalid);
+    EXPECT_NE(r.message.find("reaches through the hinge"), std::string::npos) << r.message;
+    in.mass_shape = ph::MassShape::sphere;
+    EXPECT_EQ(ph::evaluate(s, in).status, ph::Status::invalid);
+    in.mass_diameter = 9.0;
+    EXPECT_EQ(ph::evaluate(s, in).status, ph::Status::converged);
+}
+
 // In the legacy form a failed result is a failed evaluation with only rlim,
 // so that what tests a legacy evaluation refuses it the same way.
 TEST(PhysicalElastica, LegacyFormKeepsTheFiguresAndTheFailure) {

@@ -34,6 +34,13 @@ def unreachable():
     return quelvint.Suspension(**UNREACHABLE)
 
 
+@pytest.fixture(scope="session")
+def design15():
+    """The example taken to 15 s and 3 kp on the legacy model: the suspension
+    the design finds (made once: several files start from it)."""
+    return quelvint.design(quelvint.Suspension(**EXAMPLE), 3.0, 15.0).design
+
+
 def reference_runs():
     return sorted(p for p in REFERENCE.iterdir() if p.is_dir())
 

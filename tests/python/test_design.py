@@ -2,11 +2,15 @@
 for a mass, the combined design, the sensitivities and the travel, each
 checked by evaluating what it returns."""
 
+import json
 import math
+import pathlib
+import re
 
 import pytest
 
 import quelvint
+
 
 def test_a_period_search_from_the_example_reaches_fifteen_seconds(example):
     r = quelvint.period_search(example, 15.0)
@@ -81,11 +85,11 @@ def test_without_a_period_a_sensitivity_has_no_dperiod_and_no_tolerance(example)
         assert p.as_dict()["dperiod"] is None and p.as_dict()["tolerance"] is None
 
 
-def test_a_sensitivity_is_the_central_difference_of_two_evaluations_and_its_tolerance_holds_the_period(example):
-    d = quelvint.design(example, 3.0, 15.0).design
+def test_a_sensitivity_is_the_central_difference_of_two_evaluations_and_its_tolerance_holds_the_period(design15):
+    d = design15
     s = quelvint.sensitivities(d)
     assert [p.name for p in s.parameters] == ["xu", "yu", "wu", "xo", "yo", "wo", "fl", "ax", "th", "em",
-                                             "mass_arm", "fk"]
+                                              "mass_arm", "fk"]
     base = quelvint.evaluate(d)
     assert s.base.as_dict() == base.as_dict()
     finer = quelvint.sensitivities(d, step_scale=0.5)
@@ -122,20 +126,78 @@ def test_the_travel_at_the_central_position_is_the_evaluation(example):
     assert points[0].as_dict()["angle"] == -0.02
 
 
+PERIOD = "the target period must be above 0 s (infinity: the astatic search)"
+MASS = "the target mass must be finite and above 0 kp"
+BUDGET = "the search budget must be at least 1 and at most 100000 passes"
+ANGLE = "the travel's widest boom angle must be above 0 and at most 1.5707963267948966 rad (a quarter turn)"
+POINTS = "the travel's count of boom angles must be at least 1 and at most 1000000 points"
+
+
+# The library's messages, word for word: the module checks nothing of its own.
 @pytest.mark.parametrize("call, message", [
-    (lambda s: quelvint.period_search(s, math.nan), "^period_s must be above zero"),
-    (lambda s: quelvint.period_search(s, 0.0), "^period_s must be above zero"),
-    (lambda s: quelvint.period_search(s, -15.0), "^period_s must be above zero"),
-    (lambda s: quelvint.period_search(s, 15.0, budget=-1), "^budget must be 0 or more"),
-    (lambda s: quelvint.thickness_for_mass(s, 0.0), "^mass_kp must be above zero"),
-    (lambda s: quelvint.thickness_for_mass(s, math.inf), "^mass_kp must be a finite number"),
-    (lambda s: quelvint.thickness_search(s, -1.0), "^mass_kp must be above zero"),
-    (lambda s: quelvint.design(s, -3.0, 15.0), "^mass_kp must be above zero"),
-    (lambda s: quelvint.design(s, 3.0, math.nan), "^period_s must be above zero"),
-    (lambda s: quelvint.travel(s, math.nan, 5), "^max_angle must be a finite number"),
-    (lambda s: quelvint.travel(s, -0.02, 5), "^max_angle must be 0 or more"),
-    (lambda s: quelvint.travel(s, 0.02, 0), "^points must be 1 or more"),
+    (lambda s: quelvint.period_search(s, math.nan), "period_s = nan: " + PERIOD),
+    (lambda s: quelvint.period_search(s, 0.0), "period_s = 0: " + PERIOD),
+    (lambda s: quelvint.period_search(s, -15.0), "period_s = -15: " + PERIOD),
+    (lambda s: quelvint.period_search(s, 15.0, budget=-1), "budget = -1: " + BUDGET),
+    (lambda s: quelvint.period_search(s, 15.0, budget=0), "budget = 0: " + BUDGET),
+    (lambda s: quelvint.astatic_search(s, 0), "budget = 0: " + BUDGET),
+    (lambda s: quelvint.astatic_search(s, 100001), "budget = 100001: " + BUDGET),
+    (lambda s: quelvint.thickness_for_mass(s, 0.0), "mass_kp = 0: " + MASS),
+    (lambda s: quelvint.thickness_for_mass(s, math.inf), "mass_kp = inf: " + MASS),
+    (lambda s: quelvint.thickness_search(s, -1.0), "mass_kp = -1: " + MASS),
+    (lambda s: quelvint.design(s, -3.0, 15.0), "mass_kp = -3: " + MASS),
+    (lambda s: quelvint.design(s, 3.0, math.nan), "period_s = nan: " + PERIOD),
+    (lambda s: quelvint.design(s, 3.0, 15.0, 0), "budget = 0: " + BUDGET),
+    (lambda s: quelvint.travel(s, math.nan, 5), "max_angle = nan: " + ANGLE),
+    (lambda s: quelvint.travel(s, -0.02, 5), "max_angle = -0.02: " + ANGLE),
+    (lambda s: quelvint.travel(s, 0.0, 5), "max_angle = 0: " + ANGLE),
+    (lambda s: quelvint.travel(s, 1.6, 5), "max_angle = 1.6: " + ANGLE),
+    (lambda s: quelvint.travel(s, 0.02, 0), "points = 0: " + POINTS),
+    (lambda s: quelvint.sensitivities(s, 0.0), "step_scale = 0: the scale of the steps must be finite and above 0"),
 ])
 def test_targets_out_of_range_are_value_errors_naming_them(example, call, message):
-    with pytest.raises(ValueError, match=message):
+    with pytest.raises(ValueError, match="^" + re.escape(message) + "$"):
         call(example)
+
+
+def test_the_travel_defaults_are_the_librarys(example):
+    # +-0.05 rad in 11 points, the design files' travel too.
+    points = quelvint.travel(example)
+    assert [p.angle for p in points] == [0.05 * (2 * i - 10) / 10 for i in range(11)]
+
+
+# The same inputs as every other front end (tests/front_ends/table_test.cpp):
+# the same acceptance and refusal, the refusal with the library's message.
+FRONT_ENDS = json.loads((pathlib.Path(__file__).parent.parent / "data" / "front_ends.json").read_text())["cases"]
+PYTHON_NAMES = {"mass": "mass_kp", "period": "period_s"}
+
+
+def number_of(v):
+    return float(v) if isinstance(v, str) else v
+
+
+def front_end_call(s, case):
+    given = {PYTHON_NAMES.get(k, k): number_of(v) for k, v in case["given"].items()}
+    call = {"mass": quelvint.thickness_search, "design": quelvint.design, "astatic": quelvint.astatic_search,
+            "period": quelvint.period_search, "travel": quelvint.travel}[case["call"]]
+    return call(s, **given)
+
+
+@pytest.mark.parametrize("case", FRONT_ENDS, ids=[c["name"] for c in FRONT_ENDS])
+def test_the_front_ends_table(example, case):
+    refused = case.get("refused")
+    if refused == "missing":
+        # A required argument left out.
+        with pytest.raises(TypeError):
+            front_end_call(example, case)
+        return
+    if refused:
+        message = refused + " = " + case["value"] + ": " + case["message"]
+        with pytest.raises(ValueError, match="^" + re.escape(message) + "$"):
+            front_end_call(example, case)
+        return
+    r = front_end_call(example, case)
+    if "points" in case:
+        assert len(r) == case["points"]
+        if "max_angle" in case:
+            assert r[-1].angle == case["max_angle"]

@@ -117,7 +117,7 @@ def test_as_dict_holds_the_attributes_under_their_names(example):
                 "strain_margin"):
         assert d[key] == getattr(e, key), key
     assert d["status"] == "converged" and type(d["status"]) is str
-    assert [(l["xk"], l["yk"], l["d"]) for l in d["loads"]] == [(l.xk, l.yk, l.d) for l in e.loads]
+    assert [(ld["xk"], ld["yk"], ld["d"]) for ld in d["loads"]] == [(ld.xk, ld.yk, ld.d) for ld in e.loads]
     # The rest of the report's figures, against their independent meaning.
     assert (d["xo"], d["yo"], d["wo"]) == (example.xo, example.yo, example.wo)
     assert d["rmax"] >= d["rmin"] > 0
@@ -197,14 +197,18 @@ def test_ctrl_c_stops_a_long_travel(example):
     assert len(quelvint.travel(example, 0.01, 33)) == 33
 
 
+JOBS = r"the count of threads must be at least 0 and at most 4096 threads \(0: every hardware thread\)$"
+
+
 @pytest.mark.parametrize("call, message", [
     (lambda s, e: quelvint.bending_line(s, e, angle_index=5), "angle_index must be 0 to 4"),
     (lambda s, e: quelvint.bending_line(s, math.nan), "boom_angle must be a finite number"),
-    (lambda s, e: quelvint.astatic_search(s, budget=-1), "budget must be 0 or more"),
+    (lambda s, e: quelvint.astatic_search(s, budget=-1), "^budget = -1: the search budget must be at least 1"),
     (lambda s, e: quelvint.astatic_search(s, shape="arc"), "shape must be 'given' or 'circular_arc'"),
     (lambda s, e: e.drift_per_kelvin(math.inf), "alpha must be a finite number"),
-    (lambda s, e: quelvint.evaluate_all([s], jobs=-2), "jobs must be 0 .* up to 4096 threads, got -2"),
-    (lambda s, e: quelvint.evaluate_all([s], jobs=10**12), "jobs must be 0 .* up to 4096 threads"),
+    (lambda s, e: quelvint.evaluate_all([s], jobs=-2), "^jobs = -2: " + JOBS),
+    (lambda s, e: quelvint.evaluate_all([s], jobs=10**12), "^jobs = 1000000000000: " + JOBS),
+    (lambda s, e: quelvint.evaluate_all([s], jobs=10**400), "^jobs = inf: " + JOBS),
 ])
 def test_arguments_out_of_range_are_value_errors_naming_them(example, call, message):
     with pytest.raises(ValueError, match=message):

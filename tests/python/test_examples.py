@@ -7,7 +7,6 @@ import struct
 import subprocess
 import sys
 
-import pytest
 
 import quelvint
 from conftest import EXAMPLES

@@ -19,11 +19,6 @@ def ex():
     return quelvint.Suspension(**EXAMPLE)
 
 
-@pytest.fixture(scope="module")
-def design15(ex):
-    return quelvint.design(ex, 3.0, 15.0).design
-
-
 def test_with_every_part_off_the_physical_model_gives_the_continuum_figures_of_its_document(ex, design15):
     # docs/physical-model.md: the README example 0.66335965 s (fr2 2.27248957)
     # and 3.0678791 kp; the legacy 15 s design 14.012118 s, 2.9997180 kp.
@@ -108,11 +103,13 @@ def test_the_instrument_takes_every_field_its_docstring_lists_and_shows_it():
             "gravity"} <= set(names)
     values = {"flexure": quelvint.CrossedFlexure(modulus=1e6, width=1, length=1, thickness=0.01),
               "mass_shape": "sphere", "plate": True, "rod_axial": True, "rod_shear": True, "rod_curved": True}
+    # A sphere needs its diameter or its density.
+    needs = {"mass_shape": dict(mass_density=8.4)}
     for name in names:
         v = values.get(name, 0.25)
-        i = quelvint.Instrument(**{name: v})
+        i = quelvint.Instrument(**{name: v}, **needs.get(name, {}))
         assert getattr(i, name) == v, name
-        assert i == quelvint.Instrument().replace(**{name: v}) and name in repr(i)
+        assert i == quelvint.Instrument().replace(**{name: v}, **needs.get(name, {})) and name in repr(i)
     assert quelvint.Instrument() == quelvint.Instrument() and repr(quelvint.Instrument()) == "Instrument()"
     assert re.findall(r"^  (\w+): ", quelvint.CrossedFlexure.__doc__, re.M) == [
         "modulus", "poisson", "width", "length", "thickness", "strips"]

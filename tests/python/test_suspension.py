@@ -124,8 +124,6 @@ def test_equal_suspensions_hash_alike_and_survive_pickling():
     assert pickle.loads(pickle.dumps(s)) == s
 
 
-
-
 def test_a_suspension_that_fits_five_columns_comes_back_from_its_leaf_line():
     s = quelvint.Suspension(**EXAMPLE)
     with warnings.catch_warnings():

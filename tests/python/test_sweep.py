@@ -79,10 +79,12 @@ def test_no_axis_is_the_base_alone_and_an_empty_axis_an_empty_grid(example):
 
 def test_progress_is_reported_up_to_the_whole_grid(example):
     seen = []
-    quelvint.sweep(example, xu=np.linspace(-1.9, -1.8, 600), jobs=1, progress=lambda done, total: seen.append((done, total)))
+    quelvint.sweep(example, xu=np.linspace(-1.9, -1.8, 600), jobs=1,
+                   progress=lambda done, total: seen.append((done, total)))
     assert seen[-1] == (600, 600)
     assert len(seen) >= 2 and [d for d, _ in seen] == sorted(d for d, _ in seen)
     # An exception in the callback stops the sweep and reaches the caller.
+
     def stop(done, total):
         raise KeyboardInterrupt
     with pytest.raises(KeyboardInterrupt):
@@ -135,8 +137,8 @@ def test_a_sweep_releases_the_interpreter(example):
     # A list numpy keeps as objects: each value is read as Suspension() reads it.
     (dict(th=[0.05, None]), TypeError, "^th\\[1\\] must be a number, not NoneType"),
     (dict(xu=[-1.9, 10**400]), ValueError, "^xu\\[1\\] must be a finite number, got int beyond the range"),
-    (dict(xu=[-1.9], jobs=-1), ValueError, "jobs must be 0 \\(every hardware thread\\) up to 4096 threads, got -1"),
-    (dict(xu=[-1.9], jobs=10**6), ValueError, "jobs must be 0 .* up to 4096 threads, got 1000000"),
+    (dict(xu=[-1.9], jobs=-1), ValueError, "^jobs = -1: the count of threads must be at least 0 and at most 4096"),
+    (dict(xu=[-1.9], jobs=10**6), ValueError, "^jobs = 1000000: the count of threads must be at least 0 and at most"),
     (dict(xu=[-1.9], jobs=1.5), TypeError, "jobs must be a whole number of threads .* not float"),
     (dict(xu=[-1.9], jobs=True), TypeError, "jobs must be a whole number of threads .* not bool"),
     (dict(xu=[-1.9], progress=3), TypeError, "progress must be a callable"),
@@ -144,7 +146,6 @@ def test_a_sweep_releases_the_interpreter(example):
 def test_bad_axes_are_errors_naming_the_field_and_value(example, axes, error, message):
     with pytest.raises(error, match=message):
         quelvint.sweep(example, **axes)
-
 
 
 def test_numbers_of_mixed_kinds_on_one_axis_are_taken_at_their_values(example):
@@ -157,7 +158,8 @@ def test_numbers_of_mixed_kinds_on_one_axis_are_taken_at_their_values(example):
 @pytest.mark.parametrize("axes, points", [
     (dict(xu=np.zeros(100000), yu=np.zeros(100000)), "10000000000 points \\(100000 x 100000\\)"),
     # More points than a size_t counts.
-    ({name: np.zeros(10000) for name in ["xu", "yu", "wu", "xo", "yo", "wo"]}, "1e\\+24 points \\(10000 x 10000 x 10000 x 10000 x 10000 x 10000\\)"),
+    ({name: np.zeros(10000) for name in ["xu", "yu", "wu", "xo", "yo", "wo"]},
+     "1e\\+24 points \\(10000 x 10000 x 10000 x 10000 x 10000 x 10000\\)"),
 ])
 def test_a_grid_whose_results_exceed_the_memory_is_refused_before_it_starts(example, axes, points):
     seen = []

@@ -25,9 +25,24 @@ def vertical():
 
 @pytest.fixture(scope="module")
 def built(vertical):
-    d = quelvint.design(vertical, 1.0, 20.0, min_strain_margin=1.0, unknown="section", **LEGACY)
+    d = quelvint.strain_design(vertical, 1.0, 20.0, min_strain_margin=1.0, unknown="section", **LEGACY)
     assert d.outcome == "converged" and d.succeeded
     return d.suspension
+
+
+def test_design_and_strain_design_stand_apart(vertical):
+    # design() gives a DesignResult; the strain-aware design is its own
+    # call, and the old spelling of it still gives it, with a warning.
+    d = quelvint.strain_design(vertical, 1.0, 20.0, min_strain_margin=1.0, unknown="section", **LEGACY)
+    assert type(d).__name__ == "StrainDesign"
+    with pytest.warns(DeprecationWarning, match=r"strain_design\(\.\.\.\)"):
+        old = quelvint.design(vertical, 1.0, 20.0, min_strain_margin=1.0, unknown="section", **LEGACY)
+    assert (old.outcome, old.suspension, old.strain_margin) == (d.outcome, d.suspension, d.strain_margin)
+    # The library's refusals come before the workshop's.
+    with pytest.raises(ValueError, match="^budget = 0: the search budget"):
+        quelvint.strain_design(vertical, 1.0, 20.0, budget=0)
+    # A design that cannot be made is a ValueError (and, as before, a RuntimeError).
+    assert issubclass(quelvint.DesignError, ValueError) and issubclass(quelvint.DesignError, RuntimeError)
 
 
 def test_the_old_design_call_is_unchanged(vertical):
@@ -49,7 +64,7 @@ def test_the_strain_aware_design_holds_period_weight_and_margin_on_re_evaluation
 
 
 def test_an_overstrained_design_says_by_how_much_and_what_mends_it(vertical):
-    d = quelvint.design(vertical, 1.0, 20.0, min_strain_margin=1.0, mend_length=False, **LEGACY)
+    d = quelvint.strain_design(vertical, 1.0, 20.0, min_strain_margin=1.0, mend_length=False, **LEGACY)
     assert d.outcome == "overstrained" and not d.succeeded
     assert d.strain_margin == pytest.approx(0.549, abs=5e-4)
     short = float(re.search(r"short of the 1 asked by ([\d.]+)", d.message).group(1))
@@ -179,8 +194,8 @@ FLEXURE = dict(material="beryllium_copper", width=1.0, length=0.4, thickness=0.0
 @pytest.fixture(scope="module")
 def physical_design(vertical):
     instrument = quelvint.Instrument(flexure=quelvint.CrossedFlexure(**FLEXURE))
-    return instrument, quelvint.design(vertical, 1.0, 20.0, min_strain_margin=1.0, unknown="section",
-                                       instrument=instrument)
+    return instrument, quelvint.strain_design(vertical, 1.0, 20.0, min_strain_margin=1.0, unknown="section",
+                                              instrument=instrument)
 
 
 def test_the_workshop_names_default_to_the_physical_model_with_the_instrument_in_it(vertical, physical_design):
@@ -191,7 +206,7 @@ def test_the_workshop_names_default_to_the_physical_model_with_the_instrument_in
     assert e.physical.hinge_stiffness == pytest.approx(quelvint.CrossedFlexure(**FLEXURE).stiffness(), rel=1e-12)
     assert e.period == pytest.approx(20.0, rel=1e-3) and e.mass == pytest.approx(1.0, rel=1e-9)
     assert e.strain_margin >= 1.0 - 1e-9
-    legacy = quelvint.design(vertical, 1.0, 20.0, min_strain_margin=1.0, unknown="section", **LEGACY)
+    legacy = quelvint.strain_design(vertical, 1.0, 20.0, min_strain_margin=1.0, unknown="section", **LEGACY)
     assert legacy.suspension != d.suspension
     assert float(quelvint.hinge_clearance(d.suspension, e, instrument=instrument)) > 0.0
 
@@ -202,8 +217,9 @@ def test_tune_on_the_physical_model_re_evaluated_reads_the_target(vertical, phys
     instrument, d = physical_design
     h = quelvint.tune(d.suspension, measured_period=19.0, target_period=20.0, knob="ax", instrument=instrument)
     assert h.outcome == "tuned"
-    assert quelvint.evaluate(h.suspension, model="physical", instrument=instrument).period == pytest.approx(20.0, rel=1e-4)
-    built = quelvint.design(vertical, 1.0, 20.0, min_strain_margin=1.0, unknown="section").suspension
+    assert (quelvint.evaluate(h.suspension, model="physical", instrument=instrument).period
+            == pytest.approx(20.0, rel=1e-4))
+    built = quelvint.strain_design(vertical, 1.0, 20.0, min_strain_margin=1.0, unknown="section").suspension
     t = quelvint.tune(built, measured_period=19.0, target_period=20.0, knob="ax")
     assert t.outcome == "tuned"
     assert quelvint.evaluate(t.as_built, model="physical").period == pytest.approx(19.0, rel=1e-4)
@@ -277,7 +293,7 @@ def held(call, s, kw):
         r = quelvint.design(s, 1.0, 20.0, **kw)
         return r, r.design, r.evaluation
     if call == "strain design":
-        r = quelvint.design(s, 1.0, 20.0, min_strain_margin=0.5, **kw)
+        r = quelvint.strain_design(s, 1.0, 20.0, min_strain_margin=0.5, **kw)
         return r, r.suspension, r.evaluation
     if call == "readouts":
         r = quelvint.readouts(s, **kw)

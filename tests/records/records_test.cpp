@@ -9,6 +9,7 @@
 #include "records/names.hpp"
 #include "records/warnings.hpp"
 #include "support/example_spring.hpp"
+#include "support/reference_cases.hpp"
 #include "support/run_support.hpp"
 
 #include <gtest/gtest.h>
@@ -30,13 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using records::Json;
 
-std::vector<std::string> reference_cases() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(QUELVINT_REFERENCE_DIR))
-        if (entry.is_directory()) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using support::reference_cases;
 
 // The name=value pairs of one report line, in order: a name of letters,
 // digits and '^' standing right before the '=', its value the next word
@@ -203,7 +198,7 @@ TEST_P(RecordsOfReference, HoldWhatTheReportPrints) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, RecordsOfReference, ::testing::ValuesIn(reference_cases()),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& run) { return run.param; });
 
 TEST(Records, NumbersAreExactInTheirShortestDigits) {
     struct {

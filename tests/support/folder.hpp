@@ -1,5 +1,6 @@
 // A temporary folder to run a real program in: its files, its console and
-// its standard error kept beside the folder, outside it.
+// its standard error kept beside the folder, outside it.  Removed after the
+// test whatever modes the test left on it.
 #pragma once
 
 #include "support/run_support.hpp"
@@ -24,8 +25,9 @@ protected:
     }
     void TearDown() override {
         std::error_code ec;
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
         std::filesystem::remove_all(dir, ec);
-        for (const char* tail : {".sh", ".stdout", ".stderr"}) std::filesystem::remove(beside(tail), ec);
+        for (const char* tail : {".sh", ".stdout", ".stderr", ".console"}) std::filesystem::remove(beside(tail), ec);
     }
 
     void put(const std::string& name, const std::string& text) {
@@ -34,6 +36,7 @@ protected:
     }
     std::string get(const std::string& name) const { return slurp((dir / name).string()); }
     bool exists(const std::string& name) const { return std::filesystem::exists(dir / name); }
+    // A file next to the folder, outside it.
     std::filesystem::path beside(const char* tail) const { return std::filesystem::path(dir.string() + tail); }
 
     // Runs `program args` (args as the shell reads them) in the folder, with

@@ -14,6 +14,12 @@ namespace {
 
 using support::example_suspension;
 
+bool feasible_at(const OptimizeResult& o) {
+    for (const Slack& s : o.slacks)
+        if (!s.holds()) return false;
+    return true;
+}
+
 // The walk-through's period and weight with two free fields over small
 // ranges, the section solved for the margin.
 OptimizeRequest small_case() {
@@ -158,6 +164,65 @@ TEST(Optimize, UnreachableRequirementsSayWhichAndByHowMuch) {
     EXPECT_NE(p.message.find("no candidate held the period of 20000 s"), std::string::npos) << p.message;
 }
 
+TEST(Optimize, WithNoFieldFreeTheStartIsTheResult) {
+    // No range at all, only a constraint on the result, and a range with
+    // lo = hi: nothing for the optimiser to move, and the start, assessed,
+    // is the answer with its slacks.
+    const Suspension start = testing::walkthrough().design;
+    const std::map<std::string, Range, std::less<>> cases[] = {{}, {{"yu", {-5.0, 5.0}}}, {{"fl", {10.0, 10.0}}}};
+    for (const auto& bounds : cases) {
+        OptimizeRequest r = small_case();
+        r.bounds = bounds;
+        const OptimizeResult o = optimize(start, r);
+        const std::string what = bounds.empty() ? "none" : bounds.begin()->first;
+        EXPECT_EQ(o.stop, "no field is free: the start assessed only") << what;
+        EXPECT_EQ(o.candidates, 1) << what;
+        EXPECT_GT(o.evaluations, 0) << what;
+        ASSERT_TRUE(o.start.period_held) << what << ": " << o.start.message;
+        // The same figures as one assessment of the start.
+        const Candidate k = assess(start, r);
+        EXPECT_EQ(o.suspension.xu, k.suspension.xu) << what;
+        EXPECT_EQ(o.suspension.th, k.suspension.th) << what;
+        EXPECT_EQ(o.best.objective, k.objective) << what;
+        EXPECT_NEAR(o.suspension.xu, start.xu, 0.5) << what;
+        EXPECT_GT(o.suspension.th, 0.0) << what;
+        EXPECT_EQ(o.suspension.em, start.em) << what;
+        EXPECT_TRUE(period_mismatch(evaluate(o.suspension), 15.0).holds()) << what;
+        ASSERT_FALSE(o.slacks.empty()) << what;
+        for (const Slack& sl : o.slacks) EXPECT_TRUE(std::isfinite(sl.slack)) << what << " " << sl.name;
+        EXPECT_EQ(o.outcome, feasible_at(o) ? OptimizeOutcome::optimised : OptimizeOutcome::infeasible) << what;
+        for (const Move& m : o.moved) {
+            if (m.name == "xu") {
+                EXPECT_EQ(m.to, k.suspension.xu) << what;
+            }
+        }
+    }
+}
+
+TEST(Optimize, WhatTheModelThrowsLeavesTheOptimiser) {
+    // A caller's cancellation thrown from a model's call, at the start and
+    // amid NLopt's candidates, leaves optimize() as thrown (NLopt would
+    // otherwise swallow it and the run go on, or end as "gave up").
+    struct Cancelled {
+        int at;
+    };
+    for (const int after : {1, 40}) {
+        Model m = legacy_model();
+        int calls = 0;
+        m.evaluate = [&calls, after, f = m.evaluate](const Suspension& s) {
+            if (++calls == after) throw Cancelled{after};
+            return f(s);
+        };
+        try {
+            (void)optimize(testing::walkthrough().design, small_case(), m);
+            ADD_FAILURE() << "not thrown after " << after;
+        } catch (const Cancelled& c) {
+            EXPECT_EQ(c.at, after);
+        }
+        EXPECT_EQ(calls, after);
+    }
+}
+
 TEST(Optimize, BadRequests) {
     const Suspension start = testing::walkthrough().design;
     struct Case {
@@ -171,6 +236,7 @@ TEST(Optimize, BadRequests) {
         {"stock gauge outside", {{"th", {0.1, 0.2}}}, Unknown::width, "start's th 0.0482044 lies outside"},
         {"outside", {{"fl", {11.0, 12.0}}}, Unknown::section, "start's fl 10 lies outside its range [11, 12]"},
         {"empty", {{"fl", {12.0, 11.0}}}, Unknown::section, "range of fl [12, 11] is empty"},
+        {"span past a double", {{"fl", {-1e308, 1e308}}}, Unknown::section, "range of fl [-1e+308, 1e+308] spans"},
         {"em", {{"em", {1e6, 3e6}}}, Unknown::section, "no range can be given for \"em\""},
     };
     for (const Case& c : cases) {

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 namespace quelvint::workshop {
 namespace {
@@ -137,8 +138,8 @@ TEST(Readouts, WorkshopUnitsOfTheWalkthrough) {
         const char* name;
         const char* unit;
         double factor;
-    } cases[] = {
-        {"xu", "um", 1e4}, {"fl", "um", 1e4}, {"wu", "mdeg", 1e3}, {"ax", "mdeg", 1e3}, {"mass_arm", "um", 1e4}};
+    } cases[] = {{"xu", "um", 1e4},       {"fl", "um", 1e4},   {"wu", "mdeg", 1e3},   {"ax", "mdeg", 1e3},
+                 {"mass_arm", "um", 1e4}, {"fk", "mdeg", 1e3}, {"em", "kp/cm^2", 1.0}};
     for (const Case& c : cases) {
         const Tolerance* t = r.find(c.name);
         ASSERT_NE(t, nullptr) << c.name;
@@ -146,6 +147,8 @@ TEST(Readouts, WorkshopUnitsOfTheWalkthrough) {
         EXPECT_DOUBLE_EQ(t->value, s.find(c.name)->tolerance.value() * c.factor) << c.name;
         EXPECT_DOUBLE_EQ(t->dmass_g * c.factor, s.find(c.name)->dmass * 1e3) << c.name;
     }
+    // The units are those of the parameter table's column; a name that is not a parameter has none.
+    EXPECT_THROW(workshop_unit("xki_typo"), std::invalid_argument);
     // The figures the README's walk-through quotes: xu +-0.56 um, wu +-0.0035 degrees.
     EXPECT_NEAR(r.find("xu")->value, 0.556, 0.005);
     EXPECT_NEAR(r.find("wu")->value, 3.49, 0.02);

@@ -64,6 +64,24 @@ TEST(BuildSheet, TheDrawingIsToScale) {
     }
 }
 
+TEST(BuildSheet, ATitleWithControlCharactersIsWellFormed) {
+    // ESC, NUL, a form feed and markup in the title (a design's name): the
+    // page stays one XML document, the markup as text.
+    if (std::system("xmllint --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint is not installed";
+    using namespace std::string_literals;
+    SheetOptions o;
+    o.title = "a\x1b[31mred\0\f <b>&\"q\"</b>"s;
+    const BuildSheet b = build_sheet(walkthrough().design, o);
+    ASSERT_FALSE(b.svg.empty());
+    EXPECT_EQ(b.svg.find('\x1b'), std::string::npos);
+    EXPECT_EQ(b.svg.find('\0'), std::string::npos);
+    EXPECT_NE(b.svg.find("&lt;b&gt;&amp;"), std::string::npos);
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "quelvint_build_sheet_title.svg";
+    std::ofstream(file, std::ios::binary) << b.svg;
+    EXPECT_EQ(std::system(("xmllint --noout '" + file.string() + "'").c_str()), 0);
+    std::filesystem::remove(file);
+}
+
 TEST(BuildSheet, ScrewsPerTurnAndALargeSuspension) {
     const Suspension& s = walkthrough().design;
     const BuildSheet b = build_sheet(s, {.screw_pitch_mm = 0.35, .tilt_lever_mm = 200.0});

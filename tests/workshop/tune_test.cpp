@@ -149,6 +149,13 @@ TEST(Tune, Refusals) {
          TuneOutcome::unreachable,
          "cannot reach 16 s"},
         {"beyond resolution", {.measured_period = 2000.0}, TuneOutcome::bad_request, "beyond 1000 s"},
+        // 1/T^2 overflows: no frequency to explain or to reach.
+        {"measured past 1/T^2", {.measured_period = 1e-300}, TuneOutcome::bad_request, "1/T^2 is not a finite"},
+        {"just past 1/T^2", {.measured_period = 1e-160}, TuneOutcome::bad_request, "1/T^2 is not a finite"},
+        {"target past 1/T^2",
+         {.measured_period = 14.0, .target_period = 1e-300},
+         TuneOutcome::bad_request,
+         "target period 1e-300 s is so short"},
         // Off centre the boom reads shorter: 30 s is no error of the tilt with the weight as built.
         {"uncentred longer",
          {.measured_period = 30.0, .knob = Knob::ax, .centred = false},
@@ -164,6 +171,11 @@ TEST(Tune, Refusals) {
     Suspension broken = built;
     broken.fl = 1.0;
     EXPECT_EQ(tune(broken, {.measured_period = 14.0}).outcome, TuneOutcome::bad_request);
+    // The reverse question refuses it for every knob, with the same words.
+    for (const AsBuiltError& a : as_built_errors(built, 1e-300, true)) {
+        EXPECT_FALSE(a.found) << to_string(a.knob);
+        EXPECT_NE(a.message.find("1/T^2 is not a finite"), std::string::npos) << a.message;
+    }
     EXPECT_EQ(knob_from("yo"), Knob::yo);
     EXPECT_FALSE(knob_from("wi"));
 }

@@ -91,7 +91,9 @@ def _build_module(config_settings):
     # CMake's own CMAKE_BUILD_PARALLEL_LEVEL, when set, rules unless jobs is given.
     jobs = settings.get("jobs") or (None if os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL") else os.cpu_count() or 1)
     suffix = sysconfig.get_config_var("EXT_SUFFIX")
-    run = lambda *args: subprocess.run(args, check=True, stdout=sys.stderr)  # pip shows stderr with -v
+
+    def run(*args):
+        subprocess.run(args, check=True, stdout=sys.stderr)  # pip shows stderr with -v
     run("cmake", "-S", str(SOURCE), "-B", str(build), "-DCMAKE_BUILD_TYPE=Release", "-DQUELVINT_PYTHON=ON",
         "-DQUELVINT_TESTS=OFF", f"-DPython_EXECUTABLE={sys.executable}")
     run("cmake", "--build", str(build), "--target", "quelvint_python", *(["-j", str(jobs)] if jobs else []))
@@ -148,6 +150,13 @@ def build_wheel(wheel_directory, config_settings=None, metadata_directory=None):
     return name
 
 
+def _neutral_owner(entry):
+    """An entry owned by no one in particular (0/0, no names), whoever made the archive."""
+    entry.uid = entry.gid = 0
+    entry.uname = entry.gname = ""
+    return entry
+
+
 def build_sdist(sdist_directory, config_settings=None):
     """The files git tracks, with PKG-INFO: a source tree to build the wheel from."""
     project = _project()
@@ -157,10 +166,10 @@ def build_sdist(sdist_directory, config_settings=None):
     with tarfile.open(Path(sdist_directory) / name, "w:gz", format=tarfile.PAX_FORMAT) as sdist:
         for member in sorted(p for p in listed.decode().split("\0") if p):
             if (SOURCE / member).is_file():
-                sdist.add(SOURCE / member, arcname=f"{root}/{member}", recursive=False)
+                sdist.add(SOURCE / member, arcname=f"{root}/{member}", recursive=False, filter=_neutral_owner)
         info = _metadata(project).encode()
         entry = tarfile.TarInfo(f"{root}/PKG-INFO")
         entry.size = len(info)
         entry.mode = 0o644
-        sdist.addfile(entry, io.BytesIO(info))
+        sdist.addfile(_neutral_owner(entry), io.BytesIO(info))
     return name

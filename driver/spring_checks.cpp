@@ -1,4 +1,4 @@
-#include "driver/physical.hpp"
+#include "driver/spring_checks.hpp"
 
 #include "driver/input.hpp"
 

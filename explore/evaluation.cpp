@@ -1,0 +1,235 @@
+// The evaluation of one suspension, on either model, the astatic and the
+// period searches, and the sweep of one field.
+#include "explore/endpoints.hpp"
+#include "explore/request.hpp"
+#include "quelvint/physical.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quelvint::explore {
+namespace {
+
+// The travel of the mass over which the physical model's temperature
+// window is taken, cm: +-1 mm.
+constexpr double temperature_travel_cm = 0.1;
+
+// The period of fr2 and its error estimate: T = fr2^(-1/2), dT = T/2 dfr2/fr2.
+json period_error(const physical::Result& r) {
+    const std::optional<double> t = r.period();
+    return t ? json(*t * 0.5 * r.error.fr2 / r.fr2) : json(nullptr);
+}
+
+// A physical evaluation's own figures, at full precision, with their error
+// estimates.
+json physical_json(const physical::Result& r) {
+    const std::optional<double> t = r.period();
+    return {{"status", physical::to_string(r.status)},
+            {"message", r.message},
+            {"fr2", r.fr2},
+            {"fr2_error", r.error.fr2},
+            {"period", t ? json(*t) : json(nullptr)},
+            {"period_error", period_error(r)},
+            {"nlin1", r.nlin1},
+            {"nlin1_error", r.error.nlin1},
+            {"nlin2", r.nlin2},
+            {"mass", r.mass},
+            {"mass_error", r.error.mass},
+            {"mass_energy", r.mass_energy},
+            {"stiffness", r.stiffness},
+            {"spring_stiffness", r.spring_stiffness},
+            {"gravity_stiffness", r.gravity_stiffness},
+            {"hinge_stiffness", r.hinge_stiffness},
+            {"stiffness_energy", r.stiffness_energy},
+            {"inertia", r.inertia},
+            {"spring_inertia", r.spring_inertia},
+            {"xfrc", r.xfrc},
+            {"yfrc", r.yfrc},
+            {"torq", r.torq},
+            {"rmax", number_or_null(r.rmax)},
+            {"rmin", r.rmin},
+            {"rmin_error", r.error.rmin},
+            {"rlim", r.rlim},
+            {"masslim", r.masslim},
+            {"strain_margin", r.strain_margin()},
+            {"overstrained", r.overstrained()},
+            {"spring_weight", r.spring_weight},
+            {"boom_weight", r.boom_weight},
+            {"hinge_x", r.hinge_x},
+            {"hinge_y", r.hinge_y},
+            {"flexure_load", r.flexure_load},
+            {"residual", r.residual},
+            {"newton_iterations", r.newton_iterations},
+            {"integrations", r.integrations},
+            {"steps", r.steps}};
+}
+
+json evaluate_physical(const Suspension& s, const ModelOptions& model, double alpha, bool svg,
+                       const physical::Material* spring, const physical::Material* frame) {
+    const physical::Instrument& in = model.instrument;
+    const physical::Result r = physical::evaluate(s, in, model.numeric);
+    const Evaluation legacy = evaluate(s);
+    json j{{"model", to_string(model.model)},
+           {"suspension", to_json(s)},
+           {"evaluation", to_json(physical::to_evaluation(s, r), alpha)},
+           {"physical", physical_json(r)},
+           {"legacy", to_json(legacy, alpha)}};
+    if (spring != nullptr && frame != nullptr) {
+        // The drift of the mass along its path, the weight held, for the
+        // spring's and the frame's materials; the window for +-1 mm of travel.
+        const physical::TemperatureWindow w =
+            physical::temperature_window(s, physical::thermal(*spring, *frame), temperature_travel_cm, in);
+        const bool ok = w.status == physical::Status::converged;
+        j["temperature"] = {
+            {"status", physical::to_string(w.status)},
+            {"spring_material", spring->name},
+            {"frame_material", frame->name},
+            {"travel_mm", temperature_travel_cm * 10.0},
+            {"drift_mm_per_K", ok ? number_or_null(w.drift_per_kelvin * 10.0) : json(nullptr)},
+            {"modulus_drift_mm_per_K", ok ? number_or_null(w.modulus_drift_per_kelvin * 10.0) : json(nullptr)},
+            {"period_per_kelvin", ok ? number_or_null(w.period_per_kelvin) : json(nullptr)},
+            {"low", ok ? json(w.low) : json(nullptr)},
+            {"high", ok ? json(w.high) : json(nullptr)},
+            {"low_limit", w.low_limit},
+            {"high_limit", w.high_limit}};
+    }
+    if (svg) j["svg"] = physical_picture(s, legacy, in, r);
+    return j;
+}
+
+}  // namespace
+
+json do_evaluate(Members& m, const Work&) {
+    const Suspension s = read_suspension(m.object("suspension"));
+    const double alpha = read_alpha(m);
+    const bool svg = m.optional_flag("svg").value_or(true);
+    const ModelOptions model = read_model(m);
+    const physical::Material* spring = m.has("spring_material") ? &read_material(m, "spring_material") : nullptr;
+    const physical::Material* frame = m.has("frame_material") ? &read_material(m, "frame_material") : nullptr;
+    if ((spring == nullptr) != (frame == nullptr))
+        throw BadRequest("the drift of the physical model needs both \"spring_material\" and \"frame_material\"",
+                         spring == nullptr ? "spring_material" : "frame_material");
+    if (spring != nullptr && model.model != Model::physical)
+        throw BadRequest(
+            "\"spring_material\" and \"frame_material\" are the physical model's drift: give "
+            "\"model\": \"physical\" with them (the legacy drift takes \"alpha\")",
+            "spring_material");
+    m.finish();
+    // The physical model's reply carries its own figures (physical::Result's,
+    // with their errors), the legacy evaluation beside and its drift.
+    if (model.model == Model::physical) return evaluate_physical(s, model, alpha, svg, spring, frame);
+    const Evaluation e = evaluate(s, model);
+    json j{{"suspension", to_json(s)}, {"evaluation", to_json(e, alpha)}};
+    if (svg) j["svg"] = picture(s, e);
+    return j;
+}
+
+json do_astatic(Members& m, const Work& work) {
+    const Suspension s = read_suspension(m.object("suspension"));
+    const int budget = read_budget(m, work.limits);
+    const Shape shape = read_shape(m);
+    const double alpha = read_alpha(m);
+    const ModelOptions model = read_model(m);
+    m.finish();
+    SearchOptions o;
+    o.budget = budget;
+    o.shape = shape;
+    o.model = model;
+    json j = to_json(astatic_search(s, o), alpha);
+    name_model(j, model);
+    return j;
+}
+
+json do_period(Members& m, const Work& work) {
+    const Suspension s = read_suspension(m.object("suspension"));
+    const double period = read_period(m);
+    const int budget = read_budget(m, work.limits);
+    const Shape shape = read_shape(m);
+    const double alpha = read_alpha(m);
+    const ModelOptions model = read_model(m);
+    m.finish();
+    SearchOptions o;
+    o.budget = budget;
+    o.shape = shape;
+    o.model = model;
+    json j = to_json(period_search(s, period, o), alpha);
+    j["target_period"] = period;
+    name_model(j, model);
+    return j;
+}
+
+json do_sweep(Members& m, const Work& work) {
+    const Suspension s = read_suspension(m.object("suspension"));
+    const std::string name = m.text("field");
+    if (field(s, name) == nullptr)
+        throw BadRequest("\"field\": no suspension field is called \"" + name + "\"", "field");
+    const double from = m.number("from");
+    const double to = m.number("to");
+    // Both ends finite is not enough: from 1e308 to -1e308 spans more than a
+    // double holds, and every point between would be NaN.
+    if (!std::isfinite(to - from))
+        throw BadRequest("\"to\" - \"from\" is " + json(to).dump() + " - " + json(from).dump() +
+                             ", more than a double holds: sweep a narrower span",
+                         "to");
+    // The count is checked against the limit before it is read as an int,
+    // so that a huge sweep is refused with its size in the message.
+    if (m.has("points")) {
+        Members probe = m;
+        const double asked = probe.number("points");
+        if (asked > work.limits.max_sweep_points)
+            throw too_much("a sweep of " + count_text(asked) + " points would run too long; at most " +
+                               std::to_string(work.limits.max_sweep_points) + " points are evaluated in one request",
+                           "points");
+    }
+    const int points = m.integer("points", 41, 1, work.limits.max_sweep_points);
+    const double alpha = read_alpha(m);
+    const ModelOptions model = read_model(m);
+    m.finish();
+
+    // value_i = from + i (to - from) / (points - 1), the last one `to` itself.
+    std::vector<Suspension> all(static_cast<std::size_t>(points), s);
+    std::vector<double> values(all.size());
+    for (int i = 0; i < points; ++i) {
+        const double v = (i == points - 1) ? to : from + (to - from) * i / std::max(points - 1, 1);
+        // (to - from) * i may overflow on the way even when the span does not.
+        if (!std::isfinite(v))
+            throw BadRequest("point " + std::to_string(i + 1) + " of the sweep from " + json(from).dump() + " to " +
+                                 json(to).dump() + " is not a finite number: sweep a narrower span",
+                             "to");
+        values[i] = v;
+        *field(all[i], name) = v;
+        try {
+            check_physical(all[i]);
+        } catch (const BadRequest& e) {
+            throw BadRequest("the sweep reaches " + name + " = " + json(v).dump() + ": " + e.what(), "from");
+        }
+    }
+
+    // One batch, cancelled at the deadline, so that a sweep whose evaluations
+    // are slower than expected is given up instead of holding its thread.
+    const std::vector<Evaluation> results = evaluate_all(all, work.limits.sweep_jobs, {}, work.cancelled(), model);
+    if (results.size() < all.size())
+        work.stop("the sweep, given up after " + std::to_string(results.size()) + " of " + std::to_string(all.size()) +
+                  " points,");
+    json out = json::array();
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const Evaluation& e = results[i];
+        out.push_back({{"value", values[i]},
+                       {"status", to_string(e.status)},
+                       {"fr2", number_or_null(e.fr2)},
+                       {"period", json(serial::number(e.period()))},
+                       {"nlin1", number_or_null(e.nlin1)},
+                       {"strain_margin", number_or_null(e.strain_margin())},
+                       {"mass", number_or_null(e.mass)},
+                       {"drift_per_kelvin", drift_or_null(e, alpha)}});
+    }
+    json j{{"field", name}, {"points", out}};
+    name_model(j, model);
+    return j;
+}
+
+}  // namespace quelvint::explore

@@ -1,0 +1,142 @@
+// The reading shared by the endpoints: the members that several take, each
+// read and refused in one place.
+#include "explore/request.hpp"
+
+#include "explore/instrument.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace quelvint::explore {
+
+bool Work::over() const {
+    if (std::chrono::steady_clock::now() >= call.deadline) return true;
+    return client_gone();
+}
+
+void Work::stop(const std::string& what) const {
+    if (client_gone()) throw ClientGone();
+    const long long ms = limits.deadline.count();
+    throw GivenUp(what + " ran past the server's deadline of " + std::to_string(ms) +
+                      " ms for one request on a busy machine; ask again later, or for less",
+                  static_cast<int>(std::max<long long>(1, (ms + 999) / 1000)));
+}
+
+void Work::check(const std::string& what) const {
+    if (over()) stop(what);
+}
+
+Cancelled Work::cancelled() const {
+    return [this] { return over(); };
+}
+
+double Work::seconds_left() const {
+    return std::max(0.0, std::chrono::duration<double>(call.deadline - std::chrono::steady_clock::now()).count());
+}
+
+namespace {
+
+// f, asking `work` first.
+template <class R, class... A>
+std::function<R(A...)> checked(std::function<R(A...)> f, const Work& work, const std::string& what) {
+    if (!f) return f;
+    return [f = std::move(f), &work, what](A... a) -> R {
+        work.check(what);
+        return f(std::forward<A>(a)...);
+    };
+}
+
+}  // namespace
+
+workshop::Model Work::model(const ModelOptions& options, const std::string& what) const {
+    workshop::Model m = workshop::model_of(options);
+    m.evaluate = checked(std::move(m.evaluate), *this, what);
+    m.evaluate_turned = checked(std::move(m.evaluate_turned), *this, what);
+    m.period_search = checked(std::move(m.period_search), *this, what);
+    m.thickness_search = checked(std::move(m.thickness_search), *this, what);
+    m.sensitivities = checked(std::move(m.sensitivities), *this, what);
+    m.bending_line = checked(std::move(m.bending_line), *this, what);
+    return m;
+}
+
+BadRequest too_much(const std::string& message, const std::string& field) { return {message, field}; }
+
+std::string count_text(double n) {
+    if (std::trunc(n) == n && std::fabs(n) < 1e15) return std::to_string(static_cast<long long>(n));
+    return json(n).dump();
+}
+
+double read_alpha(Members& m) { return m.optional_number("alpha").value_or(steel_alpha); }
+
+int read_budget(Members& m, const Limits& limits) { return m.integer("budget", search_budget, 1, limits.max_budget); }
+
+Shape read_shape(Members& m) {
+    const std::string shape = m.optional_text("shape").value_or("given");
+    if (shape == "given") return Shape::given;
+    if (shape == "circular_arc") return Shape::circular_arc;
+    throw BadRequest("\"shape\" must be \"given\" or \"circular_arc\", not \"" + shape + "\"", "shape");
+}
+
+namespace {
+
+// The member `key`, or `old` as earlier requests spelt it: its value and the
+// spelling the request used.
+std::pair<double, std::string> spelt(Members& m, const std::string& key, const std::string& old) {
+    if (m.has(key) && m.has(old))
+        throw BadRequest("\"" + key + "\" and \"" + old + "\" are two spellings of one member: give one", old);
+    const std::string& used = m.has(old) ? old : key;
+    return {m.number(used), used};
+}
+
+}  // namespace
+
+double read_mass(Members& m) {
+    const auto [mass, key] = spelt(m, "mass", "mass_kp");
+    if (!(mass > 0.0)) throw BadRequest("\"" + key + "\" must be above 0 kp", key);
+    return mass;
+}
+
+double read_period(Members& m) {
+    const auto [period, key] = spelt(m, "period", "period_s");
+    if (!(period > 0.0)) throw BadRequest("\"" + key + "\" must be above 0 s", key);
+    return period;
+}
+
+ModelOptions read_model(Members& m) {
+    ModelOptions c;
+    const std::string model = m.optional_text("model").value_or(to_string(Model::legacy));
+    const std::optional<Model> known = model_from_string(model);
+    if (!known)
+        throw BadRequest("\"model\" must be \"" + std::string(to_string(Model::legacy)) + "\" or \"" +
+                             to_string(Model::physical) + "\", not \"" + model + "\"",
+                         "model");
+    c.model = *known;
+    if (m.has("instrument")) {
+        const json& in = m.object("instrument");
+        if (c.model != Model::physical)
+            throw BadRequest("\"instrument\" is the physical model's: give \"model\": \"physical\" with it",
+                             "instrument");
+        c.instrument = read_instrument(in);
+    }
+    return c;
+}
+
+void name_model(json& j, const ModelOptions& model) {
+    if (model.model != Model::legacy) j["model"] = to_string(model.model);
+}
+
+const physical::Material& read_material(Members& m, std::string_view key) {
+    const std::string name = m.text(key);
+    try {
+        return physical::material(name);
+    } catch (const std::invalid_argument& e) {
+        throw BadRequest("\"" + std::string(key) + "\": " + e.what(), std::string(key));
+    }
+}
+
+}  // namespace quelvint::explore

@@ -1,0 +1,67 @@
+"""Ctrl-C during the module's long calls: each stops within a second with
+KeyboardInterrupt, checked on a process of its own that is sent SIGINT
+while the call is under way."""
+
+import os
+import signal
+import subprocess
+import sys
+import textwrap
+import time
+
+import pytest
+
+# The 20 s, 1 kp design of the example spring hung vertically on the
+# physical model with a crossed flexure, the spring's weight and a boom.
+SETUP = textwrap.dedent("""
+    import sys, quelvint
+    EXAMPLE = dict(xu=-1.8, yu=-0.6, wu=30.0, xo=7.625, yo=-0.71, wo=-30.0, fl=10.0, ax=0.0, fk=64.0,
+                   wi=2.5, th=0.05, em=2.1e6, xki=-0.01, yki=0.0, di=11.84)
+    flexure = quelvint.CrossedFlexure(modulus=2.1e6, width=1.0, length=0.5, thickness=0.005)
+    ins = quelvint.Instrument(flexure=flexure, spring_density=7.85, boom_mass=200.0)
+    d = quelvint.design(quelvint.Suspension(**EXAMPLE), 1.0, 20.0, min_strain_margin=1.0, unknown="section",
+                        instrument=ins)
+    built = d.suspension
+""")
+
+# Each a call of some seconds or more.
+CALLS = {
+    # Without a progress callback: nothing of Python's runs between its candidates.
+    "optimize": "quelvint.optimize(built, mass_kp=1.0, period_s=20.0, unknown='section', max_candidates=4000, "
+                "max_seconds=100, instrument=ins, bounds=dict(wo=(-40, -20), wu=(20, 40), fl=(9, 12), "
+                "fk=(40, 90), xo=(7, 8.5), yo=(-1.5, 0)))",
+    "period_vs_amplitude": "quelvint.period_vs_amplitude(built, [0.001 * i for i in range(1, 20000)], "
+                           "instrument=ins)",
+}
+
+# From the signal to the exception, s.
+WITHIN = 1.0
+
+
+@pytest.mark.parametrize("call", sorted(CALLS))
+def test_ctrl_c_stops_a_long_call_within_a_second(call):
+    script = SETUP + textwrap.dedent(f"""
+        print("started", flush=True)
+        try:
+            {CALLS[call]}
+        except KeyboardInterrupt:
+            print("KeyboardInterrupt", flush=True)
+            sys.exit(0)
+        print("finished", flush=True)
+    """)
+    child = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             text=True, env=os.environ.copy())
+    try:
+        assert child.stdout.readline() == "started\n", child.stderr.read()
+        time.sleep(1.0)  # well into the call
+        assert child.poll() is None, "the call ended before the signal: " + child.stdout.read()
+        sent = time.monotonic()
+        child.send_signal(signal.SIGINT)
+        out, err = child.communicate(timeout=30)
+        took = time.monotonic() - sent
+    finally:
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+    assert out == "KeyboardInterrupt\n", (out, err)
+    assert took < WITHIN, f"{call} stopped {took:.2f} s after Ctrl-C"
