@@ -50,9 +50,21 @@ struct Local {
     double residual = 0;
     int iterations = 0;
     int integrations = 0;
+    // The line's stability with the boom held (both clamps fixed): the
+    // fraction of the length at which the first conjugate point lies, where
+    // the determinant of the end's Jacobian against the clamp load,
+    // d(xi, eta, phi)(sigma) / d(fx, fy, d), changes sign; -1 when it keeps
+    // its sign to the second clamp (the line is an energy minimum).
+    double conjugate = -1.0;
+    bool stable() const { return conjugate < 0.0; }
 };
 
+// How a clamp-load solve steps: damped least squares (stays on the branch
+// of its start), or Newton's steps shortened by halving until the mismatch
+// falls (reaches farther, and may change branch).
+enum class Method { damped, newton };
+
 Local solve_local(const Model& m, double angle, const std::array<double, 3>& start, const elastica::Scheme& sc,
-                  int max_newton, int order = 3);
+                  int max_newton, int order = 3, Method method = Method::damped);
 
 }  // namespace quelvint::physical::detail

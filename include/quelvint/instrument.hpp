@@ -91,6 +91,22 @@ struct Instrument {
     bool plate = false;
     double poisson = 0.3;  // of the spring
 
+    // The clamps' compliance: the spring bends a little inside each clamp,
+    // as if it were clamp_length cm longer at each end; a rotational spring
+    // of E I/clamp_length between each clamp and the spring's end (0: rigid
+    // clamps).
+    double clamp_length = 0.0;
+
+    // The rod's own strains (Reissner's extensible, shearable, precurved
+    // rod), each switchable: the axial strain N/(E A), A = width*thickness;
+    // the shear strain V/(k G A), k = 5/6, G = E/(2 (1 + poisson)); the
+    // curved bar's strain of its centroid, thickness^2/12 * k0 * (the change
+    // of curvature), with its reciprocal, the change of curvature
+    // k0 N/(E A) under the axial force (k0 the unloaded curvature).
+    bool rod_axial = false;
+    bool rod_shear = false;
+    bool rod_curved = false;
+
     // The permitted bending strain of the spring (the legacy 1/280).
     double strain_limit = 1.0 / strain_reciprocal;
 

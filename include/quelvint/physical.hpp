@@ -51,7 +51,12 @@ inline constexpr double standard_gravity = 980.665;
 enum class Status {
     converged,
     solve_failed,  // the clamp-load solve found no bending line ending in the second clamp
-    invalid,       // a length, width, thickness, modulus or arm that is not positive, a value not finite
+    invalid,       // a length, width, thickness, modulus or arm that is not positive, a value not finite,
+                   // the axis at or past the horizontal (|ax + boom angle| >= 90 degrees)
+    unstable,      // every bending line found has a conjugate point: with the boom held it would snap to
+                   // another shape (message: where the point lies along the spring)
+    no_weight,     // the balance asks for a negative weight at the arm (the figures are kept; the message
+                   // gives the weight)
 };
 const char* to_string(Status);
 
