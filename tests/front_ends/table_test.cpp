@@ -172,8 +172,9 @@ Outcome design_file(const Case& c) {
         const designs::DesignFile f = designs::parse_design_file(text, "case.toml");
         const designs::Design& d = f.designs.at(0);
         if (c.call == "travel") {
+            // The widest angle its travel will reach (one point: the centre).
             out.points = d.points;
-            out.max_angle = d.max_angle;
+            out.max_angle = d.points == 1 ? 0.0 : d.max_angle;
         }
     } catch (const designs::InputError& e) {
         out.refused = true;
