@@ -73,7 +73,24 @@ std::string count_text(double n) {
 
 double read_alpha(Members& m) { return m.optional_number("alpha").value_or(steel_alpha); }
 
-int read_budget(Members& m, const Limits& limits) { return m.integer("budget", search_budget, 1, limits.max_budget); }
+void library_check(const Range& r, double value, const std::string& key) {
+    try {
+        check(r, value, key);
+    } catch (const std::invalid_argument& e) {
+        throw BadRequest(e.what(), key);
+    }
+}
+
+int library_integer(Members& m, const std::string& key, int fallback, const Range& r, int cap) {
+    if (!m.has(key)) return fallback;
+    Members probe = m;
+    library_check(r, probe.number(key), key);
+    return m.integer(key, fallback, static_cast<int>(r.least), cap);
+}
+
+int read_budget(Members& m, const Limits& limits) {
+    return library_integer(m, "budget", search_budget, budget_range, limits.max_budget);
+}
 
 Shape read_shape(Members& m) {
     const std::string shape = m.optional_text("shape").value_or("given");
@@ -97,13 +114,13 @@ std::pair<double, std::string> spelt(Members& m, const std::string& key, const s
 
 double read_mass(Members& m) {
     const auto [mass, key] = spelt(m, "mass", "mass_kp");
-    if (!(mass > 0.0)) throw BadRequest("\"" + key + "\" must be above 0 kp", key);
+    library_check(mass_range, mass, key);
     return mass;
 }
 
 double read_period(Members& m) {
     const auto [period, key] = spelt(m, "period", "period_s");
-    if (!(period > 0.0)) throw BadRequest("\"" + key + "\" must be above 0 s", key);
+    library_check(period_range, period, key);
     return period;
 }
 

@@ -63,6 +63,11 @@ std::string count_text(double n);
 
 // The modulus coefficient of the legacy drift, 1/K ("alpha", steel's when left out).
 double read_alpha(Members& m);
+// The library's refusal of `value` outside `r`, as a bad request on `key`.
+void library_check(const Range& r, double value, const std::string& key);
+// A whole number within the library's range `r` (its message), and at most
+// the server's `cap` on one request's work; `fallback` when left out.
+int library_integer(Members& m, const std::string& key, int fallback, const Range& r, int cap);
 // The search passes of one search or design ("budget").
 int read_budget(Members& m, const Limits& limits);
 // How the second clamp moves in a search ("shape").

@@ -19,10 +19,11 @@ json do_sensitivities(Members& m, const Work&) {
 
 json do_travel(Members& m, const Work& work) {
     const Suspension s = read_suspension(m.object("suspension"));
-    const double max_angle = m.optional_number("max_angle").value_or(0.02);
-    if (!(max_angle > 0.0 && max_angle <= 0.5))
-        throw BadRequest("\"max_angle\" must lie above 0 and at most 0.5 rad", "max_angle");
-    const int points = m.integer("points", 21, 2, work.limits.max_travel_points);
+    // The library's defaults and ranges; the server's cap on the points.
+    const double max_angle = m.optional_number("max_angle").value_or(default_travel_angle);
+    library_check(travel_angle_range, max_angle, "max_angle");
+    const int points =
+        library_integer(m, "points", default_travel_points, travel_points_range, work.limits.max_travel_points);
     const ModelOptions model = read_model(m);
     m.finish();
     json out = json::array();

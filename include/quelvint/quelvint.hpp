@@ -92,8 +92,8 @@ struct Range {
     std::string rule() const;
 };
 // "budget = 0: the search budget must be at least 1 and at most 100000
-// passes"; `name` in
-// place of r.name where a front end spells the argument otherwise.
+// passes"; `name` in place of r.name where a front end spells the argument
+// otherwise.
 std::string refusal(const Range& r, double value, std::string_view name = {});
 // Throws std::invalid_argument(refusal(r, value, name)) unless r.contains(value).
 void check(const Range& r, double value, std::string_view name = {});

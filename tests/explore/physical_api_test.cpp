@@ -266,7 +266,7 @@ TEST(ExplorePhysical, EveryRequestAboutASuspensionAnswersOnEitherModelAsTheLibra
         {"/api/travel",
          {{"suspension", sj}, {"points", 3}},
          [](const json& j) { return j.at("points").at(0).at("fr2"); },
-         travel(s, 0.02, 3, 0, {}, mo).at(0).fr2},
+         travel(s, default_travel_angle, 3, 0, {}, mo).at(0).fr2},
         {"/api/tune",
          {{"suspension", sj}, {"measured_period", 9.0}, {"knob", "ax"}},
          [](const json& j) { return j.at("correction"); },
@@ -318,7 +318,8 @@ TEST(ExplorePhysical, EveryRequestAboutASuspensionAnswersOnEitherModelAsTheLibra
     const json stiff =
         call("/api/travel",
              {{"suspension", sj}, {"points", 3}, {"model", "physical"}, {"instrument", {{"hinge_stiffness", 0.01}}}});
-    expect_number(stiff.at("points").at(0).at("mass"), travel(s, 0.02, 3, 0, {}, hinged).at(0).mass, "hinged mass");
+    expect_number(stiff.at("points").at(0).at("mass"), travel(s, default_travel_angle, 3, 0, {}, hinged).at(0).mass,
+                  "hinged mass");
 }
 
 TEST(ExploreTune, OnThePhysicalModelTheTunedInstrumentReadsTheTargetThere) {
