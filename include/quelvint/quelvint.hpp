@@ -285,6 +285,9 @@ struct SearchOptions {
     int budget = search_budget;  // passes at most: budget_range
     Shape shape = Shape::given;
     ModelOptions model;  // the model the search evaluates on (legacy by default)
+    // Called before each pass, when given: what it throws leaves the search
+    // (a caller's deadline, a client gone).  It changes nothing else.
+    std::function<void()> checkpoint{};
     // Throws std::invalid_argument naming what is wrong: a budget outside
     // budget_range, a shape or a model none of theirs.
     void validate() const;
