@@ -138,15 +138,16 @@ export function readPositive(id, what) {
 const MEMBER_INPUT = { period: "target_period", mass: "target_mass", budget: "budget", alpha: "alpha", from: "sweep_from",
   to: "sweep_to", points: "sweep_points", field: "sweep_field", max_angle: "travel_angle", model: "model",
   measured_period: "measured_period", knob: "knob", centred: "tune_centred", spring_material: "spring_material", frame_material: "frame_material",
-  instrument: "model", target_period: "tune_target", mass_kp: "opt_mass", period_s: "opt_period",
+  instrument: "model", target_period: "tune_target",
   min_strain_margin: "opt_margin", min_clearance: "opt_clearance", unknown: "opt_unknown", objective: "opt_objective" };
 
-// A refusal that names a member: shown at the input that holds it.  Whether
-// there is one.
-export function markReply(r) {
+// A refusal that names a member: shown at the input that holds it (`own`:
+// a panel's inputs of members spelt as another panel's are, such as the
+// optimiser's mass and period).  Whether there is one.
+export function markReply(r, own = {}) {
   const f = r.data.field || "";
   const id = FIELDS.includes(f) ? f : f.startsWith("instrument.") ? "in_" + f.slice(11)
-    : f.startsWith("bounds.") ? "opt_pm_" + f.slice(7) : MEMBER_INPUT[f];
+    : f.startsWith("bounds.") ? "opt_pm_" + f.slice(7) : own[f] || MEMBER_INPUT[f];
   if (id) markField(id, r.data.error);
   return !!id;
 }

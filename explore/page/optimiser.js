@@ -19,6 +19,8 @@ const OPT_FREE = ["wu", "wo"];
 const OPT_ROUND = 15;       // candidates of one request
 const OPT_MOST_ROUNDS = 20;
 const OPT_GAIN = 1e-6;      // in the objective (a logarithm): less is no better
+// The optimiser's inputs of the members spelt as the design panel's are.
+const OWN_INPUTS = { mass: "opt_mass", period: "opt_period" };
 
 let running = null;  // the run under way: {stop: asked to stop}
 
@@ -69,7 +71,7 @@ function optimizeRequest(s) {
     }
   }
   if (!good || !s) return null;
-  return { mass_kp: mass, period_s: period, min_strain_margin: margin, min_clearance: clearance,
+  return { mass, period, min_strain_margin: margin, min_clearance: clearance,
     unknown: $("opt_unknown").value, objective: $("opt_objective").value, bounds, max_candidates: OPT_ROUND };
 }
 
@@ -129,7 +131,7 @@ async function runOptimize() {
     $("optimize_stop").hidden = true;
   }
   if (failed) {
-    markReply(failed);
+    markReply(failed, OWN_INPUTS);
     result("optimize_result", `optimiser: ${refusal(failed)}` + (best ? "; the rounds before it are shown" : ""), "bad");
     if (!best) return;
   }
