@@ -152,14 +152,15 @@ export function markReply(r, own = {}) {
   return !!id;
 }
 
-// The server's refusal r, said in the panel's result or note `id` (after
-// `prefix`) and at the input it names.  The limits of a request are the
-// library's: the page reads a number and leaves its range to the server,
-// whose message goes, as the mark does, with the mending.
-export function sayRefusal(id, r, prefix = "") {
-  const marked = markReply(r);
+// The server's refusal r, said in the panel's result or note `id` (between
+// `prefix` and `suffix`) and at the input it names (`own` as markReply's).
+// The limits of a request are the library's: the page reads a number and
+// leaves its range to the server, whose message goes, as the mark does,
+// with the mending.
+export function sayRefusal(id, r, { prefix = "", suffix = "", own = {} } = {}) {
+  const marked = markReply(r, own);
   const e = $(id);
-  e.textContent = prefix + refusal(r);
+  e.textContent = prefix + refusal(r) + suffix;
   e.className = (e.classList.contains("result") ? "result" : "note") + " bad";
   if (marked) e.dataset.mend = "";
   else delete e.dataset.mend;

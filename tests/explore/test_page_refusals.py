@@ -21,6 +21,7 @@ pytestmark = needs_chromium
     ("sweep_points", "0", "run_sweep", "sweep_note", True),
     ("budget", "100000000", "find_period", "search_result", True),
     ("travel_angle", "2", None, "travel_note", True),
+    ("opt_clearance", "-1", "optimize", "optimize_result", True),
 ])
 def test_a_refusal_goes_when_its_value_is_mended(page, input_id, wrong, button, refusal, by_the_library):
     entry = page.find_element(By.ID, input_id)
