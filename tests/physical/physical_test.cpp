@@ -627,6 +627,112 @@ TEST(PhysicalParts, HingeAddsItsStiffness) {
 // The steel strips of the docs' example: 10 mm wide, 5 mm free, 0.05 mm thick, two.
 ph::CrossedFlexure steel_strips() { return {2.1e6, 0.29, 1.0, 0.5, 0.005, 2}; }
 
+// A strip of the loaded crossed flexure: clamped in the frame, its other end
+// in the boom turned by q about the crossing at c L, under the axial force
+// P.  An independent solution: the strip in 200 cubic beam elements with
+// the consistent geometric stiffness of P, the potential
+// (d' (K_e + P K_g) d)/2 - P (1 - c) L q^2/2 least over the free nodes;
+// twice it is the stiffness.
+double strip_by_elements(const ph::CrossedFlexure& f, double P) {
+    const double EI = f.modulus * f.width * f.thickness * f.thickness * f.thickness / 12.0, L = f.length;
+    const int n = 200, dofs = 2 * (n + 1);
+    const double h = L / n;
+    std::vector<std::vector<double>> K(dofs, std::vector<double>(dofs, 0.0));
+    const double ke[4][4] = {{12, 6 * h, -12, 6 * h},
+                             {6 * h, 4 * h * h, -6 * h, 2 * h * h},
+                             {-12, -6 * h, 12, -6 * h},
+                             {6 * h, 2 * h * h, -6 * h, 4 * h * h}};
+    const double kg[4][4] = {{36, 3 * h, -36, 3 * h},
+                             {3 * h, 4 * h * h, -3 * h, -h * h},
+                             {-36, -3 * h, 36, -3 * h},
+                             {3 * h, -h * h, -3 * h, 4 * h * h}};
+    for (int e = 0; e < n; ++e)
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                K[2 * e + i][2 * e + j] += EI / (h * h * h) * ke[i][j] + P / (30.0 * h) * kg[i][j];
+    // q = 1: the first node held, the last at ((1 - c) L, 1).
+    std::vector<double> d(dofs, 0.0);
+    d[dofs - 2] = (1.0 - f.crossing) * L, d[dofs - 1] = 1.0;
+    const int free = dofs - 4;
+    std::vector<std::vector<double>> A(free, std::vector<double>(free + 1, 0.0));
+    for (int i = 0; i < free; ++i) {
+        for (int j = 0; j < free; ++j) A[i][j] = K[i + 2][j + 2];
+        A[i][free] = -(K[i + 2][dofs - 2] * d[dofs - 2] + K[i + 2][dofs - 1] * d[dofs - 1]);
+    }
+    for (int k = 0; k < free; ++k)
+        for (int i = k + 1; i < std::min(free, k + 4); ++i) {
+            const double m = A[i][k] / A[k][k];
+            for (int j = k; j <= free; ++j) A[i][j] -= m * A[k][j];
+        }
+    for (int k = free - 1; k >= 0; --k) {
+        double v = A[k][free];
+        for (int j = k + 1; j < std::min(free, k + 4); ++j) v -= A[k][j] * d[j + 2];
+        d[k + 2] = v / A[k][k];
+    }
+    double energy = 0.0;
+    for (int i = 0; i < dofs; ++i)
+        for (int j = 0; j < dofs; ++j) energy += 0.5 * d[i] * K[i][j] * d[j];
+    return 2.0 * (energy - P * (1.0 - f.crossing) * L / 2.0);
+}
+
+// The loaded strip's closed form (the beam-column's tanh and tan forms)
+// against the elements, in tension and compression, crossing at the middle
+// and off it; unloaded 4 (3c^2 - 3c + 1) E I/L; a strip at its buckling
+// load 4 pi^2 E I/L^2 has no stiffness.
+TEST(PhysicalParts, LoadedStripIsTheBeamColumn) {
+    ph::CrossedFlexure f = steel_strips();
+    const double EI = f.modulus * f.width * f.thickness * f.thickness * f.thickness / 12.0, L = f.length;
+    for (const double c : {0.5, 0.2, 0.146}) {
+        f.crossing = c;
+        EXPECT_NEAR(f.strip_stiffness(false, 0.0), 4.0 * (3.0 * c * c - 3.0 * c + 1.0) * EI / L, 1e-14 * EI / L);
+        for (const double tau : {-35.0, -5.0, -0.005, 0.005, 5.0, 35.0, 200.0}) {
+            SCOPED_TRACE(std::to_string(c) + " " + std::to_string(tau));
+            const double P = tau * EI / (L * L);
+            const double k = f.strip_stiffness(false, P), fe = strip_by_elements(f, P);
+            EXPECT_NEAR(k, fe, 1e-7 * (std::fabs(fe) + EI / L));
+        }
+    }
+    f.crossing = 0.5;
+    // To first order the middle crossing's stiffness falls with tension: 1 - tau/6.
+    EXPECT_NEAR(f.strip_stiffness(false, 1e-3 * EI / (L * L)) / (EI / L), 1.0 - 1e-3 / 6.0, 1e-8);
+    const double buckling = 4.0 * std::numbers::pi * std::numbers::pi * EI / (L * L);
+    EXPECT_TRUE(std::isnan(f.strip_stiffness(false, -buckling)));
+    EXPECT_FALSE(std::isnan(f.strip_stiffness(false, -0.999 * buckling)));
+    // Unloaded strips are the flexure's stiffness of today; the pair shares
+    // a force along their bisector equally.
+    EXPECT_NEAR(f.loaded_stiffness(false, 0.0, 0.0), f.stiffness(false), 1e-14);
+    const double F = 3.0;
+    EXPECT_NEAR(f.loaded_stiffness(false, F, 0.0), 2.0 * f.strip_stiffness(false, F / std::sqrt(2.0)), 1e-12);
+    int buckled = -1;
+    EXPECT_TRUE(std::isnan(f.loaded_stiffness(false, -2.0 * buckling, 0.0, &buckled)));
+    EXPECT_EQ(buckled, 0);
+}
+
+// Evaluated with a loaded flexure, the hinge's stiffness is the strips'
+// under the force the hinge carries, the rest of the figures the unloaded
+// evaluation's but for that stiffness; a strip past its buckling load is
+// refused, naming it.
+TEST(PhysicalParts, LoadedFlexureTakesTheHingesForce) {
+    const Suspension s = design15();
+    ph::Instrument unloaded;
+    unloaded.flexure = steel_strips();
+    ph::Instrument loaded = unloaded;
+    loaded.flexure->loaded = true;
+    for (const double orientation : {0.0, 90.0, 180.0}) {
+        SCOPED_TRACE(orientation);
+        loaded.flexure->orientation = orientation;
+        const ph::Result u = ph::evaluate(s, unloaded), r = ph::evaluate(s, loaded);
+        if (!r.converged()) {
+            EXPECT_EQ(r.status, ph::Status::invalid);
+            EXPECT_NE(r.message.find("buckling"), std::string::npos) << r.message;
+            continue;
+        }
+        EXPECT_EQ(r.mass, u.mass);
+        EXPECT_NEAR(r.hinge_stiffness, loaded.flexure->loaded_stiffness(false, -r.hinge_x, -r.hinge_y), 1e-15);
+        EXPECT_NEAR(r.stiffness - u.stiffness, r.hinge_stiffness - u.hinge_stiffness, 1e-12);
+    }
+}
+
 // With the boom turned by a and at rest there, the hinge holds -k a: the
 // spring's torque on the boom is the hinge-free one (the same line), so the
 // weight it holds changes by exactly -k a / (arm cos(ax + a)), the lever of
