@@ -324,6 +324,47 @@ TEST(PhysicalElastica, BendingLineEndsInTheTurnedSecondClamp) {
 // ---------------------------------------------------------------------------
 // Which bending line the solve reports, and from which starts it finds it.
 
+// A strip 10 cm long buckled between parallel clamps in its first,
+// symmetric mode: with the elliptic modulus k, the clamps 2 E(k)/K(k) - 1 of
+// its length apart, the axial force P = 16 K^2 E I/L^2, the clamps' moment
+// M = 8 k K E I/L and the height at its middle k L/K (the elastica's closed
+// form); made from the chord's fraction or from P L^2/E I.
+struct BuckledStrip {
+    Suspension s;
+    double k = 0, K = 0, P = 0, M = 0;
+};
+BuckledStrip buckled_strip(double k) {
+    using boost::math::ellint_1;
+    using boost::math::ellint_2;
+    BuckledStrip b;
+    b.k = k, b.K = ellint_1(k);
+    Suspension& s = b.s;
+    s.fl = 10.0, s.wi = 2.5, s.th = 0.05, s.em = 2.1e6, s.mass_arm = 5.0, s.fk = 0.0, s.ax = 0.0;
+    s.xu = -5.0, s.yu = 0.0, s.wu = 0.0, s.yo = 0.0, s.wo = 0.0;
+    s.xo = s.xu + (2.0 * ellint_2(k) / b.K - 1.0) * s.fl;
+    const double EI = s.em * s.wi * s.th * s.th * s.th / 12.0;
+    b.P = 16.0 * b.K * b.K * EI / (s.fl * s.fl), b.M = 8.0 * k * b.K * EI / s.fl;
+    return b;
+}
+// k by bisection on an increasing function of it.
+template <class F>
+double modulus_where(F increasing, double value) {
+    double lo = 0.0, hi = 1.0 - 1e-15;
+    for (int i = 0; i < 200; ++i) {
+        const double k = 0.5 * (lo + hi);
+        (increasing(k) < value ? lo : hi) = k;
+    }
+    return 0.5 * (lo + hi);
+}
+BuckledStrip strip_at_chord(double c) {
+    using boost::math::ellint_1;
+    using boost::math::ellint_2;
+    return buckled_strip(modulus_where([](double k) { return 1.0 - 2.0 * ellint_2(k) / ellint_1(k); }, -c));
+}
+BuckledStrip strip_under(double load) {
+    return buckled_strip(modulus_where([](double k) { return boost::math::ellint_1(k); }, std::sqrt(load / 16.0)));
+}
+
 // The independent reference's line and its Morse index with the boom held,
 // started from a model's load on the spring (the reference's internal force
 // at the first clamp is minus that load).
@@ -380,23 +421,11 @@ TEST(PhysicalStability, OnlyStableLinesAreConverged) {
 // index is 1.  Started beside it the solve reports it unstable, naming the
 // point, or a line that is stable; never the unstable one as converged.
 TEST(PhysicalStability, StripPushedPastItselfIsUnstable) {
-    using boost::math::ellint_1;
-    using boost::math::ellint_2;
     for (const double load : {90.0, 100.0, 150.0}) {
         SCOPED_TRACE(load);
-        const double K = std::sqrt(load / 16.0);
-        double lo = 0.0, hi = 1.0 - 1e-15;
-        for (int i = 0; i < 200; ++i) {
-            const double k = 0.5 * (lo + hi);
-            (ellint_1(k) < K ? lo : hi) = k;
-        }
-        const double k = 0.5 * (lo + hi);
-        Suspension s;
-        s.fl = 10.0, s.wi = 2.5, s.th = 0.05, s.em = 2.1e6, s.mass_arm = 5.0, s.fk = 0.0, s.ax = 0.0;
-        s.xu = -5.0, s.yu = 0.0, s.wu = 0.0, s.yo = 0.0, s.wo = 0.0;
-        s.xo = s.xu + (2.0 * ellint_2(k) / K - 1.0) * s.fl;
-        const double EI = s.em * s.wi * s.th * s.th * s.th / 12.0;
-        const double P = load * EI / (s.fl * s.fl), M = 8.0 * k * K * EI / s.fl;
+        BuckledStrip b = strip_under(load);
+        Suspension& s = b.s;
+        const double P = b.P, M = b.M;
         EXPECT_EQ(reference_line(s, P, 0.0, M).index, 1);
         s.xki = 0.9 * P, s.di = 0.9 * M;
         const ph::Result r = ph::evaluate(s);
@@ -416,21 +445,12 @@ TEST(PhysicalStability, StripPushedPastItselfIsUnstable) {
 // moment the solve finds that line (damped least squares alone stalled
 // from 323 of these 420 starts).
 TEST(PhysicalSolve, BuckledStripFromAnyReasonableStart) {
-    using boost::math::ellint_1;
-    using boost::math::ellint_2;
     int failed = 0;
     for (const double c : {0.90, 0.95, 0.99, 0.999, 0.9999}) {
-        double lo = 0.0, hi = 1.0 - 1e-15;
-        for (int i = 0; i < 200; ++i) {
-            const double k = 0.5 * (lo + hi);
-            (2.0 * ellint_2(k) / ellint_1(k) - 1.0 > c ? lo : hi) = k;
-        }
-        const double k = 0.5 * (lo + hi), K = ellint_1(k);
-        Suspension s;
-        s.fl = 10.0, s.wi = 2.5, s.th = 0.05, s.em = 2.1e6, s.mass_arm = 5.0, s.fk = 0.0, s.ax = 0.0;
-        s.xu = -5.0, s.yu = 0.0, s.wu = 0.0, s.xo = s.xu + c * s.fl, s.yo = 0.0, s.wo = 0.0;
-        const double EI = s.em * s.wi * s.th * s.th * s.th / 12.0;
-        const double P = 16.0 * K * K * EI / (s.fl * s.fl), M = 8.0 * k * K * EI / s.fl;
+        BuckledStrip b = strip_at_chord(c);
+        Suspension& s = b.s;
+        const double P = b.P, M = b.M;
+        EXPECT_NEAR(s.xo - s.xu, c * s.fl, 1e-12 * s.fl);
         for (const double fp : {0.5, 0.6, 0.7, 0.8, 0.9, 0.95, 1.05, 1.1, 1.2, 1.3, 1.4, 1.5})
             for (const double fm : {0.5, 0.75, 0.95, 1.0, 1.05, 1.25, 1.5}) {
                 SCOPED_TRACE(std::to_string(c) + " " + std::to_string(fp) + " " + std::to_string(fm));
@@ -489,29 +509,17 @@ TEST(PhysicalSolve, TestGeometriesFromAnyReasonableStart) {
 // ends in the second clamp (drawn from the unrefined solve it missed it by
 // 2.2e-9 cm and 2.7e-6 cm).
 TEST(PhysicalElastica, BendingLineIsRefinedAsTheEvaluationIs) {
-    using boost::math::ellint_1;
-    using boost::math::ellint_2;
     for (const double load : {50.0, 80.0}) {
         SCOPED_TRACE(load);
-        const double K = std::sqrt(load / 16.0);
-        double lo = 0.0, hi = 1.0 - 1e-15;
-        for (int i = 0; i < 200; ++i) {
-            const double k = 0.5 * (lo + hi);
-            (ellint_1(k) < K ? lo : hi) = k;
-        }
-        const double k = 0.5 * (lo + hi);
-        Suspension s;
-        s.fl = 10.0, s.wi = 2.5, s.th = 0.05, s.em = 2.1e6, s.mass_arm = 5.0, s.fk = 0.0, s.ax = 0.0;
-        s.xu = -5.0, s.yu = 0.0, s.wu = 0.0, s.yo = 0.0, s.wo = 0.0;
-        s.xo = s.xu + (2.0 * ellint_2(k) / K - 1.0) * s.fl;
-        const double EI = s.em * s.wi * s.th * s.th * s.th / 12.0;
-        s.xki = 0.9 * load * EI / (s.fl * s.fl), s.di = 0.9 * 8.0 * k * K * EI / s.fl;
+        BuckledStrip b = strip_under(load);
+        Suspension& s = b.s;
+        s.xki = 0.9 * b.P, s.di = 0.9 * b.M;
         const std::vector<Point> line = ph::bending_line(s, {}, 0.0, 65);
         ASSERT_EQ(line.size(), 65u);
         EXPECT_NEAR(line.back().x, s.xo, 1e-10 * s.fl);
         EXPECT_NEAR(line.back().y, s.yo, 1e-10 * s.fl);
         // The buckled strip's height at its middle, 2 k L / K(k) (the symmetric mode).
-        EXPECT_NEAR(std::fabs(line[32].y), 2.0 * k * s.fl / (2.0 * K), 1e-9 * s.fl);
+        EXPECT_NEAR(std::fabs(line[32].y), b.k * s.fl / b.K, 1e-9 * s.fl);
     }
 }
 
