@@ -97,10 +97,10 @@ Weights weights(const Model& m, double W) { return {W * m.arm + m.boom_weight * 
 // The weight at the arm that holds the boom at rest at boom angle a, where
 // the spring's torque on it is `tau`: V'(a) = -tau + G'(a) + k a = 0, the
 // hinge's torque -k a (none at the central position) taking its share.
-double balance(const Model& m, double tau, double a) {
+double balance(const Model& m, double tau, double a, double k) {
     const double c = std::cos(a + m.ax), s = std::sin(a + m.ax);
     const double boom = m.boom_weight * (m.cgx * c - m.cgy * s);
-    return ((tau - m.hinge * a) - boom) / (m.arm * c);
+    return ((tau - k * a) - boom) / (m.arm * c);
 }
 
 // Moment of inertia about the hinge, kg*cm^2, for the weight W at the arm.
@@ -208,16 +208,53 @@ void strain(const Model& m, const Vec& p, const Options& o, double& rmin, double
 }
 
 // The figures of the spring solved at boom angle a, the boom at rest there.
+// The hinge's force on the boom at boom angle a with the weight W, kp, in
+// the frame's axes: what the hinge carries, the weights up less the first
+// clamp's force.
+std::array<double, 2> hinge_force(const Model& m, const Local& l, double W) {
+    const double up = W + m.boom_weight + m.spring_weight;
+    return {up * std::sin(m.ax) - l.p[0] * m.EI / (m.L * m.L), up * std::cos(m.ax) - l.p[1] * m.EI / (m.L * m.L)};
+}
+
+// The hinge's stiffness with the weight W: the instrument's own and the
+// flexure's, loaded by the force the boom puts on the hinge (in the boom's
+// frame, turned by a) when the flexure is loaded; NaN when a strip buckles.
+double hinge_at(const Model& m, const Instrument& in, const Local& l, double a, double W, int* buckled) {
+    if (!m.loaded) return m.hinge;
+    const std::array<double, 2> h = hinge_force(m, l, W);
+    const double c = std::cos(a), s = std::sin(a);
+    return in.hinge_stiffness +
+           m.loaded->loaded_stiffness(in.plate, -(c * h[0] + s * h[1]), -(c * h[1] - s * h[0]), buckled);
+}
+
 void figures(const Model& m, const Instrument& in, const Options& o, const Local& l, double a, Result& r) {
-    const double W = balance(m, l.tau[0], a);
+    // With a loaded flexure its stiffness follows the weight it helps hold
+    // away from the centre: a few rounds of both.
+    double k = m.hinge;
+    double W = balance(m, l.tau[0], a, k);
+    int buckled = -1;
+    for (int round = 0; m.loaded && round < 100; ++round) {
+        const double next = hinge_at(m, in, l, a, W, &buckled);
+        if (std::isnan(next)) break;
+        const double before = k;
+        k = next;
+        W = balance(m, l.tau[0], a, k);
+        if (a == 0.0 || std::fabs(k - before) <= 1e-15 * std::fabs(k)) break;
+    }
+    if (buckled >= 0) {
+        r.status = Status::invalid;
+        r.message = "a strip of the crossed flexure (" +
+                    std::string(buckled == 0 ? "orientation + 45" : "orientation - 45") +
+                    " degrees) is loaded past its buckling load 4 pi^2 E I/L^2";
+    }
     const Weights w = weights(m, W);
     r.mass = W;
-    r.mass_energy = balance(m, -l.U[1], a);
+    r.mass_energy = balance(m, -l.U[1], a, k);
     r.spring_stiffness = -l.tau[1];
     r.gravity_stiffness = -w.G(a);
-    r.hinge_stiffness = m.hinge;
-    r.stiffness = (r.spring_stiffness + r.gravity_stiffness) + m.hinge;
-    r.stiffness_energy = (l.U[2] - w.G(a)) + m.hinge;
+    r.hinge_stiffness = k;
+    r.stiffness = (r.spring_stiffness + r.gravity_stiffness) + k;
+    r.stiffness_energy = (l.U[2] - w.G(a)) + k;
     const double V3 = -l.tau[2] - w.G1(a);
     const double V4 = -l.tau[3] + w.G(a);
     r.spring_inertia = spring_inertia(m, l, o);
@@ -231,9 +268,9 @@ void figures(const Model& m, const Instrument& in, const Options& o, const Local
     r.torq = l.p[2] * m.EI / m.L;
     r.spring_weight = m.spring_weight;
     r.boom_weight = m.boom_weight;
-    const double up = W + m.boom_weight + m.spring_weight;
-    r.hinge_x = up * std::sin(m.ax) - r.xfrc;
-    r.hinge_y = up * std::cos(m.ax) - r.yfrc;
+    const std::array<double, 2> h = hinge_force(m, l, W);
+    r.hinge_x = h[0];
+    r.hinge_y = h[1];
     if (in.flexure) {
         const CrossedFlexure& f = *in.flexure;
         const double e = in.plate ? f.modulus / (1.0 - f.poisson * f.poisson) : f.modulus;
@@ -319,6 +356,7 @@ Result evaluate_once(const Model& m, const Suspension& s, const Instrument& in, 
     }
     load = l.p;
     figures(m, in, o, l, a, r);
+    if (r.status != Status::converged) return r;
     strain(m, l.p, o, r.rmin, r.rmax);
     r.masslim = r.mass * std::pow(r.rmin / r.rlim, 3);
 

@@ -179,6 +179,16 @@ Model make_model(const Suspension& s, const Instrument& in, const Thermal* t, do
     m.cgx = in.boom_cg_x * ff;
     m.cgy = in.boom_cg_y * ff;
     m.hinge = in.hinge_stiffness + (in.flexure ? in.flexure->stiffness(in.plate) : 0.0);
+    if (in.flexure && in.flexure->loaded) {
+        if (in.flexure->strips < 2 || !(in.flexure->crossing > 0.0 && in.flexure->crossing < 1.0) ||
+            !std::isfinite(in.flexure->orientation)) {
+            m.invalid =
+                "a loaded crossed flexure needs two strips or more, crossing within their length (0 < "
+                "crossing < 1) and a finite orientation";
+            return m;
+        }
+        m.loaded = &*in.flexure;
+    }
     m.fixed_inertia = in.mass_inertia + in.boom_inertia + 1e-3 * in.boom_mass * (m.cgx * m.cgx + m.cgy * m.cgy);
     m.line.phi0 = s.wu * deg;
     m.line.k0 = s.fk * deg;
@@ -396,6 +406,53 @@ double CrossedFlexure::stiffness(bool plate) const {
     const double e = plate ? modulus / (1.0 - poisson * poisson) : modulus;
     const double i = width * thickness * thickness * thickness / 12.0;
     return strips * e * i / length;
+}
+
+// The strip clamped in the frame at x = 0, its other end in the boom turned
+// by q about the crossing at x = c L: y(L) = (1 - c) L q, y'(L) = q.  The
+// potential, the bending and the tension's work through the strip's
+// shortening and the crossing's axial shift, int (E I y"^2 + P y'^2)/2 -
+// P (1 - c) L q^2/2, is least on the beam-column's E I y"" = P y", and
+// twice it over q^2 is the stiffness.
+double CrossedFlexure::strip_stiffness(bool plate, double tension) const {
+    const double e = plate ? modulus / (1.0 - poisson * poisson) : modulus;
+    const double ei = e * width * thickness * thickness * thickness / 12.0;
+    const double tau = tension * length * length / ei;
+    const double q = crossing * crossing - crossing;  // c^2 - c
+    double k;
+    if (std::fabs(tau) < 1e-2) {
+        // The series in tau to tau^4 (the closed form cancels to 1e-16/tau^2).
+        k = 4.0 * (3.0 * q + 1.0) +
+            tau * (2.0 * (9.0 * q + 1.0) / 15.0 +
+                   tau * (-(9.0 * q + 11.0) / 6300.0 +
+                          tau * ((3.0 * q + 7.0) / 189000.0 + tau * (-(111.0 * q + 509.0) / 582120000.0))));
+    } else if (tau > 0.0) {
+        const double t = std::sqrt(tau), sh = std::sinh(t), ch = std::cosh(t);
+        k = t * (q * t * t * sh + t * ch - sh) / (t * sh - 2.0 * ch + 2.0);
+    } else {
+        const double t = std::sqrt(-tau), sn = std::sin(t), co = std::cos(t);
+        if (!(t < 2.0 * std::numbers::pi)) return NAN;  // buckled
+        k = t * (q * t * t * sn - t * co + sn) / (2.0 - 2.0 * co - t * sn);
+    }
+    return k * ei / length;
+}
+
+double CrossedFlexure::loaded_stiffness(bool plate, double fx, double fy, int* buckled) const {
+    const double o = orientation * std::numbers::pi / 180.0, quarter = std::numbers::pi / 4.0;
+    const int n[2] = {(strips + 1) / 2, strips / 2};
+    double k = 0.0;
+    for (int i = 0; i < 2; ++i) {
+        if (n[i] == 0) continue;
+        const double dir = o + (i == 0 ? quarter : -quarter);
+        const double tension = (fx * std::cos(dir) + fy * std::sin(dir)) / n[i];
+        const double ks = strip_stiffness(plate, tension);
+        if (std::isnan(ks)) {
+            if (buckled) *buckled = i;
+            return NAN;
+        }
+        k += n[i] * ks;
+    }
+    return k;
 }
 
 }  // namespace quelvint::physical

@@ -27,7 +27,10 @@ struct Model {
     double spring_mass = 0;    // kg
     double boom_weight = 0;    // kp
     double cgx = 0, cgy = 0;   // cm, boom frame
-    double hinge = 0;          // kp*cm/rad
+    double hinge = 0;          // kp*cm/rad (the flexure's unloaded)
+    // The loaded flexure, when its stiffness follows the hinge's force (the
+    // instrument's, which outlives the model).
+    const CrossedFlexure* loaded = nullptr;
     double fixed_inertia = 0;  // kg*cm^2: the boom's about the hinge and the mass's given own
     elastica::Line line;
     double start[3] = {0, 0, 0};  // the scaled load estimate

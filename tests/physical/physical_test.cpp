@@ -324,6 +324,47 @@ TEST(PhysicalElastica, BendingLineEndsInTheTurnedSecondClamp) {
 // ---------------------------------------------------------------------------
 // Which bending line the solve reports, and from which starts it finds it.
 
+// A strip 10 cm long buckled between parallel clamps in its first,
+// symmetric mode: with the elliptic modulus k, the clamps 2 E(k)/K(k) - 1 of
+// its length apart, the axial force P = 16 K^2 E I/L^2, the clamps' moment
+// M = 8 k K E I/L and the height at its middle k L/K (the elastica's closed
+// form); made from the chord's fraction or from P L^2/E I.
+struct BuckledStrip {
+    Suspension s;
+    double k = 0, K = 0, P = 0, M = 0;
+};
+BuckledStrip buckled_strip(double k) {
+    using boost::math::ellint_1;
+    using boost::math::ellint_2;
+    BuckledStrip b;
+    b.k = k, b.K = ellint_1(k);
+    Suspension& s = b.s;
+    s.fl = 10.0, s.wi = 2.5, s.th = 0.05, s.em = 2.1e6, s.mass_arm = 5.0, s.fk = 0.0, s.ax = 0.0;
+    s.xu = -5.0, s.yu = 0.0, s.wu = 0.0, s.yo = 0.0, s.wo = 0.0;
+    s.xo = s.xu + (2.0 * ellint_2(k) / b.K - 1.0) * s.fl;
+    const double EI = s.em * s.wi * s.th * s.th * s.th / 12.0;
+    b.P = 16.0 * b.K * b.K * EI / (s.fl * s.fl), b.M = 8.0 * k * b.K * EI / s.fl;
+    return b;
+}
+// k by bisection on an increasing function of it.
+template <class F>
+double modulus_where(F increasing, double value) {
+    double lo = 0.0, hi = 1.0 - 1e-15;
+    for (int i = 0; i < 200; ++i) {
+        const double k = 0.5 * (lo + hi);
+        (increasing(k) < value ? lo : hi) = k;
+    }
+    return 0.5 * (lo + hi);
+}
+BuckledStrip strip_at_chord(double c) {
+    using boost::math::ellint_1;
+    using boost::math::ellint_2;
+    return buckled_strip(modulus_where([](double k) { return 1.0 - 2.0 * ellint_2(k) / ellint_1(k); }, -c));
+}
+BuckledStrip strip_under(double load) {
+    return buckled_strip(modulus_where([](double k) { return boost::math::ellint_1(k); }, std::sqrt(load / 16.0)));
+}
+
 // The independent reference's line and its Morse index with the boom held,
 // started from a model's load on the spring (the reference's internal force
 // at the first clamp is minus that load).
@@ -380,23 +421,11 @@ TEST(PhysicalStability, OnlyStableLinesAreConverged) {
 // index is 1.  Started beside it the solve reports it unstable, naming the
 // point, or a line that is stable; never the unstable one as converged.
 TEST(PhysicalStability, StripPushedPastItselfIsUnstable) {
-    using boost::math::ellint_1;
-    using boost::math::ellint_2;
     for (const double load : {90.0, 100.0, 150.0}) {
         SCOPED_TRACE(load);
-        const double K = std::sqrt(load / 16.0);
-        double lo = 0.0, hi = 1.0 - 1e-15;
-        for (int i = 0; i < 200; ++i) {
-            const double k = 0.5 * (lo + hi);
-            (ellint_1(k) < K ? lo : hi) = k;
-        }
-        const double k = 0.5 * (lo + hi);
-        Suspension s;
-        s.fl = 10.0, s.wi = 2.5, s.th = 0.05, s.em = 2.1e6, s.mass_arm = 5.0, s.fk = 0.0, s.ax = 0.0;
-        s.xu = -5.0, s.yu = 0.0, s.wu = 0.0, s.yo = 0.0, s.wo = 0.0;
-        s.xo = s.xu + (2.0 * ellint_2(k) / K - 1.0) * s.fl;
-        const double EI = s.em * s.wi * s.th * s.th * s.th / 12.0;
-        const double P = load * EI / (s.fl * s.fl), M = 8.0 * k * K * EI / s.fl;
+        BuckledStrip b = strip_under(load);
+        Suspension& s = b.s;
+        const double P = b.P, M = b.M;
         EXPECT_EQ(reference_line(s, P, 0.0, M).index, 1);
         s.xki = 0.9 * P, s.di = 0.9 * M;
         const ph::Result r = ph::evaluate(s);
@@ -416,21 +445,12 @@ TEST(PhysicalStability, StripPushedPastItselfIsUnstable) {
 // moment the solve finds that line (damped least squares alone stalled
 // from 323 of these 420 starts).
 TEST(PhysicalSolve, BuckledStripFromAnyReasonableStart) {
-    using boost::math::ellint_1;
-    using boost::math::ellint_2;
     int failed = 0;
     for (const double c : {0.90, 0.95, 0.99, 0.999, 0.9999}) {
-        double lo = 0.0, hi = 1.0 - 1e-15;
-        for (int i = 0; i < 200; ++i) {
-            const double k = 0.5 * (lo + hi);
-            (2.0 * ellint_2(k) / ellint_1(k) - 1.0 > c ? lo : hi) = k;
-        }
-        const double k = 0.5 * (lo + hi), K = ellint_1(k);
-        Suspension s;
-        s.fl = 10.0, s.wi = 2.5, s.th = 0.05, s.em = 2.1e6, s.mass_arm = 5.0, s.fk = 0.0, s.ax = 0.0;
-        s.xu = -5.0, s.yu = 0.0, s.wu = 0.0, s.xo = s.xu + c * s.fl, s.yo = 0.0, s.wo = 0.0;
-        const double EI = s.em * s.wi * s.th * s.th * s.th / 12.0;
-        const double P = 16.0 * K * K * EI / (s.fl * s.fl), M = 8.0 * k * K * EI / s.fl;
+        BuckledStrip b = strip_at_chord(c);
+        Suspension& s = b.s;
+        const double P = b.P, M = b.M;
+        EXPECT_NEAR(s.xo - s.xu, c * s.fl, 1e-12 * s.fl);
         for (const double fp : {0.5, 0.6, 0.7, 0.8, 0.9, 0.95, 1.05, 1.1, 1.2, 1.3, 1.4, 1.5})
             for (const double fm : {0.5, 0.75, 0.95, 1.0, 1.05, 1.25, 1.5}) {
                 SCOPED_TRACE(std::to_string(c) + " " + std::to_string(fp) + " " + std::to_string(fm));
@@ -489,29 +509,17 @@ TEST(PhysicalSolve, TestGeometriesFromAnyReasonableStart) {
 // ends in the second clamp (drawn from the unrefined solve it missed it by
 // 2.2e-9 cm and 2.7e-6 cm).
 TEST(PhysicalElastica, BendingLineIsRefinedAsTheEvaluationIs) {
-    using boost::math::ellint_1;
-    using boost::math::ellint_2;
     for (const double load : {50.0, 80.0}) {
         SCOPED_TRACE(load);
-        const double K = std::sqrt(load / 16.0);
-        double lo = 0.0, hi = 1.0 - 1e-15;
-        for (int i = 0; i < 200; ++i) {
-            const double k = 0.5 * (lo + hi);
-            (ellint_1(k) < K ? lo : hi) = k;
-        }
-        const double k = 0.5 * (lo + hi);
-        Suspension s;
-        s.fl = 10.0, s.wi = 2.5, s.th = 0.05, s.em = 2.1e6, s.mass_arm = 5.0, s.fk = 0.0, s.ax = 0.0;
-        s.xu = -5.0, s.yu = 0.0, s.wu = 0.0, s.yo = 0.0, s.wo = 0.0;
-        s.xo = s.xu + (2.0 * ellint_2(k) / K - 1.0) * s.fl;
-        const double EI = s.em * s.wi * s.th * s.th * s.th / 12.0;
-        s.xki = 0.9 * load * EI / (s.fl * s.fl), s.di = 0.9 * 8.0 * k * K * EI / s.fl;
+        BuckledStrip b = strip_under(load);
+        Suspension& s = b.s;
+        s.xki = 0.9 * b.P, s.di = 0.9 * b.M;
         const std::vector<Point> line = ph::bending_line(s, {}, 0.0, 65);
         ASSERT_EQ(line.size(), 65u);
         EXPECT_NEAR(line.back().x, s.xo, 1e-10 * s.fl);
         EXPECT_NEAR(line.back().y, s.yo, 1e-10 * s.fl);
         // The buckled strip's height at its middle, 2 k L / K(k) (the symmetric mode).
-        EXPECT_NEAR(std::fabs(line[32].y), 2.0 * k * s.fl / (2.0 * K), 1e-9 * s.fl);
+        EXPECT_NEAR(std::fabs(line[32].y), b.k * s.fl / b.K, 1e-9 * s.fl);
     }
 }
 
@@ -626,6 +634,112 @@ TEST(PhysicalParts, HingeAddsItsStiffness) {
 
 // The steel strips of the docs' example: 10 mm wide, 5 mm free, 0.05 mm thick, two.
 ph::CrossedFlexure steel_strips() { return {2.1e6, 0.29, 1.0, 0.5, 0.005, 2}; }
+
+// A strip of the loaded crossed flexure: clamped in the frame, its other end
+// in the boom turned by q about the crossing at c L, under the axial force
+// P.  An independent solution: the strip in 200 cubic beam elements with
+// the consistent geometric stiffness of P, the potential
+// (d' (K_e + P K_g) d)/2 - P (1 - c) L q^2/2 least over the free nodes;
+// twice it is the stiffness.
+double strip_by_elements(const ph::CrossedFlexure& f, double P) {
+    const double EI = f.modulus * f.width * f.thickness * f.thickness * f.thickness / 12.0, L = f.length;
+    const int n = 200, dofs = 2 * (n + 1);
+    const double h = L / n;
+    std::vector<std::vector<double>> K(dofs, std::vector<double>(dofs, 0.0));
+    const double ke[4][4] = {{12, 6 * h, -12, 6 * h},
+                             {6 * h, 4 * h * h, -6 * h, 2 * h * h},
+                             {-12, -6 * h, 12, -6 * h},
+                             {6 * h, 2 * h * h, -6 * h, 4 * h * h}};
+    const double kg[4][4] = {{36, 3 * h, -36, 3 * h},
+                             {3 * h, 4 * h * h, -3 * h, -h * h},
+                             {-36, -3 * h, 36, -3 * h},
+                             {3 * h, -h * h, -3 * h, 4 * h * h}};
+    for (int e = 0; e < n; ++e)
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                K[2 * e + i][2 * e + j] += EI / (h * h * h) * ke[i][j] + P / (30.0 * h) * kg[i][j];
+    // q = 1: the first node held, the last at ((1 - c) L, 1).
+    std::vector<double> d(dofs, 0.0);
+    d[dofs - 2] = (1.0 - f.crossing) * L, d[dofs - 1] = 1.0;
+    const int free = dofs - 4;
+    std::vector<std::vector<double>> A(free, std::vector<double>(free + 1, 0.0));
+    for (int i = 0; i < free; ++i) {
+        for (int j = 0; j < free; ++j) A[i][j] = K[i + 2][j + 2];
+        A[i][free] = -(K[i + 2][dofs - 2] * d[dofs - 2] + K[i + 2][dofs - 1] * d[dofs - 1]);
+    }
+    for (int k = 0; k < free; ++k)
+        for (int i = k + 1; i < std::min(free, k + 4); ++i) {
+            const double m = A[i][k] / A[k][k];
+            for (int j = k; j <= free; ++j) A[i][j] -= m * A[k][j];
+        }
+    for (int k = free - 1; k >= 0; --k) {
+        double v = A[k][free];
+        for (int j = k + 1; j < std::min(free, k + 4); ++j) v -= A[k][j] * d[j + 2];
+        d[k + 2] = v / A[k][k];
+    }
+    double energy = 0.0;
+    for (int i = 0; i < dofs; ++i)
+        for (int j = 0; j < dofs; ++j) energy += 0.5 * d[i] * K[i][j] * d[j];
+    return 2.0 * (energy - P * (1.0 - f.crossing) * L / 2.0);
+}
+
+// The loaded strip's closed form (the beam-column's tanh and tan forms)
+// against the elements, in tension and compression, crossing at the middle
+// and off it; unloaded 4 (3c^2 - 3c + 1) E I/L; a strip at its buckling
+// load 4 pi^2 E I/L^2 has no stiffness.
+TEST(PhysicalParts, LoadedStripIsTheBeamColumn) {
+    ph::CrossedFlexure f = steel_strips();
+    const double EI = f.modulus * f.width * f.thickness * f.thickness * f.thickness / 12.0, L = f.length;
+    for (const double c : {0.5, 0.2, 0.146}) {
+        f.crossing = c;
+        EXPECT_NEAR(f.strip_stiffness(false, 0.0), 4.0 * (3.0 * c * c - 3.0 * c + 1.0) * EI / L, 1e-14 * EI / L);
+        for (const double tau : {-35.0, -5.0, -0.005, 0.005, 5.0, 35.0, 200.0}) {
+            SCOPED_TRACE(std::to_string(c) + " " + std::to_string(tau));
+            const double P = tau * EI / (L * L);
+            const double k = f.strip_stiffness(false, P), fe = strip_by_elements(f, P);
+            EXPECT_NEAR(k, fe, 1e-7 * (std::fabs(fe) + EI / L));
+        }
+    }
+    f.crossing = 0.5;
+    // To first order the middle crossing's stiffness falls with tension: 1 - tau/6.
+    EXPECT_NEAR(f.strip_stiffness(false, 1e-3 * EI / (L * L)) / (EI / L), 1.0 - 1e-3 / 6.0, 1e-8);
+    const double buckling = 4.0 * std::numbers::pi * std::numbers::pi * EI / (L * L);
+    EXPECT_TRUE(std::isnan(f.strip_stiffness(false, -buckling)));
+    EXPECT_FALSE(std::isnan(f.strip_stiffness(false, -0.999 * buckling)));
+    // Unloaded strips are the flexure's stiffness of today; the pair shares
+    // a force along their bisector equally.
+    EXPECT_NEAR(f.loaded_stiffness(false, 0.0, 0.0), f.stiffness(false), 1e-14);
+    const double F = 3.0;
+    EXPECT_NEAR(f.loaded_stiffness(false, F, 0.0), 2.0 * f.strip_stiffness(false, F / std::sqrt(2.0)), 1e-12);
+    int buckled = -1;
+    EXPECT_TRUE(std::isnan(f.loaded_stiffness(false, -2.0 * buckling, 0.0, &buckled)));
+    EXPECT_EQ(buckled, 0);
+}
+
+// Evaluated with a loaded flexure, the hinge's stiffness is the strips'
+// under the force the hinge carries, the rest of the figures the unloaded
+// evaluation's but for that stiffness; a strip past its buckling load is
+// refused, naming it.
+TEST(PhysicalParts, LoadedFlexureTakesTheHingesForce) {
+    const Suspension s = design15();
+    ph::Instrument unloaded;
+    unloaded.flexure = steel_strips();
+    ph::Instrument loaded = unloaded;
+    loaded.flexure->loaded = true;
+    for (const double orientation : {0.0, 90.0, 180.0}) {
+        SCOPED_TRACE(orientation);
+        loaded.flexure->orientation = orientation;
+        const ph::Result u = ph::evaluate(s, unloaded), r = ph::evaluate(s, loaded);
+        if (!r.converged()) {
+            EXPECT_EQ(r.status, ph::Status::invalid);
+            EXPECT_NE(r.message.find("buckling"), std::string::npos) << r.message;
+            continue;
+        }
+        EXPECT_EQ(r.mass, u.mass);
+        EXPECT_NEAR(r.hinge_stiffness, loaded.flexure->loaded_stiffness(false, -r.hinge_x, -r.hinge_y), 1e-15);
+        EXPECT_NEAR(r.stiffness - u.stiffness, r.hinge_stiffness - u.hinge_stiffness, 1e-12);
+    }
+}
 
 // With the boom turned by a and at rest there, the hinge holds -k a: the
 // spring's torque on the boom is the hinge-free one (the same line), so the
