@@ -29,13 +29,16 @@ Evaluation evaluate_from(const Spring& sp, const SpringInput& in, Vec3& load, do
 // The damped Newton search of the first clamp for fr2 = target_fr2 and
 // nlin1 = 0 with the legacy stop test on the means of each pass,
 // (fr2 - target)^2 + nlin1^2 <= 1e-9; target 0 is the astatic search.
-SearchResult search(const Suspension& start, int budget, Shape shape, double target_fr2);
+// `checkpoint`, when given, is called before each pass (SearchOptions').
+SearchResult search(const Suspension& start, int budget, Shape shape, double target_fr2,
+                    const std::function<void()>& checkpoint = {});
 
 // The same scheme driving fr2 to the finite target 1/period_s^2, with the
 // stop test and the unreachable verdicts of period_search: each pass
 // evaluates the clamp itself first and stops there when that evaluation
 // holds the period; otherwise the four trial points give the slopes.
-SearchResult period_search_finite(const Suspension& start, int budget, Shape shape, double period_s);
+SearchResult period_search_finite(const Suspension& start, int budget, Shape shape, double period_s,
+                                  const std::function<void()>& checkpoint = {});
 
 // One clamp-force solve, cold from `load`, with the boom turned by `angle`
 // rad from the central position: the second clamp of `in` turned about the

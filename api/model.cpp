@@ -77,8 +77,8 @@ const ModelCalls legacy_calls{
     [](const Suspension& s, const ModelOptions&) { return evaluate(s); },
     [](const Suspension& s, double angle, const ModelOptions&) { return evaluate(legacy_turned(s, angle)); },
     [](const Suspension& s, double period_s, const SearchOptions& o) {
-        if (std::isinf(period_s)) return search(s, o.budget, o.shape, 0.0);
-        return period_search_finite(s, o.budget, o.shape, period_s);
+        if (std::isinf(period_s)) return search(s, o.budget, o.shape, 0.0, o.checkpoint);
+        return period_search_finite(s, o.budget, o.shape, period_s, o.checkpoint);
     },
     [](const Suspension& s, const Evaluation& e, int i, const ModelOptions&) { return bending_line(s, e, i); },
     [](const Suspension& s, double angle, const ModelOptions& m, int& evaluations) {
@@ -284,6 +284,7 @@ SearchResult search_on_model(const Suspension& start, double period_s, const Sea
     SearchResult r;
     // The point itself: the stop test is on what an evaluation there gives.
     auto point = [&] {
+        if (options.checkpoint) options.checkpoint();
         place(s, s.xu, s.yu);
         const Evaluation e = evaluate(s, model);
         r.evaluations += 1;

@@ -8,7 +8,8 @@
 namespace quelvint {
 namespace detail {
 
-SearchResult search(const Suspension& start, int budget, Shape shape, double target_fr2) {
+SearchResult search(const Suspension& start, int budget, Shape shape, double target_fr2,
+                    const std::function<void()>& checkpoint) {
     const bool arc = shape == Shape::circular_arc;
     SpringInput in = to_input(start, arc ? 3 : 2);
     const Spring sp = make_spring(in);
@@ -26,6 +27,7 @@ SearchResult search(const Suspension& start, int budget, Shape shape, double tar
     int left = budget;
     StepResult step;
     for (;;) {
+        if (checkpoint) checkpoint();
         const SearchGrid grid = search_grid(sp, in, arc, chord, in.xu, in.yu, load, start.mass_arm, calls, nullptr);
         step = search_step(grid, in.xu, in.yu, target_fr2);
         r.passes.push_back({in.xu, in.yu, step.fav[0], step.fav[1], step.step_taken});
@@ -94,7 +96,8 @@ void shift_to_point(SearchGrid& grid, const double (&at)[3], double (&mean)[3]) 
     }
 }
 
-SearchResult period_search_finite(const Suspension& start, int budget, Shape shape, double period_s) {
+SearchResult period_search_finite(const Suspension& start, int budget, Shape shape, double period_s,
+                                  const std::function<void()>& checkpoint) {
     const bool arc = shape == Shape::circular_arc;
     SpringInput in = to_input(start, arc ? 3 : 2);
     const Spring sp = make_spring(in);
@@ -112,6 +115,7 @@ SearchResult period_search_finite(const Suspension& start, int budget, Shape sha
     // differ from it by the curvature of fr2 and nlin1 over the square
     // (about 2e-5 1/s^2 and 7e-4 1/(s^2 cm) for the example).
     auto point = [&] {
+        if (checkpoint) checkpoint();
         if (arc) {
             in.xo = in.xu + chord;
             in.yo = in.yu;

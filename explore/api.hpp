@@ -23,9 +23,7 @@ namespace quelvint::explore {
 struct Limits {
     std::size_t max_body = 64 * 1024;  // bytes of a request body
     int max_sweep_points = 2001;       // one sweep evaluates at most this many suspensions
-    int max_travel_points = 401;
-    int max_budget = 200;      // search passes of one search or design
-    int max_candidates = 400;  // candidates the optimiser assesses in one request
+    int max_candidates = 400;          // candidates the optimiser assesses in one request
     std::chrono::milliseconds deadline{5000};
     unsigned sweep_jobs = 0;  // threads of one sweep (0: every hardware thread)
 };

@@ -22,17 +22,13 @@ json do_design(Members& m, const Work& work) {
     const Suspension s = read_suspension(m.object("suspension"));
     const double mass = read_mass(m);
     const double period = read_period(m);
-    const int budget = read_budget(m, work.limits);
+    const SearchOptions o = read_search(m, work, "the design");
     const double alpha = read_alpha(m);
-    const ModelOptions model = read_model(m);
     m.finish();
-    SearchOptions o;
-    o.budget = budget;
-    o.model = model;
     json j(serial::to_json(design(s, mass, period, o), alpha));
     j["target_mass"] = mass;
     j["target_period"] = period;
-    name_model(j, model);
+    name_model(j, o.model);
     return j;
 }
 

@@ -130,35 +130,25 @@ json do_evaluate(Members& m, const Work&) {
 
 json do_astatic(Members& m, const Work& work) {
     const Suspension s = read_suspension(m.object("suspension"));
-    const int budget = read_budget(m, work.limits);
-    const Shape shape = read_shape(m);
+    SearchOptions o = read_search(m, work, "the astatic search");
+    o.shape = read_shape(m);
     const double alpha = read_alpha(m);
-    const ModelOptions model = read_model(m);
     m.finish();
-    SearchOptions o;
-    o.budget = budget;
-    o.shape = shape;
-    o.model = model;
     json j = to_json(astatic_search(s, o), alpha);
-    name_model(j, model);
+    name_model(j, o.model);
     return j;
 }
 
 json do_period(Members& m, const Work& work) {
     const Suspension s = read_suspension(m.object("suspension"));
     const double period = read_period(m);
-    const int budget = read_budget(m, work.limits);
-    const Shape shape = read_shape(m);
+    SearchOptions o = read_search(m, work, "the period search");
+    o.shape = read_shape(m);
     const double alpha = read_alpha(m);
-    const ModelOptions model = read_model(m);
     m.finish();
-    SearchOptions o;
-    o.budget = budget;
-    o.shape = shape;
-    o.model = model;
     json j = to_json(period_search(s, period, o), alpha);
     j["target_period"] = period;
-    name_model(j, model);
+    name_model(j, o.model);
     return j;
 }
 

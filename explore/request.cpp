@@ -14,8 +14,8 @@
 
 namespace quelvint::explore {
 
-bool Work::over() const {
-    if (std::chrono::steady_clock::now() >= call.deadline) return true;
+bool Work::over(std::chrono::milliseconds grace) const {
+    if (std::chrono::steady_clock::now() >= call.deadline + grace) return true;
     return client_gone();
 }
 
@@ -27,8 +27,12 @@ void Work::stop(const std::string& what) const {
                   static_cast<int>(std::max<long long>(1, (ms + 999) / 1000)));
 }
 
-void Work::check(const std::string& what) const {
-    if (over()) stop(what);
+void Work::check(const std::string& what, std::chrono::milliseconds grace) const {
+    if (over(grace)) stop(what);
+}
+
+std::function<void()> Work::checkpoint(const std::string& what) const {
+    return [this, what] { check(what); };
 }
 
 Cancelled Work::cancelled() const {
@@ -43,24 +47,32 @@ namespace {
 
 // f, asking `work` first.
 template <class R, class... A>
-std::function<R(A...)> checked(std::function<R(A...)> f, const Work& work, const std::string& what) {
+std::function<R(A...)> checked(std::function<R(A...)> f, const Work& work, const std::string& what,
+                               std::chrono::milliseconds grace) {
     if (!f) return f;
-    return [f = std::move(f), &work, what](A... a) -> R {
-        work.check(what);
+    return [f = std::move(f), &work, what, grace](A... a) -> R {
+        work.check(what, grace);
         return f(std::forward<A>(a)...);
     };
 }
 
 }  // namespace
 
-workshop::Model Work::model(const ModelOptions& options, const std::string& what) const {
+workshop::Model Work::model(const ModelOptions& options, const std::string& what,
+                            std::chrono::milliseconds grace) const {
     workshop::Model m = workshop::model_of(options);
-    m.evaluate = checked(std::move(m.evaluate), *this, what);
-    m.evaluate_turned = checked(std::move(m.evaluate_turned), *this, what);
-    m.period_search = checked(std::move(m.period_search), *this, what);
-    m.thickness_search = checked(std::move(m.thickness_search), *this, what);
-    m.sensitivities = checked(std::move(m.sensitivities), *this, what);
-    m.bending_line = checked(std::move(m.bending_line), *this, what);
+    m.evaluate = checked(std::move(m.evaluate), *this, what, grace);
+    m.evaluate_turned = checked(std::move(m.evaluate_turned), *this, what, grace);
+    // model_of's search, asking before each of its passes too: one search
+    // may run for the whole budget.
+    m.period_search = [this, options, what, grace](const Suspension& s, double period_s, int budget) {
+        SearchOptions o{budget, Shape::given, options};
+        o.checkpoint = [this, what, grace] { check(what, grace); };
+        return quelvint::period_search(s, period_s, o);
+    };
+    m.thickness_search = checked(std::move(m.thickness_search), *this, what, grace);
+    m.sensitivities = checked(std::move(m.sensitivities), *this, what, grace);
+    m.bending_line = checked(std::move(m.bending_line), *this, what, grace);
     return m;
 }
 
@@ -73,7 +85,15 @@ std::string count_text(double n) {
 
 double read_alpha(Members& m) { return m.optional_number("alpha").value_or(steel_alpha); }
 
-int read_budget(Members& m, const Limits& limits) { return m.integer("budget", search_budget, 1, limits.max_budget); }
+int read_budget(Members& m) { return read_count(m, "budget", budget_range, search_budget); }
+
+SearchOptions read_search(Members& m, const Work& work, const std::string& what) {
+    SearchOptions o;
+    o.budget = read_budget(m);
+    o.model = read_model(m);
+    o.checkpoint = work.checkpoint(what);
+    return o;
+}
 
 Shape read_shape(Members& m) {
     const std::string shape = m.optional_text("shape").value_or("given");
@@ -95,16 +115,34 @@ std::pair<double, std::string> spelt(Members& m, const std::string& key, const s
 
 }  // namespace
 
+double in_range(const Range& r, double value, const std::string& key) {
+    try {
+        check(r, value, key);
+    } catch (const std::invalid_argument& e) {
+        throw BadRequest(e.what(), key);
+    }
+    return value;
+}
+
+double read_in(Members& m, const std::string& key, const Range& r, double fallback) {
+    return in_range(r, m.optional_number(key).value_or(fallback), key);
+}
+
+int read_count(Members& m, const std::string& key, const Range& r, int fallback) {
+    if (!m.has(key)) return fallback;
+    Members probe = m;
+    in_range(r, probe.number(key), key);
+    return m.integer(key, fallback, static_cast<int>(r.least), static_cast<int>(r.most));
+}
+
 double read_mass(Members& m) {
     const auto [mass, key] = spelt(m, "mass", "mass_kp");
-    if (!(mass > 0.0)) throw BadRequest("\"" + key + "\" must be above 0 kp", key);
-    return mass;
+    return in_range(mass_range, mass, key);
 }
 
 double read_period(Members& m) {
     const auto [period, key] = spelt(m, "period", "period_s");
-    if (!(period > 0.0)) throw BadRequest("\"" + key + "\" must be above 0 s", key);
-    return period;
+    return in_range(period_range, period, key);
 }
 
 ModelOptions read_model(Members& m) {

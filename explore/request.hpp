@@ -43,19 +43,23 @@ struct Work {
 
     // Whether the client has closed its connection.
     bool client_gone() const { return call.client_gone && call.client_gone(); }
-    // Whether the client has gone or the deadline has passed.
-    bool over() const;
+    // Whether the client has gone or the deadline (with `grace` after it) has passed.
+    bool over(std::chrono::milliseconds grace = {}) const;
     // Throws ClientGone, or GivenUp naming `what` ran past the deadline.
     void stop(const std::string& what) const;
-    // stop(what) when over().
-    void check(const std::string& what) const;
+    // stop(what) when over(grace).
+    void check(const std::string& what, std::chrono::milliseconds grace = {}) const;
+    // check(what), for SearchOptions::checkpoint.
+    std::function<void()> checkpoint(const std::string& what) const;
     // For the library's calls that take one: true once over().
     Cancelled cancelled() const;
     // The seconds left before the deadline (0 when it has passed).
     double seconds_left() const;
-    // The workshop's calls on `model`, each of which first check()s: a
-    // workshop task is cancelled at the next call it makes of its model.
-    workshop::Model model(const ModelOptions& model, const std::string& what) const;
+    // The workshop's calls on `model`, each of which first check(what,
+    // grace)s, as a search does before each pass: a workshop task is
+    // cancelled at the next call it makes of its model.
+    workshop::Model model(const ModelOptions& model, const std::string& what,
+                          std::chrono::milliseconds grace = {}) const;
 };
 
 // A count as a person writes it: 2002, not 2002.0 (a fraction stays as sent).
@@ -63,12 +67,21 @@ std::string count_text(double n);
 
 // The modulus coefficient of the legacy drift, 1/K ("alpha", steel's when left out).
 double read_alpha(Members& m);
-// The search passes of one search or design ("budget").
-int read_budget(Members& m, const Limits& limits);
+// The member `key` within the library's range `r`, `fallback` when it is
+// left out; a refusal is the library's message, naming the member.
+double read_in(Members& m, const std::string& key, const Range& r, double fallback);
+// The same for a whole number.
+int read_count(Members& m, const std::string& key, const Range& r, int fallback);
+// The search passes of one search or design ("budget"): budget_range.
+int read_budget(Members& m);
+// A search's budget and model, stopped at the request's deadline (`what`
+// names it in the 503); the shape is the caller's.
+SearchOptions read_search(Members& m, const Work& work, const std::string& what);
 // How the second clamp moves in a search ("shape").
 Shape read_shape(Members& m);
 
-// The weight a design is made for, kp, and the period, s: "mass" and
+// The weight a design is made for, kp, and the period, s (mass_range and
+// period_range): "mass" and
 // "period" in every request ("mass_kp" and "period_s", as the optimiser's
 // requests spelt them once, are read too; both spellings at once are
 // refused).  A refusal names the member as the request spelt it.

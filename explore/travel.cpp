@@ -12,24 +12,27 @@ json do_sensitivities(Members& m, const Work&) {
     const double alpha = read_alpha(m);
     const ModelOptions model = read_model(m);
     m.finish();
-    json j(serial::to_json(sensitivities(s, 1.0, 0, model), alpha));
+    SensitivityOptions o;
+    o.model = model;
+    json j(serial::to_json(sensitivities(s, o), alpha));
     name_model(j, model);
     return j;
 }
 
 json do_travel(Members& m, const Work& work) {
     const Suspension s = read_suspension(m.object("suspension"));
-    const double max_angle = m.optional_number("max_angle").value_or(0.02);
-    if (!(max_angle > 0.0 && max_angle <= 0.5))
-        throw BadRequest("\"max_angle\" must lie above 0 and at most 0.5 rad", "max_angle");
-    const int points = m.integer("points", 21, 2, work.limits.max_travel_points);
-    const ModelOptions model = read_model(m);
+    TravelOptions o;
+    o.max_angle = read_in(m, "max_angle", travel_angle_range, default_travel_angle);
+    o.points = read_count(m, "points", travel_points_range, default_travel_points);
+    o.cancelled = work.cancelled();
+    o.model = read_model(m);
+    const ModelOptions& model = o.model;
     m.finish();
     json out = json::array();
-    const std::vector<TravelPoint> along = travel(s, max_angle, points, 0, work.cancelled(), model);
+    const std::vector<TravelPoint> along = travel(s, o);
     if (along.empty()) work.stop("the travel");
     for (const TravelPoint& p : along) out.push_back(json(serial::to_json(p)));
-    json j{{"max_angle", max_angle}, {"points", out}};
+    json j{{"max_angle", o.max_angle}, {"points", out}};
     name_model(j, model);
     return j;
 }

@@ -226,25 +226,23 @@ json do_optimize(Members& m, const Work& work) {
                            json(deadline_s).dump() + " s for one request: run the optimiser in rounds, each from the " +
                            "result of the last",
                        "max_seconds");
-    r.budget = read_budget(m, work.limits);
+    r.budget = read_budget(m);
     const ModelOptions model = read_model(m);
     m.finish();
 
     // At the deadline (it counts from the request's arrival) the candidate
-    // under way is the last one, and the best so far is the answer; the
-    // start, when the deadline passes before it is assessed, is answered 503.
-    // A client that has gone ends the run at once.
+    // under way is the last one, and the best so far is the answer.  A
+    // candidate still under way a fifth of the deadline past it is given up,
+    // and the optimisation with it (503); a client that has gone ends the
+    // run at once.
     bool late = false;
     r.progress = [&](const workshop::OptimizeProgress&) {
         late = work.over();
         return !late;
     };
-    const workshop::OptimizeResult o = workshop::optimize(s, r, work.model(model, "the optimisation's start"));
-    if (work.over()) {
-        if (work.client_gone()) throw ClientGone();
-        // A candidate cut at the deadline by its model ends the optimiser's run.
-        late = late || o.stop == workshop::OptimizeStop::gave_up;
-    }
+    const workshop::OptimizeResult o =
+        workshop::optimize(s, r, work.model(model, "the optimisation", work.limits.deadline / 5));
+    if (work.client_gone()) throw ClientGone();
     if (o.outcome == workshop::OptimizeOutcome::bad_request)
         throw BadRequest(o.message, bound_member(o.message, r.bounds));
     json slacks = json::array();

@@ -28,6 +28,18 @@ struct Line {
     double k0 = 0.0;    // unloaded turning over the whole length, rad
     double wx = 0.0;    // distributed load, scaled as above
     double wy = 0.0;
+    // The rod's own strains, scaled: the axial compliance E I/(E A L^2),
+    // the shear compliance E I/(k G A L^2), and the curved bar's coupling
+    // t^2/(12 L^2); each 0 when left out.
+    double axial = 0.0;
+    double shear = 0.0;
+    double curved = 0.0;
+    // The clamps' compliance, scaled: the spring's end turns from the
+    // clamp's angle by clamp * m (the first clamp) or -clamp * m (the
+    // second), a rotational spring E I/clamp_length with clamp =
+    // clamp_length/L; 0 for rigid clamps.
+    double clamp = 0.0;
+    bool strains() const { return axial != 0.0 || shear != 0.0 || curved != 0.0; }
 };
 
 struct Scheme {
@@ -40,8 +52,38 @@ enum Index { X = 0, Y, PHI, M, AX, AY, E, N };
 template <class T>
 using State = std::array<T, N>;
 
+// Reissner's extensible, shearable, precurved rod: with the internal force
+// g = f + w sigma of the first clamp's side, the tension t = -(g . tangent)
+// and the shear force v = g . (sin phi, -cos phi) (m' = -v in the
+// inextensible rod), the axial strain e = axial t + curved k0 m, the shear
+// strain gam = shear v and the curvature k0 + m + curved k0 t:
+//   xi' = (1 + e) cos phi - gam sin phi,  eta' = (1 + e) sin phi + gam cos phi,
+//   m' = -(1 + e) v + gam t,
+// the energy (m^2 + axial t^2 + shear v^2)/2 + curved k0 m t.
+template <class T>
+State<T> rhs_strained(const Line& l, double sig, const State<T>& z, const T& fx, const T& fy) {
+    T s, c;
+    ad::sincos(z[PHI], s, c);
+    const T gx = fx + l.wx * sig, gy = fy + l.wy * sig;
+    const T t = -(c * gx + s * gy);
+    const T v = s * gx - c * gy;
+    const T e = l.axial * t + l.curved * l.k0 * z[M];
+    const T gam = l.shear * v;
+    const T stretch = e + 1.0;
+    State<T> r;
+    r[X] = stretch * c - gam * s;
+    r[Y] = stretch * s + gam * c;
+    r[PHI] = (z[M] + l.k0) + l.curved * l.k0 * t;
+    r[M] = gam * t - stretch * v;
+    r[AX] = z[X];
+    r[AY] = z[Y];
+    r[E] = 0.5 * (z[M] * z[M] + l.axial * (t * t) + l.shear * (v * v)) + l.curved * l.k0 * (z[M] * t);
+    return r;
+}
+
 template <class T>
 State<T> rhs(const Line& l, double sig, const State<T>& z, const T& fx, const T& fy) {
+    if (l.strains()) return rhs_strained(l, sig, z, fx, fy);
     T s, c;
     ad::sincos(z[PHI], s, c);
     State<T> r;
@@ -88,12 +130,27 @@ State<T> step(const Line& l, const State<T>& y, double sig0, double H, int level
     return prev[levels - 1];
 }
 
+// The state at the first clamp; the spring's end turned from the clamp's
+// angle by the compliance of the clamp.
 template <class T>
 State<T> start(const Line& l, const T& d) {
     State<T> z{};
-    z[PHI] = T(l.phi0);
+    z[PHI] = l.clamp != 0.0 ? T(l.phi0) - l.clamp * d : T(l.phi0);
     z[M] = -d;
+    if (l.clamp != 0.0) z[E] = 0.5 * l.clamp * (d * d);
     return z;
+}
+
+// The angle the second clamp holds: the spring's end angle and the turn of
+// the clamp's compliance, phi(1) + clamp * m(1); and the compliance's
+// energy at that clamp, clamp * m(1)^2 / 2 (the first clamp's rides in E).
+template <class T>
+T clamped_angle(const Line& l, const State<T>& z) {
+    return l.clamp != 0.0 ? z[PHI] + l.clamp * z[M] : z[PHI];
+}
+template <class T>
+T end_energy(const Line& l, const State<T>& z) {
+    return l.clamp != 0.0 ? z[E] + 0.5 * l.clamp * (z[M] * z[M]) : z[E];
 }
 
 // The line from sigma = 0 to 1 for the load (fx, fy, d).

@@ -1,9 +1,13 @@
 #include "physical/solve.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace quelvint::physical {
 namespace {
@@ -13,23 +17,72 @@ using detail::Model;
 using Vec = std::array<double, 3>;
 constexpr double two_pi2 = 4.0 * std::numbers::pi * std::numbers::pi;
 
+std::string number(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.6g", v);
+    return b;
+}
+
 elastica::Scheme scheme(const Options& o) {
     return {std::max(1, o.steps), std::clamp(o.levels, 1, elastica::max_levels)};
 }
 
-// The clamp-load solve at boom angle a, from `start` and, should that fail,
-// from the pure moment that bends the unloaded spring to the second
-// clamp's angle.
+// The clamp-load solve at boom angle a: a stable bending line, one with no
+// conjugate point with the boom held.  Damped least squares from `start`
+// (which stays on the branch of the start), from the model's own load
+// estimate (the design's start, when `start` is another) and from the pure
+// moment that bends the unloaded spring to the second clamp's angle; should
+// none end in a stable line, Newton's steps from each, and when a line was
+// found unstable, both from the start scaled down (the stable line of a
+// strip between clamps carries less load than the unstable ones beside
+// it).  When every line found is unstable the first of them is returned,
+// not ok, with its conjugate point.
 Local solve(const Model& m, double a, const Vec& start, const Options& o, int order = 3) {
     const elastica::Scheme sc = scheme(o);
-    Local l = detail::solve_local(m, a, start, sc, o.max_newton, order);
-    if (l.ok) return l;
+    const Vec design{m.start[0], m.start[1], m.start[2]};
     const Vec moment{0.0, 0.0, -((m.wo + a) - m.line.phi0 - m.line.k0)};
-    Local k = detail::solve_local(m, a, moment, sc, o.max_newton, order);
-    k.integrations += l.integrations;
-    k.iterations += l.iterations;
-    if (!k.ok) k.message = l.message;
-    return k;
+    std::vector<Vec> starts{start};
+    if (design != start) starts.push_back(design);
+    starts.push_back(moment);
+    using detail::Method;
+    // Newton's steps converge within some tens of steps or not at all.
+    const int newton_steps = std::min(o.max_newton, 50);
+    Local first, unstable;
+    bool any = false, found_unstable = false;
+    int integrations = 0, iterations = 0;
+    auto attempt = [&](const Vec& from, Method method) {
+        Local l =
+            detail::solve_local(m, a, from, sc, method == Method::damped ? o.max_newton : newton_steps, order, method);
+        integrations += l.integrations;
+        iterations += l.iterations;
+        if (l.ok && l.stable()) {
+            l.integrations = integrations;
+            l.iterations = iterations;
+            first = l;
+            return true;
+        }
+        if (!any) first = l, any = true;
+        if (l.ok && !found_unstable) unstable = l, found_unstable = true;
+        return false;
+    };
+    for (const Method method : {Method::damped, Method::newton})
+        for (const Vec& from : starts)
+            if (attempt(from, method)) return first;
+    if (found_unstable)
+        for (const double f : {0.7, 0.5, 0.35})
+            for (const Method method : {Method::damped, Method::newton})
+                if (attempt(Vec{f * start[0], f * start[1], f * start[2]}, method)) return first;
+    Local out = found_unstable ? unstable : first;
+    out.integrations = integrations;
+    out.iterations = iterations;
+    if (found_unstable) {
+        out.ok = false;
+        out.message = "no stable bending line ends in the second clamp: the line found has a conjugate point at " +
+                      number(out.conjugate) + " of its length (with the boom held it would snap to another shape)";
+    } else {
+        out.message = first.message;
+    }
+    return out;
 }
 
 // The weights' potential about the hinge, A sin(a + ax) + B cos(a + ax),
@@ -44,10 +97,10 @@ Weights weights(const Model& m, double W) { return {W * m.arm + m.boom_weight * 
 // The weight at the arm that holds the boom at rest at boom angle a, where
 // the spring's torque on it is `tau`: V'(a) = -tau + G'(a) + k a = 0, the
 // hinge's torque -k a (none at the central position) taking its share.
-double balance(const Model& m, double tau, double a) {
+double balance(const Model& m, double tau, double a, double k) {
     const double c = std::cos(a + m.ax), s = std::sin(a + m.ax);
     const double boom = m.boom_weight * (m.cgx * c - m.cgy * s);
-    return ((tau - m.hinge * a) - boom) / (m.arm * c);
+    return ((tau - k * a) - boom) / (m.arm * c);
 }
 
 // Moment of inertia about the hinge, kg*cm^2, for the weight W at the arm.
@@ -65,7 +118,10 @@ double inertia(const Model& m, const Instrument& in, double W) {
 // The spring's own moment of inertia about the hinge as the boom turns, kg*cm^2:
 // its mass per length times the square of each point's speed per unit
 // angular speed of the boom, dr/dt = L (d rho/d p) p1 along the path, over
-// the length (Simpson's rule on 4*steps intervals).
+// the length: the trapezoidal sums on 4*steps intervals (or more) and on
+// every halving of them, extrapolated in h^2 (Romberg) to the order of the
+// integration, 2*levels (Simpson's rule, of order 4, left the period's
+// error on a weighed spring far above its estimate).
 double spring_inertia(const Model& m, const Local& l, const Options& o) {
     if (m.spring_mass == 0.0) return 0.0;
     using namespace elastica;
@@ -75,17 +131,32 @@ double spring_inertia(const Model& m, const Local& l, const Options& o) {
         f[i].v = l.p[i];
         f[i].d[0] = l.p1[i];
     }
-    const int n = 4 * std::max(1, o.steps);
     const int levels = std::clamp(o.levels, 1, max_levels);
+    // At least 2^(levels - 1) intervals, so that the extrapolation reaches
+    // the integration's order.
+    int n = 4 * std::max(1, o.steps);
+    while (n < (1 << (levels - 1))) n *= 2;
     const double H = 1.0 / n;
     State<D1> z = start(m.line, f[2]);
     auto speed2 = [](const State<D1>& y) { return y[X].d[0] * y[X].d[0] + y[Y].d[0] * y[Y].d[0]; };
-    double sum = speed2(z);
+    std::vector<double> v(n + 1);
+    v[0] = speed2(z);
     for (int i = 0; i < n; ++i) {
         z = step(m.line, z, i * H, H, levels, f[0], f[1]);
-        sum += (i + 1 == n ? 1.0 : (i % 2 == 0 ? 4.0 : 2.0)) * speed2(z);
+        v[i + 1] = speed2(z);
     }
-    return m.spring_mass * m.L * m.L * sum * H / 3.0;
+    std::array<double, max_levels> T{};
+    int rows = 0;
+    for (int stride = 1; rows < levels && n % stride == 0; stride *= 2) {
+        double sum = 0.5 * (v[0] + v[n]);
+        for (int i = stride; i < n; i += stride) sum += v[i];
+        T[rows++] = sum * stride * H;
+    }
+    for (int k = 1; k < rows; ++k) {
+        const double w = 1.0 / (std::ldexp(1.0, 2 * k) - 1.0);
+        for (int j = 0; j + k < rows; ++j) T[j] += (T[j] - T[j + 1]) * w;
+    }
+    return m.spring_mass * m.L * m.L * T[0];
 }
 
 // The radii of curvature of the load bending: the bending moment's extremes
@@ -100,8 +171,10 @@ void strain(const Model& m, const Vec& p, const Options& o, double& rmin, double
     auto dm = [&](double sig, const State<double>& z, double& second) {
         const double s = std::sin(z[PHI]), c = std::cos(z[PHI]);
         const double gx = p[0] + l.wx * sig, gy = p[1] + l.wy * sig;
+        // m'' of the inextensible rod: with the rod's strains (of the order
+        // of (t/L)^2) Newton's method still converges on their m' = 0.
         second = (z[M] + l.k0) * (-s * gy - c * gx) + (c * l.wy - s * l.wx);
-        return c * gy - s * gx;
+        return l.strains() ? rhs(l, sig, z, p[0], p[1])[M] : c * gy - s * gx;
     };
     std::vector<State<double>> z(n + 1);
     z[0] = start(l, p[2]);
@@ -135,16 +208,53 @@ void strain(const Model& m, const Vec& p, const Options& o, double& rmin, double
 }
 
 // The figures of the spring solved at boom angle a, the boom at rest there.
+// The hinge's force on the boom at boom angle a with the weight W, kp, in
+// the frame's axes: what the hinge carries, the weights up less the first
+// clamp's force.
+std::array<double, 2> hinge_force(const Model& m, const Local& l, double W) {
+    const double up = W + m.boom_weight + m.spring_weight;
+    return {up * std::sin(m.ax) - l.p[0] * m.EI / (m.L * m.L), up * std::cos(m.ax) - l.p[1] * m.EI / (m.L * m.L)};
+}
+
+// The hinge's stiffness with the weight W: the instrument's own and the
+// flexure's, loaded by the force the boom puts on the hinge (in the boom's
+// frame, turned by a) when the flexure is loaded; NaN when a strip buckles.
+double hinge_at(const Model& m, const Instrument& in, const Local& l, double a, double W, int* buckled) {
+    if (!m.loaded) return m.hinge;
+    const std::array<double, 2> h = hinge_force(m, l, W);
+    const double c = std::cos(a), s = std::sin(a);
+    return in.hinge_stiffness +
+           m.loaded->loaded_stiffness(in.plate, -(c * h[0] + s * h[1]), -(c * h[1] - s * h[0]), buckled);
+}
+
 void figures(const Model& m, const Instrument& in, const Options& o, const Local& l, double a, Result& r) {
-    const double W = balance(m, l.tau[0], a);
+    // With a loaded flexure its stiffness follows the weight it helps hold
+    // away from the centre: a few rounds of both.
+    double k = m.hinge;
+    double W = balance(m, l.tau[0], a, k);
+    int buckled = -1;
+    for (int round = 0; m.loaded && round < 100; ++round) {
+        const double next = hinge_at(m, in, l, a, W, &buckled);
+        if (std::isnan(next)) break;
+        const double before = k;
+        k = next;
+        W = balance(m, l.tau[0], a, k);
+        if (a == 0.0 || std::fabs(k - before) <= 1e-15 * std::fabs(k)) break;
+    }
+    if (buckled >= 0) {
+        r.status = Status::invalid;
+        r.message = "a strip of the crossed flexure (" +
+                    std::string(buckled == 0 ? "orientation + 45" : "orientation - 45") +
+                    " degrees) is loaded past its buckling load 4 pi^2 E I/L^2";
+    }
     const Weights w = weights(m, W);
     r.mass = W;
-    r.mass_energy = balance(m, -l.U[1], a);
+    r.mass_energy = balance(m, -l.U[1], a, k);
     r.spring_stiffness = -l.tau[1];
     r.gravity_stiffness = -w.G(a);
-    r.hinge_stiffness = m.hinge;
-    r.stiffness = (r.spring_stiffness + r.gravity_stiffness) + m.hinge;
-    r.stiffness_energy = (l.U[2] - w.G(a)) + m.hinge;
+    r.hinge_stiffness = k;
+    r.stiffness = (r.spring_stiffness + r.gravity_stiffness) + k;
+    r.stiffness_energy = (l.U[2] - w.G(a)) + k;
     const double V3 = -l.tau[2] - w.G1(a);
     const double V4 = -l.tau[3] + w.G(a);
     r.spring_inertia = spring_inertia(m, l, o);
@@ -158,9 +268,9 @@ void figures(const Model& m, const Instrument& in, const Options& o, const Local
     r.torq = l.p[2] * m.EI / m.L;
     r.spring_weight = m.spring_weight;
     r.boom_weight = m.boom_weight;
-    const double up = W + m.boom_weight + m.spring_weight;
-    r.hinge_x = up * std::sin(m.ax) - r.xfrc;
-    r.hinge_y = up * std::cos(m.ax) - r.yfrc;
+    const std::array<double, 2> h = hinge_force(m, l, W);
+    r.hinge_x = h[0];
+    r.hinge_y = h[1];
     if (in.flexure) {
         const CrossedFlexure& f = *in.flexure;
         const double e = in.plate ? f.modulus / (1.0 - f.poisson * f.poisson) : f.modulus;
@@ -191,10 +301,33 @@ Thermal thermal(const Material& spring, const Material& frame) {
 
 namespace {
 
+// How much more rounding the scheme of `o` gathers than the default one
+// (8 steps, 6 levels): the extrapolation's Lebesgue constant relative to
+// 6 levels' times the square root of the steps relative to 8, at least 1.
+double rounding_growth(const Options& o) {
+    const int levels = std::clamp(o.levels, 1, elastica::max_levels);
+    auto lebesgue = [](int n) {
+        double sum = 0.0;
+        for (int j = 1; j <= n; ++j) {
+            double w = 1.0;
+            for (int k = 1; k <= n; ++k)
+                if (k != j) w *= double(j * j) / double(j * j - k * k);
+            sum += std::fabs(w);
+        }
+        return sum;
+    };
+    return std::max(1.0, lebesgue(levels) / lebesgue(6) * std::sqrt(std::max(1, o.steps) / 8.0));
+}
+
 // One evaluation at boom angle a at the scheme of `o`, its error estimated
-// at half the steps.
+// at half the steps.  `refine` says whether the integration's share of the
+// error exceeds the tolerance for any figure the result reports, each
+// against the size of its parts (fr2 and nlin1 are small differences of
+// large terms near the astatic point; the weight is none), or whether the
+// scheme has no half to compare with; `load` is the solved scaled load.
 Result evaluate_once(const Model& m, const Suspension& s, const Instrument& in, const Options& o, double a, Vec start,
-                     double& integration_error) {
+                     bool& refine, Vec& load) {
+    refine = false;
     Result r;
     r.rlim = s.th / (2.0 * in.strain_limit);
     r.steps = o.steps;
@@ -203,46 +336,90 @@ Result evaluate_once(const Model& m, const Suspension& s, const Instrument& in, 
     r.newton_iterations = l.iterations;
     r.residual = l.residual;
     if (!l.ok) {
-        r.status = Status::solve_failed;
+        r.status = l.conjugate >= 0.0 ? Status::unstable : Status::solve_failed;
         r.message = l.message;
         return r;
     }
+    load = l.p;
     figures(m, in, o, l, a, r);
+    if (r.status != Status::converged) return r;
     strain(m, l.p, o, r.rmin, r.rmax);
     r.masslim = r.mass * std::pow(r.rmin / r.rlim, 3);
 
     // Rounding: the stiffness is a difference of terms much larger than
-    // itself, each good to some 1e-13 after the solve.
+    // itself, each good to some 1e-13 after the solve at the default scheme;
+    // more steps add more roundings, and more levels amplify them through
+    // the extrapolation (its Lebesgue constant, 26.4 at 6 levels, 119 at 8).
     const double c = standard_gravity / (r.inertia * two_pi2);
-    const double rounding =
-        1e-13 * (std::fabs(r.spring_stiffness) + std::fabs(r.gravity_stiffness) + std::fabs(r.hinge_stiffness)) * c;
-    r.error.fr2 = rounding;
-    r.error.nlin1 = 1e-11 * std::fabs(l.tau[2]) * c / m.arm;
-    r.error.mass = 1e-14 * std::fabs(r.mass);
-    r.error.rmin = 1e-12 * r.rmin;
-    integration_error = 0.0;
-    if (o.error_estimate && o.steps >= 2) {
-        Options coarse = o;
-        coarse.steps = o.steps / 2;
-        const Local lc = solve(m, a, l.p, coarse);
-        r.integrations += lc.integrations;
-        if (lc.ok) {
-            Result rc;
-            figures(m, in, coarse, lc, a, rc);
-            strain(m, lc.p, coarse, rc.rmin, rc.rmax);
-            // The scheme's error falls as steps^-(2 levels).
-            const double ratio = std::ldexp(1.0, 2 * std::clamp(o.levels, 1, elastica::max_levels)) - 1.0;
-            r.error.fr2 += std::fabs(rc.fr2 - r.fr2) / ratio;
-            r.error.nlin1 += std::fabs(rc.nlin1 - r.nlin1) / ratio;
-            integration_error = std::fabs(rc.mass - r.mass) / ratio;
-            r.error.mass += integration_error;
-            r.error.rmin += std::fabs(rc.rmin - r.rmin) / ratio;
-        } else {
-            r.error = {INFINITY, INFINITY, INFINITY, INFINITY};
-            integration_error = INFINITY;
+    const double more = rounding_growth(o);
+    const double fr2_parts =
+        (std::fabs(r.spring_stiffness) + std::fabs(r.gravity_stiffness) + std::fabs(r.hinge_stiffness)) * c;
+    const double nlin1_parts = (std::fabs(l.tau[2]) + std::fabs(weights(m, r.mass).G1(a))) * c / m.arm;
+    r.error.fr2 = 1e-13 *
+                  (std::fabs(r.spring_stiffness) + std::fabs(r.gravity_stiffness) + std::fabs(r.hinge_stiffness)) * c *
+                  more;
+    r.error.nlin1 = 1e-11 * std::fabs(l.tau[2]) * c / m.arm * more;
+    r.error.mass = 1e-14 * std::fabs(r.mass) * more;
+    r.error.rmin = 1e-12 * r.rmin * more;
+    if (!o.error_estimate) {
+        // Not estimated: no figure claims an accuracy its scheme may not have.
+        r.error = {NAN, NAN, NAN, NAN};
+    } else {
+        Errors integration{INFINITY, INFINITY, INFINITY, INFINITY};
+        if (o.steps >= 2) {
+            Options coarse = o;
+            coarse.steps = o.steps / 2;
+            const Local lc = solve(m, a, l.p, coarse);
+            r.integrations += lc.integrations;
+            if (lc.ok) {
+                Result rc;
+                figures(m, in, coarse, lc, a, rc);
+                strain(m, lc.p, coarse, rc.rmin, rc.rmax);
+                // The scheme's error falls as steps^-(2 levels).
+                const double ratio = std::ldexp(1.0, 2 * std::clamp(o.levels, 1, elastica::max_levels)) - 1.0;
+                integration = {std::fabs(rc.fr2 - r.fr2) / ratio, std::fabs(rc.nlin1 - r.nlin1) / ratio,
+                               std::fabs(rc.mass - r.mass) / ratio, std::fabs(rc.rmin - r.rmin) / ratio};
+            }
         }
+        r.error.fr2 += integration.fr2;
+        r.error.nlin1 += integration.nlin1;
+        r.error.mass += integration.mass;
+        r.error.rmin += integration.rmin;
+        refine = !(integration.mass <= o.tolerance * std::fabs(r.mass)) ||
+                 !(integration.fr2 <= o.tolerance * fr2_parts) || !(integration.nlin1 <= o.tolerance * nlin1_parts);
+    }
+    // A weight below zero by more than the rounding of the torque's terms:
+    // the spring pulls the boom down, and no weight at the arm holds it.
+    const double lever = m.arm * std::cos(m.ax + a);
+    const double terms = (std::fabs(r.xfrc) + std::fabs(r.yfrc)) * (std::hypot(m.xo, m.yo) + m.L) + std::fabs(r.torq);
+    if (!(r.mass >= -1e-12 * terms / lever)) {
+        r.status = Status::no_weight;
+        r.message = "no weight at the arm holds the boom here: the balance asks for " + number(r.mass) + " kp";
     }
     return r;
+}
+
+// The evaluation at boom angle a with its steps doubled, up to max_steps,
+// while its error estimate asks for it; each finer solve starts from the
+// coarser one's load.  `load` is the final scaled load.
+Result refined(const Model& m, const Suspension& s, const Instrument& in, const Options& o, double a, Vec& load) {
+    Options cur = o;
+    cur.steps = std::max(1, o.steps);
+    Vec start{m.start[0], m.start[1], m.start[2]};
+    int integrations = 0;
+    for (;;) {
+        bool refine = false;
+        Result r = evaluate_once(m, s, in, cur, a, start, refine, load);
+        integrations += r.integrations;
+        r.integrations = integrations;
+        const bool solved = r.converged() || r.status == Status::no_weight;
+        // A scheme coarser than the default that finds no line may be too
+        // coarse to hold one: it is refined too, from the design's start.
+        const bool coarse = o.error_estimate && !solved && r.status != Status::invalid && cur.steps < Options{}.steps;
+        if (!((solved && refine) || coarse) || cur.steps * 2 > o.max_steps) return r;
+        cur.steps *= 2;
+        if (solved) start = load;
+    }
 }
 
 }  // namespace
@@ -265,22 +442,19 @@ Result evaluate_turned(const Suspension& s, double boom_angle, const Instrument&
         r.message = "the boom angle must be finite";
         return r;
     }
-    Options cur = o;
-    cur.steps = std::max(1, o.steps);
-    Vec start{m.start[0], m.start[1], m.start[2]};
-    int integrations = 0;
-    for (;;) {
-        double integration_error = 0.0;
-        Result r = evaluate_once(m, s, in, cur, boom_angle, start, integration_error);
-        integrations += r.integrations;
-        r.integrations = integrations;
-        const bool refine = r.converged() && o.error_estimate && cur.steps * 2 <= o.max_steps &&
-                            !(integration_error <= o.tolerance * std::fabs(r.mass));
-        if (!refine) return r;
-        cur.steps *= 2;
-        // The finer solve starts from this one's load.
-        start = {r.xfrc * m.L * m.L / m.EI, r.yfrc * m.L * m.L / m.EI, r.torq * m.L / m.EI};
+    // The weight's lever arm about the hinge is mass_arm cos(ax + angle):
+    // with the axis at or past the horizontal no weight holds the boom.
+    const double tilt = s.ax + boom_angle / (std::numbers::pi / 180.0);
+    if (!(std::fabs(tilt) < 90.0)) {
+        Result r;
+        r.rlim = s.th / (2.0 * in.strain_limit);
+        r.status = Status::invalid;
+        r.message = "the axis at " + number(tilt) +
+                    " degrees from the vertical is at or past the horizontal: no weight at the arm holds the boom";
+        return r;
     }
+    Vec load{};
+    return refined(m, s, in, o, boom_angle, load);
 }
 
 Evaluation to_evaluation(const Suspension& s, const Result& r) {
@@ -316,18 +490,21 @@ std::vector<Point> bending_line(const Suspension& s, const Instrument& in, doubl
                                 const Options& o) {
     std::vector<Point> out;
     const Model m = detail::make_model(s, in);
-    if (!m.invalid.empty() || points < 2) return out;
-    const Local l = solve(m, boom_angle, {m.start[0], m.start[1], m.start[2]}, o, 1);
-    if (!l.ok) return out;
+    if (!m.invalid.empty() || points < 2 || !std::isfinite(boom_angle)) return out;
+    // The load as the evaluation solves it, on the scheme its refinement
+    // ends with, so that the line ends in the second clamp to its accuracy.
+    Vec load{};
+    const Result r = refined(m, s, in, o, boom_angle, load);
+    if (!(r.converged() || r.status == Status::no_weight)) return out;
     using namespace elastica;
     const int levels = std::clamp(o.levels, 1, max_levels);
     const double H = 1.0 / (points - 1);
-    State<double> z = start(m.line, l.p[2]);
+    State<double> z = start(m.line, load[2]);
     out.push_back({m.xu, m.yu});
+    // Each interval in as many substeps as that scheme uses per unit length.
+    const int sub = std::max(1, (r.steps + points - 2) / (points - 1));
     for (int i = 0; i + 1 < points; ++i) {
-        // Each interval in as many substeps as the evaluation's scheme uses per unit length.
-        const int sub = std::max(1, (o.steps + points - 2) / (points - 1));
-        for (int k = 0; k < sub; ++k) z = step(m.line, z, (i + k / double(sub)) * H, H / sub, levels, l.p[0], l.p[1]);
+        for (int k = 0; k < sub; ++k) z = step(m.line, z, (i + k / double(sub)) * H, H / sub, levels, load[0], load[1]);
         out.push_back({m.xu + m.L * z[X], m.yu + m.L * z[Y]});
     }
     return out;

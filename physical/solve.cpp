@@ -47,7 +47,49 @@ T torque(const elastica::State<T>& z, const elastica::Line& l, double r1x, doubl
 template <class T>
 T potential(const elastica::State<T>& z, const elastica::Line& l, double r1x, double r1y) {
     using namespace elastica;
-    return z[E] - (l.wx * (z[AX] + r1x) + l.wy * (z[AY] + r1y));
+    return end_energy(l, z) - (l.wx * (z[AX] + r1x) + l.wy * (z[AY] + r1y));
+}
+
+// The determinant of the Jacobian d(xi, eta, phi)(sigma) / d(fx, fy, d) at a
+// node, or 0 while it is within rounding of 0 against the product of its
+// columns' lengths.  From the first clamp it starts negative, as
+// -kappa^2 sigma^9 / 8640 to leading order (kappa the curvature there; a
+// straight strip under pure tension keeps it at 0): where it turns
+// positive lies a conjugate point, beyond which the line with both ends
+// clamped is no energy minimum (Jacobi's test).
+double conjugate_determinant(const elastica::Line& l, const elastica::State<ad::Dual<3>>& z) {
+    using namespace elastica;
+    const ad::Dual<3> w = clamped_angle(l, z);
+    const ad::Dual<3>* e[3] = {&z[X], &z[Y], &w};
+    auto J = [&](int i, int j) { return e[i]->d[j]; };
+    const double det = J(0, 0) * (J(1, 1) * J(2, 2) - J(1, 2) * J(2, 1)) -
+                       J(0, 1) * (J(1, 0) * J(2, 2) - J(1, 2) * J(2, 0)) +
+                       J(0, 2) * (J(1, 0) * J(2, 1) - J(1, 1) * J(2, 0));
+    double bound = 1.0;
+    for (int j = 0; j < 3; ++j) bound *= std::sqrt(J(0, j) * J(0, j) + J(1, j) * J(1, j) + J(2, j) * J(2, j));
+    return std::fabs(det) > 1e-9 * bound ? det : 0.0;
+}
+
+// integrate() with the load's three derivatives, and the first conjugate
+// point along the line (-1: none), the determinant's zero between the
+// nodes where it turns positive.  The determinant's leading term takes the
+// entries' Taylor terms to the fifth order in sigma: a scheme of order 6 or
+// more (levels >= 3) has them right at the first node.
+elastica::State<ad::Dual<3>> integrate_checked(const elastica::Line& l, const elastica::Scheme& sc,
+                                               const ad::Dual<3>& fx, const ad::Dual<3>& fy, const ad::Dual<3>& d,
+                                               double& conjugate) {
+    using namespace elastica;
+    State<ad::Dual<3>> z = elastica::start(l, d);
+    const double H = 1.0 / sc.steps;
+    double before = 0.0;
+    conjugate = -1.0;
+    for (int i = 0; i < sc.steps; ++i) {
+        z = step(l, z, i * H, H, sc.levels, fx, fy);
+        const double det = conjugate_determinant(l, z);
+        if (conjugate < 0.0 && det > 0.0) conjugate = before < 0.0 ? (i + before / (before - det)) * H : (i + 1) * H;
+        before = det;
+    }
+    return z;
 }
 
 // The second clamp's target at boom angle a + t, scaled, as Taylor
@@ -93,7 +135,11 @@ Model make_model(const Suspension& s, const Instrument& in, const Thermal* t, do
         m.invalid = "the acceleration of gravity must be positive and finite";
         return m;
     }
-    if (in.plate && !(in.poisson >= 0.0 && in.poisson < 0.5)) {
+    if (!(std::isfinite(in.clamp_length) && in.clamp_length >= 0.0)) {
+        m.invalid = "the clamps' compliance (clamp_length) must be 0 or more and finite";
+        return m;
+    }
+    if ((in.plate || in.rod_shear) && !(in.poisson >= 0.0 && in.poisson < 0.5)) {
         m.invalid = "the spring's Poisson ratio must lie in [0, 0.5)";
         return m;
     }
@@ -133,9 +179,26 @@ Model make_model(const Suspension& s, const Instrument& in, const Thermal* t, do
     m.cgx = in.boom_cg_x * ff;
     m.cgy = in.boom_cg_y * ff;
     m.hinge = in.hinge_stiffness + (in.flexure ? in.flexure->stiffness(in.plate) : 0.0);
+    if (in.flexure && in.flexure->loaded) {
+        if (in.flexure->strips < 2 || !(in.flexure->crossing > 0.0 && in.flexure->crossing < 1.0) ||
+            !std::isfinite(in.flexure->orientation)) {
+            m.invalid =
+                "a loaded crossed flexure needs two strips or more, crossing within their length (0 < "
+                "crossing < 1) and a finite orientation";
+            return m;
+        }
+        m.loaded = &*in.flexure;
+    }
     m.fixed_inertia = in.mass_inertia + in.boom_inertia + 1e-3 * in.boom_mass * (m.cgx * m.cgx + m.cgy * m.cgy);
     m.line.phi0 = s.wu * deg;
     m.line.k0 = s.fk * deg;
+    // The rod's strains against its bending, and the clamps' compliance.
+    const double EA = s.em * fe * wi * th;
+    const double shape = th * th / (12.0 * m.L * m.L);
+    if (in.rod_axial) m.line.axial = m.EI / (EA * m.L * m.L);
+    if (in.rod_shear) m.line.shear = m.EI / (5.0 / 6.0 * (EA / (2.0 * (1.0 + in.poisson))) * m.L * m.L);
+    if (in.rod_curved) m.line.curved = shape;
+    m.line.clamp = in.clamp_length / m.L;
     // Down is -(sin ax, cos ax).
     const double q = m.spring_weight / m.L;
     const double scale = m.L * m.L * m.L / m.EI;
@@ -147,8 +210,8 @@ Model make_model(const Suspension& s, const Instrument& in, const Thermal* t, do
     return m;
 }
 
-Local solve_local(const Model& m, double angle, const Vec& start, const elastica::Scheme& sc, int max_newton,
-                  int order) {
+Local solve_local(const Model& m, double angle, const Vec& start, const elastica::Scheme& sc, int max_newton, int order,
+                  Method method) {
     using D3 = ad::Dual<3>;
     using namespace elastica;
     Local r;
@@ -161,16 +224,17 @@ Local solve_local(const Model& m, double angle, const Vec& start, const elastica
         Vec dtau{}, dU{};
         double tau = 0, U = 0;
         double norm = 0;
+        double conjugate = -1.0;
     };
     auto run = [&](const Vec& p) {
         D3 fx(p[0]), fy(p[1]), d(p[2]);
         fx.d[0] = 1.0;
         fy.d[1] = 1.0;
         d.d[2] = 1.0;
-        const State<D3> z = integrate(m.line, sc, fx, fy, d);
-        ++r.integrations;
         Run o;
-        const D3 e[3] = {z[X], z[Y], z[PHI]};
+        const State<D3> z = integrate_checked(m.line, sc, fx, fy, d, o.conjugate);
+        ++r.integrations;
+        const D3 e[3] = {z[X], z[Y], clamped_angle(m.line, z)};
         const double t0[3] = {tj.x[0], tj.y[0], tj.w[0]};
         for (int i = 0; i < 3; ++i) {
             o.res[i] = e[i].v - t0[i];
@@ -227,12 +291,22 @@ Local solve_local(const Model& m, double angle, const Vec& start, const elastica
         }
         const double e2 = mismatch2(cur);
         bool accepted = false;
+        Vec newton{};
+        const bool plain =
+            method == Method::newton && solve3(cur.J, Vec{-cur.res[0], -cur.res[1], -cur.res[2]}, newton);
+        if (method == Method::newton && !plain) break;
+        double length = 1.0;
         for (int h = 0; h < 30; ++h) {
-            Mat D = A;
-            for (int i = 0; i < 3; ++i) D[i][i] += e2 * fak;
-            Vec dq{};
-            if (!solve3(D, g, dq)) break;
-            const Vec q{p[0] + dq[0] / sp[0], p[1] + dq[1] / sp[1], p[2] + dq[2] / sp[2]};
+            Vec q{};
+            if (plain) {
+                for (int i = 0; i < 3; ++i) q[i] = p[i] + length * newton[i];
+            } else {
+                Mat D = A;
+                for (int i = 0; i < 3; ++i) D[i][i] += e2 * fak;
+                Vec dq{};
+                if (!solve3(D, g, dq)) break;
+                q = {p[0] + dq[0] / sp[0], p[1] + dq[1] / sp[1], p[2] + dq[2] / sp[2]};
+            }
             Run next = run(q);
             if (mismatch2(next) < e2) {
                 p = q;
@@ -242,6 +316,7 @@ Local solve_local(const Model& m, double angle, const Vec& start, const elastica
             }
             if (cur.norm <= tight) break;  // at rounding level: no step reduces it further
             fak *= 32.0;
+            length *= 0.5;
         }
         if (cur.norm <= tight) ++polish;
         if (!accepted) break;
@@ -253,6 +328,17 @@ Local solve_local(const Model& m, double angle, const Vec& start, const elastica
         return r;
     }
     r.p = p;
+    r.conjugate = cur.conjugate;
+    if (sc.levels < 3) {
+        // Too coarse for the determinant near the first clamp: tested on the
+        // same steps at order 6.
+        D3 fx(p[0]), fy(p[1]), d(p[2]);
+        fx.d[0] = 1.0;
+        fy.d[1] = 1.0;
+        d.d[2] = 1.0;
+        integrate_checked(m.line, elastica::Scheme{sc.steps, 3}, fx, fy, d, r.conjugate);
+        ++r.integrations;
+    }
 
     // The path: J p_k = t_k - (what the lower coefficients give at order k).
     Vec p1{}, p2{}, p3{};
@@ -277,7 +363,7 @@ Local solve_local(const Model& m, double angle, const Vec& start, const elastica
             }
             const State<J2> z = integrate(m.line, sc, f[0], f[1], f[2]);
             ++r.integrations;
-            const Vec c{tj.x[2] - z[X].a[2], tj.y[2] - z[Y].a[2], tj.w[2] - z[PHI].a[2]};
+            const Vec c{tj.x[2] - z[X].a[2], tj.y[2] - z[Y].a[2], tj.w[2] - clamped_angle(m.line, z).a[2]};
             if (!solve3(cur.J, c, p2)) {
                 r.message = "the clamp-load Jacobian is singular";
                 return r;
@@ -293,7 +379,7 @@ Local solve_local(const Model& m, double angle, const Vec& start, const elastica
         }
         const State<J3> z = integrate(m.line, sc, f[0], f[1], f[2]);
         ++r.integrations;
-        const Vec c{tj.x[3] - z[X].a[3], tj.y[3] - z[Y].a[3], tj.w[3] - z[PHI].a[3]};
+        const Vec c{tj.x[3] - z[X].a[3], tj.y[3] - z[Y].a[3], tj.w[3] - clamped_angle(m.line, z).a[3]};
         if (!solve3(cur.J, c, p3)) {
             r.message = "the clamp-load Jacobian is singular";
             return r;
@@ -320,6 +406,53 @@ double CrossedFlexure::stiffness(bool plate) const {
     const double e = plate ? modulus / (1.0 - poisson * poisson) : modulus;
     const double i = width * thickness * thickness * thickness / 12.0;
     return strips * e * i / length;
+}
+
+// The strip clamped in the frame at x = 0, its other end in the boom turned
+// by q about the crossing at x = c L: y(L) = (1 - c) L q, y'(L) = q.  The
+// potential, the bending and the tension's work through the strip's
+// shortening and the crossing's axial shift, int (E I y"^2 + P y'^2)/2 -
+// P (1 - c) L q^2/2, is least on the beam-column's E I y"" = P y", and
+// twice it over q^2 is the stiffness.
+double CrossedFlexure::strip_stiffness(bool plate, double tension) const {
+    const double e = plate ? modulus / (1.0 - poisson * poisson) : modulus;
+    const double ei = e * width * thickness * thickness * thickness / 12.0;
+    const double tau = tension * length * length / ei;
+    const double q = crossing * crossing - crossing;  // c^2 - c
+    double k;
+    if (std::fabs(tau) < 1e-2) {
+        // The series in tau to tau^4 (the closed form cancels to 1e-16/tau^2).
+        k = 4.0 * (3.0 * q + 1.0) +
+            tau * (2.0 * (9.0 * q + 1.0) / 15.0 +
+                   tau * (-(9.0 * q + 11.0) / 6300.0 +
+                          tau * ((3.0 * q + 7.0) / 189000.0 + tau * (-(111.0 * q + 509.0) / 582120000.0))));
+    } else if (tau > 0.0) {
+        const double t = std::sqrt(tau), sh = std::sinh(t), ch = std::cosh(t);
+        k = t * (q * t * t * sh + t * ch - sh) / (t * sh - 2.0 * ch + 2.0);
+    } else {
+        const double t = std::sqrt(-tau), sn = std::sin(t), co = std::cos(t);
+        if (!(t < 2.0 * std::numbers::pi)) return NAN;  // buckled
+        k = t * (q * t * t * sn - t * co + sn) / (2.0 - 2.0 * co - t * sn);
+    }
+    return k * ei / length;
+}
+
+double CrossedFlexure::loaded_stiffness(bool plate, double fx, double fy, int* buckled) const {
+    const double o = orientation * std::numbers::pi / 180.0, quarter = std::numbers::pi / 4.0;
+    const int n[2] = {(strips + 1) / 2, strips / 2};
+    double k = 0.0;
+    for (int i = 0; i < 2; ++i) {
+        if (n[i] == 0) continue;
+        const double dir = o + (i == 0 ? quarter : -quarter);
+        const double tension = (fx * std::cos(dir) + fy * std::sin(dir)) / n[i];
+        const double ks = strip_stiffness(plate, tension);
+        if (std::isnan(ks)) {
+            if (buckled) *buckled = i;
+            return NAN;
+        }
+        k += n[i] * ks;
+    }
+    return k;
 }
 
 }  // namespace quelvint::physical

@@ -27,7 +27,10 @@ struct Model {
     double spring_mass = 0;    // kg
     double boom_weight = 0;    // kp
     double cgx = 0, cgy = 0;   // cm, boom frame
-    double hinge = 0;          // kp*cm/rad
+    double hinge = 0;          // kp*cm/rad (the flexure's unloaded)
+    // The loaded flexure, when its stiffness follows the hinge's force (the
+    // instrument's, which outlives the model).
+    const CrossedFlexure* loaded = nullptr;
     double fixed_inertia = 0;  // kg*cm^2: the boom's about the hinge and the mass's given own
     elastica::Line line;
     double start[3] = {0, 0, 0};  // the scaled load estimate
@@ -50,9 +53,21 @@ struct Local {
     double residual = 0;
     int iterations = 0;
     int integrations = 0;
+    // The line's stability with the boom held (both clamps fixed): the
+    // fraction of the length at which the first conjugate point lies, where
+    // the determinant of the end's Jacobian against the clamp load,
+    // d(xi, eta, phi)(sigma) / d(fx, fy, d), changes sign; -1 when it keeps
+    // its sign to the second clamp (the line is an energy minimum).
+    double conjugate = -1.0;
+    bool stable() const { return conjugate < 0.0; }
 };
 
+// How a clamp-load solve steps: damped least squares (stays on the branch
+// of its start), or Newton's steps shortened by halving until the mismatch
+// falls (reaches farther, and may change branch).
+enum class Method { damped, newton };
+
 Local solve_local(const Model& m, double angle, const std::array<double, 3>& start, const elastica::Scheme& sc,
-                  int max_newton, int order = 3);
+                  int max_newton, int order = 3, Method method = Method::damped);
 
 }  // namespace quelvint::physical::detail

@@ -335,20 +335,21 @@ does not converge.)");
                                       std::to_string(angle_index));
             // The physical model keeps no loads of the legacy spring: its line
             // is solved afresh, with the instrument the evaluation was made with.
-            std::optional<workshop::Model> physical;
-            if (e.model == Model::physical) {
+            ModelOptions mo;
+            mo.model = e.model;
+            if (takes_instrument(e.model)) {
                 if (!py::hasattr(evaluation, "_evaluated"))
                     throw py::value_error(
                         "bending_line(): this evaluation is on the physical model, whose line is solved afresh with "
                         "the instrument, and it does not say which instrument (it was made again from a state "
                         "alone): bending_line(s, evaluate(s, model=\"physical\", instrument=...)) draws it");
                 const py::tuple of = evaluation.attr("_evaluated");
-                physical = workshop_model(model_options(py::str("physical"), of[2], Model::physical));
+                mo = model_options(py::str(to_string(e.model)), of[2], e.model);
             }
             std::vector<Point> pts;
             {
                 py::gil_scoped_release nogil;
-                pts = physical ? physical->bending_line(s, e, angle_index) : bending_line(s, e, angle_index);
+                pts = bending_line(s, e, angle_index, mo);
             }
             return bending_line_of(pts);
         },

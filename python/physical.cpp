@@ -45,6 +45,7 @@ std::string instrument_doc() {
         "limit):\n";
     doc += doc_rows(instrument_parameters, physical::Instrument{});
     for (const InstrumentChoice& c : instrument_choices) doc += doc_choice(c);
+    for (const InstrumentFlag& f : instrument_flags) doc += doc_choice({f.name, flag_values, f.description, f.group});
     doc += "An Instrument is immutable: replace(**fields) makes a changed copy.";
     return doc;
 }
@@ -140,9 +141,14 @@ physical::Instrument make_instrument(physical::Instrument in, const py::args& ar
     if (!args.empty()) throw py::type_error(std::string(where) + " takes keyword arguments only");
     std::vector<std::string_view> known = names_of(instrument_parameters);
     for (const InstrumentChoice& c : instrument_choices) known.push_back(c.name);
+    for (const InstrumentFlag& f : instrument_flags) known.push_back(f.name);
     for (const auto& [key, value] : kwargs) {
         const std::string name = py::str(key);
-        if (const auto* p = row_of(instrument_parameters, name)) {
+        const auto flag = std::find_if(instrument_flags.begin(), instrument_flags.end(),
+                                       [&](const InstrumentFlag& f) { return f.name == name; });
+        if (flag != instrument_flags.end()) {
+            in.*(flag->member) = boolean(value, name);
+        } else if (const auto* p = row_of(instrument_parameters, name)) {
             set_number(in, *p, value, where);
         } else if (name == "flexure") {
             if (value.is_none())
@@ -182,6 +188,9 @@ std::string repr(const physical::Instrument& in) {
         r += (r.empty() ? "" : ", ") +
              ("mass_shape='" + std::string(mass_shape_names[static_cast<int>(in.mass_shape)]) + "'");
     if (in.plate) r += (r.empty() ? "" : ", ") + std::string("plate=True");
+    for (const InstrumentFlag& f : instrument_flags)
+        if (in.*(f.member) != d.*(f.member))
+            r += (r.empty() ? "" : ", ") + std::string(f.name) + (in.*(f.member) ? "=True" : "=False");
     return "Instrument(" + r + ")";
 }
 
@@ -252,6 +261,7 @@ void register_physical(py::module_& m) {
                 d["flexure"] = in.flexure ? py::cast(*in.flexure) : py::none();
                 d["mass_shape"] = std::string(mass_shape_names[static_cast<int>(in.mass_shape)]);
                 d["plate"] = in.plate;
+                for (const InstrumentFlag& f : instrument_flags) d[py::str(std::string(f.name))] = in.*(f.member);
                 return d;
             },
             [](const py::dict& d) {
@@ -261,6 +271,10 @@ void register_physical(py::module_& m) {
         instrument.def_property_readonly(
             std::string(p.row.name).c_str(), [p](const physical::Instrument& in) { return p.row.ref(in); },
             (std::string(p.row.description) + ", " + std::string(p.row.unit)).c_str());
+    for (const InstrumentFlag& f : instrument_flags)
+        instrument.def_property_readonly(
+            std::string(f.name).c_str(), [f](const physical::Instrument& in) { return in.*(f.member); },
+            std::string(f.description).c_str());
 
     py::class_<physical::Material>(m, "Material",
                                    "A material of the table: modulus kp/cm^2, poisson, density g/cm^3, modulus_tc "

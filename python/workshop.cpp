@@ -14,6 +14,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <string>
 
 namespace quelvint::python {
@@ -52,12 +53,20 @@ ws::Objective objective_of(const std::string& name) { return choice_of(ws::objec
 // the interpreter (held for that moment) whether Ctrl-C was pressed: its
 // KeyboardInterrupt, thrown between two of the model's calls, leaves the
 // workshop function (include/quelvint/workshop.hpp), so that every call here
-// stops within one of the model's calls of Ctrl-C.
-workshop::Model interruptible(const ModelOptions& m) {
+// stops within one of the model's calls of Ctrl-C.  The optimiser, past its
+// start, keeps its best candidate instead of letting it go: `interrupted`
+// (when given) receives the exception, to be raised once it has returned.
+workshop::Model interruptible(const ModelOptions& m, std::shared_ptr<std::exception_ptr> interrupted = nullptr) {
     workshop::Model w = workshop_model(m);
-    const auto look = [] {
+    const auto look = [interrupted] {
         const py::gil_scoped_acquire gil;
-        if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+        if (PyErr_CheckSignals() == 0) return;
+        try {
+            throw py::error_already_set();
+        } catch (...) {
+            if (interrupted) *interrupted = std::current_exception();
+            throw;
+        }
     };
     w.evaluate = [f = std::move(w.evaluate), look](const Suspension& s) {
         look();
@@ -479,7 +488,8 @@ void register_workshop(py::module_& m) {
                 r.bounds[name] = {number(range[0], "bounds['" + name + "'][0]"),
                                   number(range[1], "bounds['" + name + "'][1]")};
             }
-            const workshop::Model wm = interruptible(mo);
+            const auto interrupted = std::make_shared<std::exception_ptr>();
+            const workshop::Model wm = interruptible(mo, interrupted);
             // The callback runs with the interpreter held; an exception in it
             // stops the run and is raised once the optimiser has returned.
             std::exception_ptr raised;
@@ -506,6 +516,7 @@ void register_workshop(py::module_& m) {
                 py::gil_scoped_release nogil;
                 o = ws::optimize(s, r, wm);
             }
+            if (*interrupted) std::rethrow_exception(*interrupted);
             if (raised) std::rethrow_exception(raised);
             if (o.outcome == ws::OptimizeOutcome::bad_request) throw py::value_error("optimize(): " + o.message);
             py::object out = py::cast(o);

@@ -155,8 +155,9 @@ struct Run {
     std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
     bool stopped = false;
     // What a model's call or the custom objective threw (a caller's
-    // cancellation): NLopt would swallow it, so the run stops and optimize
-    // throws it again once NLopt has returned.
+    // cancellation, a deadline): the run stops there.  Thrown at the start
+    // it leaves optimize(); amid NLopt's candidates the best so far is the
+    // answer, its stop saying what was thrown.
     std::exception_ptr raised;
 
     const Candidate& at(const double* x, unsigned n) {
@@ -340,7 +341,10 @@ OptimizeResult optimize(const Suspension& start, const OptimizeRequest& r, const
             out.stop = OptimizeStop::gave_up;
             gave_up = e.what();
         }
-        if (run.raised) std::rethrow_exception(run.raised);
+        if (run.raised) {
+            out.stop = OptimizeStop::gave_up;
+            gave_up = "a model's call threw, the candidate under way was dropped";
+        }
     } else {
         out.stop = run.stopped ? OptimizeStop::progress : OptimizeStop::nothing_free;
     }

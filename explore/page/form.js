@@ -138,27 +138,29 @@ export function readPositive(id, what) {
 const MEMBER_INPUT = { period: "target_period", mass: "target_mass", budget: "budget", alpha: "alpha", from: "sweep_from",
   to: "sweep_to", points: "sweep_points", field: "sweep_field", max_angle: "travel_angle", model: "model",
   measured_period: "measured_period", knob: "knob", centred: "tune_centred", spring_material: "spring_material", frame_material: "frame_material",
-  instrument: "model", target_period: "tune_target", mass_kp: "opt_mass", period_s: "opt_period",
+  instrument: "model", target_period: "tune_target",
   min_strain_margin: "opt_margin", min_clearance: "opt_clearance", unknown: "opt_unknown", objective: "opt_objective" };
 
-// A refusal that names a member: shown at the input that holds it.  Whether
-// there is one.
-export function markReply(r) {
+// A refusal that names a member: shown at the input that holds it (`own`:
+// a panel's inputs of members spelt as another panel's are, such as the
+// optimiser's mass and period).  Whether there is one.
+export function markReply(r, own = {}) {
   const f = r.data.field || "";
   const id = FIELDS.includes(f) ? f : f.startsWith("instrument.") ? "in_" + f.slice(11)
-    : f.startsWith("bounds.") ? "opt_pm_" + f.slice(7) : MEMBER_INPUT[f];
+    : f.startsWith("bounds.") ? "opt_pm_" + f.slice(7) : own[f] || MEMBER_INPUT[f];
   if (id) markField(id, r.data.error);
   return !!id;
 }
 
-// The server's refusal r, said in the panel's result or note `id` (after
-// `prefix`) and at the input it names.  The limits of a request are the
-// library's: the page reads a number and leaves its range to the server,
-// whose message goes, as the mark does, with the mending.
-export function sayRefusal(id, r, prefix = "") {
-  const marked = markReply(r);
+// The server's refusal r, said in the panel's result or note `id` (between
+// `prefix` and `suffix`) and at the input it names (`own` as markReply's).
+// The limits of a request are the library's: the page reads a number and
+// leaves its range to the server, whose message goes, as the mark does,
+// with the mending.
+export function sayRefusal(id, r, { prefix = "", suffix = "", own = {} } = {}) {
+  const marked = markReply(r, own);
   const e = $(id);
-  e.textContent = prefix + refusal(r);
+  e.textContent = prefix + refusal(r) + suffix;
   e.className = (e.classList.contains("result") ? "result" : "note") + " bad";
   if (marked) e.dataset.mend = "";
   else delete e.dataset.mend;

@@ -2,9 +2,9 @@
 // from the best of the rounds before, so that the page shows how it goes
 // and can stop it between two rounds.
 
-import { api, refusal } from "./api.js";
+import { api } from "./api.js";
 import { $, busy, html, markField, mendFirst, result } from "./dom.js";
-import { POSITIVE, UNITS, markReply, onFieldKey, readPositive, readSuspension, textsOf } from "./form.js";
+import { POSITIVE, UNITS, onFieldKey, readNumber, readPositive, readSuspension, sayRefusal, textsOf } from "./form.js";
 import { modelMembers } from "./instrument.js";
 import { parseNumber, plural, sig, signed } from "./numbers.js";
 import { offerSwap } from "./swap.js";
@@ -19,6 +19,8 @@ const OPT_FREE = ["wu", "wo"];
 const OPT_ROUND = 15;       // candidates of one request
 const OPT_MOST_ROUNDS = 20;
 const OPT_GAIN = 1e-6;      // in the objective (a logarithm): less is no better
+// The optimiser's inputs of the members spelt as the design panel's are.
+const OWN_INPUTS = { mass: "opt_mass", period: "opt_period" };
 
 let running = null;  // the run under way: {stop: asked to stop}
 
@@ -48,11 +50,11 @@ export function buildOptimiser() {
 function optimizeRequest(s) {
   const period = readPositive("opt_period", "the period");
   const mass = readPositive("opt_mass", "the mass");
-  const margin = readPositive("opt_margin", "the strain margin");
-  const clearance = parseNumber($("opt_clearance").value);
-  markField("opt_clearance", clearance === null || clearance < 0 ? "a clearance of 0 cm or more" : "");
+  // The least margin and clearance: their ranges are the library's, said when it refuses one.
+  const margin = readNumber("opt_margin");
+  const clearance = readNumber("opt_clearance");
   const bounds = {};
-  let good = period !== null && mass !== null && margin !== null && clearance !== null && clearance >= 0;
+  let good = period !== null && mass !== null && margin !== null && clearance !== null;
   for (const [name] of OPT_FIELDS) {
     const id = "opt_pm_" + name;
     if (!$("opt_free_" + name).checked) {
@@ -69,7 +71,7 @@ function optimizeRequest(s) {
     }
   }
   if (!good || !s) return null;
-  return { mass_kp: mass, period_s: period, min_strain_margin: margin, min_clearance: clearance,
+  return { mass, period, min_strain_margin: margin, min_clearance: clearance,
     unknown: $("opt_unknown").value, objective: $("opt_objective").value, bounds, max_candidates: OPT_ROUND };
 }
 
@@ -129,8 +131,8 @@ async function runOptimize() {
     $("optimize_stop").hidden = true;
   }
   if (failed) {
-    markReply(failed);
-    result("optimize_result", `optimiser: ${refusal(failed)}` + (best ? "; the rounds before it are shown" : ""), "bad");
+    sayRefusal("optimize_result", failed,
+      { prefix: "optimiser: ", suffix: best ? "; the rounds before it are shown" : "", own: OWN_INPUTS });
     if (!best) return;
   }
   $("optimize_progress").dataset.ended = ended;

@@ -43,7 +43,7 @@ async function runSearch(path, extra, label, resultOf) {
   const r = await withButtonsDisabled(() => api(path, body));
   busy(-1);
   if (!r.ok) {
-    sayRefusal("search_result", r, `${label}: `);
+    sayRefusal("search_result", r, { prefix: `${label}: ` });
     return;
   }
   const { suspension, passes, summary, good, succeeded } = resultOf(r.data);

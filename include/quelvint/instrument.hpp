@@ -46,7 +46,16 @@ enum class MassShape {
 // A crossed-flexure hinge: `strips` equal strips crossing at their middles.
 // Unloaded stiffness strips * E*I/L with I = width*thickness^3/12, E of the
 // strip (E/(1-nu^2) when Instrument::plate is set: the strips are wide).
-// The load the strips carry is not modelled (see docs/physical-model.md).
+//
+// Loaded (`loaded`), the strips cross at right angles on the hinge axis, at
+// the fraction `crossing` of their length from the frame's end, their boom
+// ends at +-45 degrees about the direction `orientation` (degrees counter-
+// clockwise in the boom's frame, 0 pointing to the mass), the strips
+// alternating between the two directions; the force the hinge carries is
+// shared between the two directions as its components along them, equally
+// among the strips of one direction, and each strip's stiffness is the
+// linear beam-column's under its axial force (strip_stiffness).  Not
+// loaded, the crossing and the orientation are not used.
 struct CrossedFlexure {
     double modulus = 0.0;    // kp/cm^2
     double poisson = 0.0;    // used when Instrument::plate is set
@@ -54,7 +63,22 @@ struct CrossedFlexure {
     double length = 0.0;     // free length of each strip, cm
     double thickness = 0.0;  // cm
     int strips = 2;
-    double stiffness(bool plate) const;  // kp*cm/rad
+    bool loaded = false;
+    double crossing = 0.5;               // fraction of the length from the frame's end
+    double orientation = 0.0;            // degrees, in the boom's frame
+    double stiffness(bool plate) const;  // kp*cm/rad, unloaded
+    // The rotational stiffness about the crossing of one strip under the
+    // axial force `tension` (kp, negative: compression), kp*cm/rad: with
+    // t^2 = |tension| L^2/(E I) and c the crossing,
+    //   k L/(E I) = t (c^2 t^2 sinh t - c t^2 sinh t + t cosh t - sinh t) / (t sinh t - 2 cosh t + 2)
+    // in tension (sinh, cosh to sin, cos in compression), 4 (3c^2 - 3c + 1)
+    // unloaded (1 at the middle) and 1 - t^2/6 there to first order; NaN at
+    // and past the strip's buckling load (t = 2 pi in compression).
+    double strip_stiffness(bool plate, double tension) const;
+    // The flexure's stiffness under the force (fx, fy) that the boom puts on
+    // the hinge, kp, in the boom's frame; NaN when a strip buckles, and
+    // `buckled` the direction (0: orientation + 45 degrees, 1: - 45).
+    double loaded_stiffness(bool plate, double fx, double fy, int* buckled = nullptr) const;
     bool operator==(const CrossedFlexure&) const = default;
 };
 
@@ -90,6 +114,22 @@ struct Instrument {
     // the spring (and the flexure strips) when `plate` is set.
     bool plate = false;
     double poisson = 0.3;  // of the spring
+
+    // The clamps' compliance: the spring bends a little inside each clamp,
+    // as if it were clamp_length cm longer at each end; a rotational spring
+    // of E I/clamp_length between each clamp and the spring's end (0: rigid
+    // clamps).
+    double clamp_length = 0.0;
+
+    // The rod's own strains (Reissner's extensible, shearable, precurved
+    // rod), each switchable: the axial strain N/(E A), A = width*thickness;
+    // the shear strain V/(k G A), k = 5/6, G = E/(2 (1 + poisson)); the
+    // curved bar's strain of its centroid, thickness^2/12 * k0 * (the change
+    // of curvature), with its reciprocal, the change of curvature
+    // k0 N/(E A) under the axial force (k0 the unloaded curvature).
+    bool rod_axial = false;
+    bool rod_shear = false;
+    bool rod_curved = false;
 
     // The permitted bending strain of the spring (the legacy 1/280).
     double strain_limit = 1.0 / strain_reciprocal;

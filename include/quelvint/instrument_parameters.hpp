@@ -66,7 +66,7 @@ constexpr Parameter<O> row(std::string_view name, std::string_view unit, std::st
 // The value when not given is the field's default in physical::Instrument
 // (each default leaves its part out); `fallback` is 0 only to say that none
 // is required.
-inline constexpr std::array<InstrumentParameter<physical::Instrument>, 12> instrument_parameters = {{
+inline constexpr std::array<InstrumentParameter<physical::Instrument>, 13> instrument_parameters = {{
     {instrument_detail::row<physical::Instrument>(
         "hinge_stiffness", "kp*cm/rad",
         "rotational stiffness of the hinge about its axis, no torque at the central boom position", "Hinge",
@@ -107,6 +107,12 @@ inline constexpr std::array<InstrumentParameter<physical::Instrument>, 12> instr
                                                   "Poisson ratio of the spring (used when plate is set)", "Spring",
                                                   &physical::Instrument::poisson),
      0.0, false, 0.5},
+    {instrument_detail::row<physical::Instrument>("clamp_length", "cm",
+                                                  "compliance of each clamp: the spring bends inside it as if it "
+                                                  "were this much longer at each end, a rotational spring "
+                                                  "E*I/clamp_length (0: rigid clamps)",
+                                                  "Spring", &physical::Instrument::clamp_length),
+     0.0},
     {instrument_detail::row<physical::Instrument>("strain_limit", "1", "permitted bending strain of the spring",
                                                   "Spring", &physical::Instrument::strain_limit),
      0.0, true},
@@ -150,6 +156,26 @@ inline constexpr std::array<InstrumentChoice, 3> instrument_choices = {{
      "Mass"},
     {"plate", "True or False", "plate stiffness E/(1 - nu^2) for the spring and the strips (wide strips)", "Spring"},
 }};
+// The instrument's switches besides `plate` (True or False, each off by
+// default): the rod's own strains, members of physical::Instrument.
+struct InstrumentFlag {
+    std::string_view name;
+    std::string_view description;
+    std::string_view group;
+    bool physical::Instrument::*member;
+};
+inline constexpr std::array<InstrumentFlag, 3> instrument_flags = {{
+    {"rod_axial", "the spring's axial strain N/(E*A), A = width*thickness (an extensible rod)", "Spring",
+     &physical::Instrument::rod_axial},
+    {"rod_shear", "the spring's shear strain V/(k*G*A), k = 5/6, G = E/(2*(1 + poisson)) (a shearable rod)", "Spring",
+     &physical::Instrument::rod_shear},
+    {"rod_curved",
+     "the curved bar's strain of the spring's centroid, thickness^2/12 * k0 * (its change of curvature), and "
+     "the change of curvature k0*N/(E*A) it brings (k0 the unloaded curvature)",
+     "Spring", &physical::Instrument::rod_curved},
+}};
+inline constexpr std::string_view flag_values = "True or False";
+
 inline constexpr InstrumentChoice flexure_strips = {"strips", "an integer, 1 or more",
                                                     "number of equal strips crossing at their middles", "Hinge"};
 

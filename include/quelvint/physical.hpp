@@ -52,11 +52,19 @@ inline constexpr double standard_gravity = 980.665;
 enum class Status {
     converged,
     solve_failed,  // the clamp-load solve found no bending line ending in the second clamp
-    invalid,       // a length, width, thickness, modulus or arm that is not positive, a value not finite
+    invalid,       // a length, width, thickness, modulus or arm that is not positive, a value not finite,
+                   // the axis at or past the horizontal (|ax + boom angle| >= 90 degrees)
+    unstable,      // every bending line found has a conjugate point: with the boom held it would snap to
+                   // another shape (message: where the point lies along the spring)
+    no_weight,     // the balance asks for a negative weight at the arm (the figures are kept; the message
+                   // gives the weight)
 };
 const char* to_string(Status);
-inline constexpr std::array<EnumName<Status>, 3> status_names = {
-    {{Status::converged, "converged"}, {Status::solve_failed, "solve_failed"}, {Status::invalid, "invalid"}}};
+inline constexpr std::array<EnumName<Status>, 5> status_names = {{{Status::converged, "converged"},
+                                                                  {Status::solve_failed, "solve_failed"},
+                                                                  {Status::invalid, "invalid"},
+                                                                  {Status::unstable, "unstable"},
+                                                                  {Status::no_weight, "no_weight"}}};
 constexpr const auto& names_of(Status) { return status_names; }
 
 // Estimated absolute errors of the figures: the integration's (the change

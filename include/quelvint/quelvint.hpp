@@ -134,8 +134,8 @@ struct Range {
     std::string rule() const;
 };
 // "budget = 0: the search budget must be at least 1 and at most 100000
-// passes"; `name` in
-// place of r.name where a front end spells the argument otherwise.
+// passes"; `name` in place of r.name where a front end spells the argument
+// otherwise.
 std::string refusal(const Range& r, double value, std::string_view name = {});
 // Throws std::invalid_argument(refusal(r, value, name)) unless r.contains(value).
 void check(const Range& r, double value, std::string_view name = {});
@@ -360,6 +360,9 @@ struct SearchOptions {
     int budget = search_budget;  // passes at most: budget_range
     Shape shape = Shape::given;
     ModelOptions model;  // the model the search evaluates on (legacy by default)
+    // Called before each pass, when given: what it throws leaves the search
+    // (a caller's deadline, a client gone).  It changes nothing else.
+    std::function<void()> checkpoint{};
     // Throws std::invalid_argument naming what is wrong: a budget outside
     // budget_range, a shape or a model none of theirs.
     void validate() const;

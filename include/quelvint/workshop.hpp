@@ -35,9 +35,10 @@ namespace quelvint::workshop {
 // The model's calls.
 
 // A workshop function makes these calls one at a time on its calling
-// thread; what a call throws leaves the function as thrown (the optimiser's
-// too).  A caller that must be able to stop a long function (Python's
-// Ctrl-C) wraps the calls with a check that throws.
+// thread; what a call throws leaves the function as thrown (the optimiser
+// keeps its best candidate when it is thrown after the start: see
+// optimize()).  A caller that must be able to stop a long function (Python's
+// Ctrl-C, a server's deadline) wraps the calls with a check that throws.
 struct Model {
     // The frequency evaluation at the central boom position.
     std::function<Evaluation(const Suspension&)> evaluate;
@@ -489,7 +490,10 @@ Candidate assess(const Suspension& s, const OptimizeRequest& request, const Mode
 
 // Constrained derivative-free optimisation (COBYLA of NLopt) over the
 // bounded fields, each scaled to its range.  What a model's call or the
-// custom objective throws stops the run and leaves optimize() as thrown.
+// custom objective throws (a caller's cancellation, a deadline) stops the
+// run: at the start it leaves optimize() as thrown; later the candidate
+// under way is dropped and the best so far is the result, its stop
+// beginning "the optimiser gave up".
 OptimizeResult optimize(const Suspension& start, const OptimizeRequest& request, const Model& model = legacy_model());
 
 // ---------------------------------------------------------------------------

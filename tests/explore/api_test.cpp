@@ -224,7 +224,7 @@ TEST(ExploreRefuses, MalformedOrImpossibleRequests) {
         const char* name;
         const char* path;
         std::string body;
-        const char* message;  // a part of the message
+        std::string message;  // a part of the message
         const char* field;    // "" when the request as a whole is at fault
     };
     const Case cases[] = {
@@ -254,7 +254,8 @@ TEST(ExploreRefuses, MalformedOrImpossibleRequests) {
          "length of the spring must be above 0", "fl"},
         {"no arm", "/api/evaluate", "{\"suspension\": " + replace("\"mass_arm\":5.0", "\"mass_arm\":0") + "}",
          "distance of the mass", "mass_arm"},
-        {"budget zero", "/api/astatic", "{\"suspension\": " + good + ", \"budget\": 0}", "between 1 and 200", "budget"},
+        {"budget zero", "/api/astatic", "{\"suspension\": " + good + ", \"budget\": 0}",
+         refusal(budget_range, 0, "budget"), "budget"},
         {"budget fraction", "/api/astatic", "{\"suspension\": " + good + ", \"budget\": 2.5}", "whole number",
          "budget"},
         {"unknown shape", "/api/astatic", "{\"suspension\": " + good + ", \"shape\": \"arc\"}", "\"circular_arc\"",
@@ -280,8 +281,8 @@ TEST(ExploreRefuses, MalformedOrImpossibleRequests) {
         {"sweep through zero thickness", "/api/sweep",
          "{\"suspension\": " + good + ", \"field\": \"th\", \"from\": 0.05, \"to\": -0.05, \"points\": 5}",
          "thickness of the spring must be above 0", "from"},
-        {"travel too wide", "/api/travel", "{\"suspension\": " + good + ", \"max_angle\": 2}", "at most 0.5 rad",
-         "max_angle"},
+        {"travel too wide", "/api/travel", "{\"suspension\": " + good + ", \"max_angle\": 2}",
+         refusal(travel_angle_range, 2, "max_angle"), "max_angle"},
         {"TOML syntax", "/api/toml/read", "{\"text\": \"[[design]]\\nxu = = 1\\n\"}", "TOML line 2, column 6", "text"},
         {"TOML unknown key", "/api/toml/read", "{\"text\": \"[[design]]\\ntk = 0.05\\n\"}",
          "unknown key 'tk', did you mean 'th'?", "text"},

@@ -266,7 +266,7 @@ TEST(ExplorePhysical, EveryRequestAboutASuspensionAnswersOnEitherModelAsTheLibra
         {"/api/travel",
          {{"suspension", sj}, {"points", 3}},
          [](const json& j) { return j.at("points").at(0).at("fr2"); },
-         travel(s, 0.02, 3, 0, {}, mo).at(0).fr2},
+         travel(s, default_travel_angle, 3, 0, {}, mo).at(0).fr2},
         {"/api/tune",
          {{"suspension", sj}, {"measured_period", 9.0}, {"knob", "ax"}},
          [](const json& j) { return j.at("correction"); },
@@ -318,7 +318,8 @@ TEST(ExplorePhysical, EveryRequestAboutASuspensionAnswersOnEitherModelAsTheLibra
     const json stiff =
         call("/api/travel",
              {{"suspension", sj}, {"points", 3}, {"model", "physical"}, {"instrument", {{"hinge_stiffness", 0.01}}}});
-    expect_number(stiff.at("points").at(0).at("mass"), travel(s, 0.02, 3, 0, {}, hinged).at(0).mass, "hinged mass");
+    expect_number(stiff.at("points").at(0).at("mass"), travel(s, default_travel_angle, 3, 0, {}, hinged).at(0).mass,
+                  "hinged mass");
 }
 
 TEST(ExploreTune, OnThePhysicalModelTheTunedInstrumentReadsTheTargetThere) {
@@ -554,7 +555,13 @@ TEST(ExploreOptimize, StopsAtTheDeadlineWithTheBestSoFar) {
     EXPECT_TRUE(reply.at("unfinished").get<bool>());
     EXPECT_NE(reply.at("stop").get<std::string>().find("deadline"), std::string::npos) << cut.body;
 
+    // Just past the deadline the start is still assessed and answered;
+    // further past it (a fifth of the deadline), nothing is.
     c.deadline = std::chrono::steady_clock::now() - std::chrono::milliseconds(1);
+    const Reply start = handle("/api/optimize", request.dump(), limits, c);
+    ASSERT_EQ(start.status, 200) << start.body;
+    EXPECT_EQ(json::parse(start.body).at("candidates"), 1) << start.body;
+    c.deadline = std::chrono::steady_clock::now() - limits.deadline / 4;
     const Reply late = handle("/api/optimize", request.dump(), limits, c);
     EXPECT_EQ(late.status, 503) << late.body;
     EXPECT_NE(json::parse(late.body).at("error").get<std::string>().find("deadline"), std::string::npos);
@@ -584,6 +591,9 @@ TEST(ExploreDeadline, EveryLongRequestStopsAtItsDeadline) {
         return j;
     };
     const std::pair<const char*, json> requests[] = {
+        {"/api/astatic", physical({{"budget", 200}})},
+        {"/api/period", physical({{"period", 14.0}})},
+        {"/api/design", physical({{"mass", 3.0}, {"period", 14.0}})},
         {"/api/tune", physical({{"measured_period", 14.0}, {"knob", "yu"}, {"centred", false}})},
         {"/api/readouts", physical(json::object())},
         {"/api/sheet", physical(json::object())},
@@ -647,6 +657,25 @@ TEST(ExploreKeys, TheMassAndThePeriodAreSpeltAlikeEverywhere) {
         both["mass_kp"] = 1.0;
         EXPECT_EQ(raw(path, both).status, 400) << path;
     }
+}
+
+// The library's whole budget is taken, and the deadline bounds it: a search
+// that would spend it is given up there.
+TEST(ExploreDeadline, ASearchOfTheWholeBudgetEndsAtTheDeadline) {
+    Suspension s = support::example_suspension();
+    s.fl = 100.0;  // a long spring from which the search wanders
+    const json request{{"suspension", suspension_json(s)},
+                       {"model", "physical"},
+                       {"instrument", full_instrument_json()},
+                       {"budget", static_cast<int>(budget_range.most)}};
+    Limits limits;
+    limits.deadline = std::chrono::milliseconds(300);
+    const auto t0 = std::chrono::steady_clock::now();
+    const Reply r = handle("/api/astatic", request.dump(), limits);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_EQ(r.status, 503) << r.body.substr(0, 300);
+    EXPECT_NE(r.body.find("the astatic search ran past"), std::string::npos) << r.body.substr(0, 300);
+    EXPECT_LT(took, 2.0);
 }
 
 TEST(ExploreOptimize, RefusalsNameTheMember) {

@@ -26,14 +26,13 @@ void fail(const char* what, std::string_view path, const quelvint::explore::Repl
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // Small limits, so that every request answers in milliseconds: the
-    // limits' checks are reached all the same.
+    // limits' checks are reached all the same, and a long search or travel
+    // is given up at the deadline (503).
     quelvint::explore::Limits limits;
     limits.max_body = 8192;
     limits.max_sweep_points = 33;
-    limits.max_travel_points = 17;
-    limits.max_budget = 3;
     limits.sweep_jobs = 1;
-    limits.deadline = std::chrono::milliseconds(60000);
+    limits.deadline = std::chrono::milliseconds(250);
     if (size > limits.max_body + 64) return -1;
 
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

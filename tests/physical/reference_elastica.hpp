@@ -30,38 +30,59 @@ struct Rod {
     double L = 0, EI = 0, kappa0 = 0, theta0 = 0;  // cm, kp*cm^2, 1/cm, rad
     double x1 = 0, y1 = 0;                         // first clamp, cm
     double fx = 0, fy = 0;                         // external load per length, kp/cm
+    // Reissner's rod: the axial and shear stiffnesses, kp (0: inextensible,
+    // unshearable), and I/A, cm^2, of the curved bar's coupling (0: none):
+    // the centroid's strain (I/A) kappa0 m/EI and the curvature's
+    // (I/A) kappa0 T/EI.
+    double EA = 0, kGA = 0, curved = 0;
+    // Each clamp's compliance as a rotational spring EI/clamp, cm (0: rigid).
+    double clamp = 0;
 };
 
-// x, y, theta, nx, ny, m, energy, int x, int y
+// x, y, theta, nx, ny, m, energy, int x, int y; n is the force of the rest
+// of the rod on the part up to s.
 using State = std::array<double, 9>;
+
+// The rod's rates: tension T = n . t, shear force V = n . (-sin, cos).
+inline void rates(const Rod& r, const State& s, State& d) {
+    const double c = std::cos(s[2]), sn = std::sin(s[2]);
+    const double T = s[3] * c + s[4] * sn, V = -s[3] * sn + s[4] * c;
+    const double eps = (r.EA > 0 ? T / r.EA : 0.0) + r.curved * r.kappa0 * s[5] / r.EI;
+    const double gam = r.kGA > 0 ? V / r.kGA : 0.0;
+    d[0] = (1 + eps) * c - gam * sn;
+    d[1] = (1 + eps) * sn + gam * c;
+    d[2] = r.kappa0 + s[5] / r.EI + r.curved * r.kappa0 * T / r.EI;
+    d[3] = -r.fx;
+    d[4] = -r.fy;
+    // m' = -(r' x n).
+    d[5] = -(d[0] * s[4] - d[1] * s[3]);
+    d[6] = s[5] * s[5] / (2.0 * r.EI) + (r.EA > 0 ? T * T / (2.0 * r.EA) : 0.0) +
+           (r.kGA > 0 ? V * V / (2.0 * r.kGA) : 0.0) + r.curved * r.kappa0 * s[5] * T / r.EI;
+    d[7] = s[0];
+    d[8] = s[1];
+}
+
+// The state at the first clamp: the rod's end turned by the clamp's spring.
+inline State first(const Rod& r, double nx0, double ny0, double m0) {
+    return {0, 0, r.theta0 + m0 * r.clamp / r.EI, nx0, ny0, m0, m0 * m0 * r.clamp / (2.0 * r.EI), 0, 0};
+}
 
 inline State shoot(const Rod& r, double nx0, double ny0, double m0) {
     using namespace boost::numeric::odeint;
-    State z{0, 0, r.theta0, nx0, ny0, m0, 0, 0, 0};
-    auto f = [&r](const State& s, State& d, double) {
-        const double c = std::cos(s[2]), sn = std::sin(s[2]);
-        d[0] = c;
-        d[1] = sn;
-        d[2] = r.kappa0 + s[5] / r.EI;
-        d[3] = -r.fx;
-        d[4] = -r.fy;
-        d[5] = -(c * s[4] - sn * s[3]);
-        d[6] = s[5] * s[5] / (2.0 * r.EI);
-        d[7] = s[0];
-        d[8] = s[1];
-    };
+    State z = first(r, nx0, ny0, m0);
+    auto f = [&r](const State& s, State& d, double) { rates(r, s, d); };
     integrate_adaptive(make_controlled<runge_kutta_fehlberg78<State>>(1e-15, 1e-15), f, z, 0.0, r.L, r.L / 64);
+    // The second clamp's spring: the angle it holds, and its energy.
+    z[2] += z[5] * r.clamp / r.EI;
+    z[6] += z[5] * z[5] * r.clamp / (2.0 * r.EI);
     return z;
 }
 
 // The line's points at n + 1 equal intervals of its length.
 inline std::vector<std::array<double, 2>> shape(const Rod& r, double nx0, double ny0, double m0, int n) {
     using namespace boost::numeric::odeint;
-    State z{0, 0, r.theta0, nx0, ny0, m0, 0, 0, 0};
-    auto f = [&r](const State& s, State& d, double) {
-        const double c = std::cos(s[2]), sn = std::sin(s[2]);
-        d = {c, sn, r.kappa0 + s[5] / r.EI, -r.fx, -r.fy, -(c * s[4] - sn * s[3]), 0, 0, 0};
-    };
+    State z = first(r, nx0, ny0, m0);
+    auto f = [&r](const State& s, State& d, double) { rates(r, s, d); };
     std::vector<std::array<double, 2>> out;
     integrate_const(make_controlled<runge_kutta_fehlberg78<State>>(1e-15, 1e-15), f, z, 0.0, r.L * (1 + 1e-14), r.L / n,
                     [&](const State& s, double) {
@@ -152,9 +173,15 @@ struct Figures {
 // along -(sin ax, cos ax) and its kinetic energy as it moves with the boom;
 // with the boom at rest turned by `angle` rad (the second clamp turned about
 // the hinge, the weight's arm with it) and a hinge of stiffness `hinge`
-// kp*cm/rad holding -hinge*angle there.
+// kp*cm/rad holding -hinge*angle there; the differences on the step h rad.
+// The rod's strains and the clamps' compliance of Rod, for figures().
+struct Strains {
+    double EA = 0, kGA = 0, curved = 0, clamp = 0;
+};
+
 inline Figures figures(const quelvint::Suspension& s, double spring_weight = 0.0, double spring_mass = 0.0,
-                       double g = 981.0, double angle = 0.0, double hinge = 0.0) {
+                       double g = 981.0, double angle = 0.0, double hinge = 0.0, double h = 2e-3,
+                       const Strains& strains = {}) {
     Rod r;
     r.L = s.fl;
     r.EI = s.em * s.wi * s.th * s.th * s.th / 12.0;
@@ -162,6 +189,7 @@ inline Figures figures(const quelvint::Suspension& s, double spring_weight = 0.0
     r.theta0 = s.wu * deg;
     r.x1 = s.xu;
     r.y1 = s.yu;
+    r.EA = strains.EA, r.kGA = strains.kGA, r.curved = strains.curved, r.clamp = strains.clamp;
     const double ax = s.ax * deg;
     r.fx = -spring_weight / s.fl * std::sin(ax);
     r.fy = -spring_weight / s.fl * std::cos(ax);
@@ -178,7 +206,6 @@ inline Figures figures(const quelvint::Suspension& s, double spring_weight = 0.0
     }
     const Solution c = at(0.0);
     u = {c.nx0, c.ny0, c.m0};
-    const double h = 2e-3;
     const Solution sp1 = at(h), sm1 = at(-h), sp2 = at(2 * h), sm2 = at(-2 * h);
     const double tp1 = sp1.torque, tm1 = sm1.torque, tp2 = sp2.torque, tm2 = sm2.torque;
     // The spring's inertia: the speed of each point per unit angular speed,
@@ -217,6 +244,128 @@ inline Figures figures(const quelvint::Suspension& s, double spring_weight = 0.0
     f.hinge_x = f.mass * std::sin(ax) + c.end[3];
     f.hinge_y = f.mass * std::cos(ax) + c.end[4];
     return f;
+}
+
+// The stability of a bending line with both ends clamped, by a separate
+// route: the rod cut into n straight segments of angles theta_i, its
+// energy sum EI/2 (theta_(i+1) - theta_i - kappa0 ds)^2 / ds (half
+// segments at the clamps, whose angles are fixed), the end point held by
+// multipliers (nx, ny).  Started from the continuous line of the load
+// (nx0, ny0, m0), Newton's method finds the discrete equilibrium; its Morse
+// index (the number of independent shape changes that keep the clamps and
+// lower the energy) is the number of negative eigenvalues of the bordered
+// Hessian [[H, G], [G', 0]] less two, counted by Sylvester's law from the
+// pivots of the tridiagonal H and of the Schur complement -G' H^-1 G.
+// 0: the line is an energy minimum with the boom held.
+inline int morse_index(const Rod& r, double nx0, double ny0, double m0, int n = 600) {
+    using namespace boost::numeric::odeint;
+    const double h = r.L / n;
+    std::vector<double> times;
+    for (int i = 0; i < n; ++i) times.push_back((i + 0.5) * h);
+    times.push_back(r.L);
+    State z{0, 0, r.theta0, nx0, ny0, m0, 0, 0, 0};
+    std::vector<double> th;
+    double X = 0, Y = 0, w2 = 0;
+    auto f = [&r](const State& s, State& d, double) {
+        const double c = std::cos(s[2]), sn = std::sin(s[2]);
+        d = {c, sn, r.kappa0 + s[5] / r.EI, 0, 0, -(c * s[4] - sn * s[3]), 0, 0, 0};
+    };
+    std::vector<double> at{0.0};
+    at.insert(at.end(), times.begin(), times.end());
+    integrate_times(make_controlled<runge_kutta_fehlberg78<State>>(1e-13, 1e-13), f, z, at.begin(), at.end(), h / 4,
+                    [&](const State& s, double t) {
+                        if (t == 0.0) return;
+                        if (t < r.L - 1e-9 * h)
+                            th.push_back(s[2]);
+                        else
+                            X = s[0], Y = s[1], w2 = s[2];
+                    });
+    const double k0h = r.kappa0 * h;
+    // The gradient of the energy and its tridiagonal Hessian (diagonal a, off-diagonal b).
+    auto spring = [&](int i) { return i == 0 || i == n ? 2.0 * r.EI / h : r.EI / h; };
+    auto rest = [&](int i) { return i == 0 || i == n ? k0h / 2 : k0h; };
+    auto angle = [&](int i) { return i == 0 ? r.theta0 : i == n + 1 ? w2 : th[i - 1]; };
+    double nx = 0, ny = 0;
+    std::vector<double> grad(n), a(n), b(n), gx(n), gy(n), d(n);
+    auto assemble = [&]() {
+        for (int i = 1; i <= n; ++i) {
+            const double left = spring(i - 1) * (angle(i) - angle(i - 1) - rest(i - 1));
+            const double right = spring(i) * (angle(i + 1) - angle(i) - rest(i));
+            const double t = angle(i);
+            grad[i - 1] = left - right + h * (nx * std::sin(t) - ny * std::cos(t));
+            a[i - 1] = spring(i - 1) + spring(i) + h * (nx * std::cos(t) + ny * std::sin(t));
+            b[i - 1] = -spring(i);  // H(i, i+1)
+            gx[i - 1] = h * std::sin(t);
+            gy[i - 1] = -h * std::cos(t);
+        }
+    };
+    // Thomas's algorithm: H^-1 v, and the pivots in d.
+    auto solve_h = [&](std::vector<double> v) {
+        d[0] = a[0];
+        for (int i = 1; i < n; ++i) {
+            const double m = b[i - 1] / d[i - 1];
+            d[i] = a[i] - m * b[i - 1];
+            v[i] -= m * v[i - 1];
+        }
+        v[n - 1] /= d[n - 1];
+        for (int i = n - 2; i >= 0; --i) v[i] = (v[i] - b[i] * v[i + 1]) / d[i];
+        return v;
+    };
+    // The multipliers that best balance the continuous line's angles.
+    assemble();
+    {
+        double sxx = 0, sxy = 0, syy = 0, sx = 0, sy = 0;
+        for (int i = 0; i < n; ++i) {
+            const double g0 = grad[i];  // with nx = ny = 0
+            sxx += gx[i] * gx[i], sxy += gx[i] * gy[i], syy += gy[i] * gy[i];
+            sx -= gx[i] * g0, sy -= gy[i] * g0;
+        }
+        const double det = sxx * syy - sxy * sxy;
+        nx = (sx * syy - sy * sxy) / det;
+        ny = (sxx * sy - sxy * sx) / det;
+    }
+    for (int it = 0; it < 40; ++it) {
+        assemble();
+        double cx = -X, cy = -Y, norm = 0;
+        for (int i = 0; i < n; ++i) cx += h * std::cos(th[i]), cy += h * std::sin(th[i]);
+        for (int i = 0; i < n; ++i) norm = std::max(norm, std::fabs(grad[i]));
+        if (norm < 1e-10 * r.EI / h && std::fabs(cx) + std::fabs(cy) < 1e-12 * r.L) break;
+        // [[H, G], [G', 0]] (dt, dn) = -(grad, -c).
+        std::vector<double> mg(n);
+        for (int i = 0; i < n; ++i) mg[i] = -grad[i];
+        const auto u = solve_h(mg), vx = solve_h(gx), vy = solve_h(gy);
+        double s11 = 0, s12 = 0, s22 = 0, r1 = cx, r2 = cy;
+        for (int i = 0; i < n; ++i) {
+            s11 += gx[i] * vx[i], s12 += gx[i] * vy[i], s22 += gy[i] * vy[i];
+            r1 -= gx[i] * u[i], r2 -= gy[i] * u[i];
+        }
+        // G' dt = c with dt = u - vx dnx - vy dny.
+        const double det = s11 * s22 - s12 * s12;
+        const double dnx = (-r1 * s22 + r2 * s12) / det, dny = (-r2 * s11 + r1 * s12) / det;
+        for (int i = 0; i < n; ++i) th[i] += u[i] - vx[i] * dnx - vy[i] * dny;
+        nx += dnx, ny += dny;
+    }
+    assemble();
+    const auto vx = solve_h(gx), vy = solve_h(gy);
+    int negative = 0;
+    for (int i = 0; i < n; ++i) negative += d[i] < 0.0;
+    double s11 = 0, s12 = 0, s22 = 0;
+    for (int i = 0; i < n; ++i) s11 -= gx[i] * vx[i], s12 -= gx[i] * vy[i], s22 -= gy[i] * vy[i];
+    const double sdet = s11 * s22 - s12 * s12, trace = s11 + s22;
+    negative += sdet < 0.0 ? 1 : (trace < 0.0 ? 2 : 0);
+    return negative - 2;
+}
+
+// The rod of a suspension's spring (massless).
+inline Rod rod_of(const quelvint::Suspension& s) {
+    Rod r;
+    r.L = s.fl;
+    r.EI = s.em * s.wi * s.th * s.th * s.th / 12.0;
+    r.kappa0 = s.fk * deg / s.fl;
+    r.theta0 = s.wu * deg;
+    r.x1 = s.xu;
+    r.y1 = s.yu;
+    return r;
 }
 
 }  // namespace reference

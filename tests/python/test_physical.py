@@ -102,7 +102,7 @@ def test_the_instrument_takes_every_field_its_docstring_lists_and_shows_it():
     assert {"hinge_stiffness", "spring_density", "mass_inertia", "flexure", "mass_shape", "plate",
             "gravity"} <= set(names)
     values = {"flexure": quelvint.CrossedFlexure(modulus=1e6, width=1, length=1, thickness=0.01),
-              "mass_shape": "sphere", "plate": True}
+              "mass_shape": "sphere", "plate": True, "rod_axial": True, "rod_shear": True, "rod_curved": True}
     # A sphere needs its diameter or its density.
     needs = {"mass_shape": dict(mass_density=8.4)}
     for name in names:

@@ -199,27 +199,33 @@ TEST(Optimize, WithNoFieldFreeTheStartIsTheResult) {
     }
 }
 
-TEST(Optimize, WhatTheModelThrowsLeavesTheOptimiser) {
-    // A caller's cancellation thrown from a model's call, at the start and
-    // amid NLopt's candidates, leaves optimize() as thrown (NLopt would
-    // otherwise swallow it and the run go on, or end as "gave up").
-    struct Cancelled {
-        int at;
-    };
-    for (const int after : {1, 40}) {
+TEST(Optimize, WhatTheModelThrowsStopsTheOptimiser) {
+    // A caller's cancellation thrown from a model's call: at the start it
+    // leaves optimize() as thrown; amid the candidates the run stops there
+    // with the best so far (NLopt would otherwise take it for a failure of
+    // its own and the run go on or end without a word of why).
+    struct Cancelled {};
+    const OptimizeResult whole = optimize(testing::walkthrough().design, small_case());
+    ASSERT_GT(whole.candidates, 4);
+    // The legacy model's evaluate() is called once a candidate.
+    for (const int after : {1, whole.candidates / 2}) {
         Model m = legacy_model();
         int calls = 0;
         m.evaluate = [&calls, after, f = m.evaluate](const Suspension& s) {
-            if (++calls == after) throw Cancelled{after};
+            if (++calls >= after) throw Cancelled{};
             return f(s);
         };
-        try {
-            (void)optimize(testing::walkthrough().design, small_case(), m);
-            ADD_FAILURE() << "not thrown after " << after;
-        } catch (const Cancelled& c) {
-            EXPECT_EQ(c.at, after);
+        if (after == 1) {
+            EXPECT_THROW((void)optimize(testing::walkthrough().design, small_case(), m), Cancelled);
+            continue;
         }
-        EXPECT_EQ(calls, after);
+        const OptimizeResult o = optimize(testing::walkthrough().design, small_case(), m);
+        EXPECT_EQ(calls, after) << "no model's call after the one that threw";
+        EXPECT_LT(o.candidates, whole.candidates);
+        EXPECT_GE(o.candidates, 1);
+        EXPECT_EQ(o.stop, OptimizeStop::gave_up) << to_string(o.stop);
+        EXPECT_NE(o.message.find("a model's call threw"), std::string::npos) << o.message;
+        EXPECT_TRUE(o.start.period_held);
     }
 }
 
