@@ -25,7 +25,11 @@
 //    in `unit`: um, mdeg or g), as knob_unit() gives it.
 //
 // The readers accept the keys that earlier records wrote (a reading's
-// "weight"): see docs/records.md.
+// "weight", the optimiser's stop as a phrase): see docs/records.md.
+//
+// A reply of the explorer is the same JSON with its own members beside it:
+//   nlohmann::json reply = tuning;  // every key above, sorted
+//   reply["model"] = to_string(model.model);
 #pragma once
 
 #include "serial/json.hpp"
