@@ -144,6 +144,12 @@ std::optional<Model> model_from_string(std::string_view name) {
     return std::nullopt;
 }
 
+std::string model_names() {
+    std::string names;
+    for (const Model m : models()) names += (names.empty() ? "\"" : " or \"") + std::string(to_string(m)) + "\"";
+    return names;
+}
+
 bool takes_instrument(Model m) { return detail::calls_of(m).takes_instrument; }
 
 // ---------------------------------------------------------------------------

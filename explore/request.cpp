@@ -149,14 +149,11 @@ ModelOptions read_model(Members& m) {
     ModelOptions c;
     const std::string model = m.optional_text("model").value_or(to_string(Model::legacy));
     const std::optional<Model> known = model_from_string(model);
-    if (!known)
-        throw BadRequest("\"model\" must be \"" + std::string(to_string(Model::legacy)) + "\" or \"" +
-                             to_string(Model::physical) + "\", not \"" + model + "\"",
-                         "model");
+    if (!known) throw BadRequest("\"model\" must be " + model_names() + ", not \"" + model + "\"", "model");
     c.model = *known;
     if (m.has("instrument")) {
         const json& in = m.object("instrument");
-        if (c.model != Model::physical)
+        if (!takes_instrument(c.model))
             throw BadRequest("\"instrument\" is the physical model's: give \"model\": \"physical\" with it",
                              "instrument");
         c.instrument = read_instrument(in);

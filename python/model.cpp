@@ -13,12 +13,7 @@ ModelOptions model_options(const py::object& model, const py::object& instrument
         if (!py::isinstance<py::str>(model)) throw py::type_error("model must be a str, not " + type_name(model));
         const std::string name = model.cast<std::string>();
         const std::optional<Model> k = model_from_string(name);
-        if (!k) {
-            std::string names;
-            for (const Model each : models())
-                names += (names.empty() ? "\"" : " or \"") + std::string(to_string(each)) + "\"";
-            throw py::value_error("model must be " + names + ", got '" + name + "'");
-        }
+        if (!k) throw py::value_error("model must be " + model_names() + ", got '" + name + "'");
         m.model = *k;
     }
     if (!instrument.is_none()) {

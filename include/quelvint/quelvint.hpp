@@ -192,6 +192,8 @@ const char* to_string(Model);  // "legacy", "physical"
 std::optional<Model> model_from_string(std::string_view name);
 // Every model, in the order of the enum.
 std::span<const Model> models();
+// Their names for a message: "\"legacy\" or \"physical\"".
+std::string model_names();
 // Whether the model builds the instrument's parts of ModelOptions::instrument
 // (the physical model; the legacy one has none).
 bool takes_instrument(Model m);
