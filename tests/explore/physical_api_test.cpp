@@ -663,7 +663,7 @@ TEST(ExploreKeys, TheMassAndThePeriodAreSpeltAlikeEverywhere) {
 // that would spend it is given up there.
 TEST(ExploreDeadline, ASearchOfTheWholeBudgetEndsAtTheDeadline) {
     Suspension s = support::example_suspension();
-    s.fl = 100.0;  // a long spring from which the search wanders
+    s.fl = 80.0;  // a long spring from which the search wanders
     const json request{{"suspension", suspension_json(s)},
                        {"model", "physical"},
                        {"instrument", full_instrument_json()},
