@@ -605,8 +605,10 @@ TEST(ExploreDeadline, EveryLongRequestStopsAtItsDeadline) {
     };
     Limits passed;
     passed.deadline = std::chrono::milliseconds(1);
+    Limits roomy;  // the request itself is good, however busy the machine
+    roomy.deadline = std::chrono::minutes(10);
     for (const auto& [path, request] : requests) {
-        ASSERT_EQ(raw(path, request).status, 200) << path;
+        ASSERT_EQ(handle(path, request.dump(), roomy).status, 200) << path;
         const Reply late = handle(path, request.dump(), passed);
         EXPECT_EQ(late.status, 503) << path << " " << late.body;
         EXPECT_NE(late.body.find("deadline of 1 ms"), std::string::npos) << path << " " << late.body;
