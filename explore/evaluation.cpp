@@ -3,12 +3,15 @@
 #include "explore/endpoints.hpp"
 #include "explore/request.hpp"
 #include "quelvint/physical.hpp"
+#include "quelvint/units.hpp"
+#include "serial/workshop/json.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quelvint::explore {
@@ -18,56 +21,6 @@ namespace {
 // window is taken, cm: +-1 mm.
 constexpr double temperature_travel_cm = 0.1;
 
-// The period of fr2 and its error estimate: T = fr2^(-1/2), dT = T/2 dfr2/fr2.
-json period_error(const physical::Result& r) {
-    const std::optional<double> t = r.period();
-    return t ? json(*t * 0.5 * r.error.fr2 / r.fr2) : json(nullptr);
-}
-
-// A physical evaluation's own figures, at full precision, with their error
-// estimates.
-json physical_json(const physical::Result& r) {
-    const std::optional<double> t = r.period();
-    return {{"status", physical::to_string(r.status)},
-            {"message", r.message},
-            {"fr2", r.fr2},
-            {"fr2_error", r.error.fr2},
-            {"period", t ? json(*t) : json(nullptr)},
-            {"period_error", period_error(r)},
-            {"nlin1", r.nlin1},
-            {"nlin1_error", r.error.nlin1},
-            {"nlin2", r.nlin2},
-            {"mass", r.mass},
-            {"mass_error", r.error.mass},
-            {"mass_energy", r.mass_energy},
-            {"stiffness", r.stiffness},
-            {"spring_stiffness", r.spring_stiffness},
-            {"gravity_stiffness", r.gravity_stiffness},
-            {"hinge_stiffness", r.hinge_stiffness},
-            {"stiffness_energy", r.stiffness_energy},
-            {"inertia", r.inertia},
-            {"spring_inertia", r.spring_inertia},
-            {"xfrc", r.xfrc},
-            {"yfrc", r.yfrc},
-            {"torq", r.torq},
-            {"rmax", number_or_null(r.rmax)},
-            {"rmin", r.rmin},
-            {"rmin_error", r.error.rmin},
-            {"rlim", r.rlim},
-            {"masslim", r.masslim},
-            {"strain_margin", r.strain_margin()},
-            {"overstrained", r.overstrained()},
-            {"spring_weight", r.spring_weight},
-            {"boom_weight", r.boom_weight},
-            {"hinge_x", r.hinge_x},
-            {"hinge_y", r.hinge_y},
-            {"flexure_load", r.flexure_load},
-            {"residual", r.residual},
-            {"newton_iterations", r.newton_iterations},
-            {"integrations", r.integrations},
-            {"steps", r.steps}};
-}
-
 json evaluate_physical(const Suspension& s, const ModelOptions& model, double alpha, bool svg,
                        const physical::Material* spring, const physical::Material* frame) {
     const physical::Instrument& in = model.instrument;
@@ -76,26 +29,19 @@ json evaluate_physical(const Suspension& s, const ModelOptions& model, double al
     json j{{"model", to_string(model.model)},
            {"suspension", to_json(s)},
            {"evaluation", to_json(physical::to_evaluation(s, r), alpha)},
-           {"physical", physical_json(r)},
+           {"physical", r},  // the serialiser's physical::Result
            {"legacy", to_json(legacy, alpha)}};
     if (spring != nullptr && frame != nullptr) {
         // The drift of the mass along its path, the weight held, for the
         // spring's and the frame's materials; the window for +-1 mm of travel.
         const physical::TemperatureWindow w =
             physical::temperature_window(s, physical::thermal(*spring, *frame), temperature_travel_cm, in);
-        const bool ok = w.status == physical::Status::converged;
-        j["temperature"] = {
-            {"status", physical::to_string(w.status)},
-            {"spring_material", spring->name},
-            {"frame_material", frame->name},
-            {"travel_mm", temperature_travel_cm * 10.0},
-            {"drift_mm_per_K", ok ? number_or_null(w.drift_per_kelvin * 10.0) : json(nullptr)},
-            {"modulus_drift_mm_per_K", ok ? number_or_null(w.modulus_drift_per_kelvin * 10.0) : json(nullptr)},
-            {"period_per_kelvin", ok ? number_or_null(w.period_per_kelvin) : json(nullptr)},
-            {"low", ok ? json(w.low) : json(nullptr)},
-            {"high", ok ? json(w.high) : json(nullptr)},
-            {"low_limit", w.low_limit == physical::WindowLimit::none ? "" : physical::to_string(w.low_limit)},
-            {"high_limit", w.high_limit == physical::WindowLimit::none ? "" : physical::to_string(w.high_limit)}};
+        // The serialiser's window, with the materials and the travel it is for.
+        json window = w;
+        window["spring_material"] = spring->name;
+        window["frame_material"] = frame->name;
+        window["travel_mm"] = units::cm_to_mm(temperature_travel_cm);
+        j["temperature"] = std::move(window);
     }
     if (svg) j["svg"] = physical_picture(s, legacy, in, r);
     return j;

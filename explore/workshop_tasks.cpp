@@ -2,49 +2,18 @@
 // and the design optimiser.
 #include "explore/endpoints.hpp"
 #include "explore/request.hpp"
+#include "quelvint/units.hpp"
 #include "quelvint/workshop.hpp"
+#include "serial/workshop/json.hpp"
 
 #include <chrono>
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace quelvint::explore {
 namespace {
-
-// The unit a knob's change is shown in at the workshop, and its factor.
-workshop::WorkshopUnit knob_unit(workshop::Knob k) {
-    if (k == workshop::Knob::trim) return {"g", 1e3};  // kp to g
-    return workshop::workshop_unit(workshop::to_string(k));
-}
-
-json reading_json(const workshop::Reading& r) {
-    return {{"found", r.found},
-            {"period", r.period ? json(*r.period) : json(nullptr)},
-            {"fr2", r.fr2},
-            {"offset_mm", r.offset_mm},
-            {"weight_kp", r.weight_kp},
-            {"evaluations", r.evaluations},
-            {"message", r.message}};
-}
-
-// A candidate of the optimiser as it assessed it: clearance in cm, the
-// least tolerance in the unit of the parameter it is of (um or mdeg).
-json candidate_json(const workshop::Candidate& k) {
-    return {{"period_held", k.period_held},
-            {"period", json(serial::number(k.evaluation.period()))},
-            {"status", to_string(k.evaluation.status)},
-            {"objective", number_or_null(k.objective)},
-            {"strain_margin", number_or_null(k.strain_margin)},
-            {"clearance", number_or_null(k.clearance)},
-            {"least_tolerance", number_or_null(k.least_tolerance)},
-            {"least_tolerance_of", k.least_tolerance_of},
-            {"least_tolerance_unit",
-             k.least_tolerance_of.empty() ? json(nullptr) : json(workshop::workshop_unit(k.least_tolerance_of).unit)},
-            {"travel_mm", number_or_null(k.travel_mm)},
-            {"evaluations", k.evaluations},
-            {"message", k.message}};
-}
 
 // The member of "bounds" a refusal of the optimiser is about: the range
 // whose name it quotes, or names between spaces; "bounds" when none.
@@ -85,42 +54,18 @@ json do_tune(Members& m, const Work& work) {
     const workshop::Model calls = work.model(model, "the tuning");
     const workshop::Tuning t = workshop::tune(s, request, calls);
     if (t.outcome == workshop::TuneOutcome::bad_request) throw BadRequest(t.message);
-    const workshop::WorkshopUnit u = knob_unit(t.knob);
-    json j{{"model", to_string(model.model)},
-           {"outcome", workshop::to_string(t.outcome)},
-           {"knob", workshop::to_string(t.knob)},
-           {"unit", u.unit},
-           {"measured_period", request.measured_period},
-           {"target_period", t.target_period},
-           {"error", t.error},
-           {"error_workshop", t.error * u.factor},
-           {"linear_correction", t.linear_correction},
-           {"correction", t.correction},
-           {"correction_workshop", t.correction * u.factor},
-           {"dfr2", t.dfr2},
-           {"retrim", t.retrim},
-           {"retrim_g", t.retrim * 1e3},
-           {"untrimmed", reading_json(t.untrimmed)},
-           {"check", reading_json(t.check)},
-           {"as_built", to_json(t.as_built)},
-           {"suspension", to_json(t.suspension)},
-           {"evaluations", t.evaluations},
-           {"message", t.message}};
+    // The serialiser's Tuning (serial/workshop/json.hpp), with the request's
+    // model and measured period.
+    json j = t;
+    j["model"] = to_string(model.model);
+    j["measured_period"] = request.measured_period;
     // The reverse question for every knob: the as-built error of each that
     // the measured period would mean, all else as built.
     if (every_knob) {
         json errors = json::array();
         for (const workshop::AsBuiltError& a :
-             workshop::as_built_errors(s, request.measured_period, request.centred, calls)) {
-            const workshop::WorkshopUnit au = knob_unit(a.knob);
-            errors.push_back({{"knob", workshop::to_string(a.knob)},
-                              {"found", a.found},
-                              {"unit", au.unit},
-                              {"error", a.found ? json(a.error) : json(nullptr)},
-                              {"error_workshop", a.found ? json(a.error * au.factor) : json(nullptr)},
-                              {"check", reading_json(a.check)},
-                              {"message", a.message}});
-        }
+             workshop::as_built_errors(s, request.measured_period, request.centred, calls))
+            errors.push_back(a);
         j["as_built_errors"] = errors;
     }
     // The field the tuned value goes into, and that value (none for trim:
@@ -145,32 +90,13 @@ json do_readouts(Members& m, const Work& work) {
     m.finish();
     const workshop::Model calls = work.model(model, "the readouts");
     const workshop::Readouts r = workshop::readouts(s, material, calls);
-    json tolerances = json::array();
-    for (const workshop::Tolerance& t : r.tolerances)
-        tolerances.push_back({{"name", t.name},
-                              {"unit", t.unit},
-                              {"value", number_or_null(t.value)},
-                              {"per_unit", number_or_null(t.per_unit)},
-                              {"dmass_g", number_or_null(t.dmass_g)}});
-    const workshop::HingeClearance& c = r.clearance;
-    return {{"model", to_string(model.model)},
-            {"status", to_string(r.evaluation.status)},
-            {"strain_margin", number_or_null(r.strain_margin)},
-            {"clearance",
-             {{"found", c.found},
-              {"distance_mm", c.found ? json(c.distance * 10.0) : json(nullptr)},
-              {"least_mm", workshop::default_min_clearance * 10.0},
-              {"nearest", c.found ? json{{"x", c.nearest.x}, {"y", c.nearest.y}} : json(nullptr)},
-              {"boom_angle", c.boom_angle}}},
-            {"travel",
-             {{"low_mm", number_or_null(r.travel.low_mm)},
-              {"high_mm", number_or_null(r.travel.high_mm)},
-              {"width_mm", number_or_null(r.travel.width_mm())},
-              {"band", workshop::default_period_band}}},
-            {"tolerances", tolerances},
-            {"drift_mm_per_K", number_or_null(r.drift_mm_per_K)},
-            {"mass_trim_g_per_K", number_or_null(r.mass_trim_g_per_K)},
-            {"evaluations", r.evaluations}};
+    // The serialiser's Readouts, with the model, the evaluation's status
+    // and the least clearance the page measures the clearance against.
+    json j = r;
+    j["model"] = to_string(model.model);
+    j["status"] = to_string(r.evaluation.status);
+    j["clearance"]["least_mm"] = units::cm_to_mm(workshop::default_min_clearance);
+    return j;
 }
 
 // The design optimiser (workshop::optimize) from the suspension given, on
@@ -245,34 +171,20 @@ json do_optimize(Members& m, const Work& work) {
     if (work.client_gone()) throw ClientGone();
     if (o.outcome == workshop::OptimizeOutcome::bad_request)
         throw BadRequest(o.message, bound_member(o.message, r.bounds));
-    json slacks = json::array();
-    for (const workshop::Slack& x : o.slacks)
-        slacks.push_back({{"name", x.name},
-                          {"value", number_or_null(x.value)},
-                          {"bound", number_or_null(x.bound)},
-                          {"slack", number_or_null(x.slack)},
-                          {"holds", x.holds()}});
-    json moves = json::array();
-    for (const workshop::Move& x : o.moved) moves.push_back({{"name", x.name}, {"from", x.from}, {"to", x.to}});
-    const std::string stop =
-        late ? "the server's deadline of " + std::to_string(work.limits.deadline.count()) + " ms passed"
-             : std::string(workshop::describe(o.stop));
-    return {{"model", to_string(model.model)},
-            {"outcome", workshop::to_string(o.outcome)},
-            {"message", o.message},
-            {"objective", workshop::to_string(r.objective)},
-            {"suspension", to_json(o.suspension)},
-            {"best", candidate_json(o.best)},
-            {"start", candidate_json(o.start)},
-            {"slacks", slacks},
-            {"moves", moves},
-            {"candidates", o.candidates},
-            {"evaluations", o.evaluations},
-            {"seconds", o.seconds},
-            {"stop", stop},
-            // It ran out of candidates or time, rather than settling: a run
-            // from its result may go further.
-            {"unfinished", late || o.candidates >= r.max_candidates || o.seconds >= r.max_seconds}};
+    // The serialiser's OptimizeResult, with the model, the objective's name,
+    // the stop said in words (the server's deadline when it was that), and
+    // whether it ran out of candidates or time rather than settling (a run
+    // from its result may go further).  Its "moved" is "moves" here, as
+    // the page has always read it.
+    json j = o;
+    j["moves"] = std::move(j["moved"]);
+    j.erase("moved");
+    j["model"] = to_string(model.model);
+    j["objective"] = workshop::to_string(r.objective);
+    j["stop"] = late ? "the server's deadline of " + std::to_string(work.limits.deadline.count()) + " ms passed"
+                     : std::string(workshop::describe(o.stop));
+    j["unfinished"] = late || o.candidates >= r.max_candidates || o.seconds >= r.max_seconds;
+    return j;
 }
 
 }  // namespace quelvint::explore

@@ -9,6 +9,7 @@
 
 #include "quelvint/physical.hpp"
 #include "quelvint/workshop.hpp"
+#include "serial/workshop/json.hpp"
 #include "support/example_spring.hpp"
 #include "support/suspension_json.hpp"
 
@@ -430,7 +431,7 @@ TEST(ExploreTune, EveryKnobsAsBuiltErrorIsTheWorkshops) {
             const json& row = rows[i];
             EXPECT_EQ(row.at("knob"), name);
             EXPECT_EQ(row.at("found"), a.found);
-            EXPECT_EQ(row.at("message"), a.message);
+            EXPECT_EQ(row.at("message"), a.message.empty() ? json(nullptr) : json(a.message));  // none: null
             // The unit of the tune reply's own correction for the same knob.
             EXPECT_EQ(row.at("unit"), a.knob == workshop::Knob::trim ? "g" : workshop::workshop_unit(name).unit);
             if (!a.found) {
@@ -487,7 +488,7 @@ TEST(ExploreOptimize, IsTheWorkshopsOptimiserOnTheSameRequest) {
     const workshop::OptimizeResult o = workshop::optimize(start, r);
     EXPECT_EQ(reply.at("model"), "legacy");
     EXPECT_EQ(reply.at("outcome"), workshop::to_string(o.outcome)) << reply.dump();
-    EXPECT_EQ(reply.at("message"), o.message);
+    EXPECT_EQ(reply.at("message"), o.message.empty() ? json(nullptr) : json(o.message));
     EXPECT_EQ(reply.at("stop"), workshop::describe(o.stop));
     EXPECT_EQ(reply.at("candidates"), o.candidates);
     EXPECT_EQ(reply.at("evaluations"), o.evaluations);
@@ -604,8 +605,10 @@ TEST(ExploreDeadline, EveryLongRequestStopsAtItsDeadline) {
     };
     Limits passed;
     passed.deadline = std::chrono::milliseconds(1);
+    Limits roomy;  // the request itself is good, however busy the machine
+    roomy.deadline = std::chrono::minutes(10);
     for (const auto& [path, request] : requests) {
-        ASSERT_EQ(raw(path, request).status, 200) << path;
+        ASSERT_EQ(handle(path, request.dump(), roomy).status, 200) << path;
         const Reply late = handle(path, request.dump(), passed);
         EXPECT_EQ(late.status, 503) << path << " " << late.body;
         EXPECT_NE(late.body.find("deadline of 1 ms"), std::string::npos) << path << " " << late.body;
@@ -746,6 +749,17 @@ TEST(ExploreSheet, IsTheWorkshopsBuildSheetOnTheModelChosen) {
     const Reply r = raw("/api/sheet", {{"suspension", suspension_json(broken)}});
     EXPECT_EQ(r.status, 400);
     EXPECT_NE(r.body.find("no build sheet"), std::string::npos) << r.body;
+}
+
+// A workshop reply is the serialiser's JSON of the workshop's result, with
+// the endpoint's own members beside it and nothing else changed.
+TEST(ExploreReadouts, TheReplyIsTheSerialisersWithTheEndpointsMembers) {
+    const Suspension s = fifteen_seconds();
+    json reply = call("/api/readouts", {{"suspension", suspension_json(s)}});
+    for (const char* own : {"model", "status"}) EXPECT_EQ(reply.erase(own), 1u) << own;
+    EXPECT_EQ(reply.at("clearance").erase("least_mm"), 1u);
+    const json direct = workshop::readouts(s, workshop::Material{}, workshop::legacy_model());
+    EXPECT_EQ(reply.dump(), direct.dump());  // a figure that is not finite: null in both
 }
 
 TEST(ExploreReadouts, AreTheWorkshopsInItsUnits) {
