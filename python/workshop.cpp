@@ -16,6 +16,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quelvint::python {
 namespace {
@@ -103,6 +104,61 @@ const char* const material_doc =
 const char* const model_doc =
     "model= \"physical\" (the default of the workshop functions) or \"legacy\"; instrument= a quelvint.Instrument "
     "for the physical model.";
+
+// A result of the workshop or of the physical model as pickle keeps it, and
+// back: the serialiser's JSON of it (serial/workshop/json.hpp), as the
+// library's other results are kept (python/results.cpp).  The JSON gives
+// the hinge clearance and the drift in mm, their members are in cm, and
+// x * 10 / 10 is not always x: the state keeps those members as they are
+// beside it ("exact_cm"), so that every figure comes back to the bit.
+std::vector<double*> in_cm(ws::HingeClearance& c) { return {&c.distance}; }
+std::vector<double*> in_cm(ws::Readouts& r) { return {&r.clearance.distance}; }
+std::vector<double*> in_cm(physical::TemperatureWindow& w) {
+    return {&w.drift_per_kelvin, &w.modulus_drift_per_kelvin};
+}
+template <class T>
+std::vector<double*> in_cm(T&) {
+    return {};
+}
+
+template <class T>
+py::object state_of(const T& x) {
+    py::dict d = to_python(serial::Json(x));
+    T copy = x;
+    py::list exact;
+    for (const double* v : in_cm(copy)) exact.append(*v);
+    if (!exact.empty()) d["exact_cm"] = exact;
+    return d;
+}
+
+template <class T>
+T from_state(const py::object& state) {
+    const auto refused = [](const std::string& why) {
+        const std::string name = py::str(py::type::of<T>().attr("__name__"));
+        return py::value_error("not a state of " + name + ": " + why);
+    };
+    T x;
+    try {
+        x = from_python(state).get<T>();
+    } catch (const serial::BadJson& e) {
+        throw refused(e.what());
+    } catch (const serial::Json::exception& e) {
+        throw refused(e.what());
+    }
+    const std::vector<double*> cm = in_cm(x);
+    if (cm.empty()) return x;
+    const py::dict d = state.cast<py::dict>();
+    if (!d.contains("exact_cm")) return x;  // a state written without them: the JSON's figures
+    const py::list exact = d["exact_cm"];
+    if (py::len(exact) != cm.size()) throw refused("\"exact_cm\" holds " + std::to_string(py::len(exact)) + " figures");
+    for (std::size_t i = 0; i < cm.size(); ++i) *cm[i] = number(exact[i], "exact_cm");
+    return x;
+}
+
+template <class... T>
+void restorable_results() {
+    (restorable<T>(&state_of<T>, &from_state<T>), ...);
+}
 
 }  // namespace
 
@@ -361,6 +417,17 @@ void register_workshop(py::module_& m) {
     // as_dict(): the serialiser's JSON of each result (serial/workshop/json.hpp).
     def_as_dict<ws::HingeClearance, ws::Mend, ws::StrainDesign, ws::Reading, ws::Tuning, ws::AsBuiltError,
                 ws::Candidate, ws::Slack, ws::OptimizeResult, ws::Tolerance, ws::Readouts>();
+
+    // Pickles and copies (for caches, process pools, clusters): each result
+    // made again from the serialiser's JSON of it, every figure to the bit,
+    // the physical model's temperature window and materials with them.  A
+    // result that holds an evaluation keeps what the module kept beside it.
+    restorable_results<ws::HingeClearance, ws::Mend, ws::StrainDesign, ws::Reading, ws::Tuning, ws::AsBuiltError,
+                       ws::Candidate, ws::Slack, ws::OptimizeResult, ws::Tolerance, ws::Readouts,
+                       physical::TemperatureWindow, physical::Material>();
+    for (const py::handle cls : {py::type::of<ws::StrainDesign>(), py::type::of<ws::Candidate>(),
+                                 py::type::of<ws::OptimizeResult>(), py::type::of<ws::Readouts>()})
+        keep_attributes(cls);
 
     m.def(
         "readouts",

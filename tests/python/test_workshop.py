@@ -324,12 +324,15 @@ def test_every_evaluation_a_result_holds_knows_its_hinge_clearance_on_the_calls_
     assert e.hinge_clearance == expected > 0.0
     if model == "physical":
         assert expected != float(quelvint.hinge_clearance(s, e, model="physical"))
-    # The result's pickles and copies keep it too (the optimiser's and the
-    # workshop's results do not pickle).
-    if call in ("period_search", "thickness_search", "design"):
+    # The result's pickles and copies keep it too, the workshop's among them.
+    if call != "evaluate_all":
         again = pickle.loads(pickle.dumps(result))
-        member = {"period_search": "final"}.get(call, "evaluation")
-        assert getattr(again, member).hinge_clearance == expected == getattr(copy.copy(result), member).hinge_clearance
+        member = {"period_search": "final", "optimize best": "best", "optimize start": "start"}.get(call, "evaluation")
+
+        def held_of(r):
+            m = getattr(r, member)
+            return m.evaluation if call.startswith("optimize") else m
+        assert held_of(again).hinge_clearance == expected == held_of(copy.copy(result)).hinge_clearance
 
 
 def test_the_as_built_errors_each_read_the_measured_period_again(vertical, physical_design):
