@@ -3,6 +3,8 @@
 
 #include "drawing/svg.hpp"
 
+#include <quelvint/units.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -60,7 +62,8 @@ BuildSheet build_sheet(const Suspension& s, const SheetOptions& o, const Model& 
     x0 -= 1.0, x1 += 1.0, y0 -= 1.5, y1 += 1.0;
     const double room_w = page_w - 2.0 * margin;
     b.scale = std::max(
-        1, static_cast<int>(std::ceil(std::max((x1 - x0) * 10.0 / room_w, (y1 - y0) * 10.0 / drawing_h) - 1e-9)));
+        1, static_cast<int>(
+               std::ceil(std::max(units::cm_to_mm(x1 - x0) / room_w, units::cm_to_mm(y1 - y0) / drawing_h) - 1e-9)));
     const double k = 10.0 / b.scale;  // page mm per cm of the suspension
     // The hinge placed so that the drawing is centred in its box; y up.
     const double ox = margin + (room_w - (x1 - x0) * k) / 2.0 - x0 * k;
@@ -77,7 +80,7 @@ BuildSheet build_sheet(const Suspension& s, const SheetOptions& o, const Model& 
     const double period = e.period().value_or(NAN);
     p.text(margin, 23,
            "period " + f(period, 3) + " s, weight " + f(e.mass, 4) + " kp, strain margin " + f(r.strain_margin, 3) +
-               ", hinge clearance " + f(r.clearance.distance * 10.0, 2) + " mm",
+               ", hinge clearance " + f(units::cm_to_mm(r.clearance.distance), 2) + " mm",
            3.5);
     p.text(margin, drawing_top - 1.5,
            b.scale == 1 ? "drawing 1:1 (print at 100 %), cm from the hinge"
@@ -129,7 +132,7 @@ BuildSheet build_sheet(const Suspension& s, const SheetOptions& o, const Model& 
     p.text(margin, y, "Spring blank", 4.0, " font-weight=\"bold\"");
     y += 6;
     p.text(margin, y,
-           "length " + f(s.fl, 4) + " cm, width " + f(s.wi, 4) + " cm, thickness " + f(s.th * 10.0, 4) +
+           "length " + f(s.fl, 4) + " cm, width " + f(s.wi, 4) + " cm, thickness " + f(units::cm_to_mm(s.th), 4) +
                " mm, modulus " + f(s.em, 0) + " kp/cm^2",
            3.0);
     const double turning = s.fk * deg;
@@ -142,7 +145,7 @@ BuildSheet build_sheet(const Suspension& s, const SheetOptions& o, const Model& 
                    " deg end to end (chord " + f(b.arc_chord, 3) + " cm); template at 1:1:",
                3.0);
         // The template: the arc at 1:1, its chord level, its bulge down.
-        const double R = b.arc_radius * 10.0, c = b.arc_chord * 10.0;
+        const double R = units::cm_to_mm(b.arc_radius), c = units::cm_to_mm(b.arc_chord);
         const double sag = R - std::sqrt(std::max(0.0, R * R - c * c / 4.0));
         const double ax0 = margin + 4, ay = y + 4;
         if (ax0 + c <= page_w - margin) {
@@ -165,10 +168,11 @@ BuildSheet build_sheet(const Suspension& s, const SheetOptions& o, const Model& 
         std::vector<std::string> parts;
         if (in.flexure) {
             const physical::CrossedFlexure& x = *in.flexure;
-            parts.push_back("hinge: " + std::to_string(x.strips) + " crossed strips, each " + f(x.width * 10.0, 2) +
-                            " mm wide, " + f(x.length * 10.0, 2) + " mm free length, " + f(x.thickness * 10.0, 3) +
-                            " mm thick, E " + f(x.modulus, 0) +
-                            " kp/cm^2, crossing at their middles: " + f(x.stiffness(in.plate), 5) + " kp cm/rad");
+            parts.push_back("hinge: " + std::to_string(x.strips) + " crossed strips, each " +
+                            f(units::cm_to_mm(x.width), 2) + " mm wide, " + f(units::cm_to_mm(x.length), 2) +
+                            " mm free length, " + f(units::cm_to_mm(x.thickness), 3) + " mm thick, E " +
+                            f(x.modulus, 0) + " kp/cm^2, crossing at their middles: " + f(x.stiffness(in.plate), 5) +
+                            " kp cm/rad");
         }
         if (in.hinge_stiffness != 0.0)
             parts.push_back(std::string(in.flexure ? "and a" : "hinge: a") + " rotational stiffness of " +
@@ -177,7 +181,7 @@ BuildSheet build_sheet(const Suspension& s, const SheetOptions& o, const Model& 
             parts.push_back(std::string("mass: a ") +
                             (in.mass_shape == physical::MassShape::cylinder ? "cylinder, axis parallel to the hinge's,"
                                                                             : "sphere,") +
-                            (in.mass_diameter > 0.0 ? " " + f(in.mass_diameter * 10.0, 1) + " mm across"
+                            (in.mass_diameter > 0.0 ? " " + f(units::cm_to_mm(in.mass_diameter), 1) + " mm across"
                                                     : " of density " + f(in.mass_density, 2) + " g/cm^3") +
                             ", its centre at the arm");
         if (in.boom_mass > 0.0)
@@ -217,7 +221,8 @@ BuildSheet build_sheet(const Suspension& s, const SheetOptions& o, const Model& 
         ScrewTurn st;
         st.knob = *knob_from(t.name);
         const WorkshopUnit u = workshop_unit(t.name);
-        st.per_turn = t.name == "ax" ? std::atan(o.screw_pitch_mm / o.tilt_lever_mm) / deg : o.screw_pitch_mm / 10.0;
+        st.per_turn =
+            t.name == "ax" ? std::atan(o.screw_pitch_mm / o.tilt_lever_mm) / deg : units::mm_to_cm(o.screw_pitch_mm);
         st.period_per_turn = t.per_unit * u.factor * st.per_turn;
         st.retrim_g_per_turn = t.dmass_g * u.factor * st.per_turn;
         st.turns_per_tolerance = t.value / (st.per_turn * u.factor);

@@ -1,6 +1,8 @@
 // Tuning a built suspension with one knob, and the reverse question.
 #include "workshop/calls.hpp"
 
+#include <quelvint/units.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -40,7 +42,7 @@ Reading reading_of(const TravelPoint& p, double mass_arm, int evaluations) {
     r.found = p.status == EvalStatus::converged;
     r.fr2 = p.fr2;
     r.period = p.period;
-    r.offset_mm = p.angle * mass_arm * 10.0;
+    r.offset_mm = units::cm_to_mm(p.angle * mass_arm);
     r.weight_kp = p.mass;
     r.evaluations = evaluations;
     if (!r.found) r.message = "a solve gave up with the boom at " + num(p.angle, 4) + " rad";

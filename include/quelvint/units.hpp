@@ -22,6 +22,7 @@ constexpr double tens_to_degrees(double tens) { return tens * 10.0; }
 
 // Weights: the kilopond's weight as grams of mass.
 constexpr double kp_to_g(double kp) { return kp * 1e3; }
+constexpr double g_to_kp(double g) { return g / 1e3; }
 
 // A fraction as a percentage.
 constexpr double to_percent(double fraction) { return fraction * 100.0; }

@@ -1,5 +1,7 @@
 #include "serial/workshop/json.hpp"
 
+#include <quelvint/units.hpp>
+
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -13,15 +15,11 @@ using serial::Json;
 using serial::number;
 using serial::text_or_null;
 
-// The conversions of the figures the readers and the pages show in mm.
-constexpr double mm_per_cm = 10.0;
-constexpr double g_per_kp = 1e3;  // a kp is the weight of 1 kg
-
 // A figure that exists only when `exists`: null otherwise.
 Json figure(bool exists, double v) { return exists ? number(v) : Json(nullptr); }
 
 // A figure written in mm from cm, and back (null: NaN).
-double from_mm(const Json& j, const char* key) { return serial::real(j, key) / mm_per_cm; }
+double from_mm(const Json& j, const char* key) { return units::mm_to_cm(serial::real(j, key)); }
 
 template <class T>
 Json list(const std::vector<T>& items) {
@@ -46,7 +44,7 @@ workshop::Knob knob_of(const Json& j, const char* key) { return serial::named<wo
 
 void to_json(Json& j, const HingeClearance& c) {
     j = {{"found", c.found},
-         {"distance_mm", figure(c.found, c.distance * mm_per_cm)},
+         {"distance_mm", figure(c.found, units::cm_to_mm(c.distance))},
          {"boom_angle", figure(c.found, c.boom_angle)},
          {"nearest", c.found ? Json(c.nearest) : Json(nullptr)}};
 }
@@ -63,10 +61,7 @@ QUELVINT_JSON_SORTED(HingeClearance)
 
 namespace workshop {
 
-WorkshopUnit knob_unit(Knob k) {
-    if (k == Knob::trim) return {"g", g_per_kp};
-    return workshop_unit(to_string(k));
-}
+WorkshopUnit knob_unit(Knob k) { return workshop_unit(k); }
 
 // ---------------------------------------------------------------------------
 // Readouts.
@@ -219,7 +214,7 @@ void to_json(Json& j, const Tuning& t) {
         j[f.workshop_key] = number(f.per_unit ? t.*f.member / u.factor : t.*f.member * u.factor);
     }
     j["retrim"] = number(t.retrim);
-    j["retrim_g"] = number(t.retrim * g_per_kp);
+    j["retrim_g"] = number(units::kp_to_g(t.retrim));
     j["as_built"] = t.as_built;
     j["suspension"] = t.suspension;
     j["untrimmed"] = t.untrimmed;
@@ -239,7 +234,7 @@ void from_json(const Json& j, Tuning& t) {
         const double v = serial::real(j, f.key);
         t.*f.member = !workshop_only ? v : f.per_unit ? v * u.factor : v / u.factor;
     }
-    t.retrim = serial::has(j, "retrim") ? serial::real(j, "retrim") : serial::real(j, "retrim_g") / g_per_kp;
+    t.retrim = serial::has(j, "retrim") ? serial::real(j, "retrim") : units::g_to_kp(serial::real(j, "retrim_g"));
     if (serial::has(j, "suspension")) {
         t.as_built = serial::at(j, "as_built").get<Suspension>();
         t.suspension = serial::at(j, "suspension").get<Suspension>();
@@ -485,8 +480,8 @@ WindowLimit limit_of(const Json& j, const char* key) {
 void to_json(Json& j, const TemperatureWindow& w) {
     const bool ok = w.status == Status::converged;
     j = {{"status", to_string(w.status)},
-         {"drift_mm_per_K", figure(ok, w.drift_per_kelvin * mm_per_cm)},
-         {"modulus_drift_mm_per_K", figure(ok, w.modulus_drift_per_kelvin * mm_per_cm)},
+         {"drift_mm_per_K", figure(ok, units::cm_to_mm(w.drift_per_kelvin))},
+         {"modulus_drift_mm_per_K", figure(ok, units::cm_to_mm(w.modulus_drift_per_kelvin))},
          {"fr2_per_kelvin", figure(ok, w.fr2_per_kelvin)},
          {"period_per_kelvin", figure(ok, w.period_per_kelvin)},
          {"linear_low", figure(ok, w.linear_low)},
