@@ -15,7 +15,9 @@
 namespace quelvint::explore {
 
 bool Work::over(std::chrono::milliseconds grace) const {
-    if (std::chrono::steady_clock::now() >= call.deadline + grace) return true;
+    // The grace taken from the present, not added to the deadline: a call
+    // without one has the clock's last instant, past which nothing adds.
+    if (std::chrono::steady_clock::now() - grace >= call.deadline) return true;
     return client_gone();
 }
 
