@@ -20,14 +20,14 @@ Suspension start() { return bench::example_suspension(0.0); }
 const DesignRequest request{.mass_kp = 1.0, .period_s = 20.0, .unknown = Unknown::section};
 
 const Suspension& designed() {
-    static const Suspension s = design(start(), request).suspension;
+    static const Suspension s = strain_design(start(), request).suspension;
     return s;
 }
 
 void Design20s(benchmark::State& state) {
     long long evaluations = 0;
     for (auto _ : state) {
-        const StrainDesign d = design(start(), request);
+        const StrainDesign d = strain_design(start(), request);
         if (!d.succeeded()) state.SkipWithError(d.message.c_str());
         evaluations = d.evaluations;
     }

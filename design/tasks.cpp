@@ -59,7 +59,7 @@ void temperature(const Design& d, records::DesignRecord& r) {
     w.temperature = physical::temperature_window(r.final, t, units::mm_to_cm(w.temperature_travel_mm), d.instrument);
 }
 
-void strain_design(const Design& d, const workshop::Model& calls, records::DesignRecord& r) {
+void strain_design(const Design& d, const workshop::ModelCalls& calls, records::DesignRecord& r) {
     workshop::DesignRequest q;
     q.mass_kp = *d.mass;
     q.period_s = *d.period;
@@ -67,7 +67,7 @@ void strain_design(const Design& d, const workshop::Model& calls, records::Desig
     q.unknown = d.workshop.unknown;
     q.material = workshop_material(d);
     q.budget = d.budget;
-    const workshop::StrainDesign sd = workshop::design(d.s, q, calls);
+    const workshop::StrainDesign sd = workshop::strain_design(d.s, q, calls);
     records::WorkshopResults& w = r.workshop_part();
     w.strain_design = sd;
     r.final = sd.suspension;
@@ -79,7 +79,7 @@ void strain_design(const Design& d, const workshop::Model& calls, records::Desig
     w.readouts = workshop::readouts(r.final, q.material, calls);
 }
 
-void tune(const Design& d, const workshop::Model& calls, records::DesignRecord& r) {
+void tune(const Design& d, const workshop::ModelCalls& calls, records::DesignRecord& r) {
     workshop::TuneRequest q;
     q.measured_period = *d.workshop.measured_period;
     q.target_period = d.workshop.target_period;
@@ -107,7 +107,7 @@ void tune(const Design& d, const workshop::Model& calls, records::DesignRecord& 
     r.evaluation = evaluate(r.final, model_options(d));
 }
 
-void optimize(const Design& d, const workshop::Model& calls, const TaskHooks& hooks, records::DesignRecord& r) {
+void optimize(const Design& d, const workshop::ModelCalls& calls, const TaskHooks& hooks, records::DesignRecord& r) {
     workshop::OptimizeRequest q;
     q.mass_kp = *d.mass;
     q.period_s = *d.period;
@@ -145,7 +145,7 @@ void optimize(const Design& d, const workshop::Model& calls, const TaskHooks& ho
     w.readouts = workshop::readouts(r.final, q.material, calls);
 }
 
-void build_sheet(const Design& d, const workshop::Model& calls, records::DesignRecord& r) {
+void build_sheet(const Design& d, const workshop::ModelCalls& calls, records::DesignRecord& r) {
     workshop::SheetOptions o;
     o.screw_pitch_mm = d.workshop.screw_pitch_mm;
     o.tilt_lever_mm = d.workshop.tilt_lever_mm;

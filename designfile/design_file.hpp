@@ -116,7 +116,7 @@ struct Design {
 ModelOptions model_options(const Design& d);
 // The workshop's material of a design: the strain limit its model
 // evaluates with, and its alpha.
-workshop::Material workshop_material(const Design& d);
+workshop::SpringFigures workshop_material(const Design& d);
 
 // The names of the keys of [design.instrument] and of its flexure, from the
 // library's tables (quelvint/instrument_parameters.hpp).

@@ -64,8 +64,8 @@ ModelOptions model_options(const Design& d) {
     return m;
 }
 
-workshop::Material workshop_material(const Design& d) {
-    workshop::Material m;
+workshop::SpringFigures workshop_material(const Design& d) {
+    workshop::SpringFigures m;
     m.alpha = d.alpha;
     // The strain limit stays the model's own (strain_reciprocal 0): the one
     // the evaluation's rlim is made with, the legacy model's 1/280 or the

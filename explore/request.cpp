@@ -60,9 +60,9 @@ std::function<R(A...)> checked(std::function<R(A...)> f, const Work& work, const
 
 }  // namespace
 
-workshop::Model Work::model(const ModelOptions& options, const std::string& what,
-                            std::chrono::milliseconds grace) const {
-    workshop::Model m = workshop::model_of(options);
+workshop::ModelCalls Work::model(const ModelOptions& options, const std::string& what,
+                                 std::chrono::milliseconds grace) const {
+    workshop::ModelCalls m = workshop::model_of(options);
     m.evaluate = checked(std::move(m.evaluate), *this, what, grace);
     m.evaluate_turned = checked(std::move(m.evaluate_turned), *this, what, grace);
     // model_of's search, asking before each of its passes too: one search

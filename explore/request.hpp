@@ -58,8 +58,8 @@ struct Work {
     // The workshop's calls on `model`, each of which first check(what,
     // grace)s, as a search does before each pass: a workshop task is
     // cancelled at the next call it makes of its model.
-    workshop::Model model(const ModelOptions& model, const std::string& what,
-                          std::chrono::milliseconds grace = {}) const;
+    workshop::ModelCalls model(const ModelOptions& model, const std::string& what,
+                               std::chrono::milliseconds grace = {}) const;
 };
 
 // A count as a person writes it: 2002, not 2002.0 (a fraction stays as sent).

@@ -51,7 +51,7 @@ json do_tune(Members& m, const Work& work) {
     const bool every_knob = m.optional_flag("every_knob").value_or(true);
     const ModelOptions model = read_model(m);
     m.finish();
-    const workshop::Model calls = work.model(model, "the tuning");
+    const workshop::ModelCalls calls = work.model(model, "the tuning");
     const workshop::Tuning t = workshop::tune(s, request, calls);
     if (t.outcome == workshop::TuneOutcome::bad_request) throw BadRequest(t.message);
     // The serialiser's Tuning (serial/workshop/json.hpp), with the request's
@@ -84,11 +84,11 @@ json do_tune(Members& m, const Work& work) {
 // tolerances in um and millidegrees, the drift in mm/K.
 json do_readouts(Members& m, const Work& work) {
     const Suspension s = read_suspension(m.object("suspension"));
-    workshop::Material material;
+    workshop::SpringFigures material;
     material.alpha = read_alpha(m);
     const ModelOptions model = read_model(m);
     m.finish();
-    const workshop::Model calls = work.model(model, "the readouts");
+    const workshop::ModelCalls calls = work.model(model, "the readouts");
     const workshop::Readouts r = workshop::readouts(s, material, calls);
     // The serialiser's Readouts, with the model, the evaluation's status
     // and the least clearance the page measures the clearance against.

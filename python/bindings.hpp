@@ -125,7 +125,7 @@ void made_by_the_module(py::module_& m);
 // (TypeError for another type, ValueError with the legacy model).
 ModelOptions model_options(const py::object& model, const py::object& instrument, Model default_model);
 // The workshop's table of calls for that model.
-workshop::Model workshop_model(const ModelOptions& m);
+workshop::ModelCalls workshop_model(const ModelOptions& m);
 // The material of the table named `name`; ValueError naming the known
 // ones otherwise, after "what: " when given.
 physical::Material material_named(const std::string& name, const char* what = nullptr);
@@ -136,8 +136,8 @@ physical::Material material_named(const std::string& name, const char* what = nu
 // modulus coefficient, and the spring made of it: its modulus into s.em, on
 // the physical model its Poisson ratio and strain limit into the instrument.
 // ValueError for an unknown name or a frame material.
-workshop::Material workshop_material(const py::object& material, Suspension& s, ModelOptions& m);
-// workshop::design() for design(..., min_strain_margin=...), a StrainDesign
+workshop::SpringFigures workshop_material(const py::object& material, Suspension& s, ModelOptions& m);
+// workshop::strain_design() for design(..., min_strain_margin=...), a StrainDesign
 // whose evaluation knows its clearance; ValueError for a bad request.
 py::object strain_design(const Suspension& start, double mass_kp, double period_s, double min_strain_margin,
                          const std::string& unknown, int budget, bool mend_length, ModelOptions m,

@@ -34,10 +34,10 @@ physical::Material material_named(const std::string& name, const char* what) {
     }
 }
 
-workshop::Model workshop_model(const ModelOptions& m) { return workshop::model_of(m); }
+workshop::ModelCalls workshop_model(const ModelOptions& m) { return workshop::model_of(m); }
 
-workshop::Material workshop_material(const py::object& material, Suspension& s, ModelOptions& m) {
-    workshop::Material w;
+workshop::SpringFigures workshop_material(const py::object& material, Suspension& s, ModelOptions& m) {
+    workshop::SpringFigures w;
     if (material.is_none()) return w;  // the model's own strain limit
     if (!py::isinstance<py::str>(material))
         throw py::type_error("material must be the name of a spring material (a str) or None, not " +

@@ -57,8 +57,8 @@ ws::Objective objective_of(const std::string& name) { return choice_of(ws::objec
 // stops within one of the model's calls of Ctrl-C.  The optimiser, past its
 // start, keeps its best candidate instead of letting it go: `interrupted`
 // (when given) receives the exception, to be raised once it has returned.
-workshop::Model interruptible(const ModelOptions& m, std::shared_ptr<std::exception_ptr> interrupted = nullptr) {
-    workshop::Model w = workshop_model(m);
+workshop::ModelCalls interruptible(const ModelOptions& m, std::shared_ptr<std::exception_ptr> interrupted = nullptr) {
+    workshop::ModelCalls w = workshop_model(m);
     const auto look = [interrupted] {
         const py::gil_scoped_acquire gil;
         if (PyErr_CheckSignals() == 0) return;
@@ -434,8 +434,8 @@ void register_workshop(py::module_& m) {
         [](const Suspension& start, const py::object& model, const py::object& instrument, const py::object& material) {
             ModelOptions mo = model_options(model, instrument, Model::physical);
             Suspension s = start;
-            const ws::Material mat = workshop_material(material, s, mo);
-            const workshop::Model wm = interruptible(mo);
+            const ws::SpringFigures mat = workshop_material(material, s, mo);
+            const workshop::ModelCalls wm = interruptible(mo);
             ws::Readouts r;
             {
                 py::gil_scoped_release nogil;
@@ -458,7 +458,7 @@ void register_workshop(py::module_& m) {
         "hinge_clearance",
         [](const Suspension& s, const Evaluation& e, const py::object& model, const py::object& instrument) {
             // The model of the evaluation unless one is named.
-            const workshop::Model wm = interruptible(model_options(model, instrument, e.model));
+            const workshop::ModelCalls wm = interruptible(model_options(model, instrument, e.model));
             py::gil_scoped_release nogil;
             return ws::hinge_clearance(s, e, wm);
         },
@@ -477,7 +477,7 @@ void register_workshop(py::module_& m) {
             if (target_period) r.target_period = positive(*target_period, "target_period");
             r.knob = knob_of(knob);
             r.centred = centred;
-            const workshop::Model wm = interruptible(model_options(model, instrument, Model::physical));
+            const workshop::ModelCalls wm = interruptible(model_options(model, instrument, Model::physical));
             ws::Tuning t;
             {
                 py::gil_scoped_release nogil;
@@ -500,7 +500,7 @@ void register_workshop(py::module_& m) {
         [](const Suspension& built, double measured_period, bool centred, const py::object& model,
            const py::object& instrument) {
             positive(measured_period, "measured_period");
-            const workshop::Model wm = interruptible(model_options(model, instrument, Model::physical));
+            const workshop::ModelCalls wm = interruptible(model_options(model, instrument, Model::physical));
             py::gil_scoped_release nogil;
             return ws::as_built_errors(built, measured_period, centred, wm);
         },
@@ -518,7 +518,7 @@ void register_workshop(py::module_& m) {
            const py::object& instrument) {
             finite(error, "error");
             const ws::Knob k = knob_of(knob);
-            const workshop::Model wm = interruptible(model_options(model, instrument, Model::physical));
+            const workshop::ModelCalls wm = interruptible(model_options(model, instrument, Model::physical));
             py::gil_scoped_release nogil;
             return ws::reading(built, k, error, centred, wm);
         },
@@ -556,7 +556,7 @@ void register_workshop(py::module_& m) {
                                   number(range[1], "bounds['" + name + "'][1]")};
             }
             const auto interrupted = std::make_shared<std::exception_ptr>();
-            const workshop::Model wm = interruptible(mo, interrupted);
+            const workshop::ModelCalls wm = interruptible(mo, interrupted);
             // The callback runs with the interpreter held; an exception in it
             // stops the run and is raised once the optimiser has returned.
             std::exception_ptr raised;
@@ -618,7 +618,7 @@ void register_workshop(py::module_& m) {
             ModelOptions mo = model_options(model, instrument, Model::physical);
             Suspension s = start;
             o.material = workshop_material(material, s, mo);
-            const workshop::Model wm = interruptible(mo);
+            const workshop::ModelCalls wm = interruptible(mo);
             ws::BuildSheet b;
             {
                 py::gil_scoped_release nogil;
@@ -642,7 +642,7 @@ py::object strain_design(const Suspension& start, double mass_kp, double period_
     Suspension s = start;
     ws::DesignRequest r;
     r.material = workshop_material(material, s, m);
-    const workshop::Model wm = interruptible(m);
+    const workshop::ModelCalls wm = interruptible(m);
     r.mass_kp = mass_kp;
     r.period_s = period_s;
     r.min_strain_margin = positive(min_strain_margin, "min_strain_margin");
@@ -652,7 +652,7 @@ py::object strain_design(const Suspension& start, double mass_kp, double period_
     ws::StrainDesign d;
     {
         py::gil_scoped_release nogil;
-        d = ws::design(s, r, wm);
+        d = ws::strain_design(s, r, wm);
     }
     if (d.outcome == ws::DesignOutcome::bad_request) throw py::value_error("design(): " + d.message);
     py::object out = py::cast(d);

@@ -9,7 +9,7 @@ namespace quelvint::workshop::detail {
 
 class Calls {
 public:
-    explicit Calls(const Model& model) : model_(model) {}
+    explicit Calls(const ModelCalls& model) : model_(model) {}
 
     Evaluation evaluate(const Suspension& s) {
         ++evaluations;
@@ -39,12 +39,12 @@ public:
     std::vector<Point> line(const Suspension& s, const Evaluation& e, int angle_index) {
         return model_.bending_line(s, e, angle_index);
     }
-    const Model& model() const { return model_; }
+    const ModelCalls& model() const { return model_; }
 
     long long evaluations = 0;
 
 private:
-    const Model& model_;
+    const ModelCalls& model_;
 };
 
 // The section solved by its laws at a fixed geometry from one evaluation e
@@ -52,7 +52,7 @@ private:
 // 1/th.  Returns s with the section and the load estimates scaled; false
 // when e holds no positive weight.
 bool solve_section(Suspension& s, const Evaluation& e, double mass_kp, Unknown unknown, double min_margin,
-                   const Material& material);
+                   const SpringFigures& material);
 
 // A short decimal for messages.
 std::string num(double v, int digits = 6);

@@ -150,7 +150,7 @@ void mend_length(detail::Calls& c, const Step& base, double margin0, const Desig
 
 }  // namespace
 
-StrainDesign design(const Suspension& start, const DesignRequest& r, const Model& model) {
+StrainDesign strain_design(const Suspension& start, const DesignRequest& r, const ModelCalls& model) {
     StrainDesign d;
     d.suspension = start;
     std::string bad;

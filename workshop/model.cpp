@@ -10,9 +10,9 @@ namespace quelvint::workshop {
 
 // The library's table of the model's calls (api/model.cpp) in the
 // workshop's form: each call the library's on the model of `options`.
-Model model_of(const ModelOptions& options) {
+ModelCalls model_of(const ModelOptions& options) {
     options.validate();
-    Model m;
+    ModelCalls m;
     if (takes_instrument(options.model)) m.instrument = options.instrument;
     m.evaluate = [options](const Suspension& s) { return quelvint::evaluate(s, options); };
     m.evaluate_turned = [options](const Suspension& s, double angle, int& evaluations) {
@@ -35,28 +35,28 @@ Model model_of(const ModelOptions& options) {
     return m;
 }
 
-const Model& legacy_model() {
-    static const Model m = model_of(ModelOptions{});
+const ModelCalls& legacy_model() {
+    static const ModelCalls m = model_of(ModelOptions{});
     return m;
 }
 
-Model physical_model(const physical::Instrument& in) {
+ModelCalls physical_model(const physical::Instrument& in) {
     ModelOptions o;
     o.model = quelvint::Model::physical;
     o.instrument = in;
     return model_of(o);
 }
 
-double strain_rlim(const Evaluation& e, double th, const Material& m) {
+double strain_rlim(const Evaluation& e, double th, const SpringFigures& m) {
     return m.strain_reciprocal > 0.0 ? th * m.strain_reciprocal / 2.0 : e.rlim;
 }
 
-double strain_margin(const Evaluation& e, double th, const Material& m) { return e.rmin / strain_rlim(e, th, m); }
+double strain_margin(const Evaluation& e, double th, const SpringFigures& m) { return e.rmin / strain_rlim(e, th, m); }
 
 namespace detail {
 
 bool solve_section(Suspension& s, const Evaluation& e, double mass_kp, Unknown unknown, double min_margin,
-                   const Material& material) {
+                   const SpringFigures& material) {
     if (!e.converged() || !(e.mass > 0.0) || !std::isfinite(e.mass)) return false;
     const double ratio = mass_kp / e.mass;  // of E*I, and so of every clamp load
     switch (unknown) {

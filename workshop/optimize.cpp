@@ -276,12 +276,12 @@ std::string check_request(const Suspension& start, const OptimizeRequest& r, std
 
 }  // namespace
 
-Candidate assess(const Suspension& s, const OptimizeRequest& request, const Model& model) {
+Candidate assess(const Suspension& s, const OptimizeRequest& request, const ModelCalls& model) {
     detail::Calls c(model);
     return assess_with(c, s, request);
 }
 
-OptimizeResult optimize(const Suspension& start, const OptimizeRequest& r, const Model& model) {
+OptimizeResult optimize(const Suspension& start, const OptimizeRequest& r, const ModelCalls& model) {
     OptimizeResult out;
     out.suspension = start;
     std::vector<std::string> free;

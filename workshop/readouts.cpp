@@ -33,7 +33,7 @@ std::vector<double> roots(double half_b, double a, double c) {
 
 }  // namespace
 
-HingeClearance hinge_clearance(const Suspension& s, const Evaluation& e, const Model& model) {
+HingeClearance hinge_clearance(const Suspension& s, const Evaluation& e, const ModelCalls& model) {
     if (!e.converged()) return {};
     detail::Calls calls(model);
     std::vector<BoomLine> lines;
@@ -77,11 +77,12 @@ const Tolerance* Readouts::find(std::string_view name) const {
     return nullptr;
 }
 
-Readouts readouts(const Suspension& s, const Material& material, const Model& model) {
+Readouts readouts(const Suspension& s, const SpringFigures& material, const ModelCalls& model) {
     return readouts(s, model.sensitivities(s), material, model);
 }
 
-Readouts readouts(const Suspension& s, const Sensitivities& sens, const Material& material, const Model& model) {
+Readouts readouts(const Suspension& s, const Sensitivities& sens, const SpringFigures& material,
+                  const ModelCalls& model) {
     Readouts r;
     r.evaluation = sens.base;
     const Evaluation& e = r.evaluation;

@@ -43,7 +43,7 @@ struct Page {
 
 }  // namespace
 
-BuildSheet build_sheet(const Suspension& s, const SheetOptions& o, const Model& model) {
+BuildSheet build_sheet(const Suspension& s, const SheetOptions& o, const ModelCalls& model) {
     BuildSheet b;
     b.readouts = readouts(s, o.material, model);
     const Readouts& r = b.readouts;

@@ -243,7 +243,7 @@ std::string too_short(const char* which, double period) {
 
 }  // namespace
 
-Reading reading(const Suspension& built, Knob knob, double error, bool centred, const Model& model) {
+Reading reading(const Suspension& built, Knob knob, double error, bool centred, const ModelCalls& model) {
     detail::Calls c(model);
     const Evaluation base = c.evaluate(built);
     Reading r;
@@ -258,7 +258,7 @@ Reading reading(const Suspension& built, Knob knob, double error, bool centred, 
 }
 
 std::vector<AsBuiltError> as_built_errors(const Suspension& built, double measured_period, bool centred,
-                                          const Model& model) {
+                                          const ModelCalls& model) {
     std::vector<AsBuiltError> out;
     detail::Calls c(model);
     const Evaluation base = c.evaluate(built);
@@ -286,7 +286,7 @@ std::vector<AsBuiltError> as_built_errors(const Suspension& built, double measur
     return out;
 }
 
-Tuning tune(const Suspension& built, const TuneRequest& req, const Model& model) {
+Tuning tune(const Suspension& built, const TuneRequest& req, const ModelCalls& model) {
     Tuning t;
     t.knob = req.knob;
     t.as_built = t.suspension = built;

@@ -11,7 +11,7 @@
 // otherwise (_mm, _um, _mdeg).  Every function is a pure function of its
 // arguments.
 //
-// Every evaluation and search these functions make goes through one Model:
+// Every evaluation and search these functions make goes through one ModelCalls:
 // a small table of the model's calls.  legacy_model() is today's frequency
 // evaluation; a physical model is put in by giving another table, and
 // nothing else here changes.
@@ -39,7 +39,7 @@ namespace quelvint::workshop {
 // keeps its best candidate when it is thrown after the start: see
 // optimize()).  A caller that must be able to stop a long function (Python's
 // Ctrl-C, a server's deadline) wraps the calls with a check that throws.
-struct Model {
+struct ModelCalls {
     // The frequency evaluation at the central boom position.
     std::function<Evaluation(const Suspension&)> evaluate;
     // The boom at rest turned by `angle` rad from its central position
@@ -64,21 +64,21 @@ struct Model {
 };
 
 // The legacy frequency evaluation (quelvint.hpp): model_of(ModelOptions{}).
-const Model& legacy_model();
+const ModelCalls& legacy_model();
 
 // The library's table of calls on the model of `m`, each call the
 // library's ModelOptions call (bending_line, boom_turned, ...): a model the
 // library has is the workshop's with nothing written here.  Throws
 // std::invalid_argument for options that do not validate().
-Model model_of(const ModelOptions& m);
+ModelCalls model_of(const ModelOptions& m);
 // The physical model with the instrument's parts `in` and the default numeric options.
-Model physical_model(const physical::Instrument& in = {});
+ModelCalls physical_model(const physical::Instrument& in = {});
 
 // The strain limit and the temperature coefficient of a spring material.
 // strain_reciprocal 0 (the default) is the model's own limit, the one its
 // evaluations' rlim is taken with: 1/quelvint::strain_reciprocal on the
 // legacy model, the instrument's strain_limit on the physical one.
-struct Material {
+struct SpringFigures {
     double strain_reciprocal = 0.0;  // permitted bending strain 1/this; 0: the model's
     double alpha = steel_alpha;      // modulus per kelvin, 1/K
 };
@@ -86,9 +86,9 @@ struct Material {
 // The smallest radius the strain limit permits for the evaluation e of a
 // spring of thickness th: th * strain_reciprocal / 2, or e.rlim with the
 // model's own limit.
-double strain_rlim(const Evaluation& e, double th, const Material& m = {});
+double strain_rlim(const Evaluation& e, double th, const SpringFigures& m = {});
 // rmin / that radius.
-double strain_margin(const Evaluation& e, double th, const Material& m = {});
+double strain_margin(const Evaluation& e, double th, const SpringFigures& m = {});
 
 // ---------------------------------------------------------------------------
 // Readouts.
@@ -99,7 +99,7 @@ double strain_margin(const Evaluation& e, double th, const Material& m = {});
 // when the evaluation failed.
 using quelvint::default_min_clearance;
 using quelvint::HingeClearance;
-HingeClearance hinge_clearance(const Suspension& s, const Evaluation& e, const Model& model = legacy_model());
+HingeClearance hinge_clearance(const Suspension& s, const Evaluation& e, const ModelCalls& model = legacy_model());
 
 // The travel of the mass within which the period stays within +-band of its
 // central value, from the evaluation's own expansion of fr2 along the mass
@@ -148,10 +148,11 @@ struct Readouts {
     int evaluations = 0;
     const Tolerance* find(std::string_view name) const;
 };
-Readouts readouts(const Suspension& s, const Material& material = {}, const Model& model = legacy_model());
+Readouts readouts(const Suspension& s, const SpringFigures& material = {}, const ModelCalls& model = legacy_model());
 // The same from the sensitivities about s already found on that model
 // (`sens`, whose evaluations the readouts count as theirs).
-Readouts readouts(const Suspension& s, const Sensitivities& sens, const Material& material, const Model& model);
+Readouts readouts(const Suspension& s, const Sensitivities& sens, const SpringFigures& material,
+                  const ModelCalls& model);
 
 // ---------------------------------------------------------------------------
 // Strain-aware design.
@@ -173,7 +174,7 @@ struct DesignRequest {
     double period_s = 0.0;
     double min_strain_margin = 1.0;
     Unknown unknown = Unknown::thickness;
-    Material material = {};
+    SpringFigures material = {};
     int budget = search_budget;  // passes of each period search
     // When the spring is overstrained: search the spring length that
     // would hold the margin (a design at each trial length).
@@ -221,7 +222,8 @@ struct StrainDesign {
     long long evaluations = 0;
     bool succeeded() const { return outcome == DesignOutcome::converged; }
 };
-StrainDesign design(const Suspension& start, const DesignRequest& request, const Model& model = legacy_model());
+StrainDesign strain_design(const Suspension& start, const DesignRequest& request,
+                           const ModelCalls& model = legacy_model());
 
 // ---------------------------------------------------------------------------
 // Tuning a built suspension.
@@ -266,7 +268,8 @@ struct Reading {
     int evaluations = 0;
     std::string message;
 };
-Reading reading(const Suspension& built, Knob knob, double error, bool centred, const Model& model = legacy_model());
+Reading reading(const Suspension& built, Knob knob, double error, bool centred,
+                const ModelCalls& model = legacy_model());
 
 struct TuneRequest {
     double measured_period = 0.0;                        // s
@@ -315,7 +318,7 @@ struct Tuning {
     std::string message;
     bool succeeded() const { return outcome == TuneOutcome::tuned; }
 };
-Tuning tune(const Suspension& built, const TuneRequest& request, const Model& model = legacy_model());
+Tuning tune(const Suspension& built, const TuneRequest& request, const ModelCalls& model = legacy_model());
 
 // The reverse question for every knob: the as-built error of each that the
 // measured period would mean (the error alone, all else as built).
@@ -327,7 +330,7 @@ struct AsBuiltError {
     std::string message;
 };
 std::vector<AsBuiltError> as_built_errors(const Suspension& built, double measured_period, bool centred,
-                                          const Model& model = legacy_model());
+                                          const ModelCalls& model = legacy_model());
 
 // ---------------------------------------------------------------------------
 // The design optimiser.
@@ -398,7 +401,7 @@ struct OptimizeRequest {
     double period_s = 0.0;
     double min_strain_margin = 1.0;
     double min_clearance = default_min_clearance;  // cm
-    Material material = {};
+    SpringFigures material = {};
     Unknown unknown = Unknown::thickness;  // the section's unknown (section: the margin is then met by the width)
     // The free fields and their ranges: any of wu xo yo wo fl fk ax mass_arm
     // (and wi, th where the unknown leaves them free).  xu and yu are set
@@ -486,7 +489,7 @@ struct OptimizeResult {
 // suspension's first clamp, the section solved by the laws of the section
 // (weight as wi*th^3, margin as 1/th) from that evaluation, the clearance,
 // the tolerances and the travel band.
-Candidate assess(const Suspension& s, const OptimizeRequest& request, const Model& model = legacy_model());
+Candidate assess(const Suspension& s, const OptimizeRequest& request, const ModelCalls& model = legacy_model());
 
 // Constrained derivative-free optimisation (COBYLA of NLopt) over the
 // bounded fields, each scaled to its range.  What a model's call or the
@@ -494,7 +497,8 @@ Candidate assess(const Suspension& s, const OptimizeRequest& request, const Mode
 // run: at the start it leaves optimize() as thrown; later the candidate
 // under way is dropped and the best so far is the result, its stop
 // beginning "the optimiser gave up".
-OptimizeResult optimize(const Suspension& start, const OptimizeRequest& request, const Model& model = legacy_model());
+OptimizeResult optimize(const Suspension& start, const OptimizeRequest& request,
+                        const ModelCalls& model = legacy_model());
 
 // ---------------------------------------------------------------------------
 // The build sheet.
@@ -502,7 +506,7 @@ OptimizeResult optimize(const Suspension& start, const OptimizeRequest& request,
 struct SheetOptions {
     double screw_pitch_mm = 0.5;   // the clamps' adjusting screws (M3)
     double tilt_lever_mm = 100.0;  // the frame's levelling screw from the line it tilts about
-    Material material = {};
+    SpringFigures material = {};
     std::string title = "leaf-spring suspension";
 };
 
@@ -530,6 +534,6 @@ struct BuildSheet {
 // and the unloaded curvature as an arc radius with a template curve at 1:1,
 // the mass and its arm, the tolerances, each screw's effect per turn, the
 // drift.  Empty svg when the design does not evaluate.
-BuildSheet build_sheet(const Suspension& s, const SheetOptions& options = {}, const Model& model = legacy_model());
+BuildSheet build_sheet(const Suspension& s, const SheetOptions& options = {}, const ModelCalls& model = legacy_model());
 
 }  // namespace quelvint::workshop

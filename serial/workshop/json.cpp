@@ -66,10 +66,10 @@ WorkshopUnit knob_unit(Knob k) { return workshop_unit(k); }
 // ---------------------------------------------------------------------------
 // Readouts.
 
-void to_json(Json& j, const Material& m) {
+void to_json(Json& j, const SpringFigures& m) {
     j = {{"strain_reciprocal", number(m.strain_reciprocal)}, {"alpha", number(m.alpha)}};
 }
-void from_json(const Json& j, Material& m) {
+void from_json(const Json& j, SpringFigures& m) {
     m.strain_reciprocal = serial::real(j, "strain_reciprocal");
     m.alpha = serial::real(j, "alpha");
 }
@@ -393,7 +393,7 @@ void from_json(const Json& j, BuildSheet& b) {
     b.screws = serial::list_of<ScrewTurn>(j, "screws");
 }
 
-QUELVINT_JSON_SORTED(Material)
+QUELVINT_JSON_SORTED(SpringFigures)
 QUELVINT_JSON_SORTED(TravelBand)
 QUELVINT_JSON_SORTED(Tolerance)
 QUELVINT_JSON_SORTED(Readouts)

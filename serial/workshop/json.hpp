@@ -49,7 +49,7 @@ namespace quelvint::workshop {
 // the suspension's unit: um, mdeg (workshop_unit), or g for the trim weight (kp).
 WorkshopUnit knob_unit(Knob k);
 
-QUELVINT_JSON(Material);
+QUELVINT_JSON(SpringFigures);
 QUELVINT_JSON(TravelBand);  // low_mm, high_mm, width_mm
 QUELVINT_JSON(Tolerance);
 // evaluation, strain_margin, clearance, travel (its band first),

@@ -389,13 +389,13 @@ TEST(ModelSwitch, EvaluateAllOnThePhysicalModelIsOneByOne) {
 TEST(ModelSwitch, TheWorkshopsTableCallsTheModel) {
     const Suspension s = legacy_design().design;
     const physical::Instrument in = with_cylinder();
-    const workshop::Model w = workshop::physical_model(in);
+    const workshop::ModelCalls w = workshop::physical_model(in);
     expect_same(w.evaluate(s), evaluate(s, physical_model(in)));
     const SearchResult r = w.period_search(s, 15.0, search_budget);
     ASSERT_TRUE(r.succeeded());
     EXPECT_LE(std::fabs(physical::evaluate(r.end, in).fr2 * 225.0 - 1.0), period_tolerance);
     EXPECT_EQ(w.bending_line(s, w.evaluate(s), 2).size(), 65u);
-    const workshop::Model& legacy = workshop::legacy_model();
+    const workshop::ModelCalls& legacy = workshop::legacy_model();
     expect_same(workshop::model_of(ModelOptions{}).evaluate(s), legacy.evaluate(s));
 }
 

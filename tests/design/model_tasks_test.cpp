@@ -150,7 +150,7 @@ TEST(ModelTasks, TheTravelIsTheLibrarysOnTheDesignsInstrument) {
 TEST(ModelTasks, WorkshopTasksAreTheWorkshopsCalls) {
     ModelOptions m;
     m.model = Model::physical;
-    const workshop::Model calls = workshop::model_of(m);
+    const workshop::ModelCalls calls = workshop::model_of(m);
     const Suspension v = vertical();
 
     // The strain design: overstrained at the given width, with its mend.
@@ -159,7 +159,7 @@ TEST(ModelTasks, WorkshopTasksAreTheWorkshopsCalls) {
     workshop::DesignRequest q;
     q.mass_kp = 1.0;
     q.period_s = 20.0;
-    const workshop::StrainDesign api = workshop::design(v, q, calls);
+    const workshop::StrainDesign api = workshop::strain_design(v, q, calls);
     ASSERT_TRUE(sd.workshop && sd.workshop->strain_design) << sd.error;
     EXPECT_EQ(sd.workshop->strain_design->outcome, api.outcome);
     EXPECT_EQ(sd.final, api.suspension);

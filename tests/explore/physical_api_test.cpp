@@ -758,7 +758,7 @@ TEST(ExploreReadouts, TheReplyIsTheSerialisersWithTheEndpointsMembers) {
     json reply = call("/api/readouts", {{"suspension", suspension_json(s)}});
     for (const char* own : {"model", "status"}) EXPECT_EQ(reply.erase(own), 1u) << own;
     EXPECT_EQ(reply.at("clearance").erase("least_mm"), 1u);
-    const json direct = workshop::readouts(s, workshop::Material{}, workshop::legacy_model());
+    const json direct = workshop::readouts(s, workshop::SpringFigures{}, workshop::legacy_model());
     EXPECT_EQ(reply.dump(), direct.dump());  // a figure that is not finite: null in both
 }
 
@@ -943,7 +943,7 @@ TEST(ExplorePhysical, ThePicturesHingeClearanceIsTheWorkshops) {
         ModelOptions physical_model;
         physical_model.model = Model::physical;
         physical_model.instrument = read_instrument(instrument);
-        const workshop::Model m = workshop::model_of(physical_model);
+        const workshop::ModelCalls m = workshop::model_of(physical_model);
         const workshop::HingeClearance h = workshop::hinge_clearance(s, m.evaluate(s), m);
         ASSERT_TRUE(h.found);
         const json reply = call(

@@ -49,7 +49,7 @@ TEST(SerialWorkshop, EveryResultReadsBackBitForBit) {
     const workshop::Readouts r = workshop::readouts(s);
     ASSERT_FALSE(r.tolerances.empty());
     expect_round_trip(r, "readouts");
-    expect_round_trip(workshop::Material{.strain_reciprocal = 250.0, .alpha = 1e-5}, "material");
+    expect_round_trip(workshop::SpringFigures{.strain_reciprocal = 250.0, .alpha = 1e-5}, "material");
 
     // Overstrained: the design stops with its mend.
     workshop::DesignRequest dr;
@@ -57,7 +57,7 @@ TEST(SerialWorkshop, EveryResultReadsBackBitForBit) {
     dr.period_s = 15.0;
     dr.min_strain_margin = 5.0;
     dr.mend_length = false;
-    const workshop::StrainDesign d = workshop::design(support::example_suspension(), dr);
+    const workshop::StrainDesign d = workshop::strain_design(support::example_suspension(), dr);
     ASSERT_TRUE(d.mend.has_value()) << d.message;
     expect_round_trip(d, "strain design");
 

@@ -22,9 +22,9 @@ void expect_period(const Evaluation& e, double period) {
 
 TEST(StrainDesign, TheUnknownsObeyTheSectionLaws) {
     const Suspension start = vertical_start();
-    const StrainDesign t = design(start, {.mass_kp = 1.0, .period_s = 20.0, .unknown = Unknown::thickness});
-    const StrainDesign w = design(start, {.mass_kp = 1.0, .period_s = 20.0, .unknown = Unknown::width});
-    const StrainDesign s = design(start, {.mass_kp = 1.0, .period_s = 20.0, .unknown = Unknown::section});
+    const StrainDesign t = strain_design(start, {.mass_kp = 1.0, .period_s = 20.0, .unknown = Unknown::thickness});
+    const StrainDesign w = strain_design(start, {.mass_kp = 1.0, .period_s = 20.0, .unknown = Unknown::width});
+    const StrainDesign s = strain_design(start, {.mass_kp = 1.0, .period_s = 20.0, .unknown = Unknown::section});
     for (const StrainDesign* d : {&t, &w, &s}) {
         expect_period(d->evaluation, 20.0);
         EXPECT_NEAR(d->evaluation.mass, 1.0, 1e-9);
@@ -49,11 +49,11 @@ TEST(StrainDesign, TheUnknownsObeyTheSectionLaws) {
     EXPECT_LT(s.strain_margin, 1.0 + 1e-6);
     EXPECT_NEAR(s.suspension.wi / (start.wi * 1.0 / t.evaluation.masslim), 1.0, 1e-4);
     // A required margin other than 1, and another material's strain limit.
-    const StrainDesign half = design(start, {.mass_kp = 1.0,
-                                             .period_s = 20.0,
-                                             .min_strain_margin = 0.5,
-                                             .unknown = Unknown::section,
-                                             .material = {.strain_reciprocal = 200.0}});
+    const StrainDesign half = strain_design(start, {.mass_kp = 1.0,
+                                                    .period_s = 20.0,
+                                                    .min_strain_margin = 0.5,
+                                                    .unknown = Unknown::section,
+                                                    .material = {.strain_reciprocal = 200.0}});
     ASSERT_TRUE(half.succeeded());
     EXPECT_NEAR(half.strain_margin, 0.5, 1e-6);
     EXPECT_NEAR(half.suspension.th / s.suspension.th, 2.0 * 280.0 / 200.0, 1e-6);
@@ -68,9 +68,9 @@ TEST(StrainDesign, OnThePhysicalModelTheStrainLimitIsTheInstruments) {
     physical::Instrument loose;
     loose.strain_limit = 2.0 / strain_reciprocal;
     const StrainDesign plain =
-        design(start, {.mass_kp = 1.0, .period_s = 20.0, .unknown = Unknown::section}, physical_model());
+        strain_design(start, {.mass_kp = 1.0, .period_s = 20.0, .unknown = Unknown::section}, physical_model());
     const StrainDesign twice =
-        design(start, {.mass_kp = 1.0, .period_s = 20.0, .unknown = Unknown::section}, physical_model(loose));
+        strain_design(start, {.mass_kp = 1.0, .period_s = 20.0, .unknown = Unknown::section}, physical_model(loose));
     ASSERT_TRUE(plain.succeeded()) << plain.message;
     ASSERT_TRUE(twice.succeeded()) << twice.message;
     // Each holds its margin as its own evaluation states it: rmin / rlim.
@@ -85,7 +85,7 @@ TEST(StrainDesign, OnThePhysicalModelTheStrainLimitIsTheInstruments) {
 
 TEST(StrainDesign, TheWalkthroughIsOverstrainedAndTheMendHolds) {
     const Suspension start = example_suspension();
-    const StrainDesign d = design(start, {.mass_kp = 3.0, .period_s = 15.0, .mend_length = false});
+    const StrainDesign d = strain_design(start, {.mass_kp = 3.0, .period_s = 15.0, .mend_length = false});
     ASSERT_EQ(d.outcome, DesignOutcome::overstrained) << d.message;
     EXPECT_NEAR(d.strain_margin, 0.684, 0.001);
     // The library's own design: the same clamp and thickness.
@@ -100,7 +100,7 @@ TEST(StrainDesign, TheWalkthroughIsOverstrainedAndTheMendHolds) {
     // Designed at that width, the spring holds its margin with the thickness the mend names.
     Suspension wider = start;
     wider.wi = d.mend->width;
-    const StrainDesign m = design(wider, {.mass_kp = 3.0, .period_s = 15.0});
+    const StrainDesign m = strain_design(wider, {.mass_kp = 3.0, .period_s = 15.0});
     ASSERT_TRUE(m.succeeded()) << m.message;
     EXPECT_NEAR(m.suspension.th, d.mend->thickness, 1e-9);
     EXPECT_NEAR(m.strain_margin, 1.0, 1e-8);
@@ -108,7 +108,8 @@ TEST(StrainDesign, TheWalkthroughIsOverstrainedAndTheMendHolds) {
 
 TEST(StrainDesign, TheLengthThatMendsIt) {
     // Between 13 and 15 cm the walk-through spring's margin passes 0.7.
-    const StrainDesign d = design(example_suspension(), {.mass_kp = 3.0, .period_s = 15.0, .min_strain_margin = 0.7});
+    const StrainDesign d =
+        strain_design(example_suspension(), {.mass_kp = 3.0, .period_s = 15.0, .min_strain_margin = 0.7});
     ASSERT_EQ(d.outcome, DesignOutcome::overstrained);
     ASSERT_TRUE(d.mend && d.mend->length) << d.message;
     EXPECT_GT(*d.mend->length, 12.0);
@@ -123,7 +124,7 @@ TEST(StrainDesign, TheLengthThatMendsIt) {
     EXPECT_GE(e.rmin / (at.th * 280.0 / 2.0), 0.7);
     EXPECT_LT(e.rmin / (at.th * 280.0 / 2.0), 0.7 * 1.001);
     // A margin no length gives: the note says over which lengths it looked.
-    const StrainDesign none = design(example_suspension(), {.mass_kp = 3.0, .period_s = 15.0});
+    const StrainDesign none = strain_design(example_suspension(), {.mass_kp = 3.0, .period_s = 15.0});
     ASSERT_TRUE(none.mend);
     EXPECT_FALSE(none.mend->length);
     EXPECT_NE(none.mend->length_note.find("no length from"), std::string::npos) << none.mend->length_note;
@@ -162,20 +163,20 @@ TEST(StrainDesign, Refusals) {
          "period search stopped (unreachable)"},
     };
     for (const Case& c : cases) {
-        const StrainDesign d = design(c.s, c.r);
+        const StrainDesign d = strain_design(c.s, c.r);
         EXPECT_EQ(d.outcome, c.outcome) << c.what;
         EXPECT_FALSE(d.succeeded());
         EXPECT_NE(d.message.find(c.says), std::string::npos) << c.what << ": " << d.message;
     }
     // A model whose spring holds no weight: no thickness and no width will.
-    Model weightless = legacy_model();
+    ModelCalls weightless = legacy_model();
     weightless.thickness_search = [](const Suspension& s, double) {
         ThicknessResult r;
         r.stop = ThicknessStop::no_weight;
         r.s = s;
         return r;
     };
-    const StrainDesign d = design(start, {.mass_kp = 3.0, .period_s = 15.0}, weightless);
+    const StrainDesign d = strain_design(start, {.mass_kp = 3.0, .period_s = 15.0}, weightless);
     EXPECT_EQ(d.outcome, DesignOutcome::mass_unreachable);
     EXPECT_NE(d.message.find("no thickness holds 3 kp"), std::string::npos) << d.message;
 }

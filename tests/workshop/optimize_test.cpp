@@ -209,7 +209,7 @@ TEST(Optimize, WhatTheModelThrowsStopsTheOptimiser) {
     ASSERT_GT(whole.candidates, 4);
     // The legacy model's evaluate() is called once a candidate.
     for (const int after : {1, whole.candidates / 2}) {
-        Model m = legacy_model();
+        ModelCalls m = legacy_model();
         int calls = 0;
         m.evaluate = [&calls, after, f = m.evaluate](const Suspension& s) {
             if (++calls >= after) throw Cancelled{};

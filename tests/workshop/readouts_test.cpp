@@ -20,8 +20,8 @@ using testing::walkthrough;
 constexpr double inf = std::numeric_limits<double>::infinity();
 
 // A model whose bending lines are given: every other call as today's.
-Model with_lines(std::vector<std::vector<Point>> lines) {
-    Model m = legacy_model();
+ModelCalls with_lines(std::vector<std::vector<Point>> lines) {
+    ModelCalls m = legacy_model();
     m.travel_lines.clear();
     for (int i = 0; i < static_cast<int>(lines.size()); ++i) m.travel_lines.push_back(i);
     m.bending_line = [lines](const Suspension&, const Evaluation&, int i) {
@@ -162,7 +162,8 @@ TEST(Readouts, WorkshopUnitsOfTheWalkthrough) {
     EXPECT_EQ(r.clearance.distance, hinge_clearance(d.design, e).distance);
     EXPECT_EQ(r.evaluations, s.evaluations);
     // Another material's strain limit moves the margin in proportion.
-    EXPECT_NEAR(readouts(d.design, Material{.strain_reciprocal = 140.0}).strain_margin, 2.0 * r.strain_margin, 1e-12);
+    EXPECT_NEAR(readouts(d.design, SpringFigures{.strain_reciprocal = 140.0}).strain_margin, 2.0 * r.strain_margin,
+                1e-12);
 }
 
 }  // namespace

@@ -204,7 +204,7 @@ double physical_period(const Suspension& s) { return evaluate(s, flexure_model()
 TEST(TuneWithAHinge, TheTiltTunesTheFlexureInstrumentOnThePhysicalModel) {
     ASSERT_TRUE(flexure_design().succeeded()) << to_string(flexure_design().stop);
     const Suspension& built = flexure_design().design;
-    const Model model = model_of(flexure_model());
+    const ModelCalls model = model_of(flexure_model());
     ASSERT_NEAR(physical_period(built), 15.0, 15.0 * period_tolerance);
     for (const bool centred : {true, false}) {
         SCOPED_TRACE(centred ? "centred" : "uncentred");
@@ -247,7 +247,7 @@ TEST(TuneWithAHinge, TheTiltTunesTheFlexureInstrumentOnThePhysicalModel) {
 TEST(TuneWithAHinge, TheTrimWeightAndTheReverseQuestionOnThePhysicalModel) {
     ASSERT_TRUE(flexure_design().succeeded());
     const Suspension& built = flexure_design().design;
-    const Model model = model_of(flexure_model());
+    const ModelCalls model = model_of(flexure_model());
     const Tuning t = tune(built, {.measured_period = 14.0, .knob = Knob::trim, .centred = false}, model);
     ASSERT_TRUE(t.succeeded()) << t.message;
     EXPECT_NEAR(t.correction / -t.error, 1.0, 1e-3);
