@@ -111,17 +111,11 @@ json do_sweep(Members& m, const Work& work) {
         throw BadRequest("\"to\" - \"from\" is " + json(to).dump() + " - " + json(from).dump() +
                              ", more than a double holds: sweep a narrower span",
                          "to");
-    // The count is checked against the limit before it is read as an int,
-    // so that a huge sweep is refused with its size in the message.
-    if (m.has("points")) {
-        Members probe = m;
-        const double asked = probe.number("points");
-        if (asked > work.limits.max_sweep_points)
-            throw too_much("a sweep of " + count_text(asked) + " points would run too long; at most " +
-                               std::to_string(work.limits.max_sweep_points) + " points are evaluated in one request",
-                           "points");
-    }
-    const int points = m.integer("points", 41, 1, work.limits.max_sweep_points);
+    const int cap = work.limits.max_sweep_points;
+    const int points = read_capped(m, "points", 41, cap, [cap](const std::string& asked) {
+        return "a sweep of " + asked + " points would run too long; at most " + std::to_string(cap) +
+               " points are evaluated in one request";
+    });
     const double alpha = read_alpha(m);
     const ModelOptions model = read_model(m);
     m.finish();

@@ -80,6 +80,16 @@ workshop::ModelCalls Work::model(const ModelOptions& options, const std::string&
 
 BadRequest too_much(const std::string& message, const std::string& field) { return {message, field}; }
 
+int read_capped(Members& m, const std::string& key, int fallback, int cap,
+                const std::function<std::string(const std::string& asked)>& refusal) {
+    if (m.has(key)) {
+        Members probe = m;
+        const double asked = probe.number(key);
+        if (asked > cap) throw too_much(refusal(count_text(asked)), key);
+    }
+    return m.integer(key, fallback, 1, cap);
+}
+
 std::string count_text(double n) {
     if (std::trunc(n) == n && std::fabs(n) < 1e15) return std::to_string(static_cast<long long>(n));
     return json(n).dump();

@@ -6,6 +6,7 @@
 #include "explore/api.hpp"
 #include "explore/json_io.hpp"
 
+#include <functional>
 #include <quelvint/physical.hpp>
 #include <quelvint/quelvint.hpp>
 #include <quelvint/workshop.hpp>
@@ -64,6 +65,12 @@ struct Work {
 
 // A count as a person writes it: 2002, not 2002.0 (a fraction stays as sent).
 std::string count_text(double n);
+// The whole number `key`, 1 ... cap (the server's limit on one request's
+// work), `fallback` when left out.  It is held to the cap before it is read
+// as an int, so that a huge one is refused with its size in the message:
+// `refusal(asked)`, given the size asked in words.
+int read_capped(Members& m, const std::string& key, int fallback, int cap,
+                const std::function<std::string(const std::string& asked)>& refusal);
 
 // The modulus coefficient of the legacy drift, 1/K ("alpha", steel's when left out).
 double read_alpha(Members& m);

@@ -132,18 +132,12 @@ json do_optimize(Members& m, const Work& work) {
                              at);
         r.bounds.emplace(name, g);
     }
-    // The candidates are counted against the limit before they are read as
-    // an int, so that a huge run is refused with its size in the message.
-    if (m.has("max_candidates")) {
-        Members probe = m;
-        const double asked = probe.number("max_candidates");
-        if (asked > work.limits.max_candidates)
-            throw too_much("an optimisation of " + count_text(asked) + " candidates would run too long; at most " +
-                               std::to_string(work.limits.max_candidates) + " are assessed in one request",
-                           "max_candidates");
-    }
-    r.max_candidates = m.integer("max_candidates", std::min(r.max_candidates, work.limits.max_candidates), 1,
-                                 work.limits.max_candidates);
+    const int cap = work.limits.max_candidates;
+    r.max_candidates =
+        read_capped(m, "max_candidates", std::min(r.max_candidates, cap), cap, [cap](const std::string& asked) {
+            return "an optimisation of " + asked + " candidates would run too long; at most " + std::to_string(cap) +
+                   " are assessed in one request";
+        });
     const double deadline_s = std::chrono::duration<double>(work.limits.deadline).count();
     r.max_seconds = m.optional_number("max_seconds").value_or(deadline_s);
     if (!(r.max_seconds > 0.0)) throw BadRequest("\"max_seconds\" must be above 0 s", "max_seconds");
