@@ -47,6 +47,7 @@ double objective_of(const Candidate& k, const OptimizeRequest& r) {
         case Objective::both:
             return std::log(k.least_tolerance) + std::log(k.travel_mm);
         case Objective::custom:
+        case Objective::yield:
             return r.custom ? r.custom(k) : nan;
     }
     return nan;
@@ -250,6 +251,8 @@ std::string check_request(const Suspension& start, const OptimizeRequest& r, std
     if (!(r.material.strain_reciprocal >= 0.0) || !std::isfinite(r.material.strain_reciprocal))
         return "the material's strain reciprocal must be positive, or 0 for the model's own limit";
     if (r.objective == Objective::custom && !r.custom) return "Objective::custom needs a custom objective";
+    if (r.objective == Objective::yield && !r.custom)
+        return "the yield objective needs a yield study's tolerances (yield_objective())";
     if (!(r.period_band > 0.0 && r.period_band < 1.0)) return "the period band must lie between 0 and 1";
     if (r.max_candidates < 1) return "max_candidates must be at least 1";
     for (const auto& [name, g] : r.bounds) {
