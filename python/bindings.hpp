@@ -10,6 +10,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -180,5 +181,9 @@ void register_workshop(py::module_& m);
 void register_results(py::module_& m);
 void register_sweep(py::module_& m);
 void register_legacy(py::module_& m);
+void register_yield(py::module_& m);
+// optimize(objective="yield", yield_study={...}): the study's keywords as
+// the optimiser's objective (python/yield.cpp).
+std::function<double(const workshop::Candidate&)> yield_objective_of(const py::dict& args, const ModelOptions& mo);
 
 }  // namespace quelvint::python

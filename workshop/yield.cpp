@@ -144,6 +144,44 @@ void yield_build(Suspension& s, physical::Instrument& in, const std::vector<Fiel
         ref(place_or_throw(tolerances[j].field), s, in) += deviations[j];
 }
 
+Histogram histogram(const std::vector<double>& values, double lo, double hi, int bins) {
+    Histogram h;
+    h.lo = lo;
+    h.hi = hi;
+    h.counts.assign(static_cast<std::size_t>(std::max(bins, 1)), 0);
+    const double n = static_cast<double>(h.counts.size());
+    for (const double v : values) {
+        if (!std::isfinite(v))
+            ++h.missing;
+        else if (v < lo)
+            ++h.below;
+        else if (v > hi)
+            ++h.above;
+        else
+            ++h.counts[std::min(h.counts.size() - 1, static_cast<std::size_t>((v - lo) / (hi - lo) * n))];
+    }
+    return h;
+}
+
+Histogram histogram(const std::vector<double>& values, int bins) {
+    std::vector<double> f;
+    for (const double v : values)
+        if (std::isfinite(v)) f.push_back(v);
+    std::sort(f.begin(), f.end());
+    double lo = 0.0, hi = 1.0;
+    if (!f.empty()) {
+        const auto at = [&](double q) { return f[static_cast<std::size_t>(q * static_cast<double>(f.size() - 1))]; };
+        lo = at(0.01);
+        hi = at(0.99);
+        if (!(lo < hi)) {
+            const double d = lo == 0.0 ? 1.0 : std::fabs(lo) / 100.0;
+            lo -= d;
+            hi += d;
+        }
+    }
+    return histogram(values, lo, hi, bins);
+}
+
 YieldStudy yield_study(const Suspension& design, const YieldRequest& request, const ModelOptions& model) {
     const auto started = std::chrono::steady_clock::now();
     request.validate();
@@ -177,6 +215,9 @@ YieldStudy yield_study(const Suspension& design, const YieldRequest& request, co
 
     YieldStudy st;
     st.tolerances = request.tolerances;
+    st.knob = request.knob;
+    st.knob_range = request.knob_range;
+    st.seed = request.seed;
     const ModelCalls shared = model_of(model);
     detail::Calls c(shared);
     const Evaluation e0 = c.evaluate(design);
@@ -214,7 +255,7 @@ YieldStudy yield_study(const Suspension& design, const YieldRequest& request, co
         }
         YieldShare sh;
         sh.field = t.field;
-        sh.unit = places[j].unit();
+        sh.unit = std::string(places[j].unit());
         sh.dfr2 = (fr2[0] - fr2[1]) / (t.size + t.size);
         const double var = t.scatter == Scatter::uniform ? t.size * t.size / 3.0 : t.size * t.size;
         sh.share = std::isfinite(sh.dfr2) ? sh.dfr2 * sh.dfr2 * var : 0.0;
@@ -308,6 +349,8 @@ YieldStudy yield_study(const Suspension& design, const YieldRequest& request, co
             ++unstable;
         if (std::isfinite(st.settings[i])) ++tunable;
     }
+    st.period_histogram = histogram(st.periods);
+    st.setting_histogram = histogram(st.settings, range.lo, range.hi);
     if (done > 0) {
         const double d = static_cast<double>(done);
         st.fraction_unstable = static_cast<double>(unstable) / d;

@@ -606,12 +606,27 @@ struct YieldRequest {
 // var(p) = size^2/3 (uniform) or sigma^2 (normal).
 struct YieldShare {
     std::string field;
-    std::string_view unit;       // the field's own
+    std::string unit;            // the field's own
     double share = 0.0;          // 0 ... 1; the shares sum to 1
     double dfr2 = 0.0;           // d fr2 / d p, 1/s^2 per unit
     double setting = 0.0;        // the knob's change that undoes +size of this field, to first order
     double period_change = 0.0;  // s, the period's change for +size, to first order
 };
+
+// Counts of values in equal bins from lo to hi; those outside, and those
+// that are not finite, counted apart.
+struct Histogram {
+    double lo = 0.0, hi = 1.0;
+    std::vector<std::size_t> counts;
+    std::size_t below = 0, above = 0, missing = 0;
+};
+inline constexpr int default_histogram_bins = 40;
+// The finite values in `bins` bins over [lo, hi] (hi in the last bin).
+Histogram histogram(const std::vector<double>& values, double lo, double hi, int bins = default_histogram_bins);
+// The same over the values' own spread from their 1st to their 99th
+// percentile (a tail of a few builds far off would squash the rest into one
+// bin); all alike or none: 1 % of the value either side (0 to 1 for none).
+Histogram histogram(const std::vector<double>& values, int bins = default_histogram_bins);
 
 // Every build and the statistics.  Build i is design with each toleranced
 // field moved by its draw (deviations[i][j] for tolerances[j]).
@@ -619,6 +634,9 @@ struct YieldStudy {
     double target_period = 0.0;  // s
     double design_period = 0.0;  // s (NaN: the design has none)
     double dfr2 = 0.0;           // d fr2 / d knob at the design, 1/s^2 per unit
+    Knob knob = Knob::ax;
+    Range knob_range;
+    std::uint64_t seed = default_seed;
     std::vector<FieldTolerance> tolerances;
     std::vector<std::vector<double>> deviations;  // [build][tolerance], in the field's unit
     // Each build before tuning, read with the boom trimmed to its centre:
@@ -632,6 +650,8 @@ struct YieldStudy {
     double fraction_failed = 0.0;    // of all builds: the evaluation of the build failed
     double fraction_tunable = 0.0;   // of all builds: a setting within the range reads the target
     std::vector<YieldShare> shares;  // ranked, largest first
+    Histogram period_histogram;      // of the periods (their 1st to 99th percentile)
+    Histogram setting_histogram;     // of the settings, over the knob's range
     std::size_t builds_done = 0;     // builds.size() unless stopped
     bool stopped = false;            // the progress said stop
     long long evaluations = 0;

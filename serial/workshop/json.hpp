@@ -67,6 +67,14 @@ QUELVINT_JSON(Move);
 QUELVINT_JSON(OptimizeResult);
 QUELVINT_JSON(ScrewTurn);
 QUELVINT_JSON(BuildSheet);
+// The yield study: its request's figures, the fractions, the ranked shares,
+// the histograms and every build's period, fr2, setting and re-trim (null
+// where NaN); not the deviations, which yield_deviations() makes again from
+// the seed.
+QUELVINT_JSON(FieldTolerance);
+QUELVINT_JSON(YieldShare);
+QUELVINT_JSON(Histogram);
+QUELVINT_JSON(YieldStudy);
 
 }  // namespace quelvint::workshop
 

@@ -134,6 +134,14 @@ TEST(YieldStudy, EveryBuildAsABruteForceLoopOverTheSameDraws) {
     EXPECT_EQ(st.fraction_unstable, unstable / 150.0);
     EXPECT_EQ(st.fraction_tunable, tunable / 150.0);
     EXPECT_EQ(st.fraction_failed, 0.0);
+    // The settings' histogram over the knob's range holds every tunable build.
+    const Histogram& h = st.setting_histogram;
+    std::size_t in = 0;
+    for (const std::size_t k : h.counts) in += k;
+    EXPECT_EQ(in, std::size_t(tunable));
+    EXPECT_EQ(h.below + h.above, 0u);
+    EXPECT_EQ(h.missing, std::size_t(r.builds - tunable));
+    EXPECT_EQ(h.lo, r.knob_range.lo);
 }
 
 // A period linear in small errors: fr2 = fr2_0 + sum a_j d_j, and the knob's
