@@ -41,6 +41,7 @@
 #include "quelvint/workshop.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -50,7 +51,19 @@
 
 namespace quelvint::designs {
 
-enum class Task { evaluate, astatic, period, mass, sensitivities, travel, strain_design, tune, optimize, build_sheet };
+enum class Task {
+    evaluate,
+    astatic,
+    period,
+    mass,
+    sensitivities,
+    travel,
+    strain_design,
+    tune,
+    optimize,
+    build_sheet,
+    yield,
+};
 const char* to_string(Task);
 // The tasks of the workshop (quelvint/workshop.hpp).
 bool workshop_task(Task);
@@ -79,6 +92,17 @@ struct WorkshopSettings {
     std::string sheet;  // the file of the sheet; empty: quelvint-design --sheet DIR names it
     // Where the file gives `sheet` (0: it does not).
     std::size_t sheet_line = 0, sheet_column = 0;
+    // yield (and optimize with objective "yield"): the study's request
+    // (its knob and target_period above), [design.tolerances] in the
+    // order of the file.
+    std::vector<workshop::FieldTolerance> tolerances;
+    int builds = workshop::default_builds;
+    std::uint64_t seed = workshop::default_seed;
+    workshop::Range knob_range = workshop::YieldRequest{}.knob_range;
+    std::string histograms;  // the yield's SVG of its histograms; empty: none written
+    std::size_t histograms_line = 0, histograms_column = 0;
+    // The study these settings ask for.
+    workshop::YieldRequest yield_request() const;
 };
 
 // One swept parameter and the values it takes, in order.

@@ -1,0 +1,21 @@
+// The design file's yield task: the workshop's yield study of a design, and
+// the SVG of its histograms (the period before tuning, the knob's setting).
+#pragma once
+
+#include "design/design_file.hpp"
+#include "design/design_records.hpp"
+
+#include <string>
+
+namespace quelvint::designs {
+
+// The study of d (its [design.tolerances], builds, seed, knob, knob_range,
+// target_period) on its model, on the calling thread (the design tool runs
+// its points on every core already); its figures into r.  A request the
+// library refuses leaves as its std::invalid_argument.
+void yield_task(const Design& d, records::DesignRecord& r);
+
+// The two histograms of a study as one SVG document, titled with the design's name.
+std::string yield_histograms_svg(const workshop::YieldStudy& y, const std::string& name);
+
+}  // namespace quelvint::designs
