@@ -81,6 +81,14 @@ double& ref(const Place& p, Suspension& s, physical::Instrument& in) {
     return p.flexure->row.ref(*in.flexure);
 }
 
+// The place of a field in the order of the tables: the suspension's, the
+// instrument's, the flexure's.
+std::size_t rank(const Place& p) {
+    if (p.suspension) return static_cast<std::size_t>(p.suspension - suspension_parameters.data());
+    if (p.instrument) return 100 + static_cast<std::size_t>(p.instrument - instrument_parameters.data());
+    return 200 + static_cast<std::size_t>(p.flexure - flexure_parameters.data());
+}
+
 // The farthest a draw moves its field.
 double reach(const FieldTolerance& t) { return t.scatter == Scatter::uniform ? t.size : normal_cut * t.size; }
 
@@ -182,10 +190,17 @@ Histogram histogram(const std::vector<double>& values, int bins) {
     return histogram(values, lo, hi, bins);
 }
 
-YieldStudy yield_study(const Suspension& design, const YieldRequest& request, const ModelOptions& model) {
+YieldStudy yield_study(const Suspension& design, const YieldRequest& asked, const ModelOptions& model) {
     const auto started = std::chrono::steady_clock::now();
-    request.validate();
+    asked.validate();
     model.validate();
+    // The tolerances in the order of the tables, whatever the order given:
+    // the same builds from every front end.
+    YieldRequest request = asked;
+    std::stable_sort(request.tolerances.begin(), request.tolerances.end(),
+                     [](const FieldTolerance& a, const FieldTolerance& b) {
+                         return rank(place_or_throw(a.field)) < rank(place_or_throw(b.field));
+                     });
     const bool instrumented = takes_instrument(model.model);
     // Every field's rule holds wherever a draw can put it.
     std::vector<Place> places;
@@ -362,9 +377,11 @@ YieldStudy yield_study(const Suspension& design, const YieldRequest& request, co
 
 std::function<double(const Candidate&)> yield_objective(const YieldRequest& request, const ModelOptions& model) {
     request.validate();
-    YieldRequest r = request;
-    r.progress = {};
-    return [r, model](const Candidate& k) { return yield_study(k.suspension, r, model).fraction_tunable; };
+    return [request, model](const Candidate& k) {
+        const YieldStudy y = yield_study(k.suspension, request, model);
+        if (y.stopped) throw std::runtime_error("the yield study of a candidate was stopped by its progress");
+        return y.fraction_tunable;
+    };
 }
 
 }  // namespace quelvint::workshop

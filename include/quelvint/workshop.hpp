@@ -585,7 +585,11 @@ struct YieldProgress {
 };
 
 struct YieldRequest {
-    std::vector<FieldTolerance> tolerances;  // each field at most once
+    // Each field at most once, in any order: the study draws them in the
+    // order of the tables (suspension_parameters, instrument_parameters,
+    // flexure_parameters), so that the same tolerances give the same
+    // builds whatever order a front end gives them in.
+    std::vector<FieldTolerance> tolerances;
     int builds = default_builds;             // builds_range
     std::uint64_t seed = default_seed;       // build i draws from its own engine, seeded by (seed, i)
     Knob knob = Knob::ax;                    // any knob but trim
@@ -637,7 +641,7 @@ struct YieldStudy {
     Knob knob = Knob::ax;
     Range knob_range;
     std::uint64_t seed = default_seed;
-    std::vector<FieldTolerance> tolerances;
+    std::vector<FieldTolerance> tolerances;       // in the order of the tables
     std::vector<std::vector<double>> deviations;  // [build][tolerance], in the field's unit
     // Each build before tuning, read with the boom trimmed to its centre:
     // NaN where it has no period (fr2 <= 0, or the solve failed).
@@ -691,6 +695,8 @@ YieldStudy yield_study(const Suspension& design, const YieldRequest& request, co
 // The optimiser's objective for Objective::yield: the fraction tunable of
 // the study of each candidate's suspension with this request (the same
 // seed, so the same draws, for every candidate: common random numbers).
+// A study its progress stops throws std::runtime_error: the optimiser then
+// drops that candidate and ends with the best so far.
 std::function<double(const Candidate&)> yield_objective(const YieldRequest& request, const ModelOptions& model);
 
 }  // namespace quelvint::workshop

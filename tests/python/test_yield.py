@@ -23,7 +23,7 @@ def test_every_build_as_numpy_arrays_that_make_the_fractions(design):
     y = quelvint.yield_study(design, tolerances=TOLERANCES, builds=300, seed=5, knob_range=(-0.03, 0.03),
                              model="legacy")
     assert y.builds == 300 and y.periods.shape == (300,) and y.deviations.shape == (300, 3)
-    assert y.fields == ["xu", "fl", "wo"]
+    assert y.fields == ["xu", "wo", "fl"]  # in the order of the parameter table
     tunable = np.isfinite(y.settings)
     assert y.fraction_tunable == tunable.mean() and 0 < y.fraction_tunable < 1
     unstable = np.isfinite(y.fr2) & ~(y.fr2 > 0)

@@ -84,6 +84,7 @@ double fr2_with(Suspension s, double dax) {
 
 TEST(YieldStudy, EveryBuildAsABruteForceLoopOverTheSameDraws) {
     YieldRequest r;
+    // Given out of the tables' order (xu, wo, fl), drawn in it.
     r.tolerances = {{"xu", Scatter::uniform, 4e-5}, {"fl", Scatter::normal, 1e-4}, {"wo", Scatter::uniform, 2e-3}};
     r.builds = 150;
     r.seed = 77;
@@ -94,12 +95,13 @@ TEST(YieldStudy, EveryBuildAsABruteForceLoopOverTheSameDraws) {
     EXPECT_EQ(st.target_period, *evaluate(design20()).period());
     int unstable = 0, tunable = 0;
     for (int i = 0; i < r.builds; ++i) {
-        const std::vector<double> d = draws(r.tolerances, r.seed, std::uint64_t(i));
+        const std::vector<double> d =
+            draws({r.tolerances[0], r.tolerances[2], r.tolerances[1]}, r.seed, std::uint64_t(i));
         ASSERT_EQ(st.deviations[i], d) << i;
         Suspension s = design20();
         s.xu += d[0];
-        s.fl += d[1];
-        s.wo += d[2];
+        s.wo += d[1];
+        s.fl += d[2];
         const Evaluation e = evaluate(s);
         ASSERT_TRUE(e.converged());
         EXPECT_EQ(st.fr2[i], e.fr2);
