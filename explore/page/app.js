@@ -14,6 +14,7 @@
 //   optimiser.js   the workshop's optimiser, in rounds
 //   sweep.js       the sweep of one parameter
 //   files.js       import and export
+//   yield.js       the yield study of the shop's tolerances
 // on api.js (the requests), dom.js (the page's elements), numbers.js,
 // units.js, chart.js and ticks.js (the charts' axes).
 
@@ -29,6 +30,7 @@ import { followSweep, wireSweep } from "./sweep.js";
 import { updateTolerances } from "./tolerances.js";
 import { updateTravel } from "./travel.js";
 import { wireTune } from "./tune.js";
+import { wireYield } from "./yield.js";
 
 // Enter in these inputs presses their button.
 const ENTER = { measured_period: "tune", tune_target: "tune", target_period: "find_period", target_mass: "find_mass", sweep_from: "run_sweep", sweep_to: "run_sweep",
@@ -75,6 +77,7 @@ async function start() {
   wireOptimiser();
   wireSweep();
   wireFiles();
+  wireYield();
   document.addEventListener("input", forgetMendNotes);
   for (const [id, button] of Object.entries(ENTER))
     $(id).addEventListener("keydown", (e) => {
