@@ -8,7 +8,7 @@ export async function api(path, body, signal) {
   let response;
   try {
     response = await fetch(path, { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify(body), signal });
-  } catch (e) {
+  } catch {
     if (signal && signal.aborted) return { ok: false, status: 0, stopped: true, data: { error: "stopped" } };
     return { ok: false, status: 0, data: { error: "the server does not answer: is quelvint-explore still running?" } };
   }
