@@ -90,9 +90,11 @@ int main(int argc, char** argv) {
         const double batch = since(t);
         std::printf("%3u threads: study %.3f s (%lld evaluations, %.2f a build), evaluate_all %.3f s: %.2f x\n", jobs,
                     study, st.evaluations, double(st.evaluations) / builds, batch, study / batch);
+        // The same on any count of threads.
+        std::printf("  unstable %.4f, tunable %.4f\n", st.fraction_unstable, st.fraction_tunable);
         if (jobs == 1 || all == 1) {
-            std::printf("design %.4f s, target %.4f s; unstable %.4f, failed %.4f, tunable %.4f\n", st.design_period,
-                        st.target_period, st.fraction_unstable, st.fraction_failed, st.fraction_tunable);
+            std::printf("design %.4f s, target %.4f s, failed %.4f\n", st.design_period, st.target_period,
+                        st.fraction_failed);
             for (const YieldShare& s : st.shares)
                 std::printf("  %-18s share %.4f  tilt %+.4f deg  period %+.3f s\n", s.field.c_str(), s.share, s.setting,
                             s.period_change);
