@@ -102,7 +102,8 @@ Ending RunFiles::commit(const DesignFile& designs, const Say& say) {
     for (auto& [i, file] : sheets)
         if (sheet_written[i] && put(*file))
             say(std::string(designs.designs[i].task == Task::yield ? "the histograms" : "the build sheet") +
-                " of design '" + designs.designs[i].name + "' are in " + file->target());
+                " of design '" + designs.designs[i].name +
+                (designs.designs[i].task == Task::yield ? "' are in " : "' is in ") + file->target());
     return ending;
 }
 

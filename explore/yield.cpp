@@ -35,7 +35,11 @@ workshop::YieldRequest read_yield(Members& m, const Work& work) {
         }
         r.tolerances.push_back(f);
     }
-    r.builds = read_count(m, "builds", workshop::builds_range, 1000);
+    const int cap = work.limits.max_builds;
+    r.builds = read_capped(m, "builds", std::min(1000, cap), cap, [cap](const std::string& asked) {
+        return "a yield study of " + asked + " builds would take too long; at most " + std::to_string(cap) +
+               " are built in one request";
+    });
     if (const std::optional<double> seed = m.optional_number("seed")) {
         if (!(*seed >= 0.0 && *seed <= 9007199254740992.0 &&
               *seed == static_cast<double>(static_cast<long long>(*seed))))

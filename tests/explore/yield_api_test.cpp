@@ -66,6 +66,7 @@ TEST(ExploreYield, RefusalsAreTheLibrarys) {
         {{{"tolerances", {{"xu", {"gauss", 1e-3}}}}}, "the scatter must be"},
         {{{"knob", "trim"}}, "the trim weight cannot be the knob"},
         {{{"builds", 0}}, "builds"},
+        {{{"builds", 200000}}, "at most 100000 are built in one request"},
     };
     for (const auto& [change, says] : cases) {
         json q = request();
