@@ -5,7 +5,7 @@ on the server, and a refusal is the library's message."""
 import time
 
 from chromium import By, WebDriverWait, needs_chromium
-from page_actions import page_post, replace_text, settle
+from page_actions import choose_model, page_post, replace_text, settle
 
 pytestmark = needs_chromium
 
@@ -39,7 +39,9 @@ def test_the_study_and_its_histograms_are_the_servers(page):
 
 def test_stop_drops_the_study_and_a_refusal_is_the_librarys(page):
     settle(page)
-    ask(page, "xu 0.00002", "5000000")
+    # The most builds one request may ask, on the physical model: some seconds of work.
+    choose_model(page, "physical")
+    ask(page, "xu 0.00002", "100000")
     time.sleep(1.0)
     assert not page.find_element(By.ID, "yield_stop").get_attribute("hidden")
     page.find_element(By.ID, "yield_stop").click()
@@ -49,3 +51,4 @@ def test_stop_drops_the_study_and_a_refusal_is_the_librarys(page):
     result = ask(page, "xx 0.001", "10")
     WebDriverWait(page, 30).until(lambda d: result.text != "")
     assert "no built field is named 'xx'" in result.text, result.text
+    choose_model(page, "legacy")
