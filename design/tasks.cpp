@@ -229,7 +229,7 @@ records::DesignRecord carry_out(const DesignPoint& point, const TaskHooks& hooks
                 build_sheet(d, workshop::model_of(m), r);
                 break;
             case Task::yield:
-                yield_task(d, r);
+                yield_task(d, hooks, r);
                 break;
         }
         if (r.search) {

@@ -14,6 +14,8 @@ namespace quelvint::designs {
 // candidate, on the thread that carries the design out.
 struct TaskHooks {
     std::function<void(const Design&, const workshop::OptimizeProgress&)> optimizing;
+    // A yield study's builds, after each.
+    std::function<void(const Design&, const workshop::YieldProgress&)> yielding;
 };
 
 // One design, or one point of its sweep, carried out on the calling thread,

@@ -29,9 +29,14 @@ drawing::Bars bars(const workshop::Histogram& h, std::string title, std::string 
 
 }  // namespace
 
-void yield_task(const Design& d, records::DesignRecord& r) {
+void yield_task(const Design& d, const TaskHooks& hooks, records::DesignRecord& r) {
     workshop::YieldRequest q = d.workshop.yield_request();
     q.jobs = 0;  // the builds on every core: a study is one point of the design tool's pipeline
+    if (hooks.yielding)
+        q.progress = [&](const workshop::YieldProgress& p) {
+            hooks.yielding(d, p);
+            return true;
+        };
     workshop::YieldStudy y = workshop::yield_study(d.s, q, model_options(d));
     r.final = d.s;
     r.evaluation = evaluate(d.s, model_options(d));
