@@ -111,6 +111,32 @@ ws::YieldStudy run(const Suspension& design, ws::YieldRequest r, const ModelOpti
     return st;
 }
 
+// What pickle keeps of a study: its JSON (serial/workshop/json.hpp), and the
+// draws and statuses of every build, which the JSON leaves out.
+py::object state_of(const ws::YieldStudy& y) {
+    py::dict d = json_dict(y);
+    py::list draws, status;
+    for (const std::vector<double>& row : y.deviations) draws.append(py::cast(row));
+    for (const EvalStatus s : y.status) status.append(to_string(s));
+    d["deviations"] = draws;
+    d["status"] = status;
+    return d;
+}
+
+ws::YieldStudy from_state(const py::object& state) {
+    ws::YieldStudy y;
+    try {
+        py::dict d = state.cast<py::dict>();
+        y = from_python(d).get<ws::YieldStudy>();
+        for (const py::handle row : d["deviations"]) y.deviations.push_back(row.cast<std::vector<double>>());
+        for (const py::handle s : d["status"])
+            y.status.push_back(value_in(names_of(EvalStatus{}), s.cast<std::string>()).value());
+    } catch (const std::exception& e) {
+        throw py::value_error(std::string("not a state of YieldStudy: ") + e.what());
+    }
+    return y;
+}
+
 }  // namespace
 
 // optimize(objective="yield", yield_study={...}): the study's keywords as a dict.
@@ -217,6 +243,7 @@ void register_yield(py::module_& m) {
                    ", fraction_unstable=" + f(y.fraction_unstable) + ", fraction_tunable=" + f(y.fraction_tunable) +
                    ">";
         });
+    restorable<ws::YieldStudy>(&state_of, &from_state);
 
     m.def(
         "yield_study",

@@ -2,6 +2,8 @@
 fractions, the same figures on any count of threads, the tolerances' forms
 and the library's refusals, and the yield as the optimiser's objective."""
 
+import pickle
+
 import numpy as np
 import pytest
 
@@ -37,8 +39,11 @@ def test_every_build_as_numpy_arrays_that_make_the_fractions(design):
     assert sum(d["setting_histogram"]["counts"]) == tunable.sum()
     again = quelvint.yield_study(design, tolerances=TOLERANCES, builds=300, seed=5, knob_range=(-0.03, 0.03),
                                  model="legacy", jobs=1)
-    for name in ("periods", "settings", "retrims_g", "deviations"):
+    kept = pickle.loads(pickle.dumps(y))
+    for name in ("periods", "settings", "retrims_g", "fr2", "deviations"):
         assert np.array_equal(getattr(y, name), getattr(again, name), equal_nan=True), name
+        assert np.array_equal(getattr(y, name), getattr(kept, name), equal_nan=True), name
+    assert kept.shares == y.shares and kept.fraction_tunable == y.fraction_tunable
 
 
 @pytest.mark.parametrize("tolerances, error, says", [
