@@ -130,7 +130,6 @@ void optimize(const Design& d, const workshop::ModelCalls& calls, const TaskHook
     w.optimized = o;
     r.final = o.suspension;
     r.evaluation = o.best.evaluation;
-    if (o.outcome == workshop::OptimizeOutcome::bad_request) refuse("the optimiser refused the request", o.message);
     if (o.outcome == workshop::OptimizeOutcome::infeasible) refuse("no candidate meets every constraint", o.message);
     // The candidate's section is solved by the section laws after its period
     // search; where something does not scale with the spring's section (a

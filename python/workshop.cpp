@@ -25,12 +25,6 @@ namespace ws = quelvint::workshop;
 
 std::string repr_of(double v) { return py::repr(py::float_(v)).cast<std::string>(); }
 
-double positive(double v, std::string_view name) {
-    if (!std::isfinite(v) || !(v > 0.0))
-        throw py::value_error(std::string(name) + " must be a finite number above zero, got " + repr_of(v));
-    return v;
-}
-
 // The choice among `choices` that `word` names; ValueError listing them
 // otherwise.
 template <class Choice, std::size_t N>
@@ -473,8 +467,8 @@ void register_workshop(py::module_& m) {
         [](const Suspension& built, double measured_period, std::optional<double> target_period,
            const std::string& knob, bool centred, const py::object& model, const py::object& instrument) {
             ws::TuneRequest r;
-            r.measured_period = positive(measured_period, "measured_period");
-            if (target_period) r.target_period = positive(*target_period, "target_period");
+            r.measured_period = measured_period;
+            r.target_period = target_period;
             r.knob = knob_of(knob);
             r.centred = centred;
             const workshop::ModelCalls wm = interruptible(model_options(model, instrument, Model::physical));
@@ -483,7 +477,6 @@ void register_workshop(py::module_& m) {
                 py::gil_scoped_release nogil;
                 t = ws::tune(built, r, wm);
             }
-            if (t.outcome == ws::TuneOutcome::bad_request) throw py::value_error("tune(): " + t.message);
             return t;
         },
         arg("built"), py::kw_only(), arg("measured_period"), arg("target_period") = py::none(), arg("knob") = "ax",
@@ -499,7 +492,7 @@ void register_workshop(py::module_& m) {
         "as_built_errors",
         [](const Suspension& built, double measured_period, bool centred, const py::object& model,
            const py::object& instrument) {
-            positive(measured_period, "measured_period");
+            ws::validate(ws::TuneRequest{.measured_period = measured_period});
             const workshop::ModelCalls wm = interruptible(model_options(model, instrument, Model::physical));
             py::gil_scoped_release nogil;
             return ws::as_built_errors(built, measured_period, centred, wm);
@@ -539,14 +532,14 @@ void register_workshop(py::module_& m) {
             ModelOptions mo = model_options(model, instrument, Model::physical);
             Suspension s = start;
             r.material = workshop_material(material, s, mo);
-            r.mass_kp = positive(mass_kp, "mass_kp");
-            r.period_s = positive(period_s, "period_s");
-            r.min_strain_margin = positive(min_strain_margin, "min_strain_margin");
-            r.min_clearance = finite(min_clearance, "min_clearance");
+            r.mass_kp = mass_kp;
+            r.period_s = period_s;
+            r.min_strain_margin = min_strain_margin;
+            r.min_clearance = min_clearance;
             r.unknown = unknown_of(unknown);
             r.objective = objective_of(objective);
-            r.max_candidates = count(max_candidates, "max_candidates", 1);
-            r.max_seconds = positive(max_seconds, "max_seconds");
+            r.max_candidates = count(max_candidates, "max_candidates", std::numeric_limits<int>::min());
+            r.max_seconds = max_seconds;
             for (const auto& [key, value] : bounds) {
                 const std::string name = py::str(key);
                 const py::sequence range = py::reinterpret_borrow<py::sequence>(value);
@@ -585,7 +578,6 @@ void register_workshop(py::module_& m) {
             }
             if (*interrupted) std::rethrow_exception(*interrupted);
             if (raised) std::rethrow_exception(raised);
-            if (o.outcome == ws::OptimizeOutcome::bad_request) throw py::value_error("optimize(): " + o.message);
             py::object out = py::cast(o);
             for (const auto& [name, c] : {std::pair{"_best", &o.best}, std::pair{"_start", &o.start}}) {
                 py::object kept = py::cast(*c);
@@ -612,8 +604,9 @@ void register_workshop(py::module_& m) {
         [](const Suspension& start, double screw_pitch_mm, double tilt_lever_mm, const std::string& title,
            const py::object& model, const py::object& instrument, const py::object& material) {
             ws::SheetOptions o;
-            o.screw_pitch_mm = positive(screw_pitch_mm, "screw_pitch_mm");
-            o.tilt_lever_mm = positive(tilt_lever_mm, "tilt_lever_mm");
+            o.screw_pitch_mm = screw_pitch_mm;
+            o.tilt_lever_mm = tilt_lever_mm;
+            ws::validate(o);
             o.title = title;
             ModelOptions mo = model_options(model, instrument, Model::physical);
             Suspension s = start;
@@ -645,7 +638,7 @@ py::object strain_design(const Suspension& start, double mass_kp, double period_
     const workshop::ModelCalls wm = interruptible(m);
     r.mass_kp = mass_kp;
     r.period_s = period_s;
-    r.min_strain_margin = positive(min_strain_margin, "min_strain_margin");
+    r.min_strain_margin = min_strain_margin;
     r.unknown = unknown_of(unknown);
     r.budget = budget;
     r.mend_length = mend_length;
@@ -654,7 +647,6 @@ py::object strain_design(const Suspension& start, double mass_kp, double period_
         py::gil_scoped_release nogil;
         d = ws::strain_design(s, r, wm);
     }
-    if (d.outcome == ws::DesignOutcome::bad_request) throw py::value_error("design(): " + d.message);
     py::object out = py::cast(d);
     out.attr("_evaluation") = evaluated(d.evaluation, d.suspension, m);
     return out;

@@ -32,6 +32,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quelvint {
@@ -128,6 +129,7 @@ struct Range {
     bool above_least = false;  // least itself is refused
     bool finite = true;        // an infinite value is refused (whatever `most`)
     std::string_view note;     // said after the rule, in parentheses ("" for none)
+    bool below_most = false;   // most itself is refused
     // Whether v lies in the range (never NaN).
     bool contains(double v) const;
     // "at least 1 and at most 100000 passes", "finite and above 0 kp", ...
@@ -137,7 +139,22 @@ struct Range {
 // passes"; `name` in place of r.name where a front end spells the argument
 // otherwise.
 std::string refusal(const Range& r, double value, std::string_view name = {});
-// Throws std::invalid_argument(refusal(r, value, name)) unless r.contains(value).
+// The library's one kind of refused request, whichever part refuses it
+// (the calls here, the workshop's validate(), the physical model's parts):
+// what() says what is wrong in full ("budget = 0: the search budget must
+// be ..."), `field` names the argument or member at fault as the messages
+// name it ("" for the request as a whole) and `allowed` what it may be
+// (a range's rule, "" where it is no range).  It is an
+// std::invalid_argument: Python raises ValueError, the HTTP API answers
+// 400 naming the field, a design file's refusal gives file:line:col.
+struct Refusal : std::invalid_argument {
+    Refusal(const std::string& what, std::string field_name, std::string allowed_values = {})
+        : std::invalid_argument(what), field(std::move(field_name)), allowed(std::move(allowed_values)) {}
+    std::string field;
+    std::string allowed;
+};
+// Throws Refusal(refusal(r, value, name), the name, r.rule()) unless
+// r.contains(value).
 void check(const Range& r, double value, std::string_view name = {});
 
 // The passes of one search (SearchOptions::budget).  The legacy run's

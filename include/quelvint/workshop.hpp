@@ -23,6 +23,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -535,5 +536,79 @@ struct BuildSheet {
 // the mass and its arm, the tolerances, each screw's effect per turn, the
 // drift.  Empty svg when the design does not evaluate.
 BuildSheet build_sheet(const Suspension& s, const SheetOptions& options = {}, const ModelCalls& model = legacy_model());
+
+// ---------------------------------------------------------------------------
+// The requests' limits, and their checks.
+//
+// Each limit of what the workshop's calls take is written here once;
+// validate() checks a request against them and throws quelvint::Refusal
+// (an std::invalid_argument naming the field and what it may be), as the
+// library's options do.  strain_design(), tune(), optimize() and
+// build_sheet() call it first; the front ends (the HTTP API, Python, design
+// files) call it, or read these ranges, and report its message.  (The
+// outcomes bad_request are kept for records that hold them; no call
+// returns them.)
+
+// The period a design or an optimisation is made for, s: finite.
+inline constexpr quelvint::Range workshop_period_range{
+    "period_s", "the target period", "s", 0.0, std::numeric_limits<double>::infinity(), true, true, ""};
+// The least strain margin a design or a candidate must hold.
+inline constexpr quelvint::Range strain_margin_range{"min_strain_margin",
+                                                     "the least strain margin",
+                                                     "",
+                                                     0.0,
+                                                     std::numeric_limits<double>::infinity(),
+                                                     true,
+                                                     true,
+                                                     "1: the strain limit itself"};
+// The least hinge clearance a candidate must hold, cm.
+inline constexpr quelvint::Range min_clearance_range{
+    "min_clearance", "the least hinge clearance", "cm", 0.0, std::numeric_limits<double>::infinity(), false, true, ""};
+// SpringFigures::strain_reciprocal.
+inline constexpr quelvint::Range strain_reciprocal_range{"strain_reciprocal",
+                                                         "the material's strain reciprocal",
+                                                         "",
+                                                         0.0,
+                                                         std::numeric_limits<double>::infinity(),
+                                                         false,
+                                                         true,
+                                                         "0: the model's own limit"};
+// The band of the period the travel is taken within (OptimizeRequest::period_band).
+inline constexpr quelvint::Range period_band_range{"period_band", "the period band", "", 0.0, 1.0, true, true, "",
+                                                   true};
+// The candidates one optimisation assesses at most, and its time.
+inline constexpr quelvint::Range max_candidates_range{
+    "max_candidates", "the count of candidates", "candidates", 1.0, 1'000'000.0, false, true, ""};
+inline constexpr quelvint::Range max_seconds_range{
+    "max_seconds", "the optimiser's time", "s", 0.0, std::numeric_limits<double>::infinity(), true, true, ""};
+inline constexpr quelvint::Range xtol_range{"xtol", "the step tolerance",    "", 0.0, 1.0, true,
+                                            true,   "relative to each range"};
+// A measured or target period of a tuning, s: up to longest_period (a
+// longer one cannot be told from its neighbours), and one whose frequency
+// 1/T^2 is a finite number.
+inline constexpr quelvint::Range tune_period_range{"measured_period", "the period", "s",  0.0,
+                                                   longest_period,    true,         true, ""};
+// The build sheet's screws, mm.
+inline constexpr quelvint::Range screw_pitch_range{
+    "screw_pitch_mm", "the screws' pitch", "mm", 0.0, std::numeric_limits<double>::infinity(), true, true, ""};
+inline constexpr quelvint::Range tilt_lever_range{
+    "tilt_lever_mm", "the levelling screw's lever", "mm", 0.0, std::numeric_limits<double>::infinity(), true, true, ""};
+
+// Each throws quelvint::Refusal for the first limit the request breaks.
+// A design's start needs a positive thickness and width; an optimisation's
+// bounds each name a field that may be free or is a result, a finite,
+// non-empty range whose span a double holds, and the start inside the
+// range of each free field.
+void validate(const SpringFigures& material);
+void validate(const DesignRequest& request, const Suspension& start);
+void validate(const TuneRequest& request);
+void validate(const OptimizeRequest& request, const Suspension& start);
+void validate(const SheetOptions& options);
+
+// Whether an optimisation may free the field `name` with this unknown, and
+// whether it is one of its results (xu, yu and the solved section), on
+// which a range is a constraint.
+bool may_free(std::string_view name, Unknown unknown);
+bool is_result(std::string_view name, Unknown unknown);
 
 }  // namespace quelvint::workshop
