@@ -186,7 +186,8 @@ void register_workshop(py::module_& m) {
     py::class_<ws::HingeClearance>(m, "HingeClearance",
                                    "The least distance between the hinge (the origin) and the spring's bending lines "
                                    "at the evaluation's boom angles, cm.")
-        .def_readonly("found", &ws::HingeClearance::found, "False: no line (the evaluation failed)")
+        .def_property_readonly("succeeded", &ws::HingeClearance::succeeded, "False: no line (the evaluation failed)")
+        .def_readonly("found", &ws::HingeClearance::found, "the same as succeeded (its older name)")
         .def_readonly("distance", &ws::HingeClearance::distance, "cm")
         .def_property_readonly(
             "nearest", [](const ws::HingeClearance& c) { return py::make_tuple(c.nearest.x, c.nearest.y); },
@@ -229,7 +230,8 @@ void register_workshop(py::module_& m) {
         });
 
     py::class_<ws::Reading>(m, "Reading", "What the builder reads: the period and where the boom rests.")
-        .def_readonly("found", &ws::Reading::found, "False: no rest position, or a solve gave up")
+        .def_property_readonly("succeeded", &ws::Reading::succeeded, "False: no rest position, or a solve gave up")
+        .def_readonly("found", &ws::Reading::found, "the same as succeeded (its older name)")
         .def_readonly("period", &ws::Reading::period, "s, or None")
         .def_readonly("fr2", &ws::Reading::fr2, "1/s^2")
         .def_readonly("offset_mm", &ws::Reading::offset_mm, "the boom's rest position, mm at the mass")
@@ -269,7 +271,9 @@ void register_workshop(py::module_& m) {
                                  "built (found False: none of this knob explains it; message says why).")
         .def_property_readonly(
             "knob", [](const ws::AsBuiltError& e) { return enum_member("Knob", ws::to_string(e.knob)); }, "the knob")
-        .def_readonly("found", &ws::AsBuiltError::found, "whether an error of this knob explains the period")
+        .def_property_readonly("succeeded", &ws::AsBuiltError::succeeded,
+                               "whether an error of this knob explains the period")
+        .def_readonly("found", &ws::AsBuiltError::found, "the same as succeeded (its older name)")
         .def_readonly("error", &ws::AsBuiltError::error,
                       "the error in the knob's own unit (cm, degrees, or kp for trim)")
         .def_readonly("check", &ws::AsBuiltError::check, "reading(built, knob, error, centred): a Reading")
@@ -307,7 +311,8 @@ void register_workshop(py::module_& m) {
         .def_readonly("value", &ws::Slack::value, "the value at the optimum")
         .def_readonly("bound", &ws::Slack::bound, "the bound it must keep")
         .def_readonly("slack", &ws::Slack::slack, "positive: held with that much to spare, in the value's unit")
-        .def_property_readonly("holds", &ws::Slack::holds, "slack >= 0")
+        .def_property_readonly("succeeded", &ws::Slack::succeeded, "slack >= 0: the constraint holds")
+        .def_property_readonly("holds", &ws::Slack::holds, "the same as succeeded (its older name)")
         .def("__repr__", [](const ws::Slack& s) {
             return "<Slack " + s.name + " value=" + repr_of(s.value) + ", bound=" + repr_of(s.bound) +
                    ", slack=" + repr_of(s.slack) + ">";

@@ -320,7 +320,10 @@ struct Evaluation {
     Model model = Model::legacy;
     std::optional<PhysicalFigures> physical;
 
-    bool converged() const { return status == EvalStatus::converged; }
+    // Every clamp-force solve converged: the results' one predicate.
+    bool succeeded() const { return status == EvalStatus::converged; }
+    // The same (its older name, kept for callers that use it).
+    bool converged() const { return succeeded(); }
     // 1/sqrt(fr2) s; no value unless fr2 > 0.
     std::optional<double> period() const;
     // rmin / rlim: below 1 the spring is strained past its limit.
@@ -509,6 +512,8 @@ struct PeriodMismatch {
     // resolved, weight_held, |fr2| <= fr2_bound and |nlin1| <= nlin1_bound
     // (so fr2 > 0 and the period within period_tolerance / 2).
     bool holds() const;
+    // The same, by the results' one predicate name.
+    bool succeeded() const { return holds(); }
     // The larger of |fr2| / fr2_bound and |nlin1| / nlin1_bound: at most 1
     // where the test holds; infinite where no weight is held or a figure is
     // not finite.

@@ -268,6 +268,7 @@ struct Reading {
     double weight_kp = 0.0;  // the weight on the boom
     int evaluations = 0;
     std::string message;
+    bool succeeded() const { return found; }  // the results' one predicate (found: its older name)
 };
 Reading reading(const Suspension& built, Knob knob, double error, bool centred,
                 const ModelCalls& model = legacy_model());
@@ -329,6 +330,7 @@ struct AsBuiltError {
     double error = 0.0;
     Reading check;  // reading(built, knob, error, centred)
     std::string message;
+    bool succeeded() const { return found; }  // the results' one predicate (found: its older name)
 };
 std::vector<AsBuiltError> as_built_errors(const Suspension& built, double measured_period, bool centred,
                                           const ModelCalls& model = legacy_model());
@@ -424,8 +426,9 @@ struct Slack {
     std::string name;    // strain_margin, clearance, or a field's range
     double value = 0.0;  // at the optimum
     double bound = 0.0;
-    double slack = 0.0;  // positive: held with that much to spare (in the value's unit)
-    bool holds() const { return slack >= 0.0; }
+    double slack = 0.0;                              // positive: held with that much to spare (in the value's unit)
+    bool succeeded() const { return slack >= 0.0; }  // the constraint holds: the results' one predicate
+    bool holds() const { return succeeded(); }       // the same (its older name)
 };
 
 struct Move {
