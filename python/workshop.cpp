@@ -380,6 +380,18 @@ void register_workshop(py::module_& m) {
             return "<Tolerance " + std::string(x.name) + " +-" + repr_of(x.value) + " " + std::string(x.unit) + ">";
         });
 
+    py::class_<ws::TravelBand>(m, "TravelBand",
+                               "The travel of the mass within which the period stays within +-band of its central "
+                               "value, mm at the mass.")
+        .def_readonly("low_mm", &ws::TravelBand::low_mm, "the lower side, mm (<= 0)")
+        .def_readonly("high_mm", &ws::TravelBand::high_mm, "the upper side, mm (>= 0)")
+        .def_property_readonly("width_mm", &ws::TravelBand::width_mm, "high_mm - low_mm")
+        .def_readonly("band", &ws::TravelBand::band, "the band of the period, relative (0.1: +-10 %)")
+        .def("__repr__", [](const ws::TravelBand& t) {
+            return "<TravelBand low_mm=" + repr_of(t.low_mm) + ", high_mm=" + repr_of(t.high_mm) +
+                   ", band=" + repr_of(t.band) + ">";
+        });
+
     py::class_<ws::Readouts> readouts(m, "Readouts", py::dynamic_attr(),
                                       "The workshop's figures of a design: the hinge clearance, the travel within +-10 "
                                       "% of the period in mm at the mass, the tolerances in um and millidegrees, the "
@@ -387,15 +399,16 @@ void register_workshop(py::module_& m) {
     def_kept(readouts, "evaluation", &ws::Readouts::evaluation, "the Evaluation at the central position");
     readouts.def_readonly("strain_margin", &ws::Readouts::strain_margin, "rmin / rlim with the material's strain limit")
         .def_readonly("clearance", &ws::Readouts::clearance, "the HingeClearance")
+        .def_readonly("travel", &ws::Readouts::travel, "the TravelBand within +-10 % of the period")
         .def_property_readonly(
             "travel_low_mm", [](const ws::Readouts& r) { return r.travel.low_mm; },
-            "the travel band's lower side, mm at the mass (<= 0)")
+            "travel.low_mm (kept for scripts that read it)")
         .def_property_readonly(
             "travel_high_mm", [](const ws::Readouts& r) { return r.travel.high_mm; },
-            "the travel band's upper side, mm (>= 0)")
+            "travel.high_mm (kept for scripts that read it)")
         .def_property_readonly(
             "travel_mm", [](const ws::Readouts& r) { return r.travel.width_mm(); },
-            "the travel band's width, mm at the mass")
+            "travel.width_mm (kept for scripts that read it)")
         .def_readonly("tolerances", &ws::Readouts::tolerances, "a Tolerance for each parameter")
         .def_readonly("drift_mm_per_K", &ws::Readouts::drift_mm_per_K,
                       "the mass's drift along its path per kelvin, mm/K (the modulus coefficient)")
@@ -415,14 +428,14 @@ void register_workshop(py::module_& m) {
 
     // as_dict(): the serialiser's JSON of each result (serial/workshop/json.hpp).
     def_as_dict<ws::HingeClearance, ws::Mend, ws::StrainDesign, ws::Reading, ws::Tuning, ws::AsBuiltError,
-                ws::Candidate, ws::Slack, ws::OptimizeResult, ws::Tolerance, ws::Readouts>();
+                ws::Candidate, ws::Slack, ws::OptimizeResult, ws::Tolerance, ws::Readouts, ws::TravelBand>();
 
     // Pickles and copies (for caches, process pools, clusters): each result
     // made again from the serialiser's JSON of it, every figure to the bit,
     // the physical model's temperature window and materials with them.  A
     // result that holds an evaluation keeps what the module kept beside it.
     restorable_results<ws::HingeClearance, ws::Mend, ws::StrainDesign, ws::Reading, ws::Tuning, ws::AsBuiltError,
-                       ws::Candidate, ws::Slack, ws::OptimizeResult, ws::Tolerance, ws::Readouts,
+                       ws::Candidate, ws::Slack, ws::OptimizeResult, ws::Tolerance, ws::Readouts, ws::TravelBand,
                        physical::TemperatureWindow, physical::Material>();
     for (const py::handle cls : {py::type::of<ws::StrainDesign>(), py::type::of<ws::Candidate>(),
                                  py::type::of<ws::OptimizeResult>(), py::type::of<ws::Readouts>()})

@@ -43,8 +43,8 @@ HingeClearance hinge_clearance(const Suspension& s, const Evaluation& e, const M
 }
 
 TravelBand travel_band(const Evaluation& e, double band) {
-    if (!e.converged() || !(e.fr2 > 0.0) || !(band > 0.0 && band < 1.0)) return {nan, nan};
-    TravelBand t{-inf, inf};
+    if (!e.converged() || !(e.fr2 > 0.0) || !(band > 0.0 && band < 1.0)) return {nan, nan, band};
+    TravelBand t{-inf, inf, band};
     // fr2 leaves [fr2/(1+band)^2, fr2/(1-band)^2]: both edges, each side.
     for (const double edge : {1.0 / ((1.0 + band) * (1.0 + band)), 1.0 / ((1.0 - band) * (1.0 - band))})
         for (const double x : roots(e.nlin2 / 2.0, e.nlin1, e.fr2 - edge * e.fr2)) {

@@ -109,12 +109,13 @@ HingeClearance hinge_clearance(const Suspension& s, const Evaluation& e, const M
 // 1/(1+band)^2 ... 1/(1-band)^2 in fr2/fr2(0).  Each side is the least
 // |x| at which fr2(x) leaves that range; infinite when it does not (a
 // linear or flat side).  NaN sides unless fr2 > 0.
+inline constexpr double default_period_band = 0.1;
 struct TravelBand {
     double low_mm = 0.0;   // towards lower mass positions (negative boom angles), mm, <= 0
     double high_mm = 0.0;  // mm, >= 0
     double width_mm() const { return high_mm - low_mm; }
+    double band = default_period_band;  // the band of the period it was taken within
 };
-inline constexpr double default_period_band = 0.1;
 TravelBand travel_band(const Evaluation& e, double band = default_period_band);
 
 // A building tolerance in workshop units: lengths in um, angles in

@@ -75,11 +75,16 @@ void from_json(const Json& j, SpringFigures& m) {
 }
 
 void to_json(Json& j, const TravelBand& t) {
-    j = {{"low_mm", number(t.low_mm)}, {"high_mm", number(t.high_mm)}, {"width_mm", number(t.width_mm())}};
+    j = {{"band", number(t.band)},
+         {"low_mm", number(t.low_mm)},
+         {"high_mm", number(t.high_mm)},
+         {"width_mm", number(t.width_mm())}};
 }
 void from_json(const Json& j, TravelBand& t) {
     t.low_mm = serial::real(j, "low_mm");
     t.high_mm = serial::real(j, "high_mm");
+    // A record written before the band was kept: the band readouts take.
+    t.band = j.contains("band") ? serial::real(j, "band") : default_period_band;
 }
 
 void to_json(Json& j, const Tolerance& t) {
@@ -98,12 +103,10 @@ void from_json(const Json& j, Tolerance& t) {
 }
 
 void to_json(Json& j, const Readouts& r) {
-    Json travel = {{"band", default_period_band}};
-    travel.update(Json(r.travel));
     j = {{"evaluation", r.evaluation},
          {"strain_margin", number(r.strain_margin)},
          {"clearance", r.clearance},
-         {"travel", std::move(travel)},
+         {"travel", r.travel},
          {"tolerances", list(r.tolerances)},
          {"drift_mm_per_K", number(r.drift_mm_per_K)},
          {"mass_trim_g_per_K", number(r.mass_trim_g_per_K)},

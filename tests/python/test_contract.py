@@ -1,6 +1,8 @@
 """The module's side of the library's contract: one predicate of success on
 every result, the older names still answering the same."""
 
+import pickle
+
 import pytest
 
 import quelvint
@@ -44,3 +46,14 @@ def test_every_result_says_succeeded_and_its_older_name_agrees(vertical, built, 
     assert any(a.succeeded for a in errors) and any(not a.succeeded for a in errors)
     sweep = quelvint.sweep(built, xu=[built.xu, built.xu + 1e-4])
     assert (sweep["succeeded"] == sweep["converged"]).all() and sweep["succeeded"].all()
+
+
+def test_the_readouts_travel_band_is_its_own_object_as_in_the_library(built):
+    r = quelvint.readouts(built, **LEGACY)
+    t = r.travel
+    assert type(t).__name__ == "TravelBand" and t.band == 0.1
+    assert t.low_mm <= 0.0 <= t.high_mm and t.width_mm == t.high_mm - t.low_mm
+    # The flat names of before read the same figures.
+    assert (r.travel_low_mm, r.travel_high_mm, r.travel_mm) == (t.low_mm, t.high_mm, t.width_mm)
+    assert r.as_dict()["travel"] == t.as_dict()
+    assert pickle.loads(pickle.dumps(t)).as_dict() == t.as_dict()
