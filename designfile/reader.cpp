@@ -23,31 +23,7 @@
 
 namespace quelvint::designs {
 
-const char* to_string(Task t) {
-    switch (t) {
-        case Task::evaluate:
-            return "evaluate";
-        case Task::astatic:
-            return "astatic";
-        case Task::period:
-            return "period";
-        case Task::mass:
-            return "mass";
-        case Task::sensitivities:
-            return "sensitivities";
-        case Task::travel:
-            return "travel";
-        case Task::strain_design:
-            return "strain_design";
-        case Task::tune:
-            return "tune";
-        case Task::optimize:
-            return "optimize";
-        case Task::build_sheet:
-            return "build_sheet";
-    }
-    return "?";
-}
+const char* to_string(Task t) { return name_in(names_of(t), t); }
 
 bool workshop_task(Task t) {
     return t == Task::strain_design || t == Task::tune || t == Task::optimize || t == Task::build_sheet;
@@ -90,8 +66,7 @@ std::vector<std::string_view> flexure_keys() {
 
 namespace {
 
-constexpr Task all_tasks[] = {Task::evaluate, Task::mass,          Task::period, Task::astatic,  Task::sensitivities,
-                              Task::travel,   Task::strain_design, Task::tune,   Task::optimize, Task::build_sheet};
+constexpr std::array<Task, task_names.size()> all_tasks = values_of(task_names);
 
 // The keys that belong to some tasks only.
 struct TaskKey {
@@ -349,8 +324,11 @@ public:
             if (const toml::node* v = t.get(p.row.name))
                 p.row.ref(d.instrument) = instrument_number(*v, p, "instrument");
         if (const toml::node* v = t.get("mass_shape"))
-            d.instrument.mass_shape = static_cast<physical::MassShape>(word_of(
-                *v, "mass_shape", std::vector<std::string_view>(mass_shape_names.begin(), mass_shape_names.end())));
+            d.instrument.mass_shape =
+                physical::mass_shape_table[word_of(*v, "mass_shape",
+                                                   std::vector<std::string_view>(mass_shape_names.begin(),
+                                                                                 mass_shape_names.end()))]
+                    .value;
         if (const toml::node* v = t.get("plate")) d.instrument.plate = flag(*v, "plate");
         if (const toml::node* v = t.get("flexure")) flexure(*v, d);
     }

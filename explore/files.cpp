@@ -154,6 +154,8 @@ json do_parameters(Members& m, const Work&) {
                        {"noun", p.noun()},
                        {"group", p.group},
                        {"positive", p.positive()},
+                       {"constraint", to_string(p.constraint)},
+                       {"step", to_string(p.step)},
                        {"fallback", p.fallback ? json(*p.fallback) : json(nullptr)},
                        {"leaf_field", p.leaf_field == no_leaf_field ? json(nullptr) : json(p.leaf_field)}});
     return {{"parameters", out}};

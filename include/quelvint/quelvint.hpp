@@ -37,45 +37,6 @@
 
 namespace quelvint {
 
-// The members of an enum, each with its name, written once beside the
-// enum: to_string gives the name, the serialiser writes and reads it, and
-// Python's enum of the same name has it as a member.  names_of(E) (found by
-// argument-dependent lookup) is the table of E.
-template <class E>
-struct EnumName {
-    E value;
-    const char* name;
-    const char* text = "";  // a phrase for people, where the name is not enough
-};
-// The name of v in `table`, "?" for a value it does not hold.
-template <class E, std::size_t N>
-constexpr const char* name_in(const std::array<EnumName<E>, N>& table, E v) {
-    for (const EnumName<E>& n : table)
-        if (n.value == v) return n.name;
-    return "?";
-}
-// The members of `table`, in its order.
-template <class E, std::size_t N>
-constexpr std::array<E, N> values_of(const std::array<EnumName<E>, N>& table) {
-    std::array<E, N> out{};
-    for (std::size_t i = 0; i < N; ++i) out[i] = table[i].value;
-    return out;
-}
-// The phrase of v in `table` (its name where it has none).
-template <class E, std::size_t N>
-constexpr const char* text_in(const std::array<EnumName<E>, N>& table, E v) {
-    for (const EnumName<E>& n : table)
-        if (n.value == v) return *n.text != '\0' ? n.text : n.name;
-    return "?";
-}
-// The member that `table` names `name`, or none.
-template <class E, std::size_t N>
-constexpr std::optional<E> value_in(const std::array<EnumName<E>, N>& table, std::string_view name) {
-    for (const EnumName<E>& n : table)
-        if (name == n.name) return n.value;
-    return std::nullopt;
-}
-
 struct Point {
     double x = 0.0;  // cm from the hinge
     double y = 0.0;

@@ -432,7 +432,7 @@ void from_json(const Json& j, CrossedFlexure& f) {
 void to_json(Json& j, const Instrument& in) {
     j = Json::object();
     for (const auto& p : instrument_parameters) j[std::string(p.row.name)] = number(p.row.ref(in));
-    j["mass_shape"] = std::string(mass_shape_names[static_cast<std::size_t>(in.mass_shape)]);
+    j["mass_shape"] = to_string(in.mass_shape);
     j["plate"] = in.plate;
     j["flexure"] = in.flexure ? Json(*in.flexure) : Json(nullptr);
 }
@@ -440,10 +440,9 @@ void from_json(const Json& j, Instrument& in) {
     in = {};
     for (const auto& p : instrument_parameters) p.row.ref(in) = serial::real(j, std::string(p.row.name).c_str());
     const std::string shape = serial::text(j, "mass_shape");
-    std::size_t i = 0;
-    while (i < mass_shape_names.size() && mass_shape_names[i] != shape) ++i;
-    if (i == mass_shape_names.size()) throw serial::BadJson("\"mass_shape\": \"" + shape + "\" is not a shape");
-    in.mass_shape = static_cast<MassShape>(i);
+    const std::optional<MassShape> named = value_in(names_of(MassShape{}), shape);
+    if (!named) throw serial::BadJson("\"mass_shape\": \"" + shape + "\" is not a shape");
+    in.mass_shape = *named;
     in.plate = serial::flag(j, "plate");
     const Json& f = serial::at(j, "flexure");
     if (!f.is_null()) in.flexure = f.get<CrossedFlexure>();
