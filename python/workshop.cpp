@@ -372,12 +372,12 @@ void register_workshop(py::module_& m) {
         .def_property_readonly(
             "name", [](const ws::Tolerance& x) { return std::string(x.name); }, "the parameter")
         .def_property_readonly(
-            "unit", [](const ws::Tolerance& x) { return std::string(x.unit); }, "\"um\", \"mdeg\" or \"1\"")
+            "unit", [](const ws::Tolerance& x) { return std::string(x.unit()); }, "\"um\", \"mdeg\" or \"1\"")
         .def_readonly("value", &ws::Tolerance::value, "+- this keeps the period within 10 %; inf when not resolved")
         .def_readonly("per_unit", &ws::Tolerance::per_unit, "d period / d p, s per unit")
         .def_readonly("dmass_g", &ws::Tolerance::dmass_g, "the re-trim per unit, g")
         .def("__repr__", [](const ws::Tolerance& x) {
-            return "<Tolerance " + std::string(x.name) + " +-" + repr_of(x.value) + " " + std::string(x.unit) + ">";
+            return "<Tolerance " + std::string(x.name) + " +-" + repr_of(x.value) + " " + std::string(x.unit()) + ">";
         });
 
     py::class_<ws::TravelBand>(m, "TravelBand",

@@ -66,6 +66,11 @@ WorkshopUnit workshop_unit(std::string_view parameter) {
     return workshop_unit_of(p->unit);
 }
 
+std::string_view Tolerance::unit() const {
+    const SuspensionParameter* p = find_parameter(name);
+    return p ? workshop_unit_of(p->unit).unit : std::string_view{};
+}
+
 WorkshopUnit workshop_unit(Knob knob) {
     if (knob == Knob::trim) return {"g", units::kp_to_g(1.0)};
     return workshop_unit(to_string(knob));
@@ -93,7 +98,6 @@ Readouts readouts(const Suspension& s, const Sensitivities& sens, const SpringFi
         const WorkshopUnit u = workshop_unit(p.name);
         Tolerance t;
         t.name = p.name;
-        t.unit = u.unit;
         t.value = p.resolved ? p.tolerance.value_or(nan) * u.factor : inf;
         t.per_unit = p.dperiod.value_or(nan) / u.factor;
         t.dmass_g = units::kp_to_g(p.dmass) / u.factor;

@@ -122,7 +122,9 @@ TravelBand travel_band(const Evaluation& e, double band = default_period_band);
 // millidegrees, the modulus in kp/cm^2 (workshop_unit()).
 struct Tolerance {
     std::string_view name;
-    std::string_view unit;  // "um", "mdeg" or "kp/cm^2"
+    // "um", "mdeg" or "kp/cm^2": the workshop unit of the parameter's unit
+    // column (workshop_unit(name)), "" for a name that is no parameter.
+    std::string_view unit() const;
     double value = 0.0;     // +- this keeps the period within 10 %; infinite when not resolved
     double per_unit = 0.0;  // d period / d p, s per unit of `unit`
     double dmass_g = 0.0;   // the re-trim per unit of `unit`, g

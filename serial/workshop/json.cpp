@@ -89,14 +89,13 @@ void from_json(const Json& j, TravelBand& t) {
 
 void to_json(Json& j, const Tolerance& t) {
     j = {{"name", std::string(t.name)},
-         {"unit", std::string(t.unit)},
+         {"unit", std::string(t.unit())},
          {"value", number(t.value)},
          {"per_unit", number(t.per_unit)},
          {"dmass_g", number(t.dmass_g)}};
 }
 void from_json(const Json& j, Tolerance& t) {
     t.name = parameter_name(j, "name");
-    t.unit = workshop_unit(t.name).unit;
     t.value = serial::real(j, "value");
     t.per_unit = serial::real(j, "per_unit");
     t.dmass_g = serial::real(j, "dmass_g");
