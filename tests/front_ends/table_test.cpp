@@ -7,6 +7,7 @@
 #include "designfile/design_file.hpp"
 #include "explore/api.hpp"
 #include "quelvint/workshop.hpp"
+#include "serial/json.hpp"
 
 #include "support/example_spring.hpp"
 
@@ -301,6 +302,27 @@ TEST(FrontEnds, TheWorkshopsRefusalsNameTheirFieldEverywhere) {
             EXPECT_EQ(e.line, (tune ? 5 : 7) + field_names.size()) << e.message;
             EXPECT_NE(e.message.find(library), std::string::npos) << e.message;
         }
+    }
+}
+
+// /api/evaluate answers each model's evaluation as the library's call on
+// that model gives it (the seam every other endpoint goes through), the
+// physical model's own figures in it.
+TEST(FrontEnds, TheEvaluationOfEveryModelIsTheLibrarys) {
+    const Suspension s = support::example_suspension();
+    for (const Model model : models()) {
+        SCOPED_TRACE(to_string(model));
+        json request;
+        for (const std::string_view name : field_names) request["suspension"][std::string(name)] = *field(s, name);
+        request["model"] = to_string(model);
+        request["svg"] = false;
+        const explore::Reply r = explore::handle("/api/evaluate", request.dump());
+        ASSERT_EQ(r.status, 200) << r.body;
+        ModelOptions m;
+        m.model = model;
+        const Evaluation e = evaluate(s, m);
+        EXPECT_EQ(json::parse(r.body).at("evaluation"), json::parse(serial::to_json(e, steel_alpha).dump()));
+        EXPECT_EQ(e.physical.has_value(), takes_instrument(model));
     }
 }
 
