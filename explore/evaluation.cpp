@@ -18,8 +18,8 @@ namespace quelvint::explore {
 namespace {
 
 // The travel of the mass over which the physical model's temperature
-// window is taken, cm: +-1 mm.
-constexpr double temperature_travel_cm = 0.1;
+// window is taken, mm at the mass: +-1 mm.
+constexpr double temperature_travel_mm = 1.0;
 
 // What a model that builds the instrument adds to its evaluation's reply:
 // its own result at full precision (physical::Result, with its errors and
@@ -35,13 +35,13 @@ void add_instrument_figures(json& j, const Suspension& s, const ModelOptions& mo
     if (spring != nullptr && frame != nullptr) {
         // The drift of the mass along its path, the weight held, for the
         // spring's and the frame's materials; the window for +-1 mm of travel.
-        const physical::TemperatureWindow w =
-            physical::temperature_window(s, physical::thermal(*spring, *frame), temperature_travel_cm, in);
+        const physical::TemperatureWindow w = physical::temperature_window(s, physical::thermal(*spring, *frame),
+                                                                           units::mm_to_cm(temperature_travel_mm), in);
         // The serialiser's window, with the materials and the travel it is for.
         json window = w;
         window["spring_material"] = spring->name;
         window["frame_material"] = frame->name;
-        window["travel_mm"] = units::cm_to_mm(temperature_travel_cm);
+        window["travel_mm"] = temperature_travel_mm;
         j["temperature"] = std::move(window);
     }
     if (svg) j["svg"] = physical_picture(s, legacy, in, r);
