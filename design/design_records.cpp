@@ -17,8 +17,8 @@ Json design_record(const DesignRecord& r) {
     for (const auto& [name, value] : r.sweep) sweep[name] = number(value);
     j["sweep"] = std::move(sweep);
     j["target"] = {{"period", number(r.period_target)}, {"mass", number(r.mass_target)}};
-    // The physical model's parts; none on the legacy model.
-    const bool physical = r.model == Model::physical;
+    // The parts of a model that builds the instrument; none on the legacy model.
+    const bool physical = takes_instrument(r.model);
     j["model"] = to_string(r.model);
     j["material"] = r.material.empty() ? Json(nullptr) : Json(r.material);
     j["spring_weight"] = physical ? Json(r.spring_weight) : Json(nullptr);

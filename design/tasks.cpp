@@ -18,7 +18,7 @@ records::DesignRecord start_record(const DesignPoint& p) {
     r.name = d.name;
     r.task = to_string(d.task);
     r.model = d.model;
-    if (d.model == Model::physical) r.instrument = d.instrument;
+    if (takes_instrument(d.model)) r.instrument = d.instrument;
     r.material = d.material;
     r.spring_weight = d.spring_weight;
     r.frame_material = d.frame_material;

@@ -509,7 +509,7 @@ void keep_attributes(py::handle cls) {
 }
 
 py::tuple made_with(const ModelOptions& m) {
-    return py::make_tuple(to_string(m.model), m.model == Model::physical ? py::cast(m.instrument) : py::none());
+    return py::make_tuple(to_string(m.model), takes_instrument(m.model) ? py::cast(m.instrument) : py::none());
 }
 
 py::object evaluated(Evaluation e, py::handle s, const py::tuple& with) {
