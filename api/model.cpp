@@ -234,6 +234,8 @@ static_assert(sources_follow_the_table(), "a figure of physical_figures without 
 Evaluation physical_turned(const Suspension& s, double angle, const ModelOptions& m) {
     const physical::Result r = physical::evaluate_turned(s, angle, m.instrument, m.numeric);
     Evaluation e = physical::to_evaluation(s, r);
+    if (!r.converged())
+        e.message = std::string(physical::to_string(r.status)) + (r.message.empty() ? "" : ": " + r.message);
     PhysicalFigures f;
     for (std::size_t i = 0; i < physical_figures.size(); ++i) f.*figure_from[i].first = figure_from[i].second(r);
     e.physical = f;

@@ -30,6 +30,8 @@ Json design_record(const DesignRecord& r) {
     // The physical model's own figures and their error estimates, under the
     // names the serialiser gives them.
     j["physical"] = r.evaluation.physical ? Json(*r.evaluation.physical) : Json(nullptr);
+    // Why the evaluation failed, in the model's words (null otherwise).
+    j["message"] = r.evaluation.message.empty() ? Json(nullptr) : Json(r.evaluation.message);
     j["search"] = r.search ? serial::search_json(*r.search) : Json(nullptr);
     j["design"] = r.design ? serial::design_json(*r.design) : Json(nullptr);
     if (r.sensitivities) {

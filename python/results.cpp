@@ -249,6 +249,11 @@ gives every figure at full precision.)")
         .def_property_readonly("succeeded", &Evaluation::succeeded,
                                "status == \"converged\": every clamp-force solve fitted the spring")
         .def_property_readonly("converged", &Evaluation::converged, "the same as succeeded (its older name)")
+        .def_property_readonly(
+            "message",
+            [](const Evaluation& e) { return e.message.empty() ? py::object(py::none()) : py::str(e.message); },
+            "why the evaluation failed, in the words of the model that made it (the physical model's status and "
+            "message); None when it converged, and from the legacy model")
         .def_property_readonly("period", &Evaluation::period,
                                "1/sqrt(fr2), s; None unless fr2 > 0 (so for fr2 NaN too; 0.0 for fr2 infinite)")
         .def_property_readonly("strain_margin", &Evaluation::strain_margin,

@@ -280,6 +280,11 @@ struct Evaluation {
     // (none from the legacy model).
     Model model = Model::legacy;
     std::optional<PhysicalFigures> physical;
+    // Why the evaluation failed, in the words of the model that made it
+    // (the physical model's status and message: "invalid: the mass's body
+    // ... reaches through the hinge ..."); empty when it converged, and
+    // from the legacy model, whose failure failed_angle says.
+    std::string message;
 
     // Every clamp-force solve converged: the results' one predicate.
     bool succeeded() const { return status == EvalStatus::converged; }

@@ -326,5 +326,28 @@ TEST(FrontEnds, TheEvaluationOfEveryModelIsTheLibrarys) {
     }
 }
 
+// The physical model's word on a suspension it cannot evaluate reaches the
+// reply: a 1 m cylinder 5 cm from the hinge reaches through it.
+TEST(FrontEnds, ThePhysicalModelsMessageReachesTheReply) {
+    const Suspension s = support::example_suspension();
+    json request;
+    for (const std::string_view name : field_names) request["suspension"][std::string(name)] = *field(s, name);
+    request["model"] = "physical";
+    request["instrument"] = {{"mass_shape", "cylinder"}, {"mass_diameter", 100.0}};
+    request["svg"] = false;
+    for (const char* path : {"/api/evaluate", "/api/readouts"}) {
+        SCOPED_TRACE(path);
+        json body = request;
+        if (std::string(path) == "/api/readouts") body.erase("svg");
+        const explore::Reply r = explore::handle(path, body.dump());
+        ASSERT_EQ(r.status, 200) << r.body;
+        const json e = json::parse(r.body).at("evaluation");
+        EXPECT_EQ(e.at("status"), "solve_failed");
+        const std::string message = e.at("message").get<std::string>();
+        EXPECT_EQ(message.rfind("invalid: ", 0), 0u) << message;
+        EXPECT_NE(message.find("reaches through the hinge"), std::string::npos) << message;
+    }
+}
+
 }  // namespace
 }  // namespace quelvint

@@ -57,3 +57,16 @@ def test_the_readouts_travel_band_is_its_own_object_as_in_the_library(built):
     assert (r.travel_low_mm, r.travel_high_mm, r.travel_mm) == (t.low_mm, t.high_mm, t.width_mm)
     assert r.as_dict()["travel"] == t.as_dict()
     assert pickle.loads(pickle.dumps(t)).as_dict() == t.as_dict()
+
+
+def test_the_physical_models_refusal_of_a_body_through_the_hinge_reaches_the_evaluation(built):
+    # A 1 m cylinder whose centre lies 5 cm from the hinge: no such
+    # instrument can be built, and the evaluation says so in the model's words.
+    through = quelvint.Instrument(mass_shape="cylinder", mass_diameter=100.0)
+    e = quelvint.evaluate(built, model="physical", instrument=through)
+    assert e.status == "solve_failed" and not e.succeeded
+    assert e.message.startswith("invalid: ") and "reaches through the hinge" in e.message
+    assert e.as_dict()["message"] == e.message
+    assert pickle.loads(pickle.dumps(e)).message == e.message
+    assert quelvint.evaluate(built, model="physical").message is None
+    assert quelvint.evaluate(built).message is None
