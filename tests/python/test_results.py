@@ -149,7 +149,12 @@ def test_help_documents_every_class_attribute_and_function():
 
 RESULT_CLASSES = [quelvint.ScaledLoad, quelvint.Evaluation, quelvint.SearchPass, quelvint.SearchResult,
                   quelvint.DesignStep, quelvint.DesignResult, quelvint.Sensitivity, quelvint.Sensitivities,
-                  quelvint.TravelPoint, quelvint.ThicknessResult, quelvint.PeriodMismatch, quelvint.RunOutput]
+                  quelvint.TravelPoint, quelvint.ThicknessResult, quelvint.PeriodMismatch, quelvint.RunOutput,
+                  # The workshop's and the physical model's, which pickle too.
+                  quelvint.PhysicalFigures, quelvint.HingeClearance, quelvint.Mend, quelvint.StrainDesign,
+                  quelvint.Reading, quelvint.Tuning, quelvint.AsBuiltError, quelvint.Candidate, quelvint.Slack,
+                  quelvint.OptimizeResult, quelvint.OptimizeProgress, quelvint.Tolerance, quelvint.Readouts,
+                  quelvint.TravelBand, quelvint.TemperatureWindow, quelvint.Material]
 
 
 @pytest.mark.parametrize("cls", RESULT_CLASSES, ids=lambda c: c.__name__)
