@@ -624,7 +624,6 @@ void register_workshop(py::module_& m) {
             ws::SheetOptions o;
             o.screw_pitch_mm = screw_pitch_mm;
             o.tilt_lever_mm = tilt_lever_mm;
-            ws::validate(o);
             o.title = title;
             ModelOptions mo = model_options(model, instrument, Model::physical);
             Suspension s = start;

@@ -44,6 +44,7 @@ struct Page {
 }  // namespace
 
 BuildSheet build_sheet(const Suspension& s, const SheetOptions& o, const ModelCalls& model) {
+    validate(o);
     BuildSheet b;
     b.readouts = readouts(s, o.material, model);
     const Readouts& r = b.readouts;

@@ -240,24 +240,31 @@ TEST(FrontEnds, TheWorkshopsRefusalsNameTheirFieldEverywhere) {
     struct Limit {
         const char* key;
         double value;
-        const char* task;  // the design file's, and the endpoint's
-        const char* says;  // the library's rule
+        const char* task;                   // the endpoint's
+        const char* says;                   // the library's rule
+        const char* design_task = nullptr;  // the design file's, where not the endpoint's
     };
     const Limit cases[] = {
         {"min_strain_margin", 0.0, "optimize", "the least strain margin must be finite and above 0"},
         {"min_clearance", -0.5, "optimize", "the least hinge clearance must be finite and at least 0 cm"},
         {"max_seconds", 0.0, "optimize", "the optimiser's time must be finite and above 0 s"},
         {"measured_period", 2000.0, "tune", "the period must be above 0 and at most 1000 s"},
+        {"screw_pitch_mm", 0.0, "sheet", "the screws' pitch must be finite and above 0 mm", "build_sheet"},
     };
     const Suspension s = support::example_suspension();
     for (const Limit& c : cases) {
         SCOPED_TRACE(c.key);
         const bool tune = std::string(c.task) == "tune";
+        const bool sheet = std::string(c.task) == "sheet";
         // The library.
         std::string library;
         try {
             if (tune) {
                 workshop::validate(workshop::TuneRequest{.measured_period = c.value});
+            } else if (sheet) {
+                workshop::SheetOptions o;
+                o.screw_pitch_mm = c.value;
+                workshop::build_sheet(s, o);
             } else {
                 workshop::OptimizeRequest r;
                 r.mass_kp = 3.0;
@@ -279,7 +286,7 @@ TEST(FrontEnds, TheWorkshopsRefusalsNameTheirFieldEverywhere) {
         request[c.key] = c.value;
         if (tune) {
             request["knob"] = "ax";
-        } else {
+        } else if (!sheet) {
             request["mass_kp"] = 3.0;
             request["period_s"] = 15.0;
             request["bounds"] = json::object();
@@ -290,8 +297,9 @@ TEST(FrontEnds, TheWorkshopsRefusalsNameTheirFieldEverywhere) {
         EXPECT_EQ(reply.value("field", ""), c.key) << r.body;
         EXPECT_EQ(reply.value("error", ""), library);
         // A design file.
-        std::string text = "[[design]]\nname = \"case\"\nmodel = \"legacy\"\ntask = \"" + std::string(c.task) + "\"\n" +
-                           (tune ? "" : "mass = 3.0\nperiod = 15.0\n");
+        std::string text = "[[design]]\nname = \"case\"\nmodel = \"legacy\"\ntask = \"" +
+                           std::string(c.design_task ? c.design_task : c.task) + "\"\n" +
+                           (tune || sheet ? "" : "mass = 3.0\nperiod = 15.0\n");
         for (const std::string_view name : field_names)
             text += std::string(name) + " = " + designs::toml_number(*field(s, name)) + "\n";
         text += std::string(c.key) + " = " + designs::toml_number(c.value) + "\n";
@@ -299,7 +307,7 @@ TEST(FrontEnds, TheWorkshopsRefusalsNameTheirFieldEverywhere) {
             designs::parse_design_file(text, "case.toml");
             ADD_FAILURE() << "the design file was read";
         } catch (const designs::InputError& e) {
-            EXPECT_EQ(e.line, (tune ? 5 : 7) + field_names.size()) << e.message;
+            EXPECT_EQ(e.line, (tune || sheet ? 5 : 7) + field_names.size()) << e.message;
             EXPECT_NE(e.message.find(library), std::string::npos) << e.message;
         }
     }
