@@ -131,20 +131,21 @@ double spring_inertia(const Model& m, const Local& l, const Options& o) {
         f[i].v = l.p[i];
         f[i].d[0] = l.p1[i];
     }
+    const Load<D1> load{f[0], f[1], f[2]};
     const int levels = std::clamp(o.levels, 1, max_levels);
     // At least 2^(levels - 1) intervals, so that the extrapolation reaches
     // the integration's order.
     int n = 4 * std::max(1, o.steps);
     while (n < (1 << (levels - 1))) n *= 2;
     const double H = 1.0 / n;
-    State<D1> z = start(m.line, f[2]);
-    auto speed2 = [](const State<D1>& y) { return y[X].d[0] * y[X].d[0] + y[Y].d[0] * y[Y].d[0]; };
     std::vector<double> v(n + 1);
-    v[0] = speed2(z);
-    for (int i = 0; i < n; ++i) {
-        z = step(m.line, z, i * H, H, levels, f[0], f[1]);
-        v[i + 1] = speed2(z);
-    }
+    with_layout<false>(m.line, [&](auto lay) {
+        using L = decltype(lay);
+        auto speed2 = [](const LeanState<D1, L>& y) { return y[LX].d[0] * y[LX].d[0] + y[LY].d[0] * y[LY].d[0]; };
+        v[0] = speed2(start<L>(m.line, f[2]));
+        integrate<L>(m.line, Scheme{n, levels}, load,
+                     [&](int i, double, const LeanState<D1, L>& z) { v[i + 1] = speed2(z); });
+    });
     std::array<double, max_levels> T{};
     int rows = 0;
     for (int stride = 1; rows < levels && n % stride == 0; stride *= 2) {
@@ -168,43 +169,58 @@ void strain(const Model& m, const Vec& p, const Options& o, double& rmin, double
     const int n = 4 * std::max(1, o.steps);
     const int levels = std::clamp(o.levels, 1, max_levels);
     const double H = 1.0 / n;
-    auto dm = [&](double sig, const State<double>& z, double& second) {
-        const double s = std::sin(z[PHI]), c = std::cos(z[PHI]);
-        const double gx = p[0] + l.wx * sig, gy = p[1] + l.wy * sig;
-        // m'' of the inextensible rod: with the rod's strains (of the order
-        // of (t/L)^2) Newton's method still converges on their m' = 0.
-        second = (z[M] + l.k0) * (-s * gy - c * gx) + (c * l.wy - s * l.wx);
-        return l.strains() ? rhs(l, sig, z, p[0], p[1])[M] : c * gy - s * gx;
-    };
-    std::vector<State<double>> z(n + 1);
-    z[0] = start(l, p[2]);
-    for (int i = 0; i < n; ++i) z[i + 1] = step(l, z[i], i * H, H, levels, p[0], p[1]);
-    double big = 0.0, small = INFINITY;
-    bool crosses = false;
-    auto see = [&](double v) {
-        big = std::max(big, std::fabs(v));
-        small = std::min(small, std::fabs(v));
-    };
-    see(z[0][M]);
-    see(z[n][M]);
-    for (int i = 0; i < n; ++i) {
-        if ((z[i][M] < 0.0) != (z[i + 1][M] < 0.0)) crosses = true;
-        double s0, s1;
-        const double d0 = dm(i * H, z[i], s0), d1 = dm((i + 1) * H, z[i + 1], s1);
-        if ((d0 < 0.0) == (d1 < 0.0)) continue;
-        double t = H * d0 / (d0 - d1);  // from the node, by the secant
-        for (int it = 0; it < 8; ++it) {
-            const State<double> y = step(l, z[i], i * H, t, levels, p[0], p[1]);
-            double sec;
-            const double d = dm(i * H + t, y, sec);
-            const double nt = std::clamp(t - d / sec, 0.0, H);
-            if (!std::isfinite(nt) || std::fabs(nt - t) < 1e-15) break;
-            t = nt;
+    const Load<double> load{p[0], p[1], p[2]};
+    with_layout<false>(l, [&](auto lay) {
+        using L = decltype(lay);
+        using Z = LeanState<double, L>;
+        // m' = gy xi' - gx eta', and m'' of the inextensible rod: with the
+        // rod's strains (of the order of (t/L)^2) Newton's method still
+        // converges on their m' = 0.
+        auto dm = [&](double sig, const Z& z, double& second) {
+            const double s = std::sin(z[LPHI]), c = std::cos(z[LPHI]);
+            const double gx = p[0] + l.wx * sig, gy = p[1] + l.wy * sig;
+            second = (moment<L>(l, sig, z, load) + l.k0) * (-s * gy - c * gx) + (c * l.wy - s * l.wx);
+            if (!l.strains()) return c * gy - s * gx;
+            Z r;
+            rhs<L>(l, sig, z, load, r);
+            return gy * r[LX] - gx * r[LY];
+        };
+        std::vector<Z> z(n + 1);
+        z[0] = start<L>(l, p[2]);
+        integrate<L>(l, Scheme{n, levels}, load, [&](int i, double, const Z& y) { z[i + 1] = y; });
+        auto mom = [&](int i) { return moment<L>(l, i * H, z[i], load); };
+        double big = 0.0, small = INFINITY;
+        bool crosses = false;
+        auto see = [&](double v) {
+            big = std::max(big, std::fabs(v));
+            small = std::min(small, std::fabs(v));
+        };
+        see(mom(0));
+        see(mom(n));
+        for (int i = 0; i < n; ++i) {
+            if ((mom(i) < 0.0) != (mom(i + 1) < 0.0)) crosses = true;
+            double s0, s1;
+            const double d0 = dm(i * H, z[i], s0), d1 = dm((i + 1) * H, z[i + 1], s1);
+            if ((d0 < 0.0) == (d1 < 0.0)) continue;
+            double t = H * d0 / (d0 - d1);  // from the node, by the secant
+            auto at = [&](double tt) {
+                Z y = z[i];
+                step<L>(l, y, i * H, tt, levels, load);
+                return y;
+            };
+            for (int it = 0; it < 8; ++it) {
+                const Z y = at(t);
+                double sec;
+                const double d = dm(i * H + t, y, sec);
+                const double nt = std::clamp(t - d / sec, 0.0, H);
+                if (!std::isfinite(nt) || std::fabs(nt - t) < 1e-15) break;
+                t = nt;
+            }
+            see(moment<L>(l, i * H + t, at(t), load));
         }
-        see(step(l, z[i], i * H, t, levels, p[0], p[1])[M]);
-    }
-    rmin = m.L / big;
-    rmax = crosses ? INFINITY : m.L / small;
+        rmin = m.L / big;
+        rmax = crosses ? INFINITY : m.L / small;
+    });
 }
 
 // The figures of the spring solved at boom angle a, the boom at rest there.
@@ -325,8 +341,11 @@ double rounding_growth(const Options& o) {
 // against the size of its parts (fr2 and nlin1 are small differences of
 // large terms near the astatic point; the weight is none), or whether the
 // scheme has no half to compare with; `load` is the solved scaled load.
+// `half`, when given, is the evaluation at half the steps already made (a
+// refinement's previous scheme): the estimate takes its figures instead of
+// solving again.
 Result evaluate_once(const Model& m, const Suspension& s, const Instrument& in, const Options& o, double a, Vec start,
-                     bool& refine, Vec& load) {
+                     bool& refine, Vec& load, const Result* half = nullptr) {
     refine = false;
     Result r;
     r.rlim = s.th / (2.0 * in.strain_limit);
@@ -369,12 +388,23 @@ Result evaluate_once(const Model& m, const Suspension& s, const Instrument& in, 
         if (o.steps >= 2) {
             Options coarse = o;
             coarse.steps = o.steps / 2;
-            const Local lc = solve(m, a, l.p, coarse);
-            r.integrations += lc.integrations;
-            if (lc.ok) {
-                Result rc;
-                figures(m, in, coarse, lc, a, rc);
-                strain(m, lc.p, coarse, rc.rmin, rc.rmax);
+            Result rc;
+            bool ok = half && half->converged() && half->steps == coarse.steps;
+            if (ok) {
+                rc = *half;
+            } else {
+                // The coarse line lies within the integration's error of this
+                // one: Newton's steps from its load, no polish, no stability
+                // test (the figures are only compared).
+                const Local lc = detail::solve_local(m, a, l.p, scheme(coarse), 4, 3, detail::Method::newton, 0);
+                r.integrations += lc.integrations;
+                ok = lc.ok;
+                if (ok) {
+                    figures(m, in, coarse, lc, a, rc);
+                    strain(m, lc.p, coarse, rc.rmin, rc.rmax);
+                }
+            }
+            if (ok) {
                 // The scheme's error falls as steps^-(2 levels).
                 const double ratio = std::ldexp(1.0, 2 * std::clamp(o.levels, 1, elastica::max_levels)) - 1.0;
                 integration = {std::fabs(rc.fr2 - r.fr2) / ratio, std::fabs(rc.nlin1 - r.nlin1) / ratio,
@@ -407,12 +437,14 @@ Result refined(const Model& m, const Suspension& s, const Instrument& in, const 
     cur.steps = std::max(1, o.steps);
     Vec start{m.start[0], m.start[1], m.start[2]};
     int integrations = 0;
+    Result before;
     for (;;) {
         bool refine = false;
-        Result r = evaluate_once(m, s, in, cur, a, start, refine, load);
+        Result r = evaluate_once(m, s, in, cur, a, start, refine, load, before.steps ? &before : nullptr);
         integrations += r.integrations;
         r.integrations = integrations;
         const bool solved = r.converged() || r.status == Status::no_weight;
+        if (solved) before = r;
         // A scheme coarser than the default that finds no line may be too
         // coarse to hold one: it is refined too, from the design's start.
         const bool coarse = o.error_estimate && !solved && r.status != Status::invalid && cur.steps < Options{}.steps;
@@ -499,14 +531,18 @@ std::vector<Point> bending_line(const Suspension& s, const Instrument& in, doubl
     using namespace elastica;
     const int levels = std::clamp(o.levels, 1, max_levels);
     const double H = 1.0 / (points - 1);
-    State<double> z = start(m.line, load[2]);
+    const Load<double> f{load[0], load[1], load[2]};
     out.push_back({m.xu, m.yu});
     // Each interval in as many substeps as that scheme uses per unit length.
     const int sub = std::max(1, (r.steps + points - 2) / (points - 1));
-    for (int i = 0; i + 1 < points; ++i) {
-        for (int k = 0; k < sub; ++k) z = step(m.line, z, (i + k / double(sub)) * H, H / sub, levels, load[0], load[1]);
-        out.push_back({m.xu + m.L * z[X], m.yu + m.L * z[Y]});
-    }
+    with_layout<false>(m.line, [&](auto lay) {
+        using L = decltype(lay);
+        LeanState<double, L> z = start<L>(m.line, load[2]);
+        for (int i = 0; i + 1 < points; ++i) {
+            for (int k = 0; k < sub; ++k) step<L>(m.line, z, (i + k / double(sub)) * H, H / sub, levels, f);
+            out.push_back({m.xu + m.L * z[LX], m.yu + m.L * z[LY]});
+        }
+    });
     return out;
 }
 

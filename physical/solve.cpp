@@ -70,26 +70,31 @@ double conjugate_determinant(const elastica::Line& l, const elastica::State<ad::
     return std::fabs(det) > 1e-9 * bound ? det : 0.0;
 }
 
-// integrate() with the load's three derivatives, and the first conjugate
-// point along the line (-1: none), the determinant's zero between the
-// nodes where it turns positive.  The determinant's leading term takes the
-// entries' Taylor terms to the fifth order in sigma: a scheme of order 6 or
-// more (levels >= 3) has them right at the first node.
+// The line with the load's three derivatives, every figure of its end,
+// and the first conjugate point along it (-1: none), the determinant's
+// zero between the nodes where it turns positive: Jacobi's test from the
+// variational states the solve carries anyway.  The determinant's leading
+// term takes the entries' Taylor terms to the fifth order in sigma: a
+// scheme of order 6 or more (levels >= 3) has them right at the first
+// node.  The energy rides along when `energy` asks for it.
 elastica::State<ad::Dual<3>> integrate_checked(const elastica::Line& l, const elastica::Scheme& sc,
-                                               const ad::Dual<3>& fx, const ad::Dual<3>& fy, const ad::Dual<3>& d,
-                                               double& conjugate) {
+                                               const elastica::Load<ad::Dual<3>>& f, bool energy, double& conjugate) {
     using namespace elastica;
-    State<ad::Dual<3>> z = elastica::start(l, d);
     const double H = 1.0 / sc.steps;
     double before = 0.0;
     conjugate = -1.0;
-    for (int i = 0; i < sc.steps; ++i) {
-        z = step(l, z, i * H, H, sc.levels, fx, fy);
-        const double det = conjugate_determinant(l, z);
-        if (conjugate < 0.0 && det > 0.0) conjugate = before < 0.0 ? (i + before / (before - det)) * H : (i + 1) * H;
-        before = det;
-    }
-    return z;
+    auto run = [&](auto lay) {
+        using L = decltype(lay);
+        const LeanState<ad::Dual<3>, L> z =
+            elastica::integrate<L>(l, sc, f, [&](int i, double sig, const LeanState<ad::Dual<3>, L>& y) {
+                const double det = conjugate_determinant(l, full<L>(l, sig, y, f));
+                if (conjugate < 0.0 && det > 0.0)
+                    conjugate = before < 0.0 ? (i + before / (before - det)) * H : (i + 1) * H;
+                before = det;
+            });
+        return full<L>(l, 1.0, z, f);
+    };
+    return energy ? with_layout<true>(l, run) : with_layout<false>(l, run);
 }
 
 // The second clamp's target at boom angle a + t, scaled, as Taylor
@@ -211,7 +216,7 @@ Model make_model(const Suspension& s, const Instrument& in, const Thermal* t, do
 }
 
 Local solve_local(const Model& m, double angle, const Vec& start, const elastica::Scheme& sc, int max_newton, int order,
-                  Method method) {
+                  Method method, int polish_steps) {
     using D3 = ad::Dual<3>;
     using namespace elastica;
     Local r;
@@ -226,13 +231,22 @@ Local solve_local(const Model& m, double angle, const Vec& start, const elastica
         double norm = 0;
         double conjugate = -1.0;
     };
+    // Far from the line the steps are taken on the scheme at order 6 (a
+    // third of the work; its lines lie within some 1e-6 of the scheme's),
+    // and from a mismatch of `near` on at the scheme itself, so that the
+    // load is still the scheme's to the last bit.  A solve that is to stop
+    // at rounding level without polishing (a neighbour's scheme, from its
+    // line) starts on the scheme.
+    constexpr double near = 1e-5;
+    elastica::Scheme now = sc;
+    if (sc.levels > 4 && polish_steps > 0) now.levels = 4;
     auto run = [&](const Vec& p) {
         D3 fx(p[0]), fy(p[1]), d(p[2]);
         fx.d[0] = 1.0;
         fy.d[1] = 1.0;
         d.d[2] = 1.0;
         Run o;
-        const State<D3> z = integrate_checked(m.line, sc, fx, fy, d, o.conjugate);
+        const State<D3> z = integrate_checked(m.line, now, {fx, fy, d}, order < 3, o.conjugate);
         ++r.integrations;
         const D3 e[3] = {z[X], z[Y], clamped_angle(m.line, z)};
         const double t0[3] = {tj.x[0], tj.y[0], tj.w[0]};
@@ -275,8 +289,15 @@ Local solve_local(const Model& m, double angle, const Vec& start, const elastica
     Run cur = run(p);
     double fak = 1.0;
     int polish = 0;
+    auto refine = [&] {
+        if (now.levels == sc.levels) return false;
+        now = sc;
+        cur = run(p);
+        return true;
+    };
     for (r.iterations = 0; r.iterations < max_newton; ++r.iterations) {
-        if (cur.norm <= tight && polish >= 2) break;
+        if (cur.norm <= near) refine();
+        if (cur.norm <= tight && polish >= polish_steps) break;
         Mat A{};
         Vec g{};
         for (int i = 0; i < 3; ++i) {
@@ -319,8 +340,9 @@ Local solve_local(const Model& m, double angle, const Vec& start, const elastica
             length *= 0.5;
         }
         if (cur.norm <= tight) ++polish;
-        if (!accepted) break;
+        if (!accepted && !refine()) break;
     }
+    refine();
     r.residual = cur.norm;
     if (!(cur.norm <= 1e-10)) {
         r.message = "the clamp-load solve found no bending line that ends in the second clamp (mismatch " +
@@ -336,7 +358,7 @@ Local solve_local(const Model& m, double angle, const Vec& start, const elastica
         fx.d[0] = 1.0;
         fy.d[1] = 1.0;
         d.d[2] = 1.0;
-        integrate_checked(m.line, elastica::Scheme{sc.steps, 3}, fx, fy, d, r.conjugate);
+        integrate_checked(m.line, elastica::Scheme{sc.steps, 3}, {fx, fy, d}, false, r.conjugate);
         ++r.integrations;
     }
 
@@ -361,7 +383,11 @@ Local solve_local(const Model& m, double angle, const Vec& start, const elastica
                 f[i].a[0] = p[i];
                 f[i].a[1] = p1[i];
             }
-            const State<J2> z = integrate(m.line, sc, f[0], f[1], f[2]);
+            const Load<J2> load{f[0], f[1], f[2]};
+            const State<J2> z = with_layout<false>(m.line, [&](auto lay) {
+                using L = decltype(lay);
+                return full<L>(m.line, 1.0, elastica::integrate<L>(m.line, sc, load), load);
+            });
             ++r.integrations;
             const Vec c{tj.x[2] - z[X].a[2], tj.y[2] - z[Y].a[2], tj.w[2] - clamped_angle(m.line, z).a[2]};
             if (!solve3(cur.J, c, p2)) {
@@ -387,12 +413,15 @@ Local solve_local(const Model& m, double angle, const Vec& start, const elastica
         const J3 ta = torque(z, m.line, r1x, r1y, f[0], f[1]);
         const J3 u = potential(z, m.line, r1x, r1y);
         // Coefficient k times k! is the k-th derivative.
+        r.U[0] = u.a[0] * scale;
         r.tau[1] = ta.a[1] * scale;
         r.U[1] = u.a[1] * scale;
         r.tau[2] = 2.0 * ta.a[2] * scale;
         r.U[2] = 2.0 * u.a[2] * scale;
         r.tau[3] = 6.0 * (ta.a[3] + dot(cur.dtau, p3)) * scale;
-        r.U[3] = 6.0 * (u.a[3] + dot(cur.dU, p3)) * scale;
+        // The solve's integrations carry no energy at this order: U[3]
+        // would need its derivatives in the load.
+        r.U[3] = NAN;
     }
     r.ok = true;
     return r;

@@ -49,7 +49,7 @@ struct Local {
     std::array<double, 3> p1{};    // d p / d angle
     std::array<double, 3> p2{};    // second Taylor coefficient
     double tau[4] = {0, 0, 0, 0};  // torque of the spring on the boom and its derivatives, kp*cm/rad^k
-    double U[4] = {0, 0, 0, 0};    // potential of the spring and its derivatives
+    double U[4] = {0, 0, 0, 0};    // potential of the spring and its derivatives (U[3] NaN: not computed)
     double residual = 0;
     int iterations = 0;
     int integrations = 0;
@@ -67,7 +67,10 @@ struct Local {
 // falls (reaches farther, and may change branch).
 enum class Method { damped, newton };
 
+// Once the mismatch is at rounding level the solve takes `polish` steps
+// more while they still reduce it (so that the load is the solution to the
+// last bit the integration resolves, whatever the start); 0 stops there.
 Local solve_local(const Model& m, double angle, const std::array<double, 3>& start, const elastica::Scheme& sc,
-                  int max_newton, int order = 3, Method method = Method::damped);
+                  int max_newton, int order = 3, Method method = Method::damped, int polish = 2);
 
 }  // namespace quelvint::physical::detail
