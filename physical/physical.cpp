@@ -396,7 +396,7 @@ Result evaluate_once(const Model& m, const Suspension& s, const Instrument& in, 
                 // The coarse line lies within the integration's error of this
                 // one: Newton's steps from its load, no polish, no stability
                 // test (the figures are only compared).
-                const Local lc = detail::solve_local(m, a, l.p, scheme(coarse), 4, 3, detail::Method::newton, 0);
+                const Local lc = detail::solve_local(m, a, l.p, scheme(coarse), 4, 2, detail::Method::newton, 0);
                 r.integrations += lc.integrations;
                 ok = lc.ok;
                 if (ok) {

@@ -375,27 +375,38 @@ Local solve_local(const Model& m, double angle, const Vec& start, const elastica
     r.U[0] = cur.U * scale;
     r.tau[1] = dot(cur.dtau, p1) * scale;
     r.U[1] = dot(cur.dU, p1) * scale;
-    if (order >= 3) {
+    if (order >= 2) {
         using J2 = ad::Jet<2>;
-        {
-            J2 f[3];
-            for (int i = 0; i < 3; ++i) {
-                f[i].a[0] = p[i];
-                f[i].a[1] = p1[i];
-            }
-            const Load<J2> load{f[0], f[1], f[2]};
-            const State<J2> z = with_layout<false>(m.line, [&](auto lay) {
-                using L = decltype(lay);
-                return full<L>(m.line, 1.0, elastica::integrate<L>(m.line, sc, load), load);
-            });
-            ++r.integrations;
-            const Vec c{tj.x[2] - z[X].a[2], tj.y[2] - z[Y].a[2], tj.w[2] - clamped_angle(m.line, z).a[2]};
-            if (!solve3(cur.J, c, p2)) {
-                r.message = "the clamp-load Jacobian is singular";
-                return r;
-            }
+        J2 f[3];
+        for (int i = 0; i < 3; ++i) {
+            f[i].a[0] = p[i];
+            f[i].a[1] = p1[i];
+        }
+        const Load<J2> load{f[0], f[1], f[2]};
+        // At order 2 the energy rides along: the torque's and the
+        // potential's second coefficients are this line's (the path's p2
+        // left out) and the load's gradients times p2.
+        auto line = [&](auto lay) {
+            using L = decltype(lay);
+            return full<L>(m.line, 1.0, elastica::integrate<L>(m.line, sc, load), load);
+        };
+        const State<J2> z = order == 2 ? with_layout<true>(m.line, line) : with_layout<false>(m.line, line);
+        ++r.integrations;
+        const Vec c{tj.x[2] - z[X].a[2], tj.y[2] - z[Y].a[2], tj.w[2] - clamped_angle(m.line, z).a[2]};
+        if (!solve3(cur.J, c, p2)) {
+            r.message = "the clamp-load Jacobian is singular";
+            return r;
         }
         r.p2 = p2;
+        if (order == 2) {
+            const J2 ta = torque(z, m.line, r1x, r1y, f[0], f[1]);
+            const J2 u = potential(z, m.line, r1x, r1y);
+            r.tau[2] = 2.0 * (ta.a[2] + dot(cur.dtau, p2)) * scale;
+            r.U[2] = 2.0 * (u.a[2] + dot(cur.dU, p2)) * scale;
+            r.tau[3] = r.U[3] = NAN;
+        }
+    }
+    if (order >= 3) {
         using J3 = ad::Jet<3>;
         J3 f[3];
         for (int i = 0; i < 3; ++i) {

@@ -67,6 +67,9 @@ struct Local {
 // falls (reaches farther, and may change branch).
 enum class Method { damped, newton };
 
+// `order` is how many of the path's coefficients are made: 1 the torque and
+// the potential with their first derivatives, 2 the second ones too, 3 the
+// third torque's too (the integrations of the path's jets).
 // Once the mismatch is at rounding level the solve takes `polish` steps
 // more while they still reduce it (so that the load is the solution to the
 // last bit the integration resolves, whatever the start); 0 stops there.
