@@ -94,6 +94,8 @@ const ModelCalls legacy_calls{
         q.angle = angle;
         return q;
     },
+    // Its figures follow its start: always the cold one.
+    [](const Suspension& s, const Evaluation&, const ModelOptions&) { return evaluate(s); },
 };
 
 // The physical model (physical/): the elastica with the instrument's parts.
@@ -113,6 +115,10 @@ const ModelCalls physical_calls{
     [](const Suspension& s, double angle, const ModelOptions& m, int& evaluations) {
         evaluations = 1;
         return travel_point(angle, physical_turned(s, angle, m));
+    },
+    [](const Suspension& s, const Evaluation& near, const ModelOptions& m) {
+        if (!near.converged() || near.model != Model::physical) return physical_turned(s, 0.0, m);
+        return physical_from(s, {near.xfrc, near.yfrc, near.torq}, m);
     },
 };
 
@@ -187,6 +193,10 @@ void BatchOptions::validate() const {
 
 Evaluation evaluate(const Suspension& s, const ModelOptions& m) { return detail::calls_of(m.model).evaluate(s, m); }
 
+Evaluation evaluate_near(const Suspension& s, const Evaluation& neighbour, const ModelOptions& m) {
+    return detail::calls_of(m.model).evaluate_near(s, neighbour, m);
+}
+
 std::vector<Point> bending_line(const Suspension& s, const Evaluation& e, int angle_index, const ModelOptions& m) {
     return detail::calls_of(m.model).bending_line(s, e, angle_index, m);
 }
@@ -230,13 +240,24 @@ static_assert(sources_follow_the_table(), "a figure of physical_figures without 
 
 }  // namespace
 
-Evaluation physical_turned(const Suspension& s, double angle, const ModelOptions& m) {
-    const physical::Result r = physical::evaluate_turned(s, angle, m.instrument, m.numeric);
+namespace {
+
+Evaluation physical_evaluation(const Suspension& s, const physical::Result& r) {
     Evaluation e = physical::to_evaluation(s, r);
     PhysicalFigures f;
     for (std::size_t i = 0; i < physical_figures.size(); ++i) f.*figure_from[i].first = figure_from[i].second(r);
     e.physical = f;
     return e;
+}
+
+}  // namespace
+
+Evaluation physical_turned(const Suspension& s, double angle, const ModelOptions& m) {
+    return physical_evaluation(s, physical::evaluate_turned(s, angle, m.instrument, m.numeric));
+}
+
+Evaluation physical_from(const Suspension& s, const std::array<double, 3>& load, const ModelOptions& m) {
+    return physical_evaluation(s, physical::evaluate_from(s, load, 0.0, m.instrument, m.numeric));
 }
 
 namespace {

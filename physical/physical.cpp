@@ -37,7 +37,9 @@ elastica::Scheme scheme(const Options& o) {
 // strip between clamps carries less load than the unstable ones beside
 // it).  When every line found is unstable the first of them is returned,
 // not ok, with its conjugate point.
-Local solve(const Model& m, double a, const Vec& start, const Options& o, int order = 3) {
+// A warm start (a neighbour's solved load) takes Newton's steps from it
+// first.
+Local solve(const Model& m, double a, const Vec& start, const Options& o, int order = 3, bool warm = false) {
     const elastica::Scheme sc = scheme(o);
     const Vec design{m.start[0], m.start[1], m.start[2]};
     const Vec moment{0.0, 0.0, -((m.wo + a) - m.line.phi0 - m.line.k0)};
@@ -65,6 +67,7 @@ Local solve(const Model& m, double a, const Vec& start, const Options& o, int or
         if (l.ok && !found_unstable) unstable = l, found_unstable = true;
         return false;
     };
+    if (warm && attempt(start, Method::newton)) return first;
     for (const Method method : {Method::damped, Method::newton})
         for (const Vec& from : starts)
             if (attempt(from, method)) return first;
@@ -345,12 +348,12 @@ double rounding_growth(const Options& o) {
 // refinement's previous scheme): the estimate takes its figures instead of
 // solving again.
 Result evaluate_once(const Model& m, const Suspension& s, const Instrument& in, const Options& o, double a, Vec start,
-                     bool& refine, Vec& load, const Result* half = nullptr) {
+                     bool& refine, Vec& load, const Result* half = nullptr, bool warm = false) {
     refine = false;
     Result r;
     r.rlim = s.th / (2.0 * in.strain_limit);
     r.steps = o.steps;
-    const Local l = solve(m, a, start, o);
+    const Local l = solve(m, a, start, o, 3, warm);
     r.integrations = l.integrations;
     r.newton_iterations = l.iterations;
     r.residual = l.residual;
@@ -431,16 +434,19 @@ Result evaluate_once(const Model& m, const Suspension& s, const Instrument& in, 
 
 // The evaluation at boom angle a with its steps doubled, up to max_steps,
 // while its error estimate asks for it; each finer solve starts from the
-// coarser one's load.  `load` is the final scaled load.
-Result refined(const Model& m, const Suspension& s, const Instrument& in, const Options& o, double a, Vec& load) {
+// coarser one's load.  `load` is the final scaled load; `warm`, when
+// given, the scaled load to start from (a neighbour's).
+Result refined(const Model& m, const Suspension& s, const Instrument& in, const Options& o, double a, Vec& load,
+               const Vec* warm = nullptr) {
     Options cur = o;
     cur.steps = std::max(1, o.steps);
-    Vec start{m.start[0], m.start[1], m.start[2]};
+    Vec start = warm ? *warm : Vec{m.start[0], m.start[1], m.start[2]};
+    bool from_warm = warm != nullptr;
     int integrations = 0;
     Result before;
     for (;;) {
         bool refine = false;
-        Result r = evaluate_once(m, s, in, cur, a, start, refine, load, before.steps ? &before : nullptr);
+        Result r = evaluate_once(m, s, in, cur, a, start, refine, load, before.steps ? &before : nullptr, from_warm);
         integrations += r.integrations;
         r.integrations = integrations;
         const bool solved = r.converged() || r.status == Status::no_weight;
@@ -450,7 +456,7 @@ Result refined(const Model& m, const Suspension& s, const Instrument& in, const 
         const bool coarse = o.error_estimate && !solved && r.status != Status::invalid && cur.steps < Options{}.steps;
         if (!((solved && refine) || coarse) || cur.steps * 2 > o.max_steps) return r;
         cur.steps *= 2;
-        if (solved) start = load;
+        if (solved) start = load, from_warm = true;
     }
 }
 
@@ -458,7 +464,10 @@ Result refined(const Model& m, const Suspension& s, const Instrument& in, const 
 
 Result evaluate(const Suspension& s, const Instrument& in, const Options& o) { return evaluate_turned(s, 0.0, in, o); }
 
-Result evaluate_turned(const Suspension& s, double boom_angle, const Instrument& in, const Options& o) {
+namespace {
+
+Result turned(const Suspension& s, double boom_angle, const Instrument& in, const Options& o,
+              const std::array<double, 3>* warm) {
     const Model m = detail::make_model(s, in);
     if (!m.invalid.empty()) {
         Result r;
@@ -486,7 +495,23 @@ Result evaluate_turned(const Suspension& s, double boom_angle, const Instrument&
         return r;
     }
     Vec load{};
-    return refined(m, s, in, o, boom_angle, load);
+    if (!warm) return refined(m, s, in, o, boom_angle, load);
+    // The load scaled as the estimate is.
+    const Vec from{(*warm)[0] * m.L * m.L / m.EI, (*warm)[1] * m.L * m.L / m.EI, (*warm)[2] * m.L / m.EI};
+    return refined(m, s, in, o, boom_angle, load, &from);
+}
+
+}  // namespace
+
+Result evaluate_turned(const Suspension& s, double boom_angle, const Instrument& in, const Options& o) {
+    return turned(s, boom_angle, in, o, nullptr);
+}
+
+Result evaluate_from(const Suspension& s, const std::array<double, 3>& load, double boom_angle, const Instrument& in,
+                     const Options& o) {
+    for (const double v : load)
+        if (!std::isfinite(v)) return turned(s, boom_angle, in, o, nullptr);
+    return turned(s, boom_angle, in, o, &load);
 }
 
 Evaluation to_evaluation(const Suspension& s, const Result& r) {

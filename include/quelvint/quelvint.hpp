@@ -341,6 +341,12 @@ Evaluation evaluate(const Suspension& s);
 // in the Evaluation's form (physical::to_evaluation) with its own figures
 // in `physical`.
 Evaluation evaluate(const Suspension& s, const ModelOptions& m);
+// The same with the solves started from a neighbour's evaluation (a sweep's
+// or a batch's previous point) where the model's figures do not depend on
+// the start: on Model::physical from its clamp load first (when it
+// converged on that model), the figures evaluate(s, m)'s to the solve's
+// tolerance (physical::evaluate_from); on Model::legacy evaluate(s, m).
+Evaluation evaluate_near(const Suspension& s, const Evaluation& neighbour, const ModelOptions& m);
 
 // The spring as a circular arc of length fl from the first clamp, turning
 // through 2*wu (convex side upward): the second clamp and the load estimates
