@@ -30,8 +30,10 @@ std::vector<Evaluation> evaluate_all(std::span<const Suspension> suspensions, co
     // Each worker writes only the element of its own suspension; the
     // pipeline has joined every worker before the vector is returned.
     std::vector<Evaluation> out(total);
-    // The suspensions go out in fixed runs of consecutive ones.
-    constexpr std::size_t run = 8;
+    // The suspensions go out in fixed runs of consecutive ones, each solved
+    // from the one before it in its run (evaluate_near): which start each
+    // takes follows from the input alone, whatever the threads.
+    constexpr std::size_t run = warm_run;
     struct Job {
         std::size_t index = 0, count = 0;
     };
@@ -54,7 +56,8 @@ std::vector<Evaluation> evaluate_all(std::span<const Suspension> suspensions, co
             },
             [&](Job& job) {
                 for (std::size_t i = job.index; i < job.index + job.count; ++i)
-                    out[i] = evaluate(suspensions[i], model);
+                    out[i] = i == job.index ? evaluate(suspensions[i], model)
+                                            : evaluate_near(suspensions[i], out[i - 1], model);
             },
             [&](Job& job) {
                 for (std::size_t k = 0; k < job.count; ++k) {

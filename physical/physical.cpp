@@ -372,16 +372,23 @@ Result evaluate_once(const Model& m, const Suspension& s, const Instrument& in, 
     // itself, each good to some 1e-13 after the solve at the default scheme;
     // more steps add more roundings, and more levels amplify them through
     // the extrapolation (its Lebesgue constant, 26.4 at 6 levels, 119 at 8).
+    // The solve leaves the load's rounding magnified by the condition of
+    // the end's Jacobian, and the spring's stiffness, made of the load and
+    // the Jacobian both, by about its square: over starts from a neighbour's
+    // load and from the estimate the stiffness scatters within 1e-13 of the
+    // parts at a condition of 1e3 (the 15 s design's), within 1e-10 of
+    // itself at 5e4 (a thin spring beside a flexure's stiffness), and the
+    // weight within some 5e-14 of itself; the torque's second derivative,
+    // nlin1's, grows about as the condition.
     const double c = standard_gravity / (r.inertia * two_pi2);
     const double more = rounding_growth(o);
+    const double conditioned = std::max(1.0, (l.condition / 1e3) * (l.condition / 1e3));
     const double fr2_parts =
         (std::fabs(r.spring_stiffness) + std::fabs(r.gravity_stiffness) + std::fabs(r.hinge_stiffness)) * c;
     const double nlin1_parts = (std::fabs(l.tau[2]) + std::fabs(weights(m, r.mass).G1(a))) * c / m.arm;
-    r.error.fr2 = 1e-13 *
-                  (std::fabs(r.spring_stiffness) + std::fabs(r.gravity_stiffness) + std::fabs(r.hinge_stiffness)) * c *
-                  more;
-    r.error.nlin1 = 1e-11 * std::fabs(l.tau[2]) * c / m.arm * more;
-    r.error.mass = 1e-14 * std::fabs(r.mass) * more;
+    r.error.fr2 = 1e-13 * fr2_parts * more * conditioned;
+    r.error.nlin1 = 1e-11 * std::fabs(l.tau[2]) * c / m.arm * more * std::max(1.0, l.condition / 1e4);
+    r.error.mass = 1e-13 * std::fabs(r.mass) * more;
     r.error.rmin = 1e-12 * r.rmin * more;
     if (!o.error_estimate) {
         // Not estimated: no figure claims an accuracy its scheme may not have.

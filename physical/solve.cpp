@@ -351,6 +351,20 @@ Local solve_local(const Model& m, double angle, const Vec& start, const elastica
     }
     r.p = p;
     r.conjugate = cur.conjugate;
+    {
+        Mat inv{};  // [column][row]
+        for (int j = 0; j < 3; ++j) {
+            Vec e{};
+            e[j] = 1.0;
+            if (!solve3(cur.J, e, inv[j])) inv[j] = {INFINITY, INFINITY, INFINITY};
+        }
+        double norm = 0.0, inverse = 0.0;
+        for (int i = 0; i < 3; ++i) {
+            norm = std::max(norm, std::fabs(cur.J[i][0]) + std::fabs(cur.J[i][1]) + std::fabs(cur.J[i][2]));
+            inverse = std::max(inverse, std::fabs(inv[0][i]) + std::fabs(inv[1][i]) + std::fabs(inv[2][i]));
+        }
+        r.condition = norm * inverse;
+    }
     if (sc.levels < 3) {
         // Too coarse for the determinant near the first clamp: tested on the
         // same steps at order 6.

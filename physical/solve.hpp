@@ -60,6 +60,9 @@ struct Local {
     // its sign to the second clamp (the line is an energy minimum).
     double conjugate = -1.0;
     bool stable() const { return conjugate < 0.0; }
+    // The condition of the end's Jacobian against the scaled load (maximum
+    // norms): how much the load's rounding is magnified.
+    double condition = 0.0;
 };
 
 // How a clamp-load solve steps: damped least squares (stays on the branch

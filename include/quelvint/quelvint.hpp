@@ -786,7 +786,10 @@ TravelPoint boom_turned(const Suspension& s, double angle, const ModelOptions& m
 
 // Evaluates every suspension on `jobs` threads (0: every hardware thread);
 // the results are in input order and identical to evaluate(s, model) one
-// by one.
+// by one on the legacy model; on the physical model each suspension but
+// the first of a fixed run of consecutive ones (warm_run of them) is
+// solved from the one before it (evaluate_near): the same figures to their
+// error estimates, and the same bits on any number of threads.
 // `progress`, when given, is called on the calling thread with the count of
 // results done so far and the total, as they complete in order.
 // `cancelled`, when given, is asked on the calling thread before the first
@@ -798,6 +801,7 @@ TravelPoint boom_turned(const Suspension& s, double angle, const ModelOptions& m
 // std::stop_token so that a caller can look at its own state, an
 // interpreter's signals for one, on its own thread.)  What `progress` or
 // `cancelled` throws stops the batch the same way and leaves evaluate_all.
+inline constexpr std::size_t warm_run = 8;
 struct BatchOptions {
     unsigned jobs = 0;  // threads: jobs_range
     Progress progress;
