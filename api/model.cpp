@@ -310,6 +310,7 @@ SearchResult search_on_model(const Suspension& start, double period_s, const Sea
 
     SearchResult r;
     // The point itself: the stop test is on what an evaluation there gives.
+    Evaluation centre;
     auto point = [&] {
         if (options.checkpoint) options.checkpoint();
         place(s, s.xu, s.yu);
@@ -317,8 +318,14 @@ SearchResult search_on_model(const Suspension& start, double period_s, const Sea
         r.evaluations += 1;
         r.blf_calls += e.blf_calls;
         carry(s, e);
+        centre = e;
         return e;
     };
+    // The trial points give only the slopes: solved from the point's load,
+    // without the error estimate that no figure of theirs reports (on the
+    // model's own scheme, or one refined from a coarser).
+    ModelOptions trial = model;
+    if (trial.numeric.steps >= physical::Options{}.steps) trial.numeric.error_estimate = false;
     auto holds = [&](const Evaluation& e) {
         return astatic ? astatic_holds(e) : period_holds(e, period_s, start.mass_arm);
     };
@@ -330,7 +337,7 @@ SearchResult search_on_model(const Suspension& start, double period_s, const Sea
                 Suspension q = s;
                 place(q, (static_cast<double>(i) - 0.5) * model::dxy + s.xu,
                       (static_cast<double>(j) - 0.5) * model::dxy + s.yu);
-                const Evaluation e = evaluate(q, model);
+                const Evaluation e = evaluate_near(q, centre, trial);
                 r.evaluations += 1;
                 r.blf_calls += e.blf_calls;
                 failed = failed || !e.converged();

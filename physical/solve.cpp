@@ -234,12 +234,11 @@ Local solve_local(const Model& m, double angle, const Vec& start, const elastica
     // Far from the line the steps are taken on the scheme at order 6 (a
     // third of the work; its lines lie within some 1e-6 of the scheme's),
     // and from a mismatch of `near` on at the scheme itself, so that the
-    // load is still the scheme's to the last bit.  A solve that is to stop
-    // at rounding level without polishing (a neighbour's scheme, from its
-    // line) starts on the scheme.
+    // load is still the scheme's to the last bit.  Newton's steps (from a
+    // neighbour's load, or a coarser scheme's) start on the scheme.
     constexpr double near = 1e-5;
     elastica::Scheme now = sc;
-    if (sc.levels > 4 && polish_steps > 0) now.levels = 4;
+    if (sc.levels > 4 && polish_steps > 0 && method == Method::damped) now.levels = 4;
     auto run = [&](const Vec& p) {
         D3 fx(p[0]), fy(p[1]), d(p[2]);
         fx.d[0] = 1.0;
