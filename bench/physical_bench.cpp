@@ -59,8 +59,8 @@ void PhysicalWarm(benchmark::State& state) {
 BENCHMARK(PhysicalWarm)->Unit(benchmark::kMicrosecond);
 
 // A map of 12 x 12 points about the 15 s design (xu and the tilt) on one
-// thread, per point: each run of consecutive points solved from the one
-// before it.
+// thread (items per second: points): each run of consecutive points solved
+// from the one before it.
 void PhysicalMapPoint(benchmark::State& state) {
     std::vector<Suspension> map;
     for (int i = 0; i < 12; ++i)
@@ -75,9 +75,6 @@ void PhysicalMapPoint(benchmark::State& state) {
     o.model.model = Model::physical;
     for (auto _ : state) benchmark::DoNotOptimize(evaluate_all(map, o));
     state.SetItemsProcessed(static_cast<long long>(state.iterations() * map.size()));
-    state.counters["per_point_us"] =
-        benchmark::Counter(static_cast<double>(map.size()) * 1e-6,
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(PhysicalMapPoint)->Unit(benchmark::kMillisecond);
 
