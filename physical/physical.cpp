@@ -353,7 +353,10 @@ Result evaluate_once(const Model& m, const Suspension& s, const Instrument& in, 
     Result r;
     r.rlim = s.th / (2.0 * in.strain_limit);
     r.steps = o.steps;
-    const Local l = solve(m, a, start, o, 3, warm);
+    // To order 2 first: fr2, nlin1 and the weight say whether the scheme is
+    // refined; the third order (nlin2, the energy's figures) and the
+    // coarse radii are made only on the scheme the evaluation ends with.
+    Local l = solve(m, a, start, o, 2, warm);
     r.integrations = l.integrations;
     r.newton_iterations = l.iterations;
     r.residual = l.residual;
@@ -367,6 +370,64 @@ Result evaluate_once(const Model& m, const Suspension& s, const Instrument& in, 
     if (r.status != Status::converged) return r;
     strain(m, l.p, o, r.rmin, r.rmax);
     r.masslim = r.mass * std::pow(r.rmin / r.rlim, 3);
+    // A weight below zero by more than the rounding of the torque's terms:
+    // the spring pulls the boom down, and no weight at the arm holds it.
+    auto weighed = [&] {
+        const double lever = m.arm * std::cos(m.ax + a);
+        const double terms =
+            (std::fabs(r.xfrc) + std::fabs(r.yfrc)) * (std::hypot(m.xo, m.yo) + m.L) + std::fabs(r.torq);
+        if (!(r.mass >= -1e-12 * terms / lever)) {
+            r.status = Status::no_weight;
+            r.message = "no weight at the arm holds the boom here: the balance asks for " + number(r.mass) + " kp";
+        }
+        return r;
+    };
+
+    const double c = standard_gravity / (r.inertia * two_pi2);
+    auto parts = [&] {
+        return (std::fabs(r.spring_stiffness) + std::fabs(r.gravity_stiffness) + std::fabs(r.hinge_stiffness)) * c;
+    };
+    const double nlin1_parts = (std::fabs(l.tau[2]) + std::fabs(weights(m, r.mass).G1(a))) * c / m.arm;
+    Errors integration{INFINITY, INFINITY, INFINITY, INFINITY};
+    Options coarse = o;
+    coarse.steps = o.steps / 2;
+    Result rc;
+    Local lc;
+    bool compared = false, solved_here = false;
+    if (o.error_estimate && o.steps >= 2) {
+        compared = half && half->converged() && half->steps == coarse.steps;
+        if (compared) {
+            rc = *half;
+        } else {
+            // The coarse line lies within the integration's error of this
+            // one: Newton's steps from its load, no polish, no stability
+            // test (the figures are only compared).
+            lc = detail::solve_local(m, a, l.p, scheme(coarse), 4, 2, detail::Method::newton, 0);
+            r.integrations += lc.integrations;
+            compared = solved_here = lc.ok;
+            if (compared) figures(m, in, coarse, lc, a, rc);
+        }
+    }
+    // The scheme's error falls as steps^-(2 levels).
+    const double ratio = std::ldexp(1.0, 2 * std::clamp(o.levels, 1, elastica::max_levels)) - 1.0;
+    if (compared)
+        integration = {std::fabs(rc.fr2 - r.fr2) / ratio, std::fabs(rc.nlin1 - r.nlin1) / ratio,
+                       std::fabs(rc.mass - r.mass) / ratio, INFINITY};
+    if (o.error_estimate) {
+        refine = !(integration.mass <= o.tolerance * std::fabs(r.mass)) ||
+                 !(integration.fr2 <= o.tolerance * parts()) || !(integration.nlin1 <= o.tolerance * nlin1_parts);
+        // Refined: this scheme's figures serve as the finer one's coarse line.
+        if (refine && o.steps * 2 <= o.max_steps) return weighed();
+    }
+
+    if (!detail::third_order(m, a, scheme(o), l)) {
+        r.status = Status::solve_failed;
+        r.message = l.message;
+        return r;
+    }
+    ++r.integrations;
+    figures(m, in, o, l, a, r);
+    if (r.status != Status::converged) return r;
 
     // Rounding: the stiffness is a difference of terms much larger than
     // itself, each good to some 1e-13 after the solve at the default scheme;
@@ -380,63 +441,26 @@ Result evaluate_once(const Model& m, const Suspension& s, const Instrument& in, 
     // itself at 5e4 (a thin spring beside a flexure's stiffness), and the
     // weight within some 5e-14 of itself; the torque's second derivative,
     // nlin1's, grows about as the condition.
-    const double c = standard_gravity / (r.inertia * two_pi2);
     const double more = rounding_growth(o);
     const double conditioned = std::max(1.0, (l.condition / 1e3) * (l.condition / 1e3));
-    const double fr2_parts =
-        (std::fabs(r.spring_stiffness) + std::fabs(r.gravity_stiffness) + std::fabs(r.hinge_stiffness)) * c;
-    const double nlin1_parts = (std::fabs(l.tau[2]) + std::fabs(weights(m, r.mass).G1(a))) * c / m.arm;
-    r.error.fr2 = 1e-13 * fr2_parts * more * conditioned;
+    r.error.fr2 = 1e-13 * parts() * more * conditioned;
     r.error.nlin1 = 1e-11 * std::fabs(l.tau[2]) * c / m.arm * more * std::max(1.0, l.condition / 1e4);
     r.error.mass = 1e-13 * std::fabs(r.mass) * more;
     r.error.rmin = 1e-12 * r.rmin * more;
     if (!o.error_estimate) {
         // Not estimated: no figure claims an accuracy its scheme may not have.
         r.error = {NAN, NAN, NAN, NAN};
-    } else {
-        Errors integration{INFINITY, INFINITY, INFINITY, INFINITY};
-        if (o.steps >= 2) {
-            Options coarse = o;
-            coarse.steps = o.steps / 2;
-            Result rc;
-            bool ok = half && half->converged() && half->steps == coarse.steps;
-            if (ok) {
-                rc = *half;
-            } else {
-                // The coarse line lies within the integration's error of this
-                // one: Newton's steps from its load, no polish, no stability
-                // test (the figures are only compared).
-                const Local lc = detail::solve_local(m, a, l.p, scheme(coarse), 4, 2, detail::Method::newton, 0);
-                r.integrations += lc.integrations;
-                ok = lc.ok;
-                if (ok) {
-                    figures(m, in, coarse, lc, a, rc);
-                    strain(m, lc.p, coarse, rc.rmin, rc.rmax);
-                }
-            }
-            if (ok) {
-                // The scheme's error falls as steps^-(2 levels).
-                const double ratio = std::ldexp(1.0, 2 * std::clamp(o.levels, 1, elastica::max_levels)) - 1.0;
-                integration = {std::fabs(rc.fr2 - r.fr2) / ratio, std::fabs(rc.nlin1 - r.nlin1) / ratio,
-                               std::fabs(rc.mass - r.mass) / ratio, std::fabs(rc.rmin - r.rmin) / ratio};
-            }
-        }
-        r.error.fr2 += integration.fr2;
-        r.error.nlin1 += integration.nlin1;
-        r.error.mass += integration.mass;
-        r.error.rmin += integration.rmin;
-        refine = !(integration.mass <= o.tolerance * std::fabs(r.mass)) ||
-                 !(integration.fr2 <= o.tolerance * fr2_parts) || !(integration.nlin1 <= o.tolerance * nlin1_parts);
+        return weighed();
     }
-    // A weight below zero by more than the rounding of the torque's terms:
-    // the spring pulls the boom down, and no weight at the arm holds it.
-    const double lever = m.arm * std::cos(m.ax + a);
-    const double terms = (std::fabs(r.xfrc) + std::fabs(r.yfrc)) * (std::hypot(m.xo, m.yo) + m.L) + std::fabs(r.torq);
-    if (!(r.mass >= -1e-12 * terms / lever)) {
-        r.status = Status::no_weight;
-        r.message = "no weight at the arm holds the boom here: the balance asks for " + number(r.mass) + " kp";
+    if (compared) {
+        if (solved_here) strain(m, lc.p, coarse, rc.rmin, rc.rmax);
+        integration.rmin = std::fabs(rc.rmin - r.rmin) / ratio;
     }
-    return r;
+    r.error.fr2 += integration.fr2;
+    r.error.nlin1 += integration.nlin1;
+    r.error.mass += integration.mass;
+    r.error.rmin += integration.rmin;
+    return weighed();
 }
 
 // The evaluation at boom angle a with its steps doubled, up to max_steps,
@@ -659,7 +683,7 @@ std::vector<AmplitudePoint> period_vs_amplitude(const Suspension& s, std::span<c
                 const double da = ang[k] - pa;
                 Vec guess;
                 for (int i = 0; i < 3; ++i) guess[i] = prev.p[i] + da * (prev.p1[i] + da * prev.p2[i]);
-                const Local l = solve(m, ang[k], guess, o);
+                const Local l = solve(m, ang[k], guess, o, 2);
                 if (!l.ok)
                     ok = false;
                 else

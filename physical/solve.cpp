@@ -245,7 +245,7 @@ Local solve_local(const Model& m, double angle, const Vec& start, const elastica
         fy.d[1] = 1.0;
         d.d[2] = 1.0;
         Run o;
-        const State<D3> z = integrate_checked(m.line, now, {fx, fy, d}, order < 3, o.conjugate);
+        const State<D3> z = integrate_checked(m.line, now, {fx, fy, d}, order < 2, o.conjugate);
         ++r.integrations;
         const D3 e[3] = {z[X], z[Y], clamped_angle(m.line, z)};
         const double t0[3] = {tj.x[0], tj.y[0], tj.w[0]};
@@ -376,7 +376,7 @@ Local solve_local(const Model& m, double angle, const Vec& start, const elastica
     }
 
     // The path: J p_k = t_k - (what the lower coefficients give at order k).
-    Vec p1{}, p2{}, p3{};
+    Vec p1{}, p2{};
     if (!solve3(cur.J, Vec{tj.x[1], tj.y[1], tj.w[1]}, p1)) {
         r.message = "the clamp-load Jacobian is singular";
         return r;
@@ -388,6 +388,8 @@ Local solve_local(const Model& m, double angle, const Vec& start, const elastica
     r.U[0] = cur.U * scale;
     r.tau[1] = dot(cur.dtau, p1) * scale;
     r.U[1] = dot(cur.dU, p1) * scale;
+    r.jacobian = cur.J;
+    r.dtau = cur.dtau;
     if (order >= 2) {
         using J2 = ad::Jet<2>;
         J2 f[3];
@@ -396,14 +398,10 @@ Local solve_local(const Model& m, double angle, const Vec& start, const elastica
             f[i].a[1] = p1[i];
         }
         const Load<J2> load{f[0], f[1], f[2]};
-        // At order 2 the energy rides along: the torque's and the
-        // potential's second coefficients are this line's (the path's p2
-        // left out) and the load's gradients times p2.
-        auto line = [&](auto lay) {
+        const State<J2> z = with_layout<false>(m.line, [&](auto lay) {
             using L = decltype(lay);
             return full<L>(m.line, 1.0, elastica::integrate<L>(m.line, sc, load), load);
-        };
-        const State<J2> z = order == 2 ? with_layout<true>(m.line, line) : with_layout<false>(m.line, line);
+        });
         ++r.integrations;
         const Vec c{tj.x[2] - z[X].a[2], tj.y[2] - z[Y].a[2], tj.w[2] - clamped_angle(m.line, z).a[2]};
         if (!solve3(cur.J, c, p2)) {
@@ -411,44 +409,52 @@ Local solve_local(const Model& m, double angle, const Vec& start, const elastica
             return r;
         }
         r.p2 = p2;
-        if (order == 2) {
-            const J2 ta = torque(z, m.line, r1x, r1y, f[0], f[1]);
-            const J2 u = potential(z, m.line, r1x, r1y);
-            r.tau[2] = 2.0 * (ta.a[2] + dot(cur.dtau, p2)) * scale;
-            r.U[2] = 2.0 * (u.a[2] + dot(cur.dU, p2)) * scale;
-            r.tau[3] = r.U[3] = NAN;
-        }
-    }
-    if (order >= 3) {
-        using J3 = ad::Jet<3>;
-        J3 f[3];
-        for (int i = 0; i < 3; ++i) {
-            f[i].a[0] = p[i];
-            f[i].a[1] = p1[i];
-            f[i].a[2] = p2[i];
-        }
-        const State<J3> z = integrate(m.line, sc, f[0], f[1], f[2]);
-        ++r.integrations;
-        const Vec c{tj.x[3] - z[X].a[3], tj.y[3] - z[Y].a[3], tj.w[3] - clamped_angle(m.line, z).a[3]};
-        if (!solve3(cur.J, c, p3)) {
-            r.message = "the clamp-load Jacobian is singular";
-            return r;
-        }
-        const J3 ta = torque(z, m.line, r1x, r1y, f[0], f[1]);
-        const J3 u = potential(z, m.line, r1x, r1y);
-        // Coefficient k times k! is the k-th derivative.
-        r.U[0] = u.a[0] * scale;
-        r.tau[1] = ta.a[1] * scale;
-        r.U[1] = u.a[1] * scale;
-        r.tau[2] = 2.0 * ta.a[2] * scale;
-        r.U[2] = 2.0 * u.a[2] * scale;
-        r.tau[3] = 6.0 * (ta.a[3] + dot(cur.dtau, p3)) * scale;
-        // The solve's integrations carry no energy at this order: U[3]
-        // would need its derivatives in the load.
-        r.U[3] = NAN;
+        // The torque's second coefficient is this line's (the path's p2
+        // left out) and the load's gradient times p2; the potential's are
+        // not made at this order.
+        const J2 ta = torque(z, m.line, r1x, r1y, f[0], f[1]);
+        r.tau[2] = 2.0 * (ta.a[2] + dot(cur.dtau, p2)) * scale;
+        r.tau[3] = NAN;
+        for (double& u : r.U) u = NAN;
     }
     r.ok = true;
+    if (order >= 3 && !third_order(m, angle, sc, r)) r.ok = false;
     return r;
+}
+
+bool third_order(const Model& m, double angle, const elastica::Scheme& sc, Local& r) {
+    using namespace elastica;
+    using J3 = ad::Jet<3>;
+    const TargetJet tj = target(m, angle);
+    const double r1x = m.xu / m.L, r1y = m.yu / m.L;
+    const double scale = m.EI / m.L;
+    J3 f[3];
+    for (int i = 0; i < 3; ++i) {
+        f[i].a[0] = r.p[i];
+        f[i].a[1] = r.p1[i];
+        f[i].a[2] = r.p2[i];
+    }
+    const State<J3> z = integrate(m.line, sc, f[0], f[1], f[2]);
+    ++r.integrations;
+    const Vec c{tj.x[3] - z[X].a[3], tj.y[3] - z[Y].a[3], tj.w[3] - clamped_angle(m.line, z).a[3]};
+    Vec p3{};
+    if (!solve3(r.jacobian, c, p3)) {
+        r.message = "the clamp-load Jacobian is singular";
+        return false;
+    }
+    const J3 ta = torque(z, m.line, r1x, r1y, f[0], f[1]);
+    const J3 u = potential(z, m.line, r1x, r1y);
+    // Coefficient k times k! is the k-th derivative.
+    r.U[0] = u.a[0] * scale;
+    r.tau[1] = ta.a[1] * scale;
+    r.U[1] = u.a[1] * scale;
+    r.tau[2] = 2.0 * ta.a[2] * scale;
+    r.U[2] = 2.0 * u.a[2] * scale;
+    r.tau[3] = 6.0 * (ta.a[3] + (r.dtau[0] * p3[0] + r.dtau[1] * p3[1] + r.dtau[2] * p3[2])) * scale;
+    // The solve's integrations carry no energy at this order: U[3]
+    // would need its derivatives in the load.
+    r.U[3] = NAN;
+    return true;
 }
 
 }  // namespace quelvint::physical::detail

@@ -63,6 +63,10 @@ struct Local {
     // The condition of the end's Jacobian against the scaled load (maximum
     // norms): how much the load's rounding is magnified.
     double condition = 0.0;
+    // The Jacobian of the end against the scaled load, [row][column], and
+    // the torque's gradient in the load, scaled, for the third order.
+    std::array<std::array<double, 3>, 3> jacobian{};
+    std::array<double, 3> dtau{};
 };
 
 // How a clamp-load solve steps: damped least squares (stays on the branch
@@ -71,12 +75,17 @@ struct Local {
 enum class Method { damped, newton };
 
 // `order` is how many of the path's coefficients are made: 1 the torque and
-// the potential with their first derivatives, 2 the second ones too, 3 the
-// third torque's too (the integrations of the path's jets).
+// the potential with their first derivatives, 2 the torque's second one
+// too (the potential's are NaN), 3 the potential's second and the torque's
+// third too (the integrations of the path's jets).
 // Once the mismatch is at rounding level the solve takes `polish` steps
 // more while they still reduce it (so that the load is the solution to the
 // last bit the integration resolves, whatever the start); 0 stops there.
 Local solve_local(const Model& m, double angle, const std::array<double, 3>& start, const elastica::Scheme& sc,
                   int max_newton, int order = 3, Method method = Method::damped, int polish = 2);
+
+// A line solved at order 2 taken to order 3 on the same scheme; false (with
+// the message) when the Jacobian is singular.
+bool third_order(const Model& m, double angle, const elastica::Scheme& sc, Local& l);
 
 }  // namespace quelvint::physical::detail
