@@ -319,12 +319,12 @@ std::size_t carry_out_each(const DesignFile& file, unsigned jobs,
     std::size_t total = 0;
     for (const Design& d : file.designs) total += point_count(d);
     if (total == 0) return 0;
-    // Each point is a pure function of its own values (an evaluation is
-    // exactly evaluate() of its suspension, as in evaluate_all), made by
-    // the producer as the window lets it, carried out on the workers and
-    // taken back in the order of the file.
-    // A job is a run of consecutive points of one design, the first solved
-    // from its own estimate and each after it from the one before it.
+    // Each point is a pure function of its own values and of the points
+    // before it in its run (a job: a run of consecutive points of one
+    // design, the first solved from its own estimate and each after it
+    // from the one before it, as in evaluate_all), made by the producer as
+    // the window lets it, carried out on the workers and taken back in the
+    // order of the file.
     struct Job {
         std::vector<DesignPoint> points;
         std::vector<records::DesignRecord> records;
