@@ -318,7 +318,8 @@ void register_sweep(py::module_& m) {
         py::arg("suspensions"), py::kw_only(), py::arg("jobs") = 0, py::arg("model") = py::none(),
         py::arg("instrument") = py::none(),
         "evaluate() of every suspension, on `jobs` threads (0: every hardware thread); the results in input order, "
-        "identical to evaluating one by one.  Ctrl-C stops it.  model \"legacy\" (the default) or \"physical\"; "
+        "identical to evaluating one by one (on the physical model to the error estimates: each point solved from "
+        "the one before it).  Ctrl-C stops it.  model \"legacy\" (the default) or \"physical\"; "
         "instrument= a quelvint.Instrument for the physical model.");
 
     static const std::string sweep_doc = std::string(R"(Evaluates a grid of suspensions about `base`.

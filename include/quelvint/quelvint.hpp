@@ -327,6 +327,12 @@ Evaluation evaluate(const Suspension& s);
 // in the Evaluation's form (physical::to_evaluation) with its own figures
 // in `physical`.
 Evaluation evaluate(const Suspension& s, const ModelOptions& m);
+// The same with the solves started from a neighbour's evaluation (a sweep's
+// or a batch's previous point) where the model's figures do not depend on
+// the start: on Model::physical from its clamp load first (when it
+// converged on that model), the figures evaluate(s, m)'s to the solve's
+// tolerance (physical::evaluate_from); on Model::legacy evaluate(s, m).
+Evaluation evaluate_near(const Suspension& s, const Evaluation& neighbour, const ModelOptions& m);
 
 // The spring as a circular arc of length fl from the first clamp, turning
 // through 2*wu (convex side upward): the second clamp and the load estimates
@@ -768,7 +774,10 @@ TravelPoint boom_turned(const Suspension& s, double angle, const ModelOptions& m
 
 // Evaluates every suspension on `jobs` threads (0: every hardware thread);
 // the results are in input order and identical to evaluate(s, model) one
-// by one.
+// by one on the legacy model; on the physical model each suspension but
+// the first of a fixed run of consecutive ones (warm_run of them) is
+// solved from the one before it (evaluate_near): the same figures to their
+// error estimates, and the same bits on any number of threads.
 // `progress`, when given, is called on the calling thread with the count of
 // results done so far and the total, as they complete in order.
 // `cancelled`, when given, is asked on the calling thread before the first
@@ -780,6 +789,7 @@ TravelPoint boom_turned(const Suspension& s, double angle, const ModelOptions& m
 // std::stop_token so that a caller can look at its own state, an
 // interpreter's signals for one, on its own thread.)  What `progress` or
 // `cancelled` throws stops the batch the same way and leaves evaluate_all.
+inline constexpr std::size_t warm_run = 8;
 struct BatchOptions {
     unsigned jobs = 0;  // threads: jobs_range
     Progress progress;
