@@ -30,28 +30,41 @@ std::vector<Evaluation> evaluate_all(std::span<const Suspension> suspensions, co
     // Each worker writes only the element of its own suspension; the
     // pipeline has joined every worker before the vector is returned.
     std::vector<Evaluation> out(total);
+    // The suspensions go out in fixed runs of consecutive ones, each solved
+    // from the one before it in its run (evaluate_near): which start each
+    // takes follows from the input alone, whatever the threads.
+    constexpr std::size_t run = warm_run;
     struct Job {
-        std::size_t index = 0;
+        std::size_t index = 0, count = 0;
     };
     // Leaves the pipeline from the consumer, the one stage on the calling
     // thread: the pipeline then begins no further job and joins its threads.
     struct Stop {};
     std::size_t next = 0;
     std::size_t done = 0;
-    const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(batch::workers_for(jobs), total));
+    const unsigned workers =
+        static_cast<unsigned>(std::min<std::size_t>(batch::workers_for(jobs), (total + run - 1) / run));
     try {
         batch::run_ordered<Job>(
             {workers, batch::Limits{}.window},
             [&](Job& job) {
                 if (next == total) return false;
-                job.index = next++;
+                job.index = next;
+                job.count = std::min(run, total - next);
+                next += job.count;
                 return true;
             },
-            [&](Job& job) { out[job.index] = evaluate(suspensions[job.index], model); },
-            [&](Job&) {
-                ++done;
-                if (progress) progress(done, total);
-                if (done < total && cancelled && cancelled()) throw Stop{};
+            [&](Job& job) {
+                for (std::size_t i = job.index; i < job.index + job.count; ++i)
+                    out[i] = i == job.index ? evaluate(suspensions[i], model)
+                                            : evaluate_near(suspensions[i], out[i - 1], model);
+            },
+            [&](Job& job) {
+                for (std::size_t k = 0; k < job.count; ++k) {
+                    ++done;
+                    if (progress) progress(done, total);
+                    if (done < total && cancelled && cancelled()) throw Stop{};
+                }
             });
     } catch (const Stop&) {
         out.resize(done);

@@ -5,6 +5,7 @@
 #include "analysis/analysis.hpp"
 #include "quelvint/quelvint.hpp"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -148,6 +149,9 @@ SearchResult search_on_model(const Suspension& start, double period_s, const Sea
 // (physical::evaluate_turned: the hinge holds -k*angle), in the legacy
 // form with the physical model's own figures; angle 0 is evaluate(s, m).
 Evaluation physical_turned(const Suspension& s, double angle, const ModelOptions& m);
+// The same at the central position with the solves started from `load`
+// first (physical::evaluate_from).
+Evaluation physical_from(const Suspension& s, const std::array<double, 3>& load, const ModelOptions& m);
 
 // The suspension with the boom turned by `angle` rad as the legacy
 // evaluation turns it: the second clamp turned about the hinge as FRQ turns
@@ -179,6 +183,8 @@ struct ModelCalls {
                                        const ModelOptions& m);
     // boom_turned(s, angle, m, &evaluations).
     TravelPoint (*boom_turned)(const Suspension& s, double angle, const ModelOptions& m, int& evaluations);
+    // evaluate_near(s, neighbour, m).
+    Evaluation (*evaluate_near)(const Suspension& s, const Evaluation& neighbour, const ModelOptions& m);
 };
 
 // The row of model m; std::invalid_argument for a value none of Model's.

@@ -22,7 +22,7 @@ bool Range::contains(double v) const {
     if (std::isnan(v)) return false;
     if (finite && !std::isfinite(v)) return false;
     if (above_least ? !(v > least) : !(v >= least)) return false;
-    return v <= most;
+    return below_most ? v < most : v <= most;
 }
 
 namespace {
@@ -47,7 +47,7 @@ std::string Range::rule() const {
     const bool high = std::isfinite(most);
     if (finite && !high) r = "finite";
     if (low) r += (r.empty() ? "" : " and ") + std::string(above_least ? "above " : "at least ") + shortest(least);
-    if (high) r += (r.empty() ? "" : " and ") + std::string("at most ") + shortest(most);
+    if (high) r += (r.empty() ? "" : " and ") + std::string(below_most ? "below " : "at most ") + shortest(most);
     if (!unit.empty()) r += " " + std::string(unit);
     if (!note.empty()) r += " (" + std::string(note) + ")";
     return r;
@@ -59,7 +59,7 @@ std::string refusal(const Range& r, double value, std::string_view name) {
 }
 
 void check(const Range& r, double value, std::string_view name) {
-    if (!r.contains(value)) throw std::invalid_argument(refusal(r, value, name));
+    if (!r.contains(value)) throw Refusal(refusal(r, value, name), std::string(name.empty() ? r.name : name), r.rule());
 }
 
 // ---------------------------------------------------------------------------
@@ -94,6 +94,8 @@ const ModelCalls legacy_calls{
         q.angle = angle;
         return q;
     },
+    // Its figures follow its start: always the cold one.
+    [](const Suspension& s, const Evaluation&, const ModelOptions&) { return evaluate(s); },
 };
 
 // The physical model (physical/): the elastica with the instrument's parts.
@@ -114,6 +116,10 @@ const ModelCalls physical_calls{
         evaluations = 1;
         return travel_point(angle, physical_turned(s, angle, m));
     },
+    [](const Suspension& s, const Evaluation& near, const ModelOptions& m) {
+        if (!near.converged() || near.model != Model::physical) return physical_turned(s, 0.0, m);
+        return physical_from(s, {near.xfrc, near.yfrc, near.torq}, m);
+    },
 };
 
 // In the order of the enum.
@@ -125,7 +131,7 @@ const std::array<Model, 2> all_models{Model::legacy, Model::physical};
 const ModelCalls& calls_of(Model m) {
     const auto i = static_cast<std::size_t>(m);
     if (i >= table.size() || table[i]->model != m)
-        throw std::invalid_argument("model = " + std::to_string(static_cast<int>(m)) + ": no such model");
+        throw Refusal("model = " + std::to_string(static_cast<int>(m)) + ": no such model", "model", model_names());
     return *table[i];
 }
 
@@ -160,7 +166,8 @@ void ModelOptions::validate() const { detail::calls_of(model); }
 void SearchOptions::validate() const {
     check(budget_range, budget);
     if (shape != Shape::given && shape != Shape::circular_arc)
-        throw std::invalid_argument("shape = " + std::to_string(static_cast<int>(shape)) + ": no such shape");
+        throw Refusal("shape = " + std::to_string(static_cast<int>(shape)) + ": no such shape", "shape",
+                      "\"given\" or \"circular_arc\"");
     model.validate();
 }
 
@@ -186,6 +193,10 @@ void BatchOptions::validate() const {
 // The calls on a model.
 
 Evaluation evaluate(const Suspension& s, const ModelOptions& m) { return detail::calls_of(m.model).evaluate(s, m); }
+
+Evaluation evaluate_near(const Suspension& s, const Evaluation& neighbour, const ModelOptions& m) {
+    return detail::calls_of(m.model).evaluate_near(s, neighbour, m);
+}
 
 std::vector<Point> bending_line(const Suspension& s, const Evaluation& e, int angle_index, const ModelOptions& m) {
     return detail::calls_of(m.model).bending_line(s, e, angle_index, m);
@@ -230,13 +241,26 @@ static_assert(sources_follow_the_table(), "a figure of physical_figures without 
 
 }  // namespace
 
-Evaluation physical_turned(const Suspension& s, double angle, const ModelOptions& m) {
-    const physical::Result r = physical::evaluate_turned(s, angle, m.instrument, m.numeric);
+namespace {
+
+Evaluation physical_evaluation(const Suspension& s, const physical::Result& r) {
     Evaluation e = physical::to_evaluation(s, r);
+    if (!r.converged())
+        e.message = std::string(physical::to_string(r.status)) + (r.message.empty() ? "" : ": " + r.message);
     PhysicalFigures f;
     for (std::size_t i = 0; i < physical_figures.size(); ++i) f.*figure_from[i].first = figure_from[i].second(r);
     e.physical = f;
     return e;
+}
+
+}  // namespace
+
+Evaluation physical_turned(const Suspension& s, double angle, const ModelOptions& m) {
+    return physical_evaluation(s, physical::evaluate_turned(s, angle, m.instrument, m.numeric));
+}
+
+Evaluation physical_from(const Suspension& s, const std::array<double, 3>& load, const ModelOptions& m) {
+    return physical_evaluation(s, physical::evaluate_from(s, load, 0.0, m.instrument, m.numeric));
 }
 
 namespace {
@@ -289,6 +313,7 @@ SearchResult search_on_model(const Suspension& start, double period_s, const Sea
 
     SearchResult r;
     // The point itself: the stop test is on what an evaluation there gives.
+    Evaluation centre;
     auto point = [&] {
         if (options.checkpoint) options.checkpoint();
         place(s, s.xu, s.yu);
@@ -296,8 +321,14 @@ SearchResult search_on_model(const Suspension& start, double period_s, const Sea
         r.evaluations += 1;
         r.blf_calls += e.blf_calls;
         carry(s, e);
+        centre = e;
         return e;
     };
+    // The trial points give only the slopes: solved from the point's load,
+    // without the error estimate that no figure of theirs reports (on the
+    // model's own scheme, or one refined from a coarser).
+    ModelOptions trial = model;
+    if (trial.numeric.steps >= physical::Options{}.steps) trial.numeric.error_estimate = false;
     auto holds = [&](const Evaluation& e) {
         return astatic ? astatic_holds(e) : period_holds(e, period_s, start.mass_arm);
     };
@@ -309,7 +340,7 @@ SearchResult search_on_model(const Suspension& start, double period_s, const Sea
                 Suspension q = s;
                 place(q, (static_cast<double>(i) - 0.5) * model::dxy + s.xu,
                       (static_cast<double>(j) - 0.5) * model::dxy + s.yu);
-                const Evaluation e = evaluate(q, model);
+                const Evaluation e = evaluate_near(q, centre, trial);
                 r.evaluations += 1;
                 r.blf_calls += e.blf_calls;
                 failed = failed || !e.converged();

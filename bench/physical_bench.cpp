@@ -1,6 +1,7 @@
 // One physical evaluation against one legacy evaluation of the same
 // suspension (the goal: at most ten times the legacy cost), with and
-// without the error estimate, and the parts that cost more: the period
+// without the error estimate, cold and warm (from a neighbour's load), a
+// map's point on one thread, and the parts that cost more: the period
 // against amplitude and the temperature window; and both models through
 // the library's model switch, one evaluation and one period search each.
 #include "example_suspension.hpp"
@@ -8,6 +9,9 @@
 #include <quelvint/physical.hpp>
 
 #include <benchmark/benchmark.h>
+
+#include <array>
+#include <vector>
 
 namespace {
 
@@ -35,6 +39,44 @@ void PhysicalNoErrorEstimate(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(ph::evaluate(s, {}, o));
 }
 BENCHMARK(PhysicalNoErrorEstimate)->Unit(benchmark::kMicrosecond);
+
+// Warm: the 15 s design solved from the load of a neighbour 25 um along
+// xu (a sweep's next point), and the same cold, from its load estimate.
+void PhysicalWarm(benchmark::State& state) {
+    const Suspension s = design15();
+    Suspension near = s;
+    near.xu += 25e-4;
+    const ph::Result n = ph::evaluate(near);
+    const std::array<double, 3> load{n.xfrc, n.yfrc, n.torq};
+    int integrations = 0;
+    for (auto _ : state) {
+        const ph::Result r = ph::evaluate_from(s, load);
+        integrations = r.integrations;
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["integrations"] = integrations;
+}
+BENCHMARK(PhysicalWarm)->Unit(benchmark::kMicrosecond);
+
+// A map of 12 x 12 points about the 15 s design (xu and the tilt) on one
+// thread (items per second: points): each run of consecutive points solved
+// from the one before it.
+void PhysicalMapPoint(benchmark::State& state) {
+    std::vector<Suspension> map;
+    for (int i = 0; i < 12; ++i)
+        for (int j = 0; j < 12; ++j) {
+            Suspension s = design15();
+            s.xu += 5e-4 * (i - 6);
+            s.ax += 0.1 * (j - 6);
+            map.push_back(s);
+        }
+    BatchOptions o;
+    o.jobs = 1;
+    o.model.model = Model::physical;
+    for (auto _ : state) benchmark::DoNotOptimize(evaluate_all(map, o));
+    state.SetItemsProcessed(static_cast<long long>(state.iterations() * map.size()));
+}
+BENCHMARK(PhysicalMapPoint)->Unit(benchmark::kMillisecond);
 
 void PhysicalAllParts(benchmark::State& state) {
     const Suspension s = design15();

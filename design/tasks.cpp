@@ -19,7 +19,7 @@ records::DesignRecord start_record(const DesignPoint& p) {
     r.name = d.name;
     r.task = to_string(d.task);
     r.model = d.model;
-    if (d.model == Model::physical) r.instrument = d.instrument;
+    if (takes_instrument(d.model)) r.instrument = d.instrument;
     r.material = d.material;
     r.spring_weight = d.spring_weight;
     r.frame_material = d.frame_material;
@@ -133,7 +133,6 @@ void optimize(const Design& d, const workshop::ModelCalls& calls, const TaskHook
     w.optimized = o;
     r.final = o.suspension;
     r.evaluation = o.best.evaluation;
-    if (o.outcome == workshop::OptimizeOutcome::bad_request) refuse("the optimiser refused the request", o.message);
     if (o.outcome == workshop::OptimizeOutcome::infeasible) refuse("no candidate meets every constraint", o.message);
     // The candidate's section is solved by the section laws after its period
     // search; where something does not scale with the spring's section (a
@@ -168,7 +167,9 @@ void build_sheet(const Design& d, const workshop::ModelCalls& calls, records::De
 
 }  // namespace
 
-records::DesignRecord carry_out(const DesignPoint& point, const TaskHooks& hooks) {
+namespace {
+
+records::DesignRecord carry_out_near(const DesignPoint& point, const Evaluation* neighbour, const TaskHooks& hooks) {
     const Design& d = point.design;
     records::DesignRecord r = start_record(point);
     const ModelOptions m = model_options(d);
@@ -180,7 +181,7 @@ records::DesignRecord carry_out(const DesignPoint& point, const TaskHooks& hooks
         switch (d.task) {
             case Task::evaluate:
                 r.final = working(d);
-                r.evaluation = evaluate(r.final, m);
+                r.evaluation = neighbour ? evaluate_near(r.final, *neighbour, m) : evaluate(r.final, m);
                 break;
             case Task::astatic:
                 r.search = astatic_search(d.s, search);
@@ -263,6 +264,16 @@ records::DesignRecord carry_out(const DesignPoint& point, const TaskHooks& hooks
     return r;
 }
 
+}  // namespace
+
+records::DesignRecord carry_out(const DesignPoint& point, const TaskHooks& hooks) {
+    return carry_out_near(point, nullptr, hooks);
+}
+
+records::DesignRecord carry_out(const DesignPoint& point, const Evaluation& neighbour, const TaskHooks& hooks) {
+    return carry_out_near(point, &neighbour, hooks);
+}
+
 std::vector<std::string> record_columns(const DesignFile& file) {
     // design_columns reads the swept names of the records and nothing else
     // that a point's result could change.
@@ -295,7 +306,17 @@ std::vector<records::DesignRecord> carry_out_all(const DesignFile& file, unsigne
     return out;
 }
 
-std::size_t records_window() { return batch::Limits{}.window; }
+std::size_t points_per_run() { return warm_run; }
+
+namespace {
+
+// The pipeline's window in runs: the records it holds stay the pipeline's
+// window of points.
+std::size_t runs_window() { return std::max<std::size_t>(1, batch::Limits{}.window / points_per_run()); }
+
+}  // namespace
+
+std::size_t records_window() { return runs_window() * points_per_run(); }
 
 std::size_t carry_out_each(const DesignFile& file, unsigned jobs,
                            const std::function<void(const records::DesignRecord&)>& take,
@@ -303,20 +324,23 @@ std::size_t carry_out_each(const DesignFile& file, unsigned jobs,
     std::size_t total = 0;
     for (const Design& d : file.designs) total += point_count(d);
     if (total == 0) return 0;
-    // Each point is a pure function of its own values (an evaluation is
-    // exactly evaluate() of its suspension, as in evaluate_all), made by
-    // the producer as the window lets it, carried out on the workers and
-    // taken back in the order of the file.
+    // Each point is a pure function of its own values and of the points
+    // before it in its run (a job: a run of consecutive points of one
+    // design, the first solved from its own estimate and each after it
+    // from the one before it, as in evaluate_all), made by the producer as
+    // the window lets it, carried out on the workers and taken back in the
+    // order of the file.
     struct Job {
-        DesignPoint point;
-        records::DesignRecord record;
+        std::vector<DesignPoint> points;
+        std::vector<records::DesignRecord> records;
     };
     std::size_t design = 0, next = 0, made = 0, taken = 0, most = 0;
     std::optional<PointsOf> points;
     std::mutex count;  // made on the producer's thread, taken on the caller's
+    const std::size_t run = points_per_run();
     const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(batch::workers_for(jobs), total));
     batch::run_ordered<Job>(
-        {workers, records_window()},
+        {workers, runs_window()},
         [&](Job& job) {
             while (!points || next == points->size()) {
                 if (points) ++design;
@@ -324,23 +348,32 @@ std::size_t carry_out_each(const DesignFile& file, unsigned jobs,
                 points.emplace(file.designs[design]);
                 next = 0;
             }
-            job.point = (*points)[next++];
+            job.points.clear();
+            while (job.points.size() < run && next < points->size()) job.points.push_back((*points)[next++]);
             const std::lock_guard lock(count);
-            ++made;
+            made += job.points.size();
             most = std::max(most, made - taken);
             return true;
         },
-        [&](Job& job) { job.record = carry_out(job.point, hooks); },  // carry_out catches what its task throws
+        [&](Job& job) {  // carry_out catches what its task throws
+            job.records.clear();
+            for (const DesignPoint& p : job.points)
+                job.records.push_back(job.records.empty() ? carry_out(p, hooks)
+                                                          : carry_out(p, job.records.back().evaluation, hooks));
+        },
         [&](Job& job) {
-            take(job.record);
-            job.record = {};
-            job.point = {};
-            std::size_t done = 0;
-            {
-                const std::lock_guard lock(count);
-                done = ++taken;
+            for (records::DesignRecord& r : job.records) {
+                take(r);
+                r = {};
+                std::size_t done = 0;
+                {
+                    const std::lock_guard lock(count);
+                    done = ++taken;
+                }
+                if (progress) progress(done, total);
             }
-            if (progress) progress(done, total);
+            job.records.clear();
+            job.points.clear();
         });
     return most;
 }

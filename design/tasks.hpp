@@ -24,6 +24,10 @@ struct TaskHooks {
 // workshop request that cannot be met) leaves its reason in `error`: the
 // workshop's message names the requirement and by how much it is missed.
 records::DesignRecord carry_out(const DesignPoint& point, const TaskHooks& hooks = {});
+// The same with an `evaluate` task's solves started from the evaluation of
+// the point before it in its sweep (evaluate_near: on the physical model
+// the same figures to their error estimates, in fewer iterations).
+records::DesignRecord carry_out(const DesignPoint& point, const Evaluation& neighbour, const TaskHooks& hooks = {});
 
 // Every point of every design.  Points whose task is `evaluate` go to
 // evaluate_all together; the others are shared among `jobs` threads (0:
@@ -45,8 +49,13 @@ std::size_t carry_out_each(const DesignFile& file, unsigned jobs,
                            const std::function<void(std::size_t, std::size_t)>& progress = {},
                            const TaskHooks& hooks = {});
 
-// The most points and records carry_out_each holds at once.
+// The most points and records carry_out_each holds at once, and on one
+// thread: its pipeline's window of runs of consecutive points of a design,
+// each point of a run after the first solved from the one before it, so
+// that each point's start follows from the file alone, whatever the
+// threads.
 std::size_t records_window();
+std::size_t points_per_run();
 
 // The CSV columns of the file's records, known before any is made: those of
 // a record with every part, and the swept parameters in order.

@@ -37,7 +37,9 @@ elastica::Scheme scheme(const Options& o) {
 // strip between clamps carries less load than the unstable ones beside
 // it).  When every line found is unstable the first of them is returned,
 // not ok, with its conjugate point.
-Local solve(const Model& m, double a, const Vec& start, const Options& o, int order = 3) {
+// A warm start (a neighbour's solved load) takes Newton's steps from it
+// first.
+Local solve(const Model& m, double a, const Vec& start, const Options& o, int order = 3, bool warm = false) {
     const elastica::Scheme sc = scheme(o);
     const Vec design{m.start[0], m.start[1], m.start[2]};
     const Vec moment{0.0, 0.0, -((m.wo + a) - m.line.phi0 - m.line.k0)};
@@ -65,6 +67,7 @@ Local solve(const Model& m, double a, const Vec& start, const Options& o, int or
         if (l.ok && !found_unstable) unstable = l, found_unstable = true;
         return false;
     };
+    if (warm && attempt(start, Method::newton)) return first;
     for (const Method method : {Method::damped, Method::newton})
         for (const Vec& from : starts)
             if (attempt(from, method)) return first;
@@ -131,20 +134,21 @@ double spring_inertia(const Model& m, const Local& l, const Options& o) {
         f[i].v = l.p[i];
         f[i].d[0] = l.p1[i];
     }
+    const Load<D1> load{f[0], f[1], f[2]};
     const int levels = std::clamp(o.levels, 1, max_levels);
     // At least 2^(levels - 1) intervals, so that the extrapolation reaches
     // the integration's order.
     int n = 4 * std::max(1, o.steps);
     while (n < (1 << (levels - 1))) n *= 2;
     const double H = 1.0 / n;
-    State<D1> z = start(m.line, f[2]);
-    auto speed2 = [](const State<D1>& y) { return y[X].d[0] * y[X].d[0] + y[Y].d[0] * y[Y].d[0]; };
     std::vector<double> v(n + 1);
-    v[0] = speed2(z);
-    for (int i = 0; i < n; ++i) {
-        z = step(m.line, z, i * H, H, levels, f[0], f[1]);
-        v[i + 1] = speed2(z);
-    }
+    with_layout<false>(m.line, [&](auto lay) {
+        using L = decltype(lay);
+        auto speed2 = [](const LeanState<D1, L>& y) { return y[LX].d[0] * y[LX].d[0] + y[LY].d[0] * y[LY].d[0]; };
+        v[0] = speed2(start<L>(m.line, f[2]));
+        integrate<L>(m.line, Scheme{n, levels}, load,
+                     [&](int i, double, const LeanState<D1, L>& z) { v[i + 1] = speed2(z); });
+    });
     std::array<double, max_levels> T{};
     int rows = 0;
     for (int stride = 1; rows < levels && n % stride == 0; stride *= 2) {
@@ -168,43 +172,58 @@ void strain(const Model& m, const Vec& p, const Options& o, double& rmin, double
     const int n = 4 * std::max(1, o.steps);
     const int levels = std::clamp(o.levels, 1, max_levels);
     const double H = 1.0 / n;
-    auto dm = [&](double sig, const State<double>& z, double& second) {
-        const double s = std::sin(z[PHI]), c = std::cos(z[PHI]);
-        const double gx = p[0] + l.wx * sig, gy = p[1] + l.wy * sig;
-        // m'' of the inextensible rod: with the rod's strains (of the order
-        // of (t/L)^2) Newton's method still converges on their m' = 0.
-        second = (z[M] + l.k0) * (-s * gy - c * gx) + (c * l.wy - s * l.wx);
-        return l.strains() ? rhs(l, sig, z, p[0], p[1])[M] : c * gy - s * gx;
-    };
-    std::vector<State<double>> z(n + 1);
-    z[0] = start(l, p[2]);
-    for (int i = 0; i < n; ++i) z[i + 1] = step(l, z[i], i * H, H, levels, p[0], p[1]);
-    double big = 0.0, small = INFINITY;
-    bool crosses = false;
-    auto see = [&](double v) {
-        big = std::max(big, std::fabs(v));
-        small = std::min(small, std::fabs(v));
-    };
-    see(z[0][M]);
-    see(z[n][M]);
-    for (int i = 0; i < n; ++i) {
-        if ((z[i][M] < 0.0) != (z[i + 1][M] < 0.0)) crosses = true;
-        double s0, s1;
-        const double d0 = dm(i * H, z[i], s0), d1 = dm((i + 1) * H, z[i + 1], s1);
-        if ((d0 < 0.0) == (d1 < 0.0)) continue;
-        double t = H * d0 / (d0 - d1);  // from the node, by the secant
-        for (int it = 0; it < 8; ++it) {
-            const State<double> y = step(l, z[i], i * H, t, levels, p[0], p[1]);
-            double sec;
-            const double d = dm(i * H + t, y, sec);
-            const double nt = std::clamp(t - d / sec, 0.0, H);
-            if (!std::isfinite(nt) || std::fabs(nt - t) < 1e-15) break;
-            t = nt;
+    const Load<double> load{p[0], p[1], p[2]};
+    with_layout<false>(l, [&](auto lay) {
+        using L = decltype(lay);
+        using Z = LeanState<double, L>;
+        // m' = gy xi' - gx eta', and m'' of the inextensible rod: with the
+        // rod's strains (of the order of (t/L)^2) Newton's method still
+        // converges on their m' = 0.
+        auto dm = [&](double sig, const Z& z, double& second) {
+            const double s = std::sin(z[LPHI]), c = std::cos(z[LPHI]);
+            const double gx = p[0] + l.wx * sig, gy = p[1] + l.wy * sig;
+            second = (moment<L>(l, sig, z, load) + l.k0) * (-s * gy - c * gx) + (c * l.wy - s * l.wx);
+            if (!l.strains()) return c * gy - s * gx;
+            Z r;
+            rhs<L>(l, sig, z, load, r);
+            return gy * r[LX] - gx * r[LY];
+        };
+        std::vector<Z> z(n + 1);
+        z[0] = start<L>(l, p[2]);
+        integrate<L>(l, Scheme{n, levels}, load, [&](int i, double, const Z& y) { z[i + 1] = y; });
+        auto mom = [&](int i) { return moment<L>(l, i * H, z[i], load); };
+        double big = 0.0, small = INFINITY;
+        bool crosses = false;
+        auto see = [&](double v) {
+            big = std::max(big, std::fabs(v));
+            small = std::min(small, std::fabs(v));
+        };
+        see(mom(0));
+        see(mom(n));
+        for (int i = 0; i < n; ++i) {
+            if ((mom(i) < 0.0) != (mom(i + 1) < 0.0)) crosses = true;
+            double s0, s1;
+            const double d0 = dm(i * H, z[i], s0), d1 = dm((i + 1) * H, z[i + 1], s1);
+            if ((d0 < 0.0) == (d1 < 0.0)) continue;
+            double t = H * d0 / (d0 - d1);  // from the node, by the secant
+            auto at = [&](double tt) {
+                Z y = z[i];
+                step<L>(l, y, i * H, tt, levels, load);
+                return y;
+            };
+            for (int it = 0; it < 8; ++it) {
+                const Z y = at(t);
+                double sec;
+                const double d = dm(i * H + t, y, sec);
+                const double nt = std::clamp(t - d / sec, 0.0, H);
+                if (!std::isfinite(nt) || std::fabs(nt - t) < 1e-15) break;
+                t = nt;
+            }
+            see(moment<L>(l, i * H + t, at(t), load));
         }
-        see(step(l, z[i], i * H, t, levels, p[0], p[1])[M]);
-    }
-    rmin = m.L / big;
-    rmax = crosses ? INFINITY : m.L / small;
+        rmin = m.L / big;
+        rmax = crosses ? INFINITY : m.L / small;
+    });
 }
 
 // The figures of the spring solved at boom angle a, the boom at rest there.
@@ -325,13 +344,19 @@ double rounding_growth(const Options& o) {
 // against the size of its parts (fr2 and nlin1 are small differences of
 // large terms near the astatic point; the weight is none), or whether the
 // scheme has no half to compare with; `load` is the solved scaled load.
+// `half`, when given, is the evaluation at half the steps already made (a
+// refinement's previous scheme): the estimate takes its figures instead of
+// solving again.
 Result evaluate_once(const Model& m, const Suspension& s, const Instrument& in, const Options& o, double a, Vec start,
-                     bool& refine, Vec& load) {
+                     bool& refine, Vec& load, const Result* half = nullptr, bool warm = false) {
     refine = false;
     Result r;
     r.rlim = s.th / (2.0 * in.strain_limit);
     r.steps = o.steps;
-    const Local l = solve(m, a, start, o);
+    // To order 2 first: fr2, nlin1 and the weight say whether the scheme is
+    // refined; the third order (nlin2, the energy's figures) and the
+    // coarse radii are made only on the scheme the evaluation ends with.
+    Local l = solve(m, a, start, o, 2, warm);
     r.integrations = l.integrations;
     r.newton_iterations = l.iterations;
     r.residual = l.residual;
@@ -345,80 +370,124 @@ Result evaluate_once(const Model& m, const Suspension& s, const Instrument& in, 
     if (r.status != Status::converged) return r;
     strain(m, l.p, o, r.rmin, r.rmax);
     r.masslim = r.mass * std::pow(r.rmin / r.rlim, 3);
+    // A weight below zero by more than the rounding of the torque's terms:
+    // the spring pulls the boom down, and no weight at the arm holds it.
+    auto weighed = [&] {
+        const double lever = m.arm * std::cos(m.ax + a);
+        const double terms =
+            (std::fabs(r.xfrc) + std::fabs(r.yfrc)) * (std::hypot(m.xo, m.yo) + m.L) + std::fabs(r.torq);
+        if (!(r.mass >= -1e-12 * terms / lever)) {
+            r.status = Status::no_weight;
+            r.message = "no weight at the arm holds the boom here: the balance asks for " + number(r.mass) + " kp";
+        }
+        return r;
+    };
+
+    const double c = standard_gravity / (r.inertia * two_pi2);
+    auto parts = [&] {
+        return (std::fabs(r.spring_stiffness) + std::fabs(r.gravity_stiffness) + std::fabs(r.hinge_stiffness)) * c;
+    };
+    const double nlin1_parts = (std::fabs(l.tau[2]) + std::fabs(weights(m, r.mass).G1(a))) * c / m.arm;
+    Errors integration{INFINITY, INFINITY, INFINITY, INFINITY};
+    Options coarse = o;
+    coarse.steps = o.steps / 2;
+    Result rc;
+    Local lc;
+    bool compared = false, solved_here = false;
+    if (o.error_estimate && o.steps >= 2) {
+        compared = half && half->converged() && half->steps == coarse.steps;
+        if (compared) {
+            rc = *half;
+        } else {
+            // The coarse line lies within the integration's error of this
+            // one: Newton's steps from its load, no polish, no stability
+            // test (the figures are only compared).
+            lc = detail::solve_local(m, a, l.p, scheme(coarse), 4, 2, detail::Method::newton, 0);
+            r.integrations += lc.integrations;
+            compared = solved_here = lc.ok;
+            if (compared) figures(m, in, coarse, lc, a, rc);
+        }
+    }
+    // The scheme's error falls as steps^-(2 levels).
+    const double ratio = std::ldexp(1.0, 2 * std::clamp(o.levels, 1, elastica::max_levels)) - 1.0;
+    if (compared)
+        integration = {std::fabs(rc.fr2 - r.fr2) / ratio, std::fabs(rc.nlin1 - r.nlin1) / ratio,
+                       std::fabs(rc.mass - r.mass) / ratio, INFINITY};
+    if (o.error_estimate) {
+        refine = !(integration.mass <= o.tolerance * std::fabs(r.mass)) ||
+                 !(integration.fr2 <= o.tolerance * parts()) || !(integration.nlin1 <= o.tolerance * nlin1_parts);
+        // Refined: this scheme's figures serve as the finer one's coarse line.
+        if (refine && o.steps * 2 <= o.max_steps) return weighed();
+    }
+
+    if (!detail::third_order(m, a, scheme(o), l)) {
+        r.status = Status::solve_failed;
+        r.message = l.message;
+        return r;
+    }
+    ++r.integrations;
+    figures(m, in, o, l, a, r);
+    if (r.status != Status::converged) return r;
 
     // Rounding: the stiffness is a difference of terms much larger than
     // itself, each good to some 1e-13 after the solve at the default scheme;
     // more steps add more roundings, and more levels amplify them through
     // the extrapolation (its Lebesgue constant, 26.4 at 6 levels, 119 at 8).
-    const double c = standard_gravity / (r.inertia * two_pi2);
+    // The solve leaves the load's rounding magnified by the condition of
+    // the end's Jacobian, and the spring's stiffness, made of the load and
+    // the Jacobian both, by about its square: over starts from a neighbour's
+    // load and from the estimate the stiffness scatters within 1e-13 of the
+    // parts at a condition of 1e3 (the 15 s design's), within 1e-10 of
+    // itself at 5e4 (a thin spring beside a flexure's stiffness), and the
+    // weight within some 5e-14 of itself; the torque's second derivative,
+    // nlin1's, grows about as the condition.
     const double more = rounding_growth(o);
-    const double fr2_parts =
-        (std::fabs(r.spring_stiffness) + std::fabs(r.gravity_stiffness) + std::fabs(r.hinge_stiffness)) * c;
-    const double nlin1_parts = (std::fabs(l.tau[2]) + std::fabs(weights(m, r.mass).G1(a))) * c / m.arm;
-    r.error.fr2 = 1e-13 *
-                  (std::fabs(r.spring_stiffness) + std::fabs(r.gravity_stiffness) + std::fabs(r.hinge_stiffness)) * c *
-                  more;
-    r.error.nlin1 = 1e-11 * std::fabs(l.tau[2]) * c / m.arm * more;
-    r.error.mass = 1e-14 * std::fabs(r.mass) * more;
+    const double conditioned = std::max(1.0, (l.condition / 1e3) * (l.condition / 1e3));
+    r.error.fr2 = 1e-13 * parts() * more * conditioned;
+    r.error.nlin1 = 1e-11 * std::fabs(l.tau[2]) * c / m.arm * more * std::max(1.0, l.condition / 1e4);
+    r.error.mass = 1e-13 * std::fabs(r.mass) * more;
     r.error.rmin = 1e-12 * r.rmin * more;
     if (!o.error_estimate) {
         // Not estimated: no figure claims an accuracy its scheme may not have.
         r.error = {NAN, NAN, NAN, NAN};
-    } else {
-        Errors integration{INFINITY, INFINITY, INFINITY, INFINITY};
-        if (o.steps >= 2) {
-            Options coarse = o;
-            coarse.steps = o.steps / 2;
-            const Local lc = solve(m, a, l.p, coarse);
-            r.integrations += lc.integrations;
-            if (lc.ok) {
-                Result rc;
-                figures(m, in, coarse, lc, a, rc);
-                strain(m, lc.p, coarse, rc.rmin, rc.rmax);
-                // The scheme's error falls as steps^-(2 levels).
-                const double ratio = std::ldexp(1.0, 2 * std::clamp(o.levels, 1, elastica::max_levels)) - 1.0;
-                integration = {std::fabs(rc.fr2 - r.fr2) / ratio, std::fabs(rc.nlin1 - r.nlin1) / ratio,
-                               std::fabs(rc.mass - r.mass) / ratio, std::fabs(rc.rmin - r.rmin) / ratio};
-            }
-        }
-        r.error.fr2 += integration.fr2;
-        r.error.nlin1 += integration.nlin1;
-        r.error.mass += integration.mass;
-        r.error.rmin += integration.rmin;
-        refine = !(integration.mass <= o.tolerance * std::fabs(r.mass)) ||
-                 !(integration.fr2 <= o.tolerance * fr2_parts) || !(integration.nlin1 <= o.tolerance * nlin1_parts);
+        return weighed();
     }
-    // A weight below zero by more than the rounding of the torque's terms:
-    // the spring pulls the boom down, and no weight at the arm holds it.
-    const double lever = m.arm * std::cos(m.ax + a);
-    const double terms = (std::fabs(r.xfrc) + std::fabs(r.yfrc)) * (std::hypot(m.xo, m.yo) + m.L) + std::fabs(r.torq);
-    if (!(r.mass >= -1e-12 * terms / lever)) {
-        r.status = Status::no_weight;
-        r.message = "no weight at the arm holds the boom here: the balance asks for " + number(r.mass) + " kp";
+    if (compared) {
+        if (solved_here) strain(m, lc.p, coarse, rc.rmin, rc.rmax);
+        integration.rmin = std::fabs(rc.rmin - r.rmin) / ratio;
     }
-    return r;
+    r.error.fr2 += integration.fr2;
+    r.error.nlin1 += integration.nlin1;
+    r.error.mass += integration.mass;
+    r.error.rmin += integration.rmin;
+    return weighed();
 }
 
 // The evaluation at boom angle a with its steps doubled, up to max_steps,
 // while its error estimate asks for it; each finer solve starts from the
-// coarser one's load.  `load` is the final scaled load.
-Result refined(const Model& m, const Suspension& s, const Instrument& in, const Options& o, double a, Vec& load) {
+// coarser one's load.  `load` is the final scaled load; `warm`, when
+// given, the scaled load to start from (a neighbour's).
+Result refined(const Model& m, const Suspension& s, const Instrument& in, const Options& o, double a, Vec& load,
+               const Vec* warm = nullptr) {
     Options cur = o;
     cur.steps = std::max(1, o.steps);
-    Vec start{m.start[0], m.start[1], m.start[2]};
+    Vec start = warm ? *warm : Vec{m.start[0], m.start[1], m.start[2]};
+    bool from_warm = warm != nullptr;
     int integrations = 0;
+    Result before;
     for (;;) {
         bool refine = false;
-        Result r = evaluate_once(m, s, in, cur, a, start, refine, load);
+        Result r = evaluate_once(m, s, in, cur, a, start, refine, load, before.steps ? &before : nullptr, from_warm);
         integrations += r.integrations;
         r.integrations = integrations;
         const bool solved = r.converged() || r.status == Status::no_weight;
+        if (solved) before = r;
         // A scheme coarser than the default that finds no line may be too
         // coarse to hold one: it is refined too, from the design's start.
         const bool coarse = o.error_estimate && !solved && r.status != Status::invalid && cur.steps < Options{}.steps;
         if (!((solved && refine) || coarse) || cur.steps * 2 > o.max_steps) return r;
         cur.steps *= 2;
-        if (solved) start = load;
+        if (solved) start = load, from_warm = true;
     }
 }
 
@@ -426,7 +495,10 @@ Result refined(const Model& m, const Suspension& s, const Instrument& in, const 
 
 Result evaluate(const Suspension& s, const Instrument& in, const Options& o) { return evaluate_turned(s, 0.0, in, o); }
 
-Result evaluate_turned(const Suspension& s, double boom_angle, const Instrument& in, const Options& o) {
+namespace {
+
+Result turned(const Suspension& s, double boom_angle, const Instrument& in, const Options& o,
+              const std::array<double, 3>* warm) {
     const Model m = detail::make_model(s, in);
     if (!m.invalid.empty()) {
         Result r;
@@ -454,7 +526,23 @@ Result evaluate_turned(const Suspension& s, double boom_angle, const Instrument&
         return r;
     }
     Vec load{};
-    return refined(m, s, in, o, boom_angle, load);
+    if (!warm) return refined(m, s, in, o, boom_angle, load);
+    // The load scaled as the estimate is.
+    const Vec from{(*warm)[0] * m.L * m.L / m.EI, (*warm)[1] * m.L * m.L / m.EI, (*warm)[2] * m.L / m.EI};
+    return refined(m, s, in, o, boom_angle, load, &from);
+}
+
+}  // namespace
+
+Result evaluate_turned(const Suspension& s, double boom_angle, const Instrument& in, const Options& o) {
+    return turned(s, boom_angle, in, o, nullptr);
+}
+
+Result evaluate_from(const Suspension& s, const std::array<double, 3>& load, double boom_angle, const Instrument& in,
+                     const Options& o) {
+    for (const double v : load)
+        if (!std::isfinite(v)) return turned(s, boom_angle, in, o, nullptr);
+    return turned(s, boom_angle, in, o, &load);
 }
 
 Evaluation to_evaluation(const Suspension& s, const Result& r) {
@@ -499,14 +587,18 @@ std::vector<Point> bending_line(const Suspension& s, const Instrument& in, doubl
     using namespace elastica;
     const int levels = std::clamp(o.levels, 1, max_levels);
     const double H = 1.0 / (points - 1);
-    State<double> z = start(m.line, load[2]);
+    const Load<double> f{load[0], load[1], load[2]};
     out.push_back({m.xu, m.yu});
     // Each interval in as many substeps as that scheme uses per unit length.
     const int sub = std::max(1, (r.steps + points - 2) / (points - 1));
-    for (int i = 0; i + 1 < points; ++i) {
-        for (int k = 0; k < sub; ++k) z = step(m.line, z, (i + k / double(sub)) * H, H / sub, levels, load[0], load[1]);
-        out.push_back({m.xu + m.L * z[X], m.yu + m.L * z[Y]});
-    }
+    with_layout<false>(m.line, [&](auto lay) {
+        using L = decltype(lay);
+        LeanState<double, L> z = start<L>(m.line, load[2]);
+        for (int i = 0; i + 1 < points; ++i) {
+            for (int k = 0; k < sub; ++k) step<L>(m.line, z, (i + k / double(sub)) * H, H / sub, levels, f);
+            out.push_back({m.xu + m.L * z[LX], m.yu + m.L * z[LY]});
+        }
+    });
     return out;
 }
 
@@ -591,7 +683,7 @@ std::vector<AmplitudePoint> period_vs_amplitude(const Suspension& s, std::span<c
                 const double da = ang[k] - pa;
                 Vec guess;
                 for (int i = 0; i < 3; ++i) guess[i] = prev.p[i] + da * (prev.p1[i] + da * prev.p2[i]);
-                const Local l = solve(m, ang[k], guess, o);
+                const Local l = solve(m, ang[k], guess, o, 2);
                 if (!l.ok)
                     ok = false;
                 else

@@ -70,26 +70,31 @@ double conjugate_determinant(const elastica::Line& l, const elastica::State<ad::
     return std::fabs(det) > 1e-9 * bound ? det : 0.0;
 }
 
-// integrate() with the load's three derivatives, and the first conjugate
-// point along the line (-1: none), the determinant's zero between the
-// nodes where it turns positive.  The determinant's leading term takes the
-// entries' Taylor terms to the fifth order in sigma: a scheme of order 6 or
-// more (levels >= 3) has them right at the first node.
+// The line with the load's three derivatives, every figure of its end,
+// and the first conjugate point along it (-1: none), the determinant's
+// zero between the nodes where it turns positive: Jacobi's test from the
+// variational states the solve carries anyway.  The determinant's leading
+// term takes the entries' Taylor terms to the fifth order in sigma: a
+// scheme of order 6 or more (levels >= 3) has them right at the first
+// node.  The energy rides along when `energy` asks for it.
 elastica::State<ad::Dual<3>> integrate_checked(const elastica::Line& l, const elastica::Scheme& sc,
-                                               const ad::Dual<3>& fx, const ad::Dual<3>& fy, const ad::Dual<3>& d,
-                                               double& conjugate) {
+                                               const elastica::Load<ad::Dual<3>>& f, bool energy, double& conjugate) {
     using namespace elastica;
-    State<ad::Dual<3>> z = elastica::start(l, d);
     const double H = 1.0 / sc.steps;
     double before = 0.0;
     conjugate = -1.0;
-    for (int i = 0; i < sc.steps; ++i) {
-        z = step(l, z, i * H, H, sc.levels, fx, fy);
-        const double det = conjugate_determinant(l, z);
-        if (conjugate < 0.0 && det > 0.0) conjugate = before < 0.0 ? (i + before / (before - det)) * H : (i + 1) * H;
-        before = det;
-    }
-    return z;
+    auto run = [&](auto lay) {
+        using L = decltype(lay);
+        const LeanState<ad::Dual<3>, L> z =
+            elastica::integrate<L>(l, sc, f, [&](int i, double sig, const LeanState<ad::Dual<3>, L>& y) {
+                const double det = conjugate_determinant(l, full<L>(l, sig, y, f));
+                if (conjugate < 0.0 && det > 0.0)
+                    conjugate = before < 0.0 ? (i + before / (before - det)) * H : (i + 1) * H;
+                before = det;
+            });
+        return full<L>(l, 1.0, z, f);
+    };
+    return energy ? with_layout<true>(l, run) : with_layout<false>(l, run);
 }
 
 // The second clamp's target at boom angle a + t, scaled, as Taylor
@@ -211,7 +216,7 @@ Model make_model(const Suspension& s, const Instrument& in, const Thermal* t, do
 }
 
 Local solve_local(const Model& m, double angle, const Vec& start, const elastica::Scheme& sc, int max_newton, int order,
-                  Method method) {
+                  Method method, int polish_steps) {
     using D3 = ad::Dual<3>;
     using namespace elastica;
     Local r;
@@ -226,13 +231,21 @@ Local solve_local(const Model& m, double angle, const Vec& start, const elastica
         double norm = 0;
         double conjugate = -1.0;
     };
+    // Far from the line the steps are taken on the scheme at order 6 (a
+    // third of the work; its lines lie within some 1e-6 of the scheme's),
+    // and from a mismatch of `near` on at the scheme itself, so that the
+    // load is still the scheme's to the last bit.  Newton's steps (from a
+    // neighbour's load, or a coarser scheme's) start on the scheme.
+    constexpr double near = 1e-5;
+    elastica::Scheme now = sc;
+    if (sc.levels > 4 && polish_steps > 0 && method == Method::damped) now.levels = 4;
     auto run = [&](const Vec& p) {
         D3 fx(p[0]), fy(p[1]), d(p[2]);
         fx.d[0] = 1.0;
         fy.d[1] = 1.0;
         d.d[2] = 1.0;
         Run o;
-        const State<D3> z = integrate_checked(m.line, sc, fx, fy, d, o.conjugate);
+        const State<D3> z = integrate_checked(m.line, now, {fx, fy, d}, order < 2, o.conjugate);
         ++r.integrations;
         const D3 e[3] = {z[X], z[Y], clamped_angle(m.line, z)};
         const double t0[3] = {tj.x[0], tj.y[0], tj.w[0]};
@@ -275,8 +288,15 @@ Local solve_local(const Model& m, double angle, const Vec& start, const elastica
     Run cur = run(p);
     double fak = 1.0;
     int polish = 0;
+    auto refine = [&] {
+        if (now.levels == sc.levels) return false;
+        now = sc;
+        cur = run(p);
+        return true;
+    };
     for (r.iterations = 0; r.iterations < max_newton; ++r.iterations) {
-        if (cur.norm <= tight && polish >= 2) break;
+        if (cur.norm <= near) refine();
+        if (cur.norm <= tight && polish >= polish_steps) break;
         Mat A{};
         Vec g{};
         for (int i = 0; i < 3; ++i) {
@@ -319,8 +339,9 @@ Local solve_local(const Model& m, double angle, const Vec& start, const elastica
             length *= 0.5;
         }
         if (cur.norm <= tight) ++polish;
-        if (!accepted) break;
+        if (!accepted && !refine()) break;
     }
+    refine();
     r.residual = cur.norm;
     if (!(cur.norm <= 1e-10)) {
         r.message = "the clamp-load solve found no bending line that ends in the second clamp (mismatch " +
@@ -329,6 +350,20 @@ Local solve_local(const Model& m, double angle, const Vec& start, const elastica
     }
     r.p = p;
     r.conjugate = cur.conjugate;
+    {
+        Mat inv{};  // [column][row]
+        for (int j = 0; j < 3; ++j) {
+            Vec e{};
+            e[j] = 1.0;
+            if (!solve3(cur.J, e, inv[j])) inv[j] = {INFINITY, INFINITY, INFINITY};
+        }
+        double norm = 0.0, inverse = 0.0;
+        for (int i = 0; i < 3; ++i) {
+            norm = std::max(norm, std::fabs(cur.J[i][0]) + std::fabs(cur.J[i][1]) + std::fabs(cur.J[i][2]));
+            inverse = std::max(inverse, std::fabs(inv[0][i]) + std::fabs(inv[1][i]) + std::fabs(inv[2][i]));
+        }
+        r.condition = norm * inverse;
+    }
     if (sc.levels < 3) {
         // Too coarse for the determinant near the first clamp: tested on the
         // same steps at order 6.
@@ -336,12 +371,12 @@ Local solve_local(const Model& m, double angle, const Vec& start, const elastica
         fx.d[0] = 1.0;
         fy.d[1] = 1.0;
         d.d[2] = 1.0;
-        integrate_checked(m.line, elastica::Scheme{sc.steps, 3}, fx, fy, d, r.conjugate);
+        integrate_checked(m.line, elastica::Scheme{sc.steps, 3}, {fx, fy, d}, false, r.conjugate);
         ++r.integrations;
     }
 
     // The path: J p_k = t_k - (what the lower coefficients give at order k).
-    Vec p1{}, p2{}, p3{};
+    Vec p1{}, p2{};
     if (!solve3(cur.J, Vec{tj.x[1], tj.y[1], tj.w[1]}, p1)) {
         r.message = "the clamp-load Jacobian is singular";
         return r;
@@ -353,49 +388,73 @@ Local solve_local(const Model& m, double angle, const Vec& start, const elastica
     r.U[0] = cur.U * scale;
     r.tau[1] = dot(cur.dtau, p1) * scale;
     r.U[1] = dot(cur.dU, p1) * scale;
-    if (order >= 3) {
+    r.jacobian = cur.J;
+    r.dtau = cur.dtau;
+    if (order >= 2) {
         using J2 = ad::Jet<2>;
-        {
-            J2 f[3];
-            for (int i = 0; i < 3; ++i) {
-                f[i].a[0] = p[i];
-                f[i].a[1] = p1[i];
-            }
-            const State<J2> z = integrate(m.line, sc, f[0], f[1], f[2]);
-            ++r.integrations;
-            const Vec c{tj.x[2] - z[X].a[2], tj.y[2] - z[Y].a[2], tj.w[2] - clamped_angle(m.line, z).a[2]};
-            if (!solve3(cur.J, c, p2)) {
-                r.message = "the clamp-load Jacobian is singular";
-                return r;
-            }
-        }
-        r.p2 = p2;
-        using J3 = ad::Jet<3>;
-        J3 f[3];
+        J2 f[3];
         for (int i = 0; i < 3; ++i) {
             f[i].a[0] = p[i];
             f[i].a[1] = p1[i];
-            f[i].a[2] = p2[i];
         }
-        const State<J3> z = integrate(m.line, sc, f[0], f[1], f[2]);
+        const Load<J2> load{f[0], f[1], f[2]};
+        const State<J2> z = with_layout<false>(m.line, [&](auto lay) {
+            using L = decltype(lay);
+            return full<L>(m.line, 1.0, elastica::integrate<L>(m.line, sc, load), load);
+        });
         ++r.integrations;
-        const Vec c{tj.x[3] - z[X].a[3], tj.y[3] - z[Y].a[3], tj.w[3] - clamped_angle(m.line, z).a[3]};
-        if (!solve3(cur.J, c, p3)) {
+        const Vec c{tj.x[2] - z[X].a[2], tj.y[2] - z[Y].a[2], tj.w[2] - clamped_angle(m.line, z).a[2]};
+        if (!solve3(cur.J, c, p2)) {
             r.message = "the clamp-load Jacobian is singular";
             return r;
         }
-        const J3 ta = torque(z, m.line, r1x, r1y, f[0], f[1]);
-        const J3 u = potential(z, m.line, r1x, r1y);
-        // Coefficient k times k! is the k-th derivative.
-        r.tau[1] = ta.a[1] * scale;
-        r.U[1] = u.a[1] * scale;
-        r.tau[2] = 2.0 * ta.a[2] * scale;
-        r.U[2] = 2.0 * u.a[2] * scale;
-        r.tau[3] = 6.0 * (ta.a[3] + dot(cur.dtau, p3)) * scale;
-        r.U[3] = 6.0 * (u.a[3] + dot(cur.dU, p3)) * scale;
+        r.p2 = p2;
+        // The torque's second coefficient is this line's (the path's p2
+        // left out) and the load's gradient times p2; the potential's are
+        // not made at this order.
+        const J2 ta = torque(z, m.line, r1x, r1y, f[0], f[1]);
+        r.tau[2] = 2.0 * (ta.a[2] + dot(cur.dtau, p2)) * scale;
+        r.tau[3] = NAN;
+        for (double& u : r.U) u = NAN;
     }
     r.ok = true;
+    if (order >= 3 && !third_order(m, angle, sc, r)) r.ok = false;
     return r;
+}
+
+bool third_order(const Model& m, double angle, const elastica::Scheme& sc, Local& r) {
+    using namespace elastica;
+    using J3 = ad::Jet<3>;
+    const TargetJet tj = target(m, angle);
+    const double r1x = m.xu / m.L, r1y = m.yu / m.L;
+    const double scale = m.EI / m.L;
+    J3 f[3];
+    for (int i = 0; i < 3; ++i) {
+        f[i].a[0] = r.p[i];
+        f[i].a[1] = r.p1[i];
+        f[i].a[2] = r.p2[i];
+    }
+    const State<J3> z = integrate(m.line, sc, f[0], f[1], f[2]);
+    ++r.integrations;
+    const Vec c{tj.x[3] - z[X].a[3], tj.y[3] - z[Y].a[3], tj.w[3] - clamped_angle(m.line, z).a[3]};
+    Vec p3{};
+    if (!solve3(r.jacobian, c, p3)) {
+        r.message = "the clamp-load Jacobian is singular";
+        return false;
+    }
+    const J3 ta = torque(z, m.line, r1x, r1y, f[0], f[1]);
+    const J3 u = potential(z, m.line, r1x, r1y);
+    // Coefficient k times k! is the k-th derivative.
+    r.U[0] = u.a[0] * scale;
+    r.tau[1] = ta.a[1] * scale;
+    r.U[1] = u.a[1] * scale;
+    r.tau[2] = 2.0 * ta.a[2] * scale;
+    r.U[2] = 2.0 * u.a[2] * scale;
+    r.tau[3] = 6.0 * (ta.a[3] + (r.dtau[0] * p3[0] + r.dtau[1] * p3[1] + r.dtau[2] * p3[2])) * scale;
+    // The solve's integrations carry no energy at this order: U[3]
+    // would need its derivatives in the load.
+    r.U[3] = NAN;
+    return true;
 }
 
 }  // namespace quelvint::physical::detail

@@ -49,7 +49,7 @@ struct Local {
     std::array<double, 3> p1{};    // d p / d angle
     std::array<double, 3> p2{};    // second Taylor coefficient
     double tau[4] = {0, 0, 0, 0};  // torque of the spring on the boom and its derivatives, kp*cm/rad^k
-    double U[4] = {0, 0, 0, 0};    // potential of the spring and its derivatives
+    double U[4] = {0, 0, 0, 0};    // potential of the spring and its derivatives (U[3] NaN: not computed)
     double residual = 0;
     int iterations = 0;
     int integrations = 0;
@@ -60,6 +60,13 @@ struct Local {
     // its sign to the second clamp (the line is an energy minimum).
     double conjugate = -1.0;
     bool stable() const { return conjugate < 0.0; }
+    // The condition of the end's Jacobian against the scaled load (maximum
+    // norms): how much the load's rounding is magnified.
+    double condition = 0.0;
+    // The Jacobian of the end against the scaled load, [row][column], and
+    // the torque's gradient in the load, scaled, for the third order.
+    std::array<std::array<double, 3>, 3> jacobian{};
+    std::array<double, 3> dtau{};
 };
 
 // How a clamp-load solve steps: damped least squares (stays on the branch
@@ -67,7 +74,18 @@ struct Local {
 // falls (reaches farther, and may change branch).
 enum class Method { damped, newton };
 
+// `order` is how many of the path's coefficients are made: 1 the torque and
+// the potential with their first derivatives, 2 the torque's second one
+// too (the potential's are NaN), 3 the potential's second and the torque's
+// third too (the integrations of the path's jets).
+// Once the mismatch is at rounding level the solve takes `polish` steps
+// more while they still reduce it (so that the load is the solution to the
+// last bit the integration resolves, whatever the start); 0 stops there.
 Local solve_local(const Model& m, double angle, const std::array<double, 3>& start, const elastica::Scheme& sc,
-                  int max_newton, int order = 3, Method method = Method::damped);
+                  int max_newton, int order = 3, Method method = Method::damped, int polish = 2);
+
+// A line solved at order 2 taken to order 3 on the same scheme; false (with
+// the message) when the Jacobian is singular.
+bool third_order(const Model& m, double angle, const elastica::Scheme& sc, Local& l);
 
 }  // namespace quelvint::physical::detail

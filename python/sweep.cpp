@@ -279,7 +279,8 @@ py::dict sweep(const Suspension& base, const py::kwargs& kwargs) {
     const py::object names =
         np.attr("array")(py::make_tuple(to_string(EvalStatus::converged), to_string(EvalStatus::solve_failed)));
     out["status"] = names[status_code];
-    out["converged"] = converged;
+    out["succeeded"] = converged;
+    out["converged"] = converged;  // its older name
     out["failed_index"] = failed_index;
     out["blf_calls"] = blf_calls;
     return out;
@@ -317,7 +318,8 @@ void register_sweep(py::module_& m) {
         py::arg("suspensions"), py::kw_only(), py::arg("jobs") = 0, py::arg("model") = py::none(),
         py::arg("instrument") = py::none(),
         "evaluate() of every suspension, on `jobs` threads (0: every hardware thread); the results in input order, "
-        "identical to evaluating one by one.  Ctrl-C stops it.  model \"legacy\" (the default) or \"physical\"; "
+        "identical to evaluating one by one (on the physical model to the error estimates: each point solved from "
+        "the one before it).  Ctrl-C stops it.  model \"legacy\" (the default) or \"physical\"; "
         "instrument= a quelvint.Instrument for the physical model.");
 
     static const std::string sweep_doc = std::string(R"(Evaluates a grid of suspensions about `base`.
@@ -332,7 +334,7 @@ arrays of that shape: the swept fields' values under their
 names; fr2, period (NaN unless fr2 > 0), nlin1, nlin2, rmax, rmin, rlim,
 strain_margin, mass, mass_energy, masslim, xfrc, yfrc, torq,
 drift_per_kelvin (steel; NaN unless fr2 > 0), failed_angle; status ("converged" or
-"solve_failed"), converged, failed_index, blf_calls.  Every point is
+"solve_failed"), succeeded (converged: its older name), failed_index, blf_calls.  Every point is
 identical to evaluate() of that suspension, figures that overflow under
 status "converged" included (see Evaluation).
 

@@ -132,8 +132,9 @@ struct Result {
     int integrations = 0;  // bending-line integrations made (each with its derivatives)
     int steps = 0;         // the integration steps the figures were made with
 
-    bool converged() const { return status == Status::converged; }
-    std::optional<double> period() const;  // 1/sqrt(fr2), s; none unless fr2 > 0
+    bool succeeded() const { return status == Status::converged; }  // the results' one predicate
+    bool converged() const { return succeeded(); }                  // the same (its older name)
+    std::optional<double> period() const;                           // 1/sqrt(fr2), s; none unless fr2 > 0
     double strain_margin() const { return rmin / rlim; }
     bool overstrained() const { return converged() && rmin < rlim; }
 };
@@ -157,6 +158,17 @@ Result evaluate(const Suspension& s, const Instrument& in = {}, const Options& o
 // evaluate(s, in, o) bit for bit.  A boom angle that is not finite is
 // invalid.
 Result evaluate_turned(const Suspension& s, double boom_angle, const Instrument& in = {}, const Options& o = {});
+
+// evaluate_turned with the solves started from `load` first, by Newton's
+// steps: a neighbour's solved clamp load (xfrc, yfrc in kp, torq in kp*cm,
+// as its Result gives them: a sweep's previous point); should they end in
+// no stable line, the solves start as evaluate_turned's do, from the load
+// estimate of s among others.  A start changes the iterations, not the
+// answer: where both end on the same bending line the figures are
+// evaluate_turned's to the solve's tolerance (its rounding, well within
+// the error estimates).
+Result evaluate_from(const Suspension& s, const std::array<double, 3>& load, double boom_angle = 0.0,
+                     const Instrument& in = {}, const Options& o = {});
 
 // The result in the legacy Evaluation's form, for whatever consumes one
 // (period_mismatch, the design steps), marked as this model's (`model` is

@@ -374,14 +374,23 @@ TEST(ModelSwitch, TravelOnThePhysicalModelHoldsTheHingeTorque) {
     EXPECT_NEAR(w.fr2, t[4].fr2, 1e-9 * t[4].fr2);
 }
 
-TEST(ModelSwitch, EvaluateAllOnThePhysicalModelIsOneByOne) {
+TEST(ModelSwitch, EvaluateAllOnThePhysicalModelIsOneByOneToItsEstimates) {
     const ModelOptions m = physical_model(with_flexure());
     std::vector<Suspension> many;
     for (int i = 0; i < 5; ++i) many.push_back(example_suspension(-1.8 + 0.01 * i, -0.6));
     many[3].xo = 9.5;  // no solve
     const std::vector<Evaluation> all = evaluate_all(many, 3, {}, {}, m);
     ASSERT_EQ(all.size(), many.size());
-    for (std::size_t i = 0; i < many.size(); ++i) expect_same(all[i], evaluate(many[i], m));
+    // The first is solved cold, each after it from its neighbour's load:
+    // the same figures to their error estimates.
+    expect_same(all[0], evaluate(many[0], m));
+    for (std::size_t i = 1; i < many.size(); ++i) {
+        const Evaluation one = evaluate(many[i], m);
+        ASSERT_EQ(all[i].status, one.status) << i;
+        if (!one.converged()) continue;
+        EXPECT_NEAR(all[i].fr2, one.fr2, all[i].physical->fr2_error + one.physical->fr2_error) << i;
+        EXPECT_NEAR(all[i].mass, one.mass, all[i].physical->mass_error + one.physical->mass_error) << i;
+    }
     EXPECT_FALSE(all[3].converged());
 }
 

@@ -233,7 +233,7 @@ TEST(Tasks, SweepIsTheSameOnOneAndOnManyThreads) {
 TEST(Tasks, ALongSweepIsCarriedOutThroughABoundedWindow) {
     // 5,000 points, more than the pipeline's window: the records come in
     // the order of the file and no more than the window of them lives at
-    // once; on one thread, one at a time.
+    // once; on one thread, one run of them at a time.
     const DesignFile f = parse_design_file(
         example_design() + "[design.sweep]\nxu = { from = -1.95, to = -1.85, steps = 4999 }\n", "d.toml");
     for (const unsigned jobs : {1u, 4u}) {
@@ -245,7 +245,7 @@ TEST(Tasks, ALongSweepIsCarriedOutThroughABoundedWindow) {
         });
         EXPECT_EQ(taken, 5000u);
         EXPECT_GE(most, 1u);
-        EXPECT_LE(most, jobs == 1 ? std::size_t{1} : records_window()) << jobs;
+        EXPECT_LE(most, jobs == 1 ? points_per_run() : records_window()) << jobs;
         EXPECT_LT(records_window(), taken);
     }
 }

@@ -208,9 +208,11 @@ TEST(ExplorePhysical, EveryPointOfASweepIsThePhysicalEvaluationOfItsSuspension) 
     for (const json& p : reply.at("points")) {
         Suspension at = s;
         at.xu = p.at("value").get<double>();
+        // A sweep's point after the first is solved from its neighbour's
+        // load: the evaluation's figures to their error estimates.
         const physical::Result r = physical::evaluate(at, full_instrument());
-        expect_number(p.at("fr2"), r.fr2, "fr2");
-        expect_number(p.at("mass"), r.mass, "mass");
+        EXPECT_NEAR(p.at("fr2").get<double>(), r.fr2, 2.0 * r.error.fr2);
+        EXPECT_NEAR(p.at("mass").get<double>(), r.mass, 2.0 * r.error.mass);
     }
 }
 
@@ -774,7 +776,7 @@ TEST(ExploreReadouts, AreTheWorkshopsInItsUnits) {
     ASSERT_EQ(reply.at("tolerances").size(), r.tolerances.size());
     for (std::size_t i = 0; i < r.tolerances.size(); ++i) {
         EXPECT_EQ(reply.at("tolerances")[i].at("name"), r.tolerances[i].name);
-        EXPECT_EQ(reply.at("tolerances")[i].at("unit"), r.tolerances[i].unit);
+        EXPECT_EQ(reply.at("tolerances")[i].at("unit"), r.tolerances[i].unit());
         expect_number(reply.at("tolerances")[i].at("value"), r.tolerances[i].value, std::string(r.tolerances[i].name));
     }
 }

@@ -160,13 +160,17 @@ def test_materials_are_the_table_with_their_units():
 
 
 def test_a_sweep_and_evaluate_all_on_the_physical_model_are_evaluate_point_by_point(ex):
+    # Each point after the first is solved from its neighbour's load: the
+    # figures of evaluate() to their error estimates.
     instrument = quelvint.Instrument(hinge_stiffness=0.02)
     xs = [-1.81, -1.8, -1.79]
     grid = quelvint.sweep(ex, xu=xs, model="physical", instrument=instrument, jobs=2)
     many = quelvint.evaluate_all([ex.replace(xu=x) for x in xs], model="physical", instrument=instrument)
     for x, g, e in zip(xs, grid["period"], many):
         one = quelvint.evaluate(ex.replace(xu=x), model="physical", instrument=instrument)
-        assert g == one.period and e.as_dict() == one.as_dict()
+        fr2_error = 2 * one.as_dict()["physical"]["fr2_error"]
+        assert abs(1 / g**2 - one.fr2) <= fr2_error and abs(e.fr2 - one.fr2) <= fr2_error
+        assert e.status == one.status
     legacy = quelvint.sweep(ex, xu=xs)
     assert list(legacy["period"]) == [quelvint.evaluate(ex.replace(xu=x)).period for x in xs]
     with pytest.raises(TypeError, match="model"):
