@@ -41,6 +41,13 @@ void add_group(std::vector<InstrumentField>& out, std::string_view group) {
             out.push_back(other_field(flat_name(flexure_material.name), InstrumentKind::material, flexure_material));
             for (const auto& p : flexure_parameters) out.push_back(number_field(flat_name(p.row.name), nullptr, &p));
             out.push_back(other_field(flat_name(flexure_strips.name), InstrumentKind::count, flexure_strips));
+            for (const FlexureFlag& x : flexure_flags) {
+                InstrumentField f;
+                f.name = flat_name(x.name);
+                f.kind = InstrumentKind::flag;
+                f.flexure_flag = &x;
+                out.push_back(f);
+            }
         } else if (c.name == "mass_shape") {
             out.push_back(other_field(std::string(c.name), InstrumentKind::choice, c));
             out.back().choices.assign(mass_shape_names.begin(), mass_shape_names.end());
@@ -93,11 +100,14 @@ std::string_view InstrumentField::unit() const {
 std::string_view InstrumentField::meaning() const {
     if (of_instrument) return of_instrument->row.description;
     if (of_flexure) return of_flexure->row.description;
-    return choice->description;
+    return flexure_flag ? flexure_flag->description : choice->description;
 }
 
 std::string InstrumentField::group() const {
-    std::string g(of_instrument ? of_instrument->row.group : of_flexure ? of_flexure->row.group : choice->group);
+    std::string g(of_instrument  ? of_instrument->row.group
+                  : of_flexure   ? of_flexure->row.group
+                  : flexure_flag ? flexure_flag->group
+                                 : choice->group);
     std::transform(g.begin(), g.end(), g.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return g;
 }
@@ -128,7 +138,7 @@ json instrument_default(const InstrumentField& f) {
         case InstrumentKind::choice:
             return mass_shape_names[static_cast<std::size_t>(in.mass_shape)];
         case InstrumentKind::flag:
-            return in.plate;
+            return f.flexure_flag ? fl.*(f.flexure_flag->member) : in.plate;
         case InstrumentKind::count:
             return fl.strips;
         case InstrumentKind::material:
@@ -180,7 +190,7 @@ physical::Instrument read_instrument(const json& object) {
                     break;
                 }
                 case InstrumentKind::flag:
-                    in.plate = *m.optional_flag(f.name);
+                    (f.flexure_flag ? fl.*(f.flexure_flag->member) : in.plate) = *m.optional_flag(f.name);
                     break;
                 case InstrumentKind::count:
                     try {
@@ -235,7 +245,7 @@ json instrument_members(const physical::Instrument& in, const std::string& flexu
                 out[f.name] = mass_shape_names[static_cast<std::size_t>(in.mass_shape)];
                 break;
             case InstrumentKind::flag:
-                out[f.name] = in.plate;
+                out[f.name] = f.flexure_flag ? fl.*(f.flexure_flag->member) : in.plate;
                 break;
             case InstrumentKind::count:
                 out[f.name] = fl.strips;

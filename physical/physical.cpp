@@ -1,3 +1,4 @@
+#include "physical/flexure.hpp"
 #include "physical/solve.hpp"
 
 #include <algorithm>
@@ -216,47 +217,62 @@ std::array<double, 2> hinge_force(const Model& m, const Local& l, double W) {
     return {up * std::sin(m.ax) - l.p[0] * m.EI / (m.L * m.L), up * std::cos(m.ax) - l.p[1] * m.EI / (m.L * m.L)};
 }
 
-// The hinge's stiffness with the weight W: the instrument's own and the
-// flexure's, loaded by the force the boom puts on the hinge (in the boom's
-// frame, turned by a) when the flexure is loaded; NaN when a strip buckles.
-double hinge_at(const Model& m, const Instrument& in, const Local& l, double a, double W, int* buckled) {
-    if (!m.loaded) return m.hinge;
-    const std::array<double, 2> h = hinge_force(m, l, W);
-    const double c = std::cos(a), s = std::sin(a);
-    return in.hinge_stiffness +
-           m.loaded->loaded_stiffness(in.plate, -(c * h[0] + s * h[1]), -(c * h[1] - s * h[0]), buckled);
+// The hinge's part at boom angle a with the weight W: the instrument's own
+// stiffness and the flexure's, unloaded, or with a loaded flexure its
+// strips solved as elastica under the force the boom puts on the hinge,
+// which gives the strips' torque on the boom and the derivatives of the
+// pivot's potential.
+struct HingePart {
+    double k = 0.0;                      // kp*cm/rad
+    double torque = 0.0;                 // the strips' torque on the boom, kp*cm
+    double third = 0.0, fourth = 0.0;    // added to V''' and V''''
+    std::optional<detail::Pivot> pivot;  // the loaded flexure's
+};
+HingePart hinge_at(const Model& m, const Instrument& in, const Options& o, const Local& l, double a, double W,
+                   bool derivatives) {
+    HingePart h;
+    h.k = m.hinge;
+    if (!m.loaded) return h;
+    const std::array<double, 2> f = hinge_force(m, l, W);
+    const CrossedFlexure& x = *m.loaded;
+    const double e = in.plate ? x.modulus / (1.0 - x.poisson * x.poisson) : x.modulus;
+    h.pivot = detail::solve_pivot(x, e, a, f[0], f[1], scheme(o), o.max_newton, derivatives);
+    h.k = in.hinge_stiffness + h.pivot->stiffness;
+    h.torque = h.pivot->torque;
+    h.third = h.pivot->third;
+    h.fourth = h.pivot->fourth;
+    return h;
 }
 
 void figures(const Model& m, const Instrument& in, const Options& o, const Local& l, double a, Result& r) {
-    // With a loaded flexure its stiffness follows the weight it helps hold
-    // away from the centre: a few rounds of both.
-    double k = m.hinge;
-    double W = balance(m, l.tau[0], a, k);
-    int buckled = -1;
-    for (int round = 0; m.loaded && round < 100; ++round) {
-        const double next = hinge_at(m, in, l, a, W, &buckled);
-        if (std::isnan(next)) break;
-        const double before = k;
-        k = next;
-        W = balance(m, l.tau[0], a, k);
-        if (a == 0.0 || std::fabs(k - before) <= 1e-15 * std::fabs(k)) break;
+    // With a loaded flexure the strips' torque and stiffness follow the
+    // weight they help hold: a few rounds of both, the last with the
+    // pivot's derivatives.
+    const double plain = m.loaded ? in.hinge_stiffness : m.hinge;
+    double W = balance(m, l.tau[0], a, plain);
+    HingePart h = hinge_at(m, in, o, l, a, W, false);
+    for (int round = 0; m.loaded && h.pivot->ok && round < 50; ++round) {
+        const double next = balance(m, l.tau[0] + h.torque, a, plain);
+        const bool settled = std::fabs(next - W) <= 1e-15 * std::fabs(W) || round == 49;
+        W = next;
+        h = hinge_at(m, in, o, l, a, W, settled);
+        if (settled) break;
     }
-    if (buckled >= 0) {
+    if (h.pivot && !h.pivot->ok) {
         r.status = Status::invalid;
-        r.message = "a strip of the crossed flexure (" +
-                    std::string(buckled == 0 ? "orientation + 45" : "orientation - 45") +
-                    " degrees) is loaded past its buckling load 4 pi^2 E I/L^2";
+        r.message = h.pivot->message;
     }
+    const double k = h.k;
     const Weights w = weights(m, W);
     r.mass = W;
-    r.mass_energy = balance(m, -l.U[1], a, k);
+    r.mass_energy = balance(m, -l.U[1] + h.torque, a, plain);
     r.spring_stiffness = -l.tau[1];
     r.gravity_stiffness = -w.G(a);
     r.hinge_stiffness = k;
     r.stiffness = (r.spring_stiffness + r.gravity_stiffness) + k;
     r.stiffness_energy = (l.U[2] - w.G(a)) + k;
-    const double V3 = -l.tau[2] - w.G1(a);
-    const double V4 = -l.tau[3] + w.G(a);
+    const double V3 = (-l.tau[2] - w.G1(a)) + h.third;
+    const double V4 = (-l.tau[3] + w.G(a)) + h.fourth;
     r.spring_inertia = spring_inertia(m, l, o);
     r.inertia = inertia(m, in, W) + r.spring_inertia;
     const double c = standard_gravity / (r.inertia * two_pi2);
@@ -268,15 +284,16 @@ void figures(const Model& m, const Instrument& in, const Options& o, const Local
     r.torq = l.p[2] * m.EI / m.L;
     r.spring_weight = m.spring_weight;
     r.boom_weight = m.boom_weight;
-    const std::array<double, 2> h = hinge_force(m, l, W);
-    r.hinge_x = h[0];
-    r.hinge_y = h[1];
+    const std::array<double, 2> force = hinge_force(m, l, W);
+    r.hinge_x = force[0];
+    r.hinge_y = force[1];
     if (in.flexure) {
         const CrossedFlexure& f = *in.flexure;
         const double e = in.plate ? f.modulus / (1.0 - f.poisson * f.poisson) : f.modulus;
         const double ei = e * f.width * f.thickness * f.thickness * f.thickness / 12.0;
         r.flexure_load = std::hypot(r.hinge_x, r.hinge_y) / f.strips * f.length * f.length / ei;
     }
+    if (h.pivot && h.pivot->ok) r.pivot_shift_x = h.pivot->shift2[0], r.pivot_shift_y = h.pivot->shift2[1];
 }
 
 }  // namespace

@@ -52,10 +52,16 @@ std::string instrument_doc() {
 
 std::string flexure_doc() {
     std::string doc =
-        "A crossed-flexure hinge of equal strips crossing at their middles: unloaded stiffness strips*E*I/L,\n"
-        "I = width*thickness^3/12.  Keywords (material=NAME sets modulus and poisson from quelvint.material()):\n";
+        "A crossed-flexure hinge of equal strips: unloaded stiffness strips*E*I/L, I = width*thickness^3/12;\n"
+        "loaded, each strip an elastica under the force the hinge carries.  Keywords (material=NAME sets modulus\n"
+        "and poisson from quelvint.material()):\n";
     doc += doc_rows(flexure_parameters, physical::CrossedFlexure{});
     doc += doc_choice(flexure_strips);
+    for (const FlexureFlag& f : flexure_flags) {
+        const bool on = physical::CrossedFlexure{}.*(f.member);
+        doc += doc_choice(
+            {f.name, on ? "True (the default) or False" : "True or False (the default)", f.description, f.group});
+    }
     return doc;
 }
 
@@ -113,6 +119,7 @@ physical::CrossedFlexure make_flexure(physical::CrossedFlexure f, const py::args
     std::vector<std::string_view> known = names_of(flexure_parameters);
     known.push_back("strips");
     known.push_back("material");
+    for (const FlexureFlag& x : flexure_flags) known.push_back(x.name);
     // The material first, so that an explicit modulus or poisson overrides it.
     if (kwargs.contains("material")) {
         const py::object v = kwargs["material"];
@@ -126,6 +133,12 @@ physical::CrossedFlexure make_flexure(physical::CrossedFlexure f, const py::args
         if (name == "material") continue;
         if (name == "strips") {
             f.strips = count(value, "CrossedFlexure(): strips", 1);
+            continue;
+        }
+        const auto flag = std::find_if(flexure_flags.begin(), flexure_flags.end(),
+                                       [&](const FlexureFlag& x) { return x.name == name; });
+        if (flag != flexure_flags.end()) {
+            f.*(flag->member) = boolean(value, name);
             continue;
         }
         const auto* p = row_of(flexure_parameters, name);
@@ -173,7 +186,9 @@ physical::Instrument make_instrument(physical::Instrument in, const py::args& ar
 std::string repr(const physical::CrossedFlexure& f) {
     std::string r = "CrossedFlexure(";
     for (const auto& p : flexure_parameters) r += std::string(p.row.name) + "=" + repr_of(p.row.ref(f)) + ", ";
-    return r + "strips=" + std::to_string(f.strips) + ")";
+    r += "strips=" + std::to_string(f.strips);
+    for (const FlexureFlag& x : flexure_flags) r += ", " + std::string(x.name) + (f.*(x.member) ? "=True" : "=False");
+    return r + ")";
 }
 
 std::string repr(const physical::Instrument& in) {
@@ -228,6 +243,7 @@ void register_physical(py::module_& m) {
                 py::dict d;
                 for (const auto& p : flexure_parameters) d[py::str(std::string(p.row.name))] = p.row.ref(f);
                 d["strips"] = f.strips;
+                for (const FlexureFlag& x : flexure_flags) d[py::str(std::string(x.name))] = f.*(x.member);
                 return d;
             },
             [](const py::dict& d) {
@@ -237,6 +253,10 @@ void register_physical(py::module_& m) {
         flexure.def_property_readonly(
             std::string(p.row.name).c_str(), [p](const physical::CrossedFlexure& f) { return p.row.ref(f); },
             (std::string(p.row.description) + ", " + std::string(p.row.unit)).c_str());
+    for (const FlexureFlag& x : flexure_flags)
+        flexure.def_property_readonly(
+            std::string(x.name).c_str(), [x](const physical::CrossedFlexure& f) { return f.*(x.member); },
+            std::string(x.description).c_str());
 
     py::class_<physical::Instrument> instrument(m, "Instrument", instrument_doc().c_str());
     instrument

@@ -43,19 +43,25 @@ enum class MassShape {
     sphere,    // m*D^2/10; D from mass_density when mass_diameter is 0
 };
 
-// A crossed-flexure hinge: `strips` equal strips crossing at their middles.
-// Unloaded stiffness strips * E*I/L with I = width*thickness^3/12, E of the
-// strip (E/(1-nu^2) when Instrument::plate is set: the strips are wide).
+// A crossed-flexure hinge of `strips` equal strips.  Unloaded its stiffness
+// is strips * E*I/L with I = width*thickness^3/12, E of the strip
+// (E/(1-nu^2) when Instrument::plate is set: the strips are wide), that of
+// strips turned about their middles.
 //
 // Loaded (`loaded`), the strips cross at right angles on the hinge axis, at
 // the fraction `crossing` of their length from the frame's end, their boom
 // ends at +-45 degrees about the direction `orientation` (degrees counter-
 // clockwise in the boom's frame, 0 pointing to the mass), the strips
-// alternating between the two directions; the force the hinge carries is
-// shared between the two directions as its components along them, equally
-// among the strips of one direction, and each strip's stiffness is the
-// linear beam-column's under its axial force (strip_stiffness).  Not
-// loaded, the crossing and the orientation are not used.
+// alternating between the two directions, straight and relaxed at the
+// central position.  Each is then solved as an elastica clamped in the
+// frame and in the boom (stretching by N L/(E A)), the boom turning and
+// shifting as the strips let it under the force the hinge carries: the
+// strips' torque, their stiffness and the shift of the pivot follow the
+// load (docs/physical-model.md).  A strip loaded past its buckling load is
+// a failure naming it.  Not loaded, the crossing and the orientation are
+// not used.  strip_stiffness and loaded_stiffness are the linear
+// beam-column's closed forms of the same strips (inextensible, the boom
+// turning about the crossing), for comparison.
 struct CrossedFlexure {
     double modulus = 0.0;    // kp/cm^2
     double poisson = 0.0;    // used when Instrument::plate is set

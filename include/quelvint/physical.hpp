@@ -125,6 +125,11 @@ struct Result {
     // small against 1 (0 without a flexure).
     double hinge_x = 0.0, hinge_y = 0.0;
     double flexure_load = 0.0;
+    // With a loaded flexure, the shift of the boom's point on the hinge axis
+    // (the strips' crossing at the central position) as the boom turns, per
+    // rad^2 of its turn about the position evaluated, cm/rad^2 in the
+    // frame's axes (the shift at a turn t is about t^2 times it); 0 otherwise.
+    double pivot_shift_x = 0.0, pivot_shift_y = 0.0;
 
     Errors error;
     double residual = 0.0;  // end mismatch of the final solve (cm, rad)

@@ -808,8 +808,8 @@ TEST(ExploreInstrument, TheServedTableIsTheHeadersRows) {
         check_number(std::string(p.row.name), p, p.row.ref(physical::Instrument{}));
     for (const auto& p : flexure_parameters)
         check_number("flexure_" + std::string(p.row.name), p, p.row.ref(physical::CrossedFlexure{}));
-    // The rows that are not numbers: the flexure's material and strip
-    // count, the mass's shape and the plate switch.
+    // The rows that are not numbers: the flexure's material, strip count
+    // and switch, the mass's shape and the plate switch.
     const struct {
         const char* name;
         const char* kind;
@@ -817,6 +817,7 @@ TEST(ExploreInstrument, TheServedTableIsTheHeadersRows) {
         std::string_view meaning;
     } others[] = {{"flexure_material", "material", nullptr, flexure_material.description},
                   {"flexure_strips", "count", 2, flexure_strips.description},
+                  {"flexure_loaded", "flag", physical::CrossedFlexure{}.loaded, flexure_flags[0].description},
                   {"mass_shape", "choice", "point", instrument_choices[1].description},
                   {"plate", "flag", false, instrument_choices[2].description}};
     for (const auto& o : others) {
