@@ -362,7 +362,18 @@ public:
         if (const toml::node* v = t.get("mass_shape"))
             d.instrument.mass_shape = static_cast<physical::MassShape>(word_of(
                 *v, "mass_shape", std::vector<std::string_view>(mass_shape_names.begin(), mass_shape_names.end())));
-        if (const toml::node* v = t.get("plate")) d.instrument.plate = flag(*v, "plate");
+        // The plate switch: true, false, or "proportions" (each member by
+        // its own).
+        if (const toml::node* v = t.get("plate")) {
+            if (v->is_string())
+                physical::set_plate_modulus(
+                    d.instrument,
+                    static_cast<physical::PlateModulus>(
+                        word_of(*v, "plate", std::vector<std::string_view>(plate_names.begin(), plate_names.end()))));
+            else
+                physical::set_plate_modulus(
+                    d.instrument, flag(*v, "plate") ? physical::PlateModulus::plate : physical::PlateModulus::beam);
+        }
         if (const toml::node* v = t.get("flexure")) flexure(*v, d);
     }
 

@@ -36,8 +36,12 @@ std::string instrument_tables(const Design& d) {
     if (d.instrument.mass_shape != none.mass_shape)
         out += "mass_shape = \"" + std::string(mass_shape_names[static_cast<std::size_t>(d.instrument.mass_shape)]) +
                "\"\n";
-    if (d.instrument.plate != none.plate)
-        out += std::string("plate = ") + (d.instrument.plate ? "true" : "false") + "\n";
+    if (const physical::PlateModulus p = physical::plate_modulus(d.instrument); p != physical::plate_modulus(none))
+        out += std::string("plate = ") +
+               (p == physical::PlateModulus::proportions ? "\"" + std::string(plate_names[0]) + "\""
+                : p == physical::PlateModulus::plate     ? std::string("true")
+                                                         : std::string("false")) +
+               "\n";
     if (!out.empty() || d.instrument.flexure) out = "\n[design.instrument]\n" + out;
     if (const std::optional<physical::CrossedFlexure>& f = d.instrument.flexure) {
         out += "\n[design.instrument.flexure]\n";

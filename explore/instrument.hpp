@@ -22,8 +22,8 @@ namespace quelvint::explore {
 
 enum class InstrumentKind {
     number,    // a finite number within its row's range
-    choice,    // one of `choices`
-    flag,      // true or false
+    choice,    // one of `choices` (the mass's shape; the plate switch, which takes true, false, null too)
+    flag,      // true or false (a switch of the flexure)
     material,  // the name of a material of physical::materials()
     count,     // a whole number of at least least_flexure_strips
 };

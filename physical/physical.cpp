@@ -1,4 +1,5 @@
 #include "physical/flexure.hpp"
+#include "physical/plate.hpp"
 #include "physical/solve.hpp"
 
 #include <algorithm>
@@ -235,8 +236,7 @@ HingePart hinge_at(const Model& m, const Instrument& in, const Options& o, const
     if (!m.loaded) return h;
     const std::array<double, 2> f = hinge_force(m, l, W);
     const CrossedFlexure& x = *m.loaded;
-    const double e = in.plate ? x.modulus / (1.0 - x.poisson * x.poisson) : x.modulus;
-    h.pivot = detail::solve_pivot(x, e, a, f[0], f[1], scheme(o), o.max_newton, derivatives);
+    h.pivot = detail::solve_pivot(x, detail::strip_modulus(x, in), a, f[0], f[1], scheme(o), o.max_newton, derivatives);
     h.k = in.hinge_stiffness + h.pivot->stiffness;
     h.torque = h.pivot->torque;
     h.third = h.pivot->third;
@@ -289,8 +289,7 @@ void figures(const Model& m, const Instrument& in, const Options& o, const Local
     r.hinge_y = force[1];
     if (in.flexure) {
         const CrossedFlexure& f = *in.flexure;
-        const double e = in.plate ? f.modulus / (1.0 - f.poisson * f.poisson) : f.modulus;
-        const double ei = e * f.width * f.thickness * f.thickness * f.thickness / 12.0;
+        const double ei = detail::strip_modulus(f, in) * f.width * f.thickness * f.thickness * f.thickness / 12.0;
         r.flexure_load = std::hypot(r.hinge_x, r.hinge_y) / f.strips * f.length * f.length / ei;
     }
     if (h.pivot && h.pivot->ok) r.pivot_shift_x = h.pivot->shift2[0], r.pivot_shift_y = h.pivot->shift2[1];
@@ -444,7 +443,7 @@ Result refined(const Model& m, const Suspension& s, const Instrument& in, const 
 Result evaluate(const Suspension& s, const Instrument& in, const Options& o) { return evaluate_turned(s, 0.0, in, o); }
 
 Result evaluate_turned(const Suspension& s, double boom_angle, const Instrument& in, const Options& o) {
-    const Model m = detail::make_model(s, in);
+    const Model m = detail::member_model(s, in, o);
     if (!m.invalid.empty()) {
         Result r;
         r.rlim = s.th / (2.0 * in.strain_limit);
@@ -506,7 +505,7 @@ Evaluation to_evaluation(const Suspension& s, const Result& r) {
 std::vector<Point> bending_line(const Suspension& s, const Instrument& in, double boom_angle, int points,
                                 const Options& o) {
     std::vector<Point> out;
-    const Model m = detail::make_model(s, in);
+    const Model m = detail::member_model(s, in, o);
     if (!m.invalid.empty() || points < 2 || !std::isfinite(boom_angle)) return out;
     // The load as the evaluation solves it, on the scheme its refinement
     // ends with, so that the line ends in the second clamp to its accuracy.
@@ -532,7 +531,7 @@ std::vector<Point> bending_line(const Suspension& s, const Instrument& in, doubl
 std::vector<AmplitudePoint> period_vs_amplitude(const Suspension& s, std::span<const double> amplitudes,
                                                 const Instrument& in, const Options& o) {
     std::vector<AmplitudePoint> out;
-    const Model m = detail::make_model(s, in);
+    const Model m = detail::member_model(s, in, o);
     if (!m.invalid.empty()) return out;
     const Local l0 = solve(m, 0.0, {m.start[0], m.start[1], m.start[2]}, o);
     if (!l0.ok) return out;
@@ -701,7 +700,7 @@ struct Design {
 };
 Design design_point(const Suspension& s, const Instrument& in, const Options& o) {
     Design d;
-    const Model m = detail::make_model(s, in);
+    const Model m = detail::member_model(s, in, o);
     if (!m.invalid.empty()) {
         d.status = Status::invalid;
         return d;
@@ -725,7 +724,7 @@ struct Rest {
 Rest rest(const Suspension& s, const Instrument& in, const Options& o, const Thermal& t, double dT, double W, Vec p,
           double a) {
     Rest out;
-    const Model m = detail::make_model(s, in, &t, dT);
+    const Model m = detail::member_model(s, in, o, &t, dT);
     const Weights w = weights(m, W);
     for (int it = 0; it < 30; ++it) {
         const Local l = solve(m, a, p, o, 1);
@@ -781,7 +780,7 @@ TemperatureWindow temperature_window(const Suspension& s, const Thermal& t, doub
         double V1[2], fr2[2];
         for (int k = 0; k < 2; ++k) {
             const double dT = k ? 1.0 : -1.0;
-            const Model m = detail::make_model(s, in, &th, dT);
+            const Model m = detail::member_model(s, in, o, &th, dT);
             const Local l = solve(m, 0.0, base.p, o, 1);
             if (!l.ok) return false;
             const Weights w = weights(m, base.W);

@@ -173,7 +173,9 @@ physical::Instrument make_instrument(physical::Instrument in, const py::args& ar
         } else if (name == "mass_shape") {
             in.mass_shape = shape_of(value);
         } else if (name == "plate") {
-            in.plate = boolean(value, name);
+            physical::set_plate_modulus(in, value.is_none()        ? physical::PlateModulus::proportions
+                                            : boolean(value, name) ? physical::PlateModulus::plate
+                                                                   : physical::PlateModulus::beam);
         } else {
             throw unknown_keyword(where, name, known);
         }
@@ -181,6 +183,19 @@ physical::Instrument make_instrument(physical::Instrument in, const py::args& ar
     if (const physical::MissingPart gap = physical::missing_part(in); !gap.member.empty())
         throw py::value_error(std::string(where) + ": " + std::string(gap.need));
     return in;
+}
+
+// The plate switch as Python says it: None (by proportions), True, False.
+py::object plate_of(const physical::Instrument& in) {
+    switch (physical::plate_modulus(in)) {
+        case physical::PlateModulus::proportions:
+            return py::none();
+        case physical::PlateModulus::plate:
+            return py::bool_(true);
+        case physical::PlateModulus::beam:
+            break;
+    }
+    return py::bool_(false);
 }
 
 std::string repr(const physical::CrossedFlexure& f) {
@@ -202,7 +217,8 @@ std::string repr(const physical::Instrument& in) {
     if (in.mass_shape != d.mass_shape)
         r += (r.empty() ? "" : ", ") +
              ("mass_shape='" + std::string(mass_shape_names[static_cast<int>(in.mass_shape)]) + "'");
-    if (in.plate) r += (r.empty() ? "" : ", ") + std::string("plate=True");
+    if (physical::plate_modulus(in) != physical::plate_modulus(d))
+        r += (r.empty() ? "" : ", ") + ("plate=" + py::repr(plate_of(in)).cast<std::string>());
     for (const InstrumentFlag& f : instrument_flags)
         if (in.*(f.member) != d.*(f.member))
             r += (r.empty() ? "" : ", ") + std::string(f.name) + (in.*(f.member) ? "=True" : "=False");
@@ -268,7 +284,7 @@ void register_physical(py::module_& m) {
                 return std::string(mass_shape_names[static_cast<int>(in.mass_shape)]);
             },
             std::string(instrument_choices[1].description).c_str())
-        .def_readonly("plate", &physical::Instrument::plate, std::string(instrument_choices[2].description).c_str())
+        .def_property_readonly("plate", &plate_of, std::string(instrument_choices[2].description).c_str())
         .def("replace", [](const physical::Instrument& in, const py::args& a,
                            const py::kwargs& k) { return make_instrument(in, a, k, "Instrument.replace()"); })
         .def("__eq__", [](const physical::Instrument& a, const physical::Instrument& b) { return a == b; })
@@ -280,7 +296,7 @@ void register_physical(py::module_& m) {
                 for (const auto& p : instrument_parameters) d[py::str(std::string(p.row.name))] = p.row.ref(in);
                 d["flexure"] = in.flexure ? py::cast(*in.flexure) : py::none();
                 d["mass_shape"] = std::string(mass_shape_names[static_cast<int>(in.mass_shape)]);
-                d["plate"] = in.plate;
+                d["plate"] = plate_of(in);
                 for (const InstrumentFlag& f : instrument_flags) d[py::str(std::string(f.name))] = in.*(f.member);
                 return d;
             },

@@ -117,8 +117,15 @@ struct Instrument {
     double spring_density = 0.0;
 
     // The plate stiffness of a wide strip: E/(1 - nu^2) instead of E, for
-    // the spring (and the flexure strips) when `plate` is set.
+    // the spring (and the flexure strips) when `plate` is set, the beam's E
+    // when not; with `plate_by_proportions` each member takes the modulus
+    // its own proportions give instead (Searle's parameter b^2 k/t on its
+    // total curvature k at the central position: a beam well below 1, a
+    // plate well above 20, the anticlastic transition between; the
+    // flexure's strips, straight there, are beams) and `plate` is not used.
+    // Python's plate=None is plate_by_proportions.
     bool plate = false;
+    bool plate_by_proportions = false;
     double poisson = 0.3;  // of the spring
 
     // The clamps' compliance: the spring bends a little inside each clamp,
@@ -145,6 +152,20 @@ struct Instrument {
 
     bool operator==(const Instrument&) const = default;
 };
+
+// The plate switch as one of three settings (Python's None, True, False).
+enum class PlateModulus {
+    proportions,  // each member by its own proportions (plate_by_proportions)
+    plate,        // E/(1 - nu^2) for the spring and the strips
+    beam,         // E
+};
+inline PlateModulus plate_modulus(const Instrument& in) {
+    return in.plate_by_proportions ? PlateModulus::proportions : in.plate ? PlateModulus::plate : PlateModulus::beam;
+}
+inline void set_plate_modulus(Instrument& in, PlateModulus p) {
+    in.plate_by_proportions = p == PlateModulus::proportions;
+    in.plate = p == PlateModulus::plate;
+}
 
 // A part of the instrument given without what it needs: the member to give
 // (empty when nothing is missing) and the part's need, in words.  A

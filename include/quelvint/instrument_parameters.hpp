@@ -184,7 +184,11 @@ inline constexpr std::array<InstrumentChoice, 3> instrument_choices = {{
      "shape of the mass: its inertia about its centre, m*D^2/8 for a cylinder whose axis is parallel to the "
      "hinge, m*D^2/10 for a sphere",
      "Mass"},
-    {"plate", "True or False", "plate stiffness E/(1 - nu^2) for the spring and the strips (wide strips)", "Spring"},
+    {"plate", "None, True or False",
+     "the plate modulus: None each member (the spring, the strips) by its own proportions (Searle's parameter "
+     "b^2 k/t on its curvature at the central position: a beam, E, well below 1, a plate, E/(1 - nu^2), well "
+     "above 20); True E/(1 - nu^2) for all; False E for all",
+     "Spring"},
 }};
 // The instrument's switches besides `plate` (True or False, each off by
 // default): the rod's own strains, members of physical::Instrument.
@@ -204,6 +208,11 @@ inline constexpr std::string_view flag_values = "True or False";
 inline constexpr InstrumentChoice flexure_strips = {"strips", "an integer, 1 or more (2 or more when loaded)",
                                                     "number of equal strips, alternating between the two directions",
                                                     "Hinge"};
+
+// The names of the plate switch's settings, in the order of
+// physical::PlateModulus (a design file's and a request's words for
+// Python's None, True and False).
+inline constexpr std::array<std::string_view, 3> plate_names = {"proportions", "plate", "beam"};
 
 // The names of the mass shapes, in the order of physical::MassShape.
 inline constexpr std::array<std::string_view, 3> mass_shape_names = {"point", "cylinder", "sphere"};

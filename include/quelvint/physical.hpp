@@ -143,6 +143,14 @@ struct Result {
     bool overstrained() const { return converged() && rmin < rlim; }
 };
 
+// The plate switch forced against the members' proportions (plate = True or
+// False where the spring's Searle parameter at the central position gives
+// a modulus farther than a tenth of the gap from the one forced, or the
+// flexure's strips, straight there and so beams, taken as plates), in
+// words, each with the figure and the remedy; none with
+// Instrument::plate_by_proportions.
+std::vector<std::string> plate_warnings(const Suspension& s, const Instrument& in, const Options& o = {});
+
 // The physical evaluation: a pure function of its arguments.  The solves
 // start from the load estimate (xki, yki, di), but no figure depends on it
 // beyond rounding: the solve runs to machine precision.

@@ -440,7 +440,8 @@ void to_json(Json& j, const Instrument& in) {
     j = Json::object();
     for (const auto& p : instrument_parameters) j[std::string(p.row.name)] = number(p.row.ref(in));
     j["mass_shape"] = std::string(mass_shape_names[static_cast<std::size_t>(in.mass_shape)]);
-    j["plate"] = in.plate;
+    // The plate switch: true, false, or null by the members' proportions.
+    j["plate"] = in.plate_by_proportions ? Json(nullptr) : Json(in.plate);
     j["flexure"] = in.flexure ? Json(*in.flexure) : Json(nullptr);
 }
 void from_json(const Json& j, Instrument& in) {
@@ -451,7 +452,10 @@ void from_json(const Json& j, Instrument& in) {
     while (i < mass_shape_names.size() && mass_shape_names[i] != shape) ++i;
     if (i == mass_shape_names.size()) throw serial::BadJson("\"mass_shape\": \"" + shape + "\" is not a shape");
     in.mass_shape = static_cast<MassShape>(i);
-    in.plate = serial::flag(j, "plate");
+    if (serial::at(j, "plate").is_null())
+        physical::set_plate_modulus(in, PlateModulus::proportions);
+    else
+        in.plate = serial::flag(j, "plate");
     const Json& f = serial::at(j, "flexure");
     if (!f.is_null()) in.flexure = f.get<CrossedFlexure>();
 }

@@ -94,6 +94,24 @@ TEST(DesignModel, TheInstrumentTablesAreTheLibrarysRows) {
     EXPECT_EQ(model_options(d).instrument, d.instrument);
 }
 
+// The plate switch's three settings, each read and written back: true,
+// false, or "proportions" (each member by its own).
+TEST(DesignModel, ThePlateSwitchTakesItsThreeSettings) {
+    const struct {
+        const char* text;
+        physical::PlateModulus p;
+    } cases[] = {{"true", physical::PlateModulus::plate},
+                 {"false", physical::PlateModulus::beam},
+                 {"\"proportions\"", physical::PlateModulus::proportions}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Design d = one("[[design]]\n" + fields() + "[design.instrument]\nplate = " + c.text + "\n");
+        EXPECT_EQ(physical::plate_modulus(d.instrument), c.p);
+        EXPECT_EQ(physical::plate_modulus(one(design_table(d)).instrument), c.p);
+    }
+    EXPECT_THROW(one("[[design]]\n" + fields() + "[design.instrument]\nplate = \"slab\"\n"), std::exception);
+}
+
 TEST(DesignModel, RefusalsNameThePlaceAndTheMend) {
     const std::string base = "[[design]]\n" + fields();  // 16 lines
     struct {

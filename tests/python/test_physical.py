@@ -97,6 +97,16 @@ def test_a_loaded_flexure_takes_its_crossing_and_orientation_and_reports_its_shi
     assert zero.physical.hinge_stiffness < 0.0 and zero.period is None
 
 
+def test_plate_none_follows_the_proportions_between_the_beam_and_the_plate(design15):
+    beam, plate, by = (quelvint.Instrument(poisson=0.29, plate=p) for p in (False, True, None))
+    assert (beam.plate, plate.plate, by.plate) == (False, True, None)
+    w = [quelvint.evaluate(design15, model="physical", instrument=i).mass for i in (beam, plate, by)]
+    # The spring 2.5 cm wide and 0.48 mm thick is neither a beam nor a plate.
+    assert w[0] * 1.01 < w[2] < w[1] * 0.99
+    assert "plate=None" in repr(by) or repr(by) == repr(quelvint.Instrument(poisson=0.29))
+    assert quelvint.Instrument(plate=None) == quelvint.Instrument().replace(plate=None)
+
+
 def test_the_spring_density_turns_the_spring_weight_on(ex):
     massless = quelvint.evaluate(ex, model="physical")
     steel = quelvint.evaluate(ex, model="physical", instrument=quelvint.Instrument(spring_density=7.85))
@@ -294,6 +304,6 @@ def test_an_instrument_and_its_flexure_pickle_and_copy_to_the_last_bit():
     f = quelvint.CrossedFlexure(material="beryllium_copper", width=1.0 / 3.0, length=0.4, thickness=0.002, strips=3,
                                 crossing=0.3, orientation=1.0 / 3.0, loaded=True)
     i = quelvint.Instrument(hinge_stiffness=0.1 / 7.0, mass_shape="sphere", mass_density=8.4, plate=True, flexure=f)
-    for x in (f, i, quelvint.Instrument()):
+    for x in (f, i, quelvint.Instrument(), quelvint.Instrument(plate=None), quelvint.Instrument(plate=False)):
         for y in (pickle.loads(pickle.dumps(x)), copy.deepcopy(x)):
             assert y == x and repr(y) == repr(x)
