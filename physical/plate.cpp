@@ -70,7 +70,8 @@ Model member_model(const Suspension& s, const Instrument& in, const Options& o, 
     // The spring at the beam modulus, its line at the central position.
     Instrument beam = in;
     beam.plate = false;
-    const Model m0 = make_model(s, beam, t, dT);
+    Model m0 = make_model(s, beam, t, dT);
+    if (m0.loaded) m0.loaded = &*in.flexure;
     if (!m0.invalid.empty()) return m0;
     if (!(in.poisson >= 0.0 && in.poisson < 0.5)) {
         Model bad = m0;
@@ -94,6 +95,9 @@ Model member_model(const Suspension& s, const Instrument& in, const Options& o, 
     Suspension scaled = s;
     scaled.em = s.em * mm.factor;
     Model m = make_model(scaled, beam, t, dT);
+    // The loaded flexure is the instrument's, which outlives the model (not
+    // the copy's).
+    if (m.loaded) m.loaded = &*in.flexure;
     // The modulus of bending alone: the rod's axial and shear compliances
     // are against E A and G A of the beam's E.
     m.line.axial *= mm.factor;

@@ -196,6 +196,14 @@ TEST(PhysicalPlate, TheSpringFollowsItsProportionsAndForcingThemIsSaid) {
     EXPECT_EQ(ph::evaluate(s, strips).hinge_stiffness, strips.flexure->stiffness(false));
     strips.plate_by_proportions = false, strips.plate = true;
     EXPECT_EQ(ph::plate_warnings(s, strips).size(), 2u);
+    // Loaded, the strips the model solves are the instrument's (they were
+    // a copy's that had gone: no line for them).
+    strips.plate_by_proportions = true;
+    strips.flexure->loaded = true, strips.flexure->orientation = 45.0;
+    const ph::Result loaded = ph::evaluate(s, strips);
+    ASSERT_TRUE(loaded.converged()) << loaded.message;
+    EXPECT_GT(loaded.hinge_stiffness, 2.5 * strips.flexure->stiffness(false));
+    EXPECT_NEAR(loaded.mass, ph::evaluate(s, by).mass, 1e-8 * loaded.mass);
 }
 
 }  // namespace
