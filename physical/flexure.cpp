@@ -261,21 +261,33 @@ Pivot solve_pivot(const CrossedFlexure& f, double modulus, double a, double hx, 
         for (int i = 0; i < 2; ++i)
             if (st.n[i] > 0) margin = std::min(margin, 1.0 + std::min(0.0, p.tension[i]) / buckling);
         const double h = 2e-3 * std::clamp(4.0 * margin, 0.05, 1.0);
-        double T[2], d[2][2];
-        for (int k = 0; k < 2; ++k) {
-            std::array<Vec, 2> s = start;
-            const double at = a + (k == 0 ? -h : h);
-            for (int i = 0; i < 2; ++i)
-                for (int j = 0; j < 3; ++j) s[i][j] += (at - a) * b.at.p1[i][j];
-            const double guess[2] = {b.d[0] + (at - a) * dd[0], b.d[1] + (at - a) * dd[1]};
-            const Balanced o = balance_shift(st, at, H, guess, s, sc, max_newton, false, p.integrations, b.J);
-            if (!o.ok) return p.message = o.message, p;
-            T[k] = o.at.T;
-            d[k][0] = o.d[0], d[k][1] = o.d[1];
+        // At +-h and +-h/2: the differences at both steps, extrapolated
+        // in h^2, and their change the estimate of their error.
+        double T[2][2], d[2][2][2];
+        for (int half = 0; half < 2; ++half)
+            for (int k = 0; k < 2; ++k) {
+                std::array<Vec, 2> s = start;
+                const double at = a + (k == 0 ? -h : h) / (half ? 2.0 : 1.0);
+                for (int i = 0; i < 2; ++i)
+                    for (int j = 0; j < 3; ++j) s[i][j] += (at - a) * b.at.p1[i][j];
+                const double guess[2] = {b.d[0] + (at - a) * dd[0], b.d[1] + (at - a) * dd[1]};
+                const Balanced o = balance_shift(st, at, H, guess, s, sc, max_newton, false, p.integrations, b.J);
+                if (!o.ok) return p.message = o.message, p;
+                T[half][k] = o.at.T;
+                d[half][k][0] = o.d[0], d[half][k][1] = o.d[1];
+            }
+        double third[2], fourth[2], shift2[2][2];
+        for (int half = 0; half < 2; ++half) {
+            const double step = h / (half ? 2.0 : 1.0);
+            third[half] = -(T[half][1] - 2.0 * b.at.T + T[half][0]) / (step * step);
+            fourth[half] = -3.0 * ((T[half][1] - T[half][0]) - 2.0 * step * dT) / (step * step * step);
+            for (int k = 0; k < 2; ++k)
+                shift2[half][k] = (d[half][1][k] - 2.0 * b.d[k] + d[half][0][k]) / (2.0 * step * step);
         }
-        p.third = -(T[1] - 2.0 * b.at.T + T[0]) / (h * h);
-        p.fourth = -3.0 * ((T[1] - T[0]) - 2.0 * h * dT) / (h * h * h);
-        for (int k = 0; k < 2; ++k) p.shift2[k] = (d[1][k] - 2.0 * b.d[k] + d[0][k]) / (2.0 * h * h);
+        p.third = (4.0 * third[1] - third[0]) / 3.0;
+        p.third_error = std::fabs(third[1] - third[0]) / 3.0;
+        p.fourth = (4.0 * fourth[1] - fourth[0]) / 3.0;
+        for (int k = 0; k < 2; ++k) p.shift2[k] = (4.0 * shift2[1][k] - shift2[0][k]) / 3.0;
     }
     p.ok = true;
     return p;

@@ -28,6 +28,7 @@ struct Pivot {
     double torque = 0.0;         // the strips' torque on the boom, kp*cm
     double stiffness = 0.0;      // Pi''(a), kp*cm/rad
     double third = 0.0;          // Pi'''(a), kp*cm/rad^2
+    double third_error = 0.0;    // its differences' estimated error, kp*cm/rad^2
     double fourth = 0.0;         // Pi''''(a), kp*cm/rad^3
     double shift[2] = {0, 0};    // the reference point's displacement at a, cm, frame axes
     double shift2[2] = {0, 0};   // its second derivative against a over 2: cm/rad^2
@@ -37,7 +38,7 @@ struct Pivot {
 
 // The strips' modulus `modulus` (E, or the plate modulus the caller takes);
 // with `derivatives` the third and fourth derivatives and shift2 too (from
-// the pivot solved at a +- h).  A strip pushed past its buckling load, or
+// the pivot solved at a +- h and a +- h/2, extrapolated in h^2).  A strip pushed past its buckling load, or
 // one that has no stable line, is a failure naming it.
 Pivot solve_pivot(const CrossedFlexure& f, double modulus, double a, double hx, double hy, const elastica::Scheme& sc,
                   int max_newton, bool derivatives);

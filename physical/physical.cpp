@@ -278,6 +278,8 @@ void figures(const Model& m, const Instrument& in, const Options& o, const Local
     const double c = standard_gravity / (r.inertia * two_pi2);
     r.fr2 = r.stiffness * c;
     r.nlin1 = -V3 * c / m.arm;
+    // The loaded flexure's third derivative by differences: its error, estimated.
+    if (h.pivot) r.error.nlin1 = h.pivot->third_error * c / m.arm;
     r.nlin2 = V4 * c / (m.arm * m.arm);
     r.xfrc = l.p[0] * m.EI / (m.L * m.L);
     r.yfrc = l.p[1] * m.EI / (m.L * m.L);
@@ -374,7 +376,10 @@ Result evaluate_once(const Model& m, const Suspension& s, const Instrument& in, 
     r.error.fr2 = 1e-13 *
                   (std::fabs(r.spring_stiffness) + std::fabs(r.gravity_stiffness) + std::fabs(r.hinge_stiffness)) * c *
                   more;
-    r.error.nlin1 = 1e-11 * std::fabs(l.tau[2]) * c / m.arm * more;
+    // On the loaded flexure's share (its differences' error, in the
+    // comparison of the schemes as well: no refinement shrinks it).
+    const double differences = r.error.nlin1;
+    r.error.nlin1 += 1e-11 * std::fabs(l.tau[2]) * c / m.arm * more;
     r.error.mass = 1e-14 * std::fabs(r.mass) * more;
     r.error.rmin = 1e-12 * r.rmin * more;
     if (!o.error_estimate) {
@@ -402,7 +407,8 @@ Result evaluate_once(const Model& m, const Suspension& s, const Instrument& in, 
         r.error.mass += integration.mass;
         r.error.rmin += integration.rmin;
         refine = !(integration.mass <= o.tolerance * std::fabs(r.mass)) ||
-                 !(integration.fr2 <= o.tolerance * fr2_parts) || !(integration.nlin1 <= o.tolerance * nlin1_parts);
+                 !(integration.fr2 <= o.tolerance * fr2_parts) ||
+                 !(integration.nlin1 <= o.tolerance * nlin1_parts + 3.0 * differences);
     }
     // A weight below zero by more than the rounding of the torque's terms:
     // the spring pulls the boom down, and no weight at the arm holds it.
