@@ -549,7 +549,9 @@ std::vector<AmplitudePoint> period_vs_amplitude(const Suspension& s, std::span<c
     auto taylor = [&](double a) { return a * a * (V2 / 2 + a * (V3 / 6 + a * V4 / 24)); };
     // The restoring torque V'(a) = -tau(a) + G'(a) + k a from the exact
     // torque of the solved spring (it cancels far less than the energy).
-    auto force = [&](const Local& l, double a) { return (-l.tau[0] + w.G1(a)) + m.hinge * a; };
+    // The hinge's stiffness of the central position (a loaded flexure's
+    // there, held across the swing).
+    auto force = [&](const Local& l, double a) { return (-l.tau[0] + w.G1(a)) + r0.hinge_stiffness * a; };
 
     // Gauss-Legendre nodes for the period integral.
     constexpr int gl = 48;
@@ -727,8 +729,10 @@ struct Rest {
     double angle = 0.0, fr2 = 0.0;
     Vec p{};
 };
+// The hinge's stiffness k is the design point's (a loaded flexure's under
+// the central load, held across the temperatures).
 Rest rest(const Suspension& s, const Instrument& in, const Options& o, const Thermal& t, double dT, double W, Vec p,
-          double a) {
+          double a, double k) {
     Rest out;
     const Model m = detail::member_model(s, in, o, &t, dT);
     const Weights w = weights(m, W);
@@ -736,8 +740,8 @@ Rest rest(const Suspension& s, const Instrument& in, const Options& o, const The
         const Local l = solve(m, a, p, o, 1);
         if (!l.ok) return out;
         const double I = inertia(m, in, W) + spring_inertia(m, l, o);
-        const double V1 = -l.tau[0] + w.G1(a) + m.hinge * a;
-        const double V2 = -l.tau[1] - w.G(a) + m.hinge;
+        const double V1 = -l.tau[0] + w.G1(a) + k * a;
+        const double V2 = -l.tau[1] - w.G(a) + k;
         out.fr2 = V2 * standard_gravity / (I * two_pi2);
         out.p = l.p;
         out.angle = a;
@@ -764,7 +768,7 @@ Displaced at_temperature(const Suspension& s, const Thermal& t, double dT, const
         d.status = base.status;
         return d;
     }
-    const Rest r = rest(s, in, o, t, dT, base.W, base.p, 0.0);
+    const Rest r = rest(s, in, o, t, dT, base.W, base.p, 0.0, base.r.hinge_stiffness);
     if (!r.ok) d.status = Status::solve_failed;
     d.displacement = r.angle * s.mass_arm * (1.0 + t.frame_expansion * dT);
     d.fr2 = r.fr2;
@@ -792,7 +796,7 @@ TemperatureWindow temperature_window(const Suspension& s, const Thermal& t, doub
             const Weights w = weights(m, base.W);
             V1[k] = -l.tau[0] + w.G1(0.0);
             const double I = inertia(m, in, base.W) + spring_inertia(m, l, o);
-            fr2[k] = (-l.tau[1] - w.G(0.0) + m.hinge) * standard_gravity / (I * two_pi2);
+            fr2[k] = (-l.tau[1] - w.G(0.0) + base.r.hinge_stiffness) * standard_gravity / (I * two_pi2);
         }
         const double dadT = -((V1[1] - V1[0]) / 2.0) / base.r.stiffness;
         drift = dadT * s.mass_arm;
@@ -843,7 +847,7 @@ TemperatureWindow temperature_window(const Suspension& s, const Thermal& t, doub
         double bad = NAN;
         for (int k = 1; k <= n; ++k) {
             const double dT = sign * reach * k / n;
-            const Rest r = rest(s, in, o, t, dT, base.W, p, a);
+            const Rest r = rest(s, in, o, t, dT, base.W, p, a, base.r.hinge_stiffness);
             if (breaks(r, dT, why)) {
                 bad = dT;
                 break;
@@ -856,7 +860,7 @@ TemperatureWindow temperature_window(const Suspension& s, const Thermal& t, doub
             // Beyond twice the linear estimate: march on to max_kelvin.
             for (int k = 1; k <= n; ++k) {
                 const double dT = sign * (reach + (max_kelvin - reach) * k / n);
-                const Rest r = rest(s, in, o, t, dT, base.W, p, a);
+                const Rest r = rest(s, in, o, t, dT, base.W, p, a, base.r.hinge_stiffness);
                 if (breaks(r, dT, why)) {
                     bad = dT;
                     break;
@@ -872,7 +876,7 @@ TemperatureWindow temperature_window(const Suspension& s, const Thermal& t, doub
             for (int it = 0; it < 40; ++it) {
                 const double c = 0.5 * (good + bad);
                 WindowLimit w = WindowLimit::none;
-                const Rest r = rest(s, in, o, t, c, base.W, p, a);
+                const Rest r = rest(s, in, o, t, c, base.W, p, a, base.r.hinge_stiffness);
                 if (breaks(r, c, w)) {
                     bad = c;
                     why = w;

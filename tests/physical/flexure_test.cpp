@@ -204,3 +204,27 @@ TEST(PhysicalFlexure, StripPastItsBucklingLoadIsNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The period against amplitude and the temperature's rest position take the
+// loaded flexure's stiffness of the central position, so that at a small
+// amplitude and at the design temperature they are the evaluation's period
+// (they took the unloaded strips': 5.4 s for 3.28 s).
+TEST(PhysicalFlexure, AmplitudeAndTemperatureTakeTheLoadedStiffness) {
+    const Suspension s = support::fifteen_second_design();
+    ph::Instrument in;
+    in.flexure = strips(0.005);
+    in.flexure->orientation = 45.0;
+    const ph::Result r = ph::evaluate(s, in);
+    ASSERT_TRUE(r.converged()) << r.message;
+    const ph::Displaced d =
+        ph::at_temperature(s, ph::thermal(ph::material("spring_steel"), ph::material("steel")), 0.0, in);
+    EXPECT_NEAR(d.fr2, r.fr2, 1e-9 * r.fr2);
+    const double amplitude[] = {1e-4};
+    const std::vector<ph::AmplitudePoint> p = ph::period_vs_amplitude(s, amplitude, in);
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_NEAR(p[0].period, *r.period(), 1e-4 * *r.period());
+}
+
+}  // namespace
