@@ -61,7 +61,7 @@ std::vector<std::string> physical_drops(const Design& d) {
         for (const auto& p : instrument_parameters)
             if (p.row.ref(d.instrument) != p.row.ref(none)) part(p.row.name);
         if (d.instrument.mass_shape != none.mass_shape) part("mass_shape");
-        if (d.instrument.plate != none.plate) part("plate");
+        if (physical::plate_modulus(d.instrument) != physical::plate_modulus(none)) part("plate");
         if (d.instrument.flexure) part("flexure");
         if (!parts.empty())
             out.push_back("the instrument's " + parts +

@@ -61,6 +61,7 @@ std::vector<std::string_view> flexure_keys() {
     for (const auto& p : flexure_parameters) keys.push_back(p.row.name);
     keys.push_back("material");
     keys.push_back(flexure_strips.name);
+    for (const FlexureFlag& f : flexure_flags) keys.push_back(f.name);
     return keys;
 }
 
@@ -300,18 +301,28 @@ public:
             f.modulus = mat.modulus;
             f.poisson = mat.poisson;
         }
+        const physical::CrossedFlexure none;
         for (const auto& p : flexure_parameters) {
             if (const toml::node* v = t.get(p.row.name)) {
                 p.row.ref(f) = instrument_number(*v, p, "instrument.flexure");
+                if (!p.within(p.row.ref(f)))
+                    fail(v->source(), "instrument.flexure." + std::string(p.row.name) + " = " +
+                                          shown_number(p.row.ref(f)) + ": the " + std::string(p.row.description) +
+                                          " must be " + p.range());
                 continue;
             }
-            if (p.row.name == "poisson" || (p.row.name == "modulus" && !d.flexure_material.empty())) continue;
+            // A member with a default of its own (the Poisson ratio, the
+            // crossing, the orientation) may be left out.
+            if (p.within(p.row.ref(none)) || (p.row.name == "modulus" && !d.flexure_material.empty())) continue;
             fail(t.source(), "design '" + d.name + "': the flexure lacks " + std::string(p.row.name) + " (" +
                                  std::string(p.row.description) + ", " + std::string(p.row.unit) + ")" +
                                  (p.row.name == "modulus" ? "; or give its material" : ""));
         }
         if (const toml::node* v = t.get(flexure_strips.name))
             f.strips = integer(*v, "instrument.flexure.strips", 1, 1000);
+        for (const FlexureFlag& x : flexure_flags)
+            if (const toml::node* v = t.get(x.name))
+                f.*(x.member) = flag(*v, "instrument.flexure." + std::string(x.name));
         d.instrument.flexure = f;
     }
 
@@ -329,7 +340,18 @@ public:
                                                    std::vector<std::string_view>(mass_shape_names.begin(),
                                                                                  mass_shape_names.end()))]
                     .value;
-        if (const toml::node* v = t.get("plate")) d.instrument.plate = flag(*v, "plate");
+        // The plate switch: true, false, or "proportions" (each member by
+        // its own).
+        if (const toml::node* v = t.get("plate")) {
+            if (v->is_string())
+                physical::set_plate_modulus(
+                    d.instrument,
+                    static_cast<physical::PlateModulus>(
+                        word_of(*v, "plate", std::vector<std::string_view>(plate_names.begin(), plate_names.end()))));
+            else
+                physical::set_plate_modulus(
+                    d.instrument, flag(*v, "plate") ? physical::PlateModulus::plate : physical::PlateModulus::beam);
+        }
         if (const toml::node* v = t.get("flexure")) flexure(*v, d);
     }
 

@@ -35,20 +35,31 @@ std::string instrument_tables(const Design& d) {
     }
     if (d.instrument.mass_shape != none.mass_shape)
         out += "mass_shape = \"" + std::string(to_string(d.instrument.mass_shape)) + "\"\n";
-    if (d.instrument.plate != none.plate)
-        out += std::string("plate = ") + (d.instrument.plate ? "true" : "false") + "\n";
+    if (const physical::PlateModulus p = physical::plate_modulus(d.instrument); p != physical::plate_modulus(none))
+        out += std::string("plate = ") +
+               (p == physical::PlateModulus::proportions ? "\"" + std::string(plate_names[0]) + "\""
+                : p == physical::PlateModulus::plate     ? std::string("true")
+                                                         : std::string("false")) +
+               "\n";
     if (!out.empty() || d.instrument.flexure) out = "\n[design.instrument]\n" + out;
     if (const std::optional<physical::CrossedFlexure>& f = d.instrument.flexure) {
         out += "\n[design.instrument.flexure]\n";
         if (!d.flexure_material.empty()) out += "material = " + toml_string(d.flexure_material) + "\n";
+        const physical::CrossedFlexure bare;
         for (const auto& p : flexure_parameters) {
             const double v = p.row.ref(*f);
             if (!p.admits(v))
                 throw std::invalid_argument("instrument.flexure." + std::string(p.row.name) + " = " + toml_number(v) +
                                             ": out of its range");
-            out += std::string(p.row.name) + " = " + toml_number(v) + "\n";
+            // The crossing and the orientation at their defaults are left out.
+            const bool optional = p.row.member == &physical::CrossedFlexure::crossing ||
+                                  p.row.member == &physical::CrossedFlexure::orientation;
+            if (!optional || v != p.row.ref(bare)) out += std::string(p.row.name) + " = " + toml_number(v) + "\n";
         }
         out += std::string(flexure_strips.name) + " = " + std::to_string(f->strips) + "\n";
+        for (const FlexureFlag& x : flexure_flags)
+            if ((*f).*(x.member) != bare.*(x.member))
+                out += std::string(x.name) + " = " + ((*f).*(x.member) ? "true" : "false") + "\n";
     }
     return out;
 }

@@ -422,17 +422,28 @@ void to_json(Json& j, const CrossedFlexure& f) {
     j = Json::object();
     for (const auto& p : flexure_parameters) j[std::string(p.row.name)] = number(p.row.ref(f));
     j[std::string(flexure_strips.name)] = f.strips;
+    for (const FlexureFlag& x : flexure_flags) j[std::string(x.name)] = f.*(x.member);
 }
 void from_json(const Json& j, CrossedFlexure& f) {
-    for (const auto& p : flexure_parameters) p.row.ref(f) = serial::real(j, std::string(p.row.name).c_str());
+    // A member with a default of its own (the crossing, the orientation, the
+    // switches) may be absent, as in the records written before it.
+    const CrossedFlexure none;
+    for (const auto& p : flexure_parameters) {
+        const std::string name(p.row.name);
+        if (p.within(p.row.ref(none)) && !j.contains(name)) continue;
+        p.row.ref(f) = serial::real(j, name.c_str());
+    }
     f.strips = static_cast<int>(serial::whole(j, std::string(flexure_strips.name).c_str()));
+    for (const FlexureFlag& x : flexure_flags)
+        if (j.contains(std::string(x.name))) f.*(x.member) = serial::flag(j, std::string(x.name).c_str());
 }
 
 void to_json(Json& j, const Instrument& in) {
     j = Json::object();
     for (const auto& p : instrument_parameters) j[std::string(p.row.name)] = number(p.row.ref(in));
     j["mass_shape"] = to_string(in.mass_shape);
-    j["plate"] = in.plate;
+    // The plate switch: true, false, or null by the members' proportions.
+    j["plate"] = in.plate_by_proportions ? Json(nullptr) : Json(in.plate);
     j["flexure"] = in.flexure ? Json(*in.flexure) : Json(nullptr);
 }
 void from_json(const Json& j, Instrument& in) {
@@ -442,7 +453,10 @@ void from_json(const Json& j, Instrument& in) {
     const std::optional<MassShape> named = value_in(names_of(MassShape{}), shape);
     if (!named) throw serial::BadJson("\"mass_shape\": \"" + shape + "\" is not a shape");
     in.mass_shape = *named;
-    in.plate = serial::flag(j, "plate");
+    if (serial::at(j, "plate").is_null())
+        physical::set_plate_modulus(in, PlateModulus::proportions);
+    else
+        in.plate = serial::flag(j, "plate");
     const Json& f = serial::at(j, "flexure");
     if (!f.is_null()) in.flexure = f.get<CrossedFlexure>();
 }
@@ -516,6 +530,7 @@ namespace {
 struct ResultFigure {
     const char* name;
     double Result::*member;
+    bool since = false;  // added later: absent from older records, read as 0
 };
 constexpr ResultFigure result_figures[] = {
     {"fr2", &Result::fr2},
@@ -542,6 +557,8 @@ constexpr ResultFigure result_figures[] = {
     {"hinge_x", &Result::hinge_x},
     {"hinge_y", &Result::hinge_y},
     {"flexure_load", &Result::flexure_load},
+    {"pivot_shift_x", &Result::pivot_shift_x, true},
+    {"pivot_shift_y", &Result::pivot_shift_y, true},
     {"residual", &Result::residual},
 };
 struct ErrorFigure {
@@ -583,7 +600,8 @@ void from_json(const Json& j, Result& r) {
     r = {};
     r.status = serial::named<Status>(j, "status");
     r.message = serial::text(j, "message");
-    for (const ResultFigure& f : result_figures) r.*f.member = serial::real(j, f.name);
+    for (const ResultFigure& f : result_figures)
+        if (!f.since || j.contains(f.name)) r.*f.member = serial::real(j, f.name);
     for (const ErrorFigure& f : error_figures) r.error.*f.member = serial::real(j, f.name);
     for (const CountFigure& f : count_figures) r.*f.member = static_cast<int>(serial::whole(j, f.name));
 }

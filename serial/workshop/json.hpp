@@ -75,7 +75,8 @@ namespace quelvint::physical {
 // Each row of instrument_parameters under its name, then mass_shape (its
 // name), plate, and flexure (null without one).
 QUELVINT_JSON(Instrument);
-// Each row of flexure_parameters, then strips.
+// Each row of flexure_parameters, then strips, then each of flexure_flags
+// (a row with a default of its own, or a flag, may be absent when read).
 QUELVINT_JSON(CrossedFlexure);
 // name, modulus, poisson, density, modulus_tc, expansion, strain_limit;
 // read back by its name from the table of materials().

@@ -810,8 +810,8 @@ TEST(ExploreInstrument, TheServedTableIsTheHeadersRows) {
         check_number(std::string(p.row.name), p, p.row.ref(physical::Instrument{}));
     for (const auto& p : flexure_parameters)
         check_number("flexure_" + std::string(p.row.name), p, p.row.ref(physical::CrossedFlexure{}));
-    // The rows that are not numbers: the flexure's material and strip
-    // count, the mass's shape and the plate switch.
+    // The rows that are not numbers: the flexure's material, strip count
+    // and switch, the mass's shape and the plate switch.
     const struct {
         const char* name;
         const char* kind;
@@ -819,8 +819,10 @@ TEST(ExploreInstrument, TheServedTableIsTheHeadersRows) {
         std::string_view meaning;
     } others[] = {{"flexure_material", "material", nullptr, flexure_material.description},
                   {"flexure_strips", "count", 2, flexure_strips.description},
+                  {"flexure_loaded", "flag", physical::CrossedFlexure{}.loaded, flexure_flags[0].description},
                   {"mass_shape", "choice", "point", instrument_choices[1].description},
-                  {"plate", "flag", false, instrument_choices[2].description}};
+                  {"plate", "choice", plate_names[static_cast<std::size_t>(physical::plate_modulus({}))],
+                   instrument_choices[2].description}};
     for (const auto& o : others) {
         expected.push_back(o.name);
         const json f = served_field(table, o.name);
@@ -830,6 +832,7 @@ TEST(ExploreInstrument, TheServedTableIsTheHeadersRows) {
         EXPECT_EQ(f.at("meaning"), o.meaning) << o.name;
     }
     EXPECT_EQ(served_field(table, "mass_shape").at("choices"), json({"point", "cylinder", "sphere"}));
+    EXPECT_EQ(served_field(table, "plate").at("choices"), json({"proportions", "plate", "beam"}));
     // Nothing besides, and the parts one after another in the header's order.
     std::vector<std::string> served, groups;
     for (const json& f : table.at("fields")) {
@@ -931,6 +934,12 @@ TEST(ExploreInstrument, EveryRowReadsBackAndItsRangeIsRefused) {
     refused({{"mass_shape", "cube"}}, "mass_shape", "\"sphere\"");
     EXPECT_TRUE(read_instrument({{"plate", true}}).plate);
     EXPECT_FALSE(read_instrument({{"plate", false}}).plate);
+    // The plate switch by its words, or null for the proportions.
+    EXPECT_EQ(physical::plate_modulus(read_instrument({{"plate", "beam"}})), physical::PlateModulus::beam);
+    EXPECT_EQ(physical::plate_modulus(read_instrument({{"plate", "plate"}})), physical::PlateModulus::plate);
+    EXPECT_EQ(physical::plate_modulus(read_instrument({{"plate", nullptr}})), physical::PlateModulus::proportions);
+    EXPECT_EQ(physical::plate_modulus(read_instrument({{"plate", "proportions"}})),
+              physical::PlateModulus::proportions);
 }
 
 TEST(ExplorePhysical, ThePicturesHingeClearanceIsTheWorkshops) {
