@@ -213,41 +213,37 @@ void temperature_part(const Suspension& s, const SpringFigures& material, const 
 }
 
 std::vector<std::string> temperature_lines(const Readouts& r, const SpringFigures& material) {
+    // Each line short enough for the page's width at its 3 mm type.
     std::vector<std::string> out;
     if (!r.temperature) {
-        out.push_back("Drift " + g(r.drift_mm_per_K) + " mm/K of the mass along its path, the modulus's alone (alpha " +
-                      g(material.alpha, 3) + "/K; name the frame's material for the drift with the expansions); " +
-                      "the re-trim that holds the boom " + g(r.mass_trim_g_per_K) + " g/K");
+        out.push_back("Drift " + g(r.drift_mm_per_K) + " mm/K at the mass, the modulus's alone (alpha " +
+                      g(material.alpha, 3) + "/K); re-trim " + g(r.mass_trim_g_per_K) + " g/K");
     } else {
         const TemperatureReadouts& t = *r.temperature;
         const physical::TemperatureWindow& w = t.window;
-        const std::string what = std::string(t.spring.name) + " (dE/E/dT " + g(t.spring.modulus_tc, 3) + "/K) in " +
-                                 std::string(t.frame.name);
+        const std::string what = "Drift in " + std::string(t.frame.name) + " (" + std::string(t.spring.name) +
+                                 ", dE/E/dT " + g(t.spring.modulus_tc, 3) + "/K)";
         if (!converged(w)) {
-            out.push_back("Drift, " + what + ": none (" + physical::to_string(w.status) + ")");
+            out.push_back(what + ": none (" + physical::to_string(w.status) + ")");
         } else {
             const auto ended = [](physical::WindowLimit l) {
                 return std::string(l == physical::WindowLimit::none ? "-" : physical::to_string(l));
             };
-            out.push_back("Drift, " + what +
-                          ", the boom free under its weight: " + g(units::cm_to_mm(w.drift_per_kelvin)) +
-                          " mm/K of the mass, the period " + g(w.period_per_kelvin) + " s/K");
-            out.push_back("Temperature window (boom free): " + g(w.low, 3) + " K to +" + g(w.high, 3) +
-                          " K keeps the boom within +-" + g(units::cm_to_mm(t.travel_cm), 3) +
-                          " mm and the period within 10 % (ended by " + ended(w.low_limit) + ", " +
-                          ended(w.high_limit) + ")");
-            out.push_back("The boom re-centred (the weight re-trimmed " +
-                          g(units::kp_to_g(w.recentred_mass_per_kelvin)) + " g/K): the period " +
-                          g(w.recentred_period_per_kelvin) + " s/K");
-            out.push_back("Compensation: a spring of dE/E/dT " + g(t.compensating_modulus_tc) +
-                          "/K holds the boom (or a frame expanding " + g(t.compensating_frame_expansion) +
-                          "/K); re-centred, a frame of " + g(t.recentred_compensating_frame_expansion) + "/K");
+            out.push_back(what + ", boom free: " + g(units::cm_to_mm(w.drift_per_kelvin)) + " mm/K at the mass, " +
+                          g(w.period_per_kelvin) + " s/K");
+            out.push_back("Window, boom free: " + g(w.low, 3) + " K to +" + g(w.high, 3) + " K (boom within +-" +
+                          g(units::cm_to_mm(t.travel_cm), 3) + " mm, period within 10 %; ended by " +
+                          ended(w.low_limit) + ", " + ended(w.high_limit) + ")");
+            out.push_back("Boom re-centred: the period " + g(w.recentred_period_per_kelvin) + " s/K, re-trim " +
+                          g(units::kp_to_g(w.recentred_mass_per_kelvin)) + " g/K");
+            out.push_back("Compensation: dE/E/dT " + g(t.compensating_modulus_tc) +
+                          "/K holds the boom, or a frame of " + g(t.compensating_frame_expansion) +
+                          "/K; re-centred: a frame of " + g(t.recentred_compensating_frame_expansion) + "/K");
         }
     }
     if (std::isfinite(r.clamp_period_per_cm))
-        out.push_back("Clamps' compliance: the period moves " + g(r.clamp_period_per_thickness, 3) +
-                      " s per thickness of extra free length in each clamp (" + g(r.clamp_period_per_cm, 3) +
-                      " s/cm): clamp the blank hard and flat");
+        out.push_back("Clamps: " + g(r.clamp_period_per_thickness, 3) +
+                      " s per thickness of extra free length at each clamp (" + g(r.clamp_period_per_cm, 3) + " s/cm)");
     return out;
 }
 
