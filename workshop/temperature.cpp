@@ -8,6 +8,7 @@
 
 #include "quelvint/units.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -149,12 +150,16 @@ ModulusHold modulus_hold(const Suspension& s, const physical::Material& spring, 
         double guess = std::min(0.1 * period / std::fabs(slope_period * window_kelvin),
                                 travel_cm / std::fabs(slope_drift * window_kelvin));
         if (!(std::isfinite(guess) && guess > 0.0)) guess = 1e-6;
+        guess = std::min(guess, max_coefficient);
         for (const double sign : {-1.0, 1.0}) {
             double good = 0.0, bad = guess;
             // Bracket the edge: out while the window holds, in while not.
             if (holds(h.compensating + sign * bad)) {
                 good = bad;
-                for (int i = 0; i < 60 && holds(h.compensating + sign * (bad = 2.0 * good)); ++i) good = bad;
+                // No further than max_coefficient from it: past that no
+                // material is to be had.
+                while ((bad = 2.0 * good) <= max_coefficient && holds(h.compensating + sign * bad)) good = bad;
+                if (bad > max_coefficient) bad = max_coefficient;
             } else {
                 for (int i = 0; i < 60; ++i) {
                     const double in_half = 0.5 * bad;
