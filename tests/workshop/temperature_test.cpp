@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 namespace quelvint::workshop {
 namespace {
@@ -39,11 +40,13 @@ TEST(Temperature, ScaledInstrumentNeitherDriftsNorNeedsARetrim) {
     const Suspension& s = testing::walkthrough().design;
     const ph::Result r = ph::evaluate(s);
     ASSERT_TRUE(r.converged());
-    const double T = *r.period();
-    for (const double spring_density : {0.0, 7.85}) {
-        SCOPED_TRACE(spring_density);
+    // A massless spring; one of steel's density; one in clamps of some
+    // compliance (its length the spring's own, expanding with it).
+    for (const auto& [spring_density, clamp] : {std::pair{0.0, 0.0}, {7.85, 0.0}, {0.0, 0.002}}) {
+        SCOPED_TRACE(spring_density + clamp);
         ph::Instrument in;
         in.spring_density = spring_density;
+        in.clamp_length = clamp;
         const Similar m;
         const TemperatureReadouts t = temperature_readouts(s, m.spring, m.frame, in);
         const ph::TemperatureWindow& w = t.window;
@@ -60,7 +63,6 @@ TEST(Temperature, ScaledInstrumentNeitherDriftsNorNeedsARetrim) {
         // The re-centred period's null lies where the frame expands as the
         // spring does, less the pendulum's own T alpha / 2.
         EXPECT_NEAR(t.recentred_compensating_frame_expansion, alpha, 1e-3 * alpha);
-        (void)T;
     }
 }
 
