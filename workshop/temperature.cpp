@@ -133,12 +133,29 @@ ModulusHold modulus_hold(const Suspension& s, const physical::Material& spring, 
             const auto ended = [](physical::WindowLimit l) {
                 return std::string(l == physical::WindowLimit::none ? "nothing" : physical::to_string(l));
             };
-            h.message =
-                converged(at)
-                    ? "even at the compensating coefficient " + g(h.compensating) + "/K the window reaches only " +
-                          g(at.low, 3) + " K to +" + g(at.high, 3) + " K (ended by " + ended(at.low_limit) + ", " +
-                          ended(at.high_limit) + "), not +-" + g(window_kelvin, 3) + " K"
-                    : std::string("the window at the compensating coefficient: ") + physical::to_string(at.status);
+            if (!converged(at)) {
+                h.message =
+                    std::string("the window at the compensating coefficient: ") + physical::to_string(at.status);
+                return h;
+            }
+            h.message = "even at the compensating coefficient " + g(h.compensating) + "/K the window reaches only " +
+                        g(at.low, 3) + " K to +" + g(at.high, 3) + " K (ended by " + ended(at.low_limit) + ", " +
+                        ended(at.high_limit) + "), not +-" + g(window_kelvin, 3) + " K: the period drifts " +
+                        g(at.period_per_kelvin, 3) + " s/K there";
+            // What is left is the expansions' (the re-centred view's, which
+            // no modulus coefficient moves): the frame that nulls it.
+            physical::Thermal held = th, framed = th;
+            held.modulus_tc = framed.modulus_tc = h.compensating;
+            framed.frame_expansion += coefficient_step;
+            const physical::TemperatureWindow a = physical::temperature_drift(s, held, in);
+            const physical::TemperatureWindow b = physical::temperature_drift(s, framed, in);
+            if (converged(a) && converged(b)) {
+                const double matched =
+                    null_of(th.frame_expansion, a.recentred_period_per_kelvin, b.recentred_period_per_kelvin);
+                if (std::isfinite(matched))
+                    h.message += ", the expansions' drift: a frame expanding " + g(matched) + "/K (this one " +
+                                 g(th.frame_expansion, 3) + "/K) would null it";
+            }
             return h;
         }
         // The linear estimate of each edge: the coefficient's offset whose

@@ -114,6 +114,10 @@ TEST(Temperature, CompensatingCoefficientHoldsTheWindowAsked) {
     const ModulusHold none = modulus_hold(s, steel, aluminium, 5.0);
     EXPECT_FALSE(none.found);
     EXPECT_NE(none.message.find("the window reaches only"), std::string::npos) << none.message;
+    // What is left is the expansions' mismatch: the frame that nulls it
+    // expands about as the spring does (the similarity's, less T alpha/2).
+    EXPECT_NE(none.message.find("a frame expanding 1.15e-05/K (this one 2.34e-05/K)"), std::string::npos)
+        << none.message;
     EXPECT_THROW(modulus_hold(s, steel, aluminium, 0.0), std::invalid_argument);
     EXPECT_THROW(modulus_hold(s, steel, aluminium, 11.0), std::invalid_argument);
 }
