@@ -28,7 +28,9 @@ json do_temperature(Members& m, const Work& work) {
                          "spring_material");
     if (const std::optional<double> tc = m.optional_number("modulus_tc")) {
         if (!std::isfinite(*tc) || std::fabs(*tc) > workshop::max_coefficient)
-            throw BadRequest("\"modulus_tc\" must be a finite coefficient within +-0.01 1/K", "modulus_tc");
+            throw BadRequest("\"modulus_tc\" must be a finite coefficient within +-" +
+                                 count_text(workshop::max_coefficient) + " 1/K",
+                             "modulus_tc");
         spring.modulus_tc = *tc;
     }
     const std::optional<double> window = m.optional_number("window_kelvin");

@@ -251,8 +251,6 @@ void register_temperature(py::module_& m) {
            double travel_cm, const py::object& instrument_arg) {
             const physical::Material sm = spring_material(spring, "spring"), fm = material_of(frame, "frame");
             positive_finite(travel_cm, "travel_cm");
-            if (!std::isfinite(window_kelvin) || !(window_kelvin > 0.0) || window_kelvin > ws::max_hold_window_kelvin)
-                throw py::value_error("window_kelvin must lie in (0, " + repr_of(ws::max_hold_window_kelvin) + "] K");
             check(s);
             const physical::Instrument in =
                 model_options(py::str("physical"), instrument_arg, Model::physical).instrument;

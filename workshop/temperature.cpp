@@ -187,8 +187,9 @@ ModulusHold modulus_hold(const Suspension& s, const physical::Material& spring, 
                     bad = in_half;
                 }
             }
-            // 20 halvings: the edge to some 1e-6 of its offset.
-            for (int i = 0; i < 20; ++i) {
+            // 12 halvings: the edge to some 2e-4 of its offset, past the digits a
+            // coefficient is ordered to.
+            for (int i = 0; i < 12; ++i) {
                 const double mid = 0.5 * (good + bad);
                 (holds(h.compensating + sign * mid) ? good : bad) = mid;
             }

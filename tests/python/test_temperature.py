@@ -95,5 +95,5 @@ def test_the_hold_brackets_the_compensating_coefficient(design15):
     assert h.low < h.compensating < h.high
     assert h.window_low <= -0.3 and h.window_high >= 0.3
     for bad in (0.0, -1.0, 11.0, math.inf):
-        with pytest.raises(ValueError, match="window_kelvin"):
+        with pytest.raises(ValueError, match="the temperature window asked for must lie in"):
             quelvint.modulus_hold(design15, bad)
