@@ -79,9 +79,12 @@ std::string readouts_text(const records::DesignRecord& r, const workshop::Readou
     out += "  travel at the mass   " + printf_text("%.4g", w.travel.low_mm) + " mm to " +
            signed_text("%.4g", w.travel.high_mm) + " mm keeps the period within +-" +
            printf_text("%g", units::to_percent(workshop::default_period_band)) + " %\n";
-    out += "  drift                " + printf_text("%.4g", w.drift_mm_per_K) +
-           " mm/K of the mass along its path, the modulus's alone (alpha " + printf_text("%g", r.alpha) +
-           "/K; re-trim " + printf_text("%.4g", w.mass_trim_g_per_K) + " g/K)\n";
+    // With the frame named the readouts' drift is the frame-inclusive one,
+    // given below with the window.
+    if (!w.temperature)
+        out += "  drift                " + printf_text("%.4g", w.drift_mm_per_K) +
+               " mm/K of the mass along its path, the modulus's alone (alpha " + printf_text("%g", r.alpha) +
+               "/K; re-trim " + printf_text("%.4g", w.mass_trim_g_per_K) + " g/K)\n";
     // The expansions of the spring and the frame move the mass too (for a
     // constant-modulus spring, more than its modulus does): the physical
     // model finds them once the design says what the frame is made of.
@@ -102,11 +105,24 @@ std::string readouts_text(const records::DesignRecord& r, const workshop::Readou
             out += "  temperature window   " + printf_text("%.3g", t.low) + " K to +" + printf_text("%.3g", t.high) +
                    " K keeps the boom within +-" + printf_text("%g", r.workshop->temperature_travel_mm) +
                    " mm and the period within 10 % (ended by " + limit(t.low_limit) + ", " + limit(t.high_limit) +
-                   ")\n";
+                   "; the boom free under its weight)\n";
+            out += "  boom re-centred      " + printf_text("%.4g", t.recentred_period_per_kelvin) +
+                   " s/K of the period with the weight re-trimmed by " +
+                   printf_text("%.4g", units::kp_to_g(t.recentred_mass_per_kelvin)) + " g/K\n";
+            if (w.temperature)
+                out += "  compensation         dE/E/dT " + printf_text("%.4g", w.temperature->compensating_modulus_tc) +
+                       "/K holds the boom (now " + printf_text("%g", r.alpha) + "/K), or a frame expanding " +
+                       printf_text("%.4g", w.temperature->compensating_frame_expansion) +
+                       "/K; re-centred, a frame of " +
+                       printf_text("%.4g", w.temperature->recentred_compensating_frame_expansion) + "/K\n";
         } else {
             out += std::string("  with the frame       - (") + physical::to_string(t.status) + ")\n";
         }
     }
+    if (std::isfinite(w.clamp_period_per_cm))
+        out += "  clamps' compliance   " + printf_text("%.4g", w.clamp_period_per_thickness) +
+               " s per thickness of extra free length in each clamp (" + printf_text("%.4g", w.clamp_period_per_cm) +
+               " s/cm)\n";
     out += "  strain margin        " + printf_text("%.4g", w.strain_margin) + "\n";
     out += "  tolerances (either way, each keeps the period within 10 %; the period and the re-trim per unit):\n";
     out += "    parameter  unit            tolerance        dT/dp s    re-trim g\n";

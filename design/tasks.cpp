@@ -56,6 +56,12 @@ void temperature(const Design& d, records::DesignRecord& r) {
     physical::Thermal t = physical::thermal(physical::material(d.material), physical::material(d.frame_material));
     t.modulus_tc = d.alpha;
     records::WorkshopResults& w = r.workshop_part();
+    // The readouts found it already, for the same travel.
+    if (w.readouts && w.readouts->temperature &&
+        w.readouts->temperature->travel_cm == units::mm_to_cm(w.temperature_travel_mm)) {
+        w.temperature = w.readouts->temperature->window;
+        return;
+    }
     w.temperature = physical::temperature_window(r.final, t, units::mm_to_cm(w.temperature_travel_mm), d.instrument);
 }
 

@@ -78,8 +78,15 @@ Json instrument_json(const physical::Instrument& in, const std::string& flexure_
 }
 
 Json readouts_json(const workshop::Readouts& r) {
-    Json j = without(r, {"evaluation"});
+    Json j = without(r, {"evaluation", "temperature"});
     j["tolerances"] = keyed(j["tolerances"], "name");
+    // The frame-inclusive window is the record's own "temperature": here
+    // only what nulls its drift (null without a frame named).
+    const workshop::TemperatureReadouts none;
+    const Json t = r.temperature ? Json(*r.temperature) : Json(none);
+    for (const char* key :
+         {"compensating_modulus_tc", "compensating_frame_expansion", "recentred_compensating_frame_expansion"})
+        j[key] = r.temperature ? t.at(key) : Json(nullptr);
     return j;
 }
 

@@ -43,6 +43,12 @@ ModelOptions model_options(const Design& d) {
 workshop::SpringFigures workshop_material(const Design& d) {
     workshop::SpringFigures m;
     m.alpha = d.alpha;
+    // The drift in the frame named, on the physical model (the readouts'
+    // frame-inclusive figures; the coefficient stays alpha).
+    if (d.model == Model::physical && !d.material.empty() && !d.frame_material.empty()) {
+        m.spring_material = physical::material(d.material);
+        m.frame_material = physical::material(d.frame_material);
+    }
     // The strain limit stays the model's own (strain_reciprocal 0): the one
     // the evaluation's rlim is made with, the legacy model's 1/280 or the
     // instrument's, which the material sets.

@@ -3,6 +3,7 @@
 // clearance (include/quelvint/workshop.hpp).  Each takes model= and
 // instrument= as evaluate() does; their default is the physical model.
 #include "python/bindings.hpp"
+#include "python/temperature.hpp"
 
 #include "serial/workshop/json.hpp"
 
@@ -106,9 +107,13 @@ const char* const model_doc =
 // x * 10 / 10 is not always x: the state keeps those members as they are
 // beside it ("exact_cm"), so that every figure comes back to the bit.
 std::vector<double*> in_cm(ws::HingeClearance& c) { return {&c.distance}; }
-std::vector<double*> in_cm(ws::Readouts& r) { return {&r.clearance.distance}; }
+std::vector<double*> in_cm(ws::Readouts& r) {
+    if (!r.temperature) return {&r.clearance.distance};
+    return {&r.clearance.distance, &r.temperature->travel_cm, &r.temperature->window.drift_per_kelvin,
+            &r.temperature->window.modulus_drift_per_kelvin, &r.temperature->window.recentred_mass_per_kelvin};
+}
 std::vector<double*> in_cm(physical::TemperatureWindow& w) {
-    return {&w.drift_per_kelvin, &w.modulus_drift_per_kelvin};
+    return {&w.drift_per_kelvin, &w.modulus_drift_per_kelvin, &w.recentred_mass_per_kelvin};
 }
 template <class T>
 std::vector<double*> in_cm(T&) {
@@ -443,10 +448,11 @@ void register_workshop(py::module_& m) {
 
     m.def(
         "readouts",
-        [](const Suspension& start, const py::object& model, const py::object& instrument, const py::object& material) {
+        [](const Suspension& start, const py::object& model, const py::object& instrument, const py::object& material,
+           const py::object& frame_material) {
             ModelOptions mo = model_options(model, instrument, Model::physical);
             Suspension s = start;
-            const ws::SpringFigures mat = workshop_material(material, s, mo);
+            const ws::SpringFigures mat = readouts_materials(material, frame_material, s, mo);
             const workshop::ModelCalls wm = interruptible(mo);
             ws::Readouts r;
             {
@@ -460,10 +466,15 @@ void register_workshop(py::module_& m) {
             return out;
         },
         arg("s"), py::kw_only(), arg("model") = py::none(), arg("instrument") = py::none(),
-        arg("material") = py::none(),
+        arg("material") = py::none(), arg("frame_material") = py::none(),
         (std::string("The workshop's readouts of a design (Readouts): the hinge clearance, the travel band, the "
-                     "tolerances in um and millidegrees, the drift in mm/K.  ") +
-         material_doc + model_doc)
+                     "tolerances in um and millidegrees, the drift in mm/K, the period's sensitivity to the clamps' "
+                     "compliance.  ") +
+         material_doc +
+         "A Material (quelvint.material(NAME).replace(modulus_tc=...)) is a spring of the builder's own.  "
+         "frame_material= a frame's Material or name: the drift is then the frame-inclusive one, with the "
+         "temperature window (Readouts.window) and compensating_modulus_tc.  " +
+         model_doc)
             .c_str());
 
     m.def(

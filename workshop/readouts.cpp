@@ -2,6 +2,7 @@
 #include "quelvint/parameters.hpp"
 #include "quelvint/units.hpp"
 #include "workshop/calls.hpp"
+#include "workshop/temperature.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -106,6 +107,7 @@ Readouts readouts(const Suspension& s, const Sensitivities& sens, const SpringFi
     r.drift_mm_per_K = units::cm_to_mm(e.drift_per_kelvin(material.alpha).value_or(nan));
     r.mass_trim_g_per_K = units::kp_to_g(e.mass_trim_per_kelvin(material.alpha));
     r.evaluations = sens.evaluations;
+    detail::temperature_part(s, material, model, r);
     return r;
 }
 

@@ -1,5 +1,6 @@
 // The build sheet: one A4 page in SVG, drawn in millimetres.
 #include "workshop/calls.hpp"
+#include "workshop/temperature.hpp"
 
 #include "drawing/svg.hpp"
 
@@ -234,11 +235,11 @@ BuildSheet build_sheet(const Suspension& s, const SheetOptions& o, const ModelCa
         b.screws.push_back(st);
     }
     y += 7;
-    p.text(margin, y,
-           "Drift " + f(r.drift_mm_per_K, 3) + " mm/K of the mass along its path (alpha " +
-               f(o.material.alpha * 1e6, 1) + "e-6/K); the re-trim that holds the boom " + f(r.mass_trim_g_per_K, 3) +
-               " g/K",
-           3.0);
+    for (const std::string& line : detail::temperature_lines(r, o.material)) {
+        p.text(margin, y, line, 3.0);
+        y += 5;
+    }
+    y -= 5;
     y += 5;
     p.text(margin, y,
            "Travel within 10 % of the period: " + f(r.travel.low_mm, 3) + " to +" + f(r.travel.high_mm, 3) +

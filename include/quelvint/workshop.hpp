@@ -18,6 +18,7 @@
 #pragma once
 
 #include <quelvint/clearance.hpp>
+#include <quelvint/physical.hpp>
 #include <quelvint/quelvint.hpp>
 
 #include <array>
@@ -82,6 +83,11 @@ ModelCalls physical_model(const physical::Instrument& in = {});
 struct SpringFigures {
     double strain_reciprocal = 0.0;  // permitted bending strain 1/this; 0: the model's
     double alpha = steel_alpha;      // modulus per kelvin, 1/K
+    // The spring's and the frame's materials, for the drift with their
+    // expansions (temperature_readouts(); the spring's modulus coefficient
+    // is `alpha`, which wins over the material's): with both named the
+    // readouts' drift is the frame-inclusive one.  None: the modulus alone.
+    std::optional<physical::Material> spring_material = std::nullopt, frame_material = std::nullopt;
 };
 
 // The smallest radius the strain limit permits for the evaluation e of a
@@ -141,6 +147,38 @@ WorkshopUnit workshop_unit_of(std::string_view table_unit);
 // std::invalid_argument for a name that is none of them.
 WorkshopUnit workshop_unit(std::string_view parameter);
 
+// The frame-inclusive temperature figures of a design: the physical model's
+// drift and window (physical::temperature_window, the boom free under the
+// weight of the design temperature, with the re-centred view beside it),
+// and what would null the drift.  Every drift is linear in each coefficient
+// (the modulus's, the spring's and the frame's expansions) to first order,
+// so each null is exact to the central difference at +-1 K.
+//
+// The null that widens the window is the boom's: where the spring's torque
+// keeps pace with the weight's, the rest position stays, and with it the
+// period's change through the boom's travel (nlin1 times the drift, which
+// dominates an astatic suspension's).  What is left of the period's drift
+// there is the re-centred view's, which the modulus's coefficient leaves
+// alone (the re-trimmed weight scales with the modulus as the stiffness
+// does) and only the expansions move.  A coefficient that nulled the
+// boom-free period's linear drift instead would leave the boom drifting and
+// the window narrower than with none.
+inline constexpr double default_temperature_travel_cm = 0.1;  // +-1 mm at the mass
+// A null past this, 1/K, is none: no material's coefficient comes near.
+inline constexpr double max_coefficient = 1e-2;
+struct TemperatureReadouts {
+    physical::Material spring, frame;  // as used: the spring's modulus_tc the one evaluated with
+    double travel_cm = default_temperature_travel_cm;
+    physical::TemperatureWindow window;
+    // The spring's modulus coefficient (1/E) dE/dT, 1/K, that nulls the
+    // boom's drift (drift_per_kelvin, the boom free) in this frame ...
+    double compensating_modulus_tc = std::numeric_limits<double>::quiet_NaN();
+    // ... the frame's expansion, 1/K, that nulls it for this spring ...
+    double compensating_frame_expansion = std::numeric_limits<double>::quiet_NaN();
+    // ... and the frame's expansion that nulls the re-centred period's drift
+    // (recentred_period_per_kelvin) for this spring.
+    double recentred_compensating_frame_expansion = std::numeric_limits<double>::quiet_NaN();
+};
 struct Readouts {
     Evaluation evaluation;
     double strain_margin = 0.0;
@@ -151,6 +189,17 @@ struct Readouts {
     double mass_trim_g_per_K = 0.0;     // the re-trim that holds the boom, g/K
     int evaluations = 0;
     const Tolerance* find(std::string_view name) const;
+    // With the spring's and the frame's materials named (SpringFigures):
+    // the frame-inclusive figures (both views and what nulls the drift),
+    // and then drift_mm_per_K is the boom-free view's drift with the
+    // expansions and mass_trim_g_per_K the re-centred view's re-trim.
+    std::optional<TemperatureReadouts> temperature = std::nullopt;
+    // The clamps' compliance (physical::Instrument::clamp_length, the extra
+    // free length at each clamp): the period's change per cm of it, s/cm,
+    // at the instrument's clamp_length, and per thickness of the spring, s
+    // per th; NaN on the legacy model, which has no clamps' compliance.
+    double clamp_period_per_cm = std::numeric_limits<double>::quiet_NaN();
+    double clamp_period_per_thickness = std::numeric_limits<double>::quiet_NaN();
 };
 Readouts readouts(const Suspension& s, const SpringFigures& material = {}, const ModelCalls& model = legacy_model());
 // The same from the sensitivities about s already found on that model
@@ -616,5 +665,40 @@ void validate(const SheetOptions& options);
 // which a range is a constraint.
 bool may_free(std::string_view name, Unknown unknown);
 bool is_result(std::string_view name, Unknown unknown);
+// Temperature compensation (workshop/temperature.cpp), on the physical model.
+
+// NaN nulls where the window's status is not converged, or where no
+// coefficient within +-max_coefficient nulls the drift.
+TemperatureReadouts temperature_readouts(const Suspension& s, const physical::Material& spring,
+                                         const physical::Material& frame, const physical::Instrument& in = {},
+                                         double travel_cm = default_temperature_travel_cm);
+
+// How closely the spring's modulus coefficient must be held for a window
+// the builder asks for: the coefficients about the compensating one (the
+// boom's null, TemperatureReadouts::compensating_modulus_tc) whose
+// temperature window (the boom free, +-travel at the mass, the period
+// within +-10 %) reaches +-window_kelvin.  Each edge is bisected on the
+// window itself, re-evaluated (some tens of windows).
+struct ModulusHold {
+    bool found = false;          // some coefficient holds the window
+    double window_kelvin = 0.0;  // asked, K
+    double travel_cm = default_temperature_travel_cm;
+    double compensating = std::numeric_limits<double>::quiet_NaN();  // 1/K, the boom's null
+    double low = std::numeric_limits<double>::quiet_NaN();           // 1/K: the least coefficient that holds it
+    double high = std::numeric_limits<double>::quiet_NaN();          // 1/K: the greatest
+    // At the compensating coefficient: how far the window reaches, K.
+    double window_low = 0.0, window_high = 0.0;
+    std::string message;  // why none holds it, when not found
+    int windows = 0;      // temperature windows evaluated
+};
+// Called after each window evaluated; returning false stops the search
+// (the result then not found, its message saying so).
+using HoldProgress = std::function<bool(int windows)>;
+// std::invalid_argument for a window or a travel that is not positive and
+// finite (or a window past physical::temperature_window's reach, 10 K).
+ModulusHold modulus_hold(const Suspension& s, const physical::Material& spring, const physical::Material& frame,
+                         double window_kelvin, const physical::Instrument& in = {},
+                         double travel_cm = default_temperature_travel_cm, const HoldProgress& progress = {});
+inline constexpr double max_hold_window_kelvin = 10.0;
 
 }  // namespace quelvint::workshop

@@ -7,6 +7,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace quelvint {
 namespace {
@@ -68,10 +69,62 @@ WorkshopUnit knob_unit(Knob k) { return workshop_unit(k); }
 
 void to_json(Json& j, const SpringFigures& m) {
     j = {{"strain_reciprocal", number(m.strain_reciprocal)}, {"alpha", number(m.alpha)}};
+    j["spring_material"] = m.spring_material ? Json(*m.spring_material) : Json(nullptr);
+    j["frame_material"] = m.frame_material ? Json(*m.frame_material) : Json(nullptr);
 }
 void from_json(const Json& j, SpringFigures& m) {
     m.strain_reciprocal = serial::real(j, "strain_reciprocal");
     m.alpha = serial::real(j, "alpha");
+    // Earlier records name no material.
+    for (auto [key, member] : {std::pair{"spring_material", &m.spring_material}, {"frame_material", &m.frame_material}})
+        if (serial::has(j, key) && !serial::at(j, key).is_null())
+            *member = serial::at(j, key).get<physical::Material>();
+        else
+            member->reset();
+}
+
+void to_json(Json& j, const TemperatureReadouts& t) {
+    j = {{"spring", t.spring},
+         {"frame", t.frame},
+         {"travel_mm", number(units::cm_to_mm(t.travel_cm))},
+         {"window", t.window},
+         {"compensating_modulus_tc", number(t.compensating_modulus_tc)},
+         {"compensating_frame_expansion", number(t.compensating_frame_expansion)},
+         {"recentred_compensating_frame_expansion", number(t.recentred_compensating_frame_expansion)}};
+}
+void from_json(const Json& j, TemperatureReadouts& t) {
+    t.spring = serial::at(j, "spring").get<physical::Material>();
+    t.frame = serial::at(j, "frame").get<physical::Material>();
+    t.travel_cm = from_mm(j, "travel_mm");
+    t.window = serial::at(j, "window").get<physical::TemperatureWindow>();
+    t.compensating_modulus_tc = serial::real(j, "compensating_modulus_tc");
+    t.compensating_frame_expansion = serial::real(j, "compensating_frame_expansion");
+    t.recentred_compensating_frame_expansion = serial::real(j, "recentred_compensating_frame_expansion");
+}
+
+void to_json(Json& j, const ModulusHold& h) {
+    j = {{"found", h.found},
+         {"window_kelvin", number(h.window_kelvin)},
+         {"travel_mm", number(units::cm_to_mm(h.travel_cm))},
+         {"compensating", number(h.compensating)},
+         {"low", number(h.low)},
+         {"high", number(h.high)},
+         {"window_low", number(h.window_low)},
+         {"window_high", number(h.window_high)},
+         {"message", text_or_null(h.message)},
+         {"windows", h.windows}};
+}
+void from_json(const Json& j, ModulusHold& h) {
+    h.found = serial::flag(j, "found");
+    h.window_kelvin = serial::real(j, "window_kelvin");
+    h.travel_cm = from_mm(j, "travel_mm");
+    h.compensating = serial::real(j, "compensating");
+    h.low = serial::real(j, "low");
+    h.high = serial::real(j, "high");
+    h.window_low = serial::real(j, "window_low");
+    h.window_high = serial::real(j, "window_high");
+    h.message = serial::text(j, "message");
+    h.windows = static_cast<int>(serial::whole(j, "windows"));
 }
 
 void to_json(Json& j, const TravelBand& t) {
@@ -109,7 +162,10 @@ void to_json(Json& j, const Readouts& r) {
          {"tolerances", list(r.tolerances)},
          {"drift_mm_per_K", number(r.drift_mm_per_K)},
          {"mass_trim_g_per_K", number(r.mass_trim_g_per_K)},
-         {"evaluations", r.evaluations}};
+         {"evaluations", r.evaluations},
+         {"temperature", r.temperature ? Json(*r.temperature) : Json(nullptr)},
+         {"clamp_period_per_cm", number(r.clamp_period_per_cm)},
+         {"clamp_period_per_thickness", number(r.clamp_period_per_thickness)}};
 }
 void from_json(const Json& j, Readouts& r) {
     r.evaluation = serial::at(j, "evaluation").get<Evaluation>();
@@ -120,6 +176,15 @@ void from_json(const Json& j, Readouts& r) {
     r.drift_mm_per_K = serial::real(j, "drift_mm_per_K");
     r.mass_trim_g_per_K = serial::real(j, "mass_trim_g_per_K");
     r.evaluations = static_cast<int>(serial::whole(j, "evaluations"));
+    // Earlier records hold neither the frame-inclusive figures nor the clamps'.
+    r.temperature.reset();
+    if (serial::has(j, "temperature") && !serial::at(j, "temperature").is_null())
+        r.temperature = serial::at(j, "temperature").get<TemperatureReadouts>();
+    const auto optional = [&](const char* key) {
+        return serial::has(j, key) ? serial::real(j, key) : std::numeric_limits<double>::quiet_NaN();
+    };
+    r.clamp_period_per_cm = optional("clamp_period_per_cm");
+    r.clamp_period_per_thickness = optional("clamp_period_per_thickness");
 }
 
 // ---------------------------------------------------------------------------
@@ -399,6 +464,8 @@ QUELVINT_JSON_SORTED(SpringFigures)
 QUELVINT_JSON_SORTED(TravelBand)
 QUELVINT_JSON_SORTED(Tolerance)
 QUELVINT_JSON_SORTED(Readouts)
+QUELVINT_JSON_SORTED(TemperatureReadouts)
+QUELVINT_JSON_SORTED(ModulusHold)
 QUELVINT_JSON_SORTED(Mend)
 QUELVINT_JSON_SORTED(StrainDesign)
 QUELVINT_JSON_SORTED(Reading)
@@ -504,7 +571,10 @@ void to_json(Json& j, const TemperatureWindow& w) {
          {"low", figure(ok, w.low)},
          {"high", figure(ok, w.high)},
          {"low_limit", limit_json(w.low_limit)},
-         {"high_limit", limit_json(w.high_limit)}};
+         {"high_limit", limit_json(w.high_limit)},
+         {"recentred_fr2_per_kelvin", figure(ok, w.recentred_fr2_per_kelvin)},
+         {"recentred_period_per_kelvin", figure(ok, w.recentred_period_per_kelvin)},
+         {"recentred_mass_g_per_K", figure(ok, units::kp_to_g(w.recentred_mass_per_kelvin))}};
 }
 void from_json(const Json& j, TemperatureWindow& w) {
     w = {};
@@ -522,6 +592,10 @@ void from_json(const Json& j, TemperatureWindow& w) {
     w.linear_high = optional("linear_high");
     w.low = serial::real(j, "low");
     w.high = serial::real(j, "high");
+    // Earlier records hold no re-centred view.
+    w.recentred_fr2_per_kelvin = optional("recentred_fr2_per_kelvin");
+    w.recentred_period_per_kelvin = optional("recentred_period_per_kelvin");
+    w.recentred_mass_per_kelvin = units::g_to_kp(optional("recentred_mass_g_per_K"));
 }
 
 namespace {

@@ -55,7 +55,15 @@ QUELVINT_JSON(Tolerance);
 // evaluation, strain_margin, clearance, travel (its band first),
 // tolerances (a list, in the order of the sensitivities), drift_mm_per_K,
 // mass_trim_g_per_K, evaluations.
+// ... temperature (null without a frame named), clamp_period_per_cm,
+// clamp_period_per_thickness.
 QUELVINT_JSON(Readouts);
+// spring, frame (materials), travel_mm, window, compensating_modulus_tc,
+// compensating_frame_expansion, recentred_compensating_frame_expansion.
+QUELVINT_JSON(TemperatureReadouts);
+// found, window_kelvin, travel_mm, compensating, low, high, window_low,
+// window_high, message, windows.
+QUELVINT_JSON(ModulusHold);
 QUELVINT_JSON(Mend);
 QUELVINT_JSON(StrainDesign);
 QUELVINT_JSON(Reading);

@@ -116,7 +116,14 @@ TEST(ModelTasks, TheFramesDriftIsThePhysicalModelsTemperatureWindow) {
     EXPECT_EQ(j["drift_mm_per_K"].get<double>(), w.drift_per_kelvin * 10.0);
     const std::string shown = ResultsTable::more(r);
     EXPECT_NE(shown.find("(spring_steel in aluminium; the modulus alone"), std::string::npos);
-    EXPECT_NE(shown.find("the modulus's alone (alpha -0.0003/K;"), std::string::npos) << shown;
+    // With the frame named the readouts' drift is the frame's (no line of
+    // the modulus's alone), with both views and what nulls it.
+    EXPECT_EQ(shown.find("the modulus's alone (alpha"), std::string::npos) << shown;
+    EXPECT_EQ(r.workshop->readouts->drift_mm_per_K, w.drift_per_kelvin * 10.0);
+    EXPECT_NE(shown.find("boom re-centred"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("compensation         dE/E/dT"), std::string::npos) << shown;
+    EXPECT_EQ(records::design_record(r)["readouts"]["compensating_modulus_tc"].get<double>(),
+              r.workshop->readouts->temperature->compensating_modulus_tc);
     // Without the frame's material the readouts' drift is still the
     // modulus's alone, and the table says what finds the rest.
     const records::DesignRecord alone =
