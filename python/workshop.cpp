@@ -112,7 +112,7 @@ const char* const model_doc =
 // x * 10 / 10 is not always x: the state keeps those members as they are
 // beside it ("exact_cm"), so that every figure comes back to the bit.
 std::vector<double*> in_cm(ws::HingeClearance& c) { return {&c.distance}; }
-std::vector<double*> in_cm(ws::Readouts& r) { return {&r.clearance.distance}; }
+std::vector<double*> in_cm(ws::Readouts& r) { return {&r.clearance.distance, &r.flexure_clearance.distance}; }
 std::vector<double*> in_cm(physical::TemperatureWindow& w) {
     return {&w.drift_per_kelvin, &w.modulus_drift_per_kelvin};
 }
@@ -402,6 +402,17 @@ void register_workshop(py::module_& m) {
                       "the mass's drift along its path per kelvin, mm/K (the modulus coefficient)")
         .def_readonly("mass_trim_g_per_K", &ws::Readouts::mass_trim_g_per_K, "the re-trim that holds the boom, g/K")
         .def_readonly("evaluations", &ws::Readouts::evaluations, "frequency evaluations made")
+        .def_property_readonly(
+            "flexure_clearance",
+            [](const ws::Readouts& r) -> py::object {
+                if (!r.flexure_clearance.found) return py::none();
+                return py::float_(r.flexure_clearance.distance);
+            },
+            "the least distance from the spring's bending lines to the crossed flexure's strips, cm (None without a "
+            "flexure)")
+        .def_readonly("warnings", &ws::Readouts::warnings,
+                      "a list of texts: each a figure past the range the design or the model holds in, and what "
+                      "would bring the design back")
         .def(
             "tolerance",
             [](const ws::Readouts& r, const std::string& name) {

@@ -26,6 +26,26 @@ std::string f(double v, int decimals = 3) {
     return b;
 }
 
+// A text broken at spaces into lines of at most `width` characters (a
+// longer word on a line of its own).
+std::vector<std::string> wrapped(const std::string& text, std::size_t width) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t end = std::min(text.find(' ', i), text.size());
+        const std::string word = text.substr(i, end - i);
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            lines.push_back(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        i = end + 1;
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
 struct Page {
     std::string out;
     void text(double x, double y, const std::string& t, double size = 3.0, const char* extra = "") {
@@ -80,7 +100,10 @@ BuildSheet build_sheet(const Suspension& s, const SheetOptions& o, const ModelCa
     const double period = e.period().value_or(NAN);
     p.text(margin, 23,
            "period " + f(period, 3) + " s, weight " + f(e.mass, 4) + " kp, strain margin " + f(r.strain_margin, 3) +
-               ", hinge clearance " + f(units::cm_to_mm(r.clearance.distance), 2) + " mm",
+               ", hinge clearance " + f(units::cm_to_mm(r.clearance.distance), 2) + " mm" +
+               (r.flexure_clearance.found
+                    ? ", flexure clearance " + f(units::cm_to_mm(r.flexure_clearance.distance), 2) + " mm"
+                    : std::string()),
            3.5);
     p.text(margin, drawing_top - 1.5,
            b.scale == 1 ? "drawing 1:1 (print at 100 %), cm from the hinge"
@@ -243,6 +266,16 @@ BuildSheet build_sheet(const Suspension& s, const SheetOptions& o, const ModelCa
            "Travel within 10 % of the period: " + f(r.travel.low_mm, 3) + " to +" + f(r.travel.high_mm, 3) +
                " mm at the mass",
            3.0);
+    // The readouts' warnings, each wrapped to the page's width.
+    if (!r.warnings.empty()) {
+        y += 7;
+        p.text(margin, y, "Warnings", 4.0, " font-weight=\"bold\" fill=\"#b00\"");
+        for (const std::string& w : r.warnings)
+            for (const std::string& line : wrapped(w, 118)) {
+                y += 4.2;
+                p.text(margin, y, line, 2.8, " class=\"warning\"");
+            }
+    }
     p.out += "</svg>\n";
     b.svg = std::move(p.out);
     return b;

@@ -100,6 +100,12 @@ double strain_margin(const Evaluation& e, double th, const SpringFigures& m = {}
 using quelvint::default_min_clearance;
 using quelvint::HingeClearance;
 HingeClearance hinge_clearance(const Suspension& s, const Evaluation& e, const ModelCalls& model = legacy_model());
+// The least distance between the spring's bending lines (the same lines)
+// and the strips of the model's crossed flexure, quelvint/clearance.hpp's
+// nearest_to_strips; not found without a flexure or a line.
+using quelvint::default_min_flexure_clearance;
+using quelvint::FlexureClearance;
+FlexureClearance flexure_clearance(const Suspension& s, const Evaluation& e, const ModelCalls& model = legacy_model());
 
 // The travel of the mass within which the period stays within +-band of its
 // central value, from the evaluation's own expansion of fr2 along the mass
@@ -147,12 +153,34 @@ struct Readouts {
     double mass_trim_g_per_K = 0.0;     // the re-trim that holds the boom, g/K
     int evaluations = 0;
     const Tolerance* find(std::string_view name) const;
+    // The clearance to the crossed flexure's strips, beside `clearance` (to
+    // the hinge axis); not found without a flexure.
+    FlexureClearance flexure_clearance;
+    // What lies past the range the design or the model holds in: each text
+    // names the figure and what would bring the design back into range
+    // (readout_warnings below).
+    std::vector<std::string> warnings;
 };
 Readouts readouts(const Suspension& s, const SpringFigures& material = {}, const ModelCalls& model = legacy_model());
 // The same from the sensitivities about s already found on that model
 // (`sens`, whose evaluations the readouts count as theirs).
 Readouts readouts(const Suspension& s, const Sensitivities& sens, const SpringFigures& material,
                   const ModelCalls& model);
+
+// ---------------------------------------------------------------------------
+// The readouts' warnings.
+
+// The flexure's load figure (physical::Result::flexure_load, |hinge force| /
+// strips * L^2/(E I)) up to which its unloaded stiffness holds: the strips'
+// stiffness moves with the load by a fraction of order this figure.
+inline constexpr double max_flexure_load = 1.0;
+
+// The warnings of the readouts `r` of `s` on `model`, made from the
+// readouts' own figures (every other member filled in), one text each in the
+// order of the checks: the flexure's load past max_flexure_load (its
+// unloaded stiffness), a spring wider than it is long, the hinge and the
+// flexure clearance below their least values.  readouts() sets them.
+std::vector<std::string> readout_warnings(const Suspension& s, const Readouts& r, const ModelCalls& model);
 
 // ---------------------------------------------------------------------------
 // Strain-aware design.

@@ -40,15 +40,16 @@ std::string_view parameter_name(const Json& j, const char* key) {
 
 workshop::Knob knob_of(const Json& j, const char* key) { return serial::named<workshop::Knob>(j, key); }
 
-}  // namespace
-
-void to_json(Json& j, const HingeClearance& c) {
-    j = {{"found", c.found},
-         {"distance_mm", figure(c.found, units::cm_to_mm(c.distance))},
-         {"boom_angle", figure(c.found, c.boom_angle)},
-         {"nearest", c.found ? Json(c.nearest) : Json(nullptr)}};
+// A clearance's common members: found, distance_mm, boom_angle, nearest.
+template <class C>
+Json clearance_json(const C& c) {
+    return {{"found", c.found},
+            {"distance_mm", figure(c.found, units::cm_to_mm(c.distance))},
+            {"boom_angle", figure(c.found, c.boom_angle)},
+            {"nearest", c.found ? Json(c.nearest) : Json(nullptr)}};
 }
-void from_json(const Json& j, HingeClearance& c) {
+template <class C>
+void read_clearance(const Json& j, C& c) {
     c = {};
     c.found = serial::flag(j, "found");
     if (!c.found) return;
@@ -57,7 +58,22 @@ void from_json(const Json& j, HingeClearance& c) {
     c.nearest = serial::at(j, "nearest").get<Point>();
 }
 
+}  // namespace
+
+void to_json(Json& j, const HingeClearance& c) { j = clearance_json(c); }
+void from_json(const Json& j, HingeClearance& c) { read_clearance(j, c); }
+
+void to_json(Json& j, const FlexureClearance& c) {
+    j = clearance_json(c);
+    j["on_strip"] = c.found ? Json(c.on_strip) : Json(nullptr);
+}
+void from_json(const Json& j, FlexureClearance& c) {
+    read_clearance(j, c);
+    if (c.found) c.on_strip = serial::at(j, "on_strip").get<Point>();
+}
+
 QUELVINT_JSON_SORTED(HingeClearance)
+QUELVINT_JSON_SORTED(FlexureClearance)
 
 namespace workshop {
 
@@ -108,6 +124,8 @@ void to_json(Json& j, const Readouts& r) {
          {"drift_mm_per_K", number(r.drift_mm_per_K)},
          {"mass_trim_g_per_K", number(r.mass_trim_g_per_K)},
          {"evaluations", r.evaluations}};
+    j["flexure_clearance"] = r.flexure_clearance;
+    j["warnings"] = r.warnings;
 }
 void from_json(const Json& j, Readouts& r) {
     r.evaluation = serial::at(j, "evaluation").get<Evaluation>();
@@ -118,6 +136,10 @@ void from_json(const Json& j, Readouts& r) {
     r.drift_mm_per_K = serial::real(j, "drift_mm_per_K");
     r.mass_trim_g_per_K = serial::real(j, "mass_trim_g_per_K");
     r.evaluations = static_cast<int>(serial::whole(j, "evaluations"));
+    // Records written before the flexure's clearance and the warnings have neither.
+    if (serial::has(j, "flexure_clearance"))
+        r.flexure_clearance = serial::at(j, "flexure_clearance").get<FlexureClearance>();
+    if (serial::has(j, "warnings")) r.warnings = serial::at(j, "warnings").get<std::vector<std::string>>();
 }
 
 // ---------------------------------------------------------------------------
