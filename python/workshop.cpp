@@ -621,10 +621,11 @@ void register_workshop(py::module_& m) {
     m.def(
         "build_sheet",
         [](const Suspension& start, double screw_pitch_mm, double tilt_lever_mm, const std::string& title,
-           const py::object& model, const py::object& instrument, const py::object& material) {
+           const py::object& model, const py::object& instrument, const py::object& material, double clamp_grip_mm) {
             ws::SheetOptions o;
             o.screw_pitch_mm = positive(screw_pitch_mm, "screw_pitch_mm");
             o.tilt_lever_mm = positive(tilt_lever_mm, "tilt_lever_mm");
+            o.clamp_grip_mm = positive(clamp_grip_mm, "clamp_grip_mm");
             o.title = title;
             ModelOptions mo = model_options(model, instrument, Model::physical);
             Suspension s = start;
@@ -640,9 +641,10 @@ void register_workshop(py::module_& m) {
         },
         arg("s"), py::kw_only(), arg("screw_pitch_mm") = 0.5, arg("tilt_lever_mm") = 100.0,
         arg("title") = "leaf-spring suspension", arg("model") = py::none(), arg("instrument") = py::none(),
-        arg("material") = py::none(),
-        (std::string("One printable A4 page of a finished design, the SVG text (in mm: printed at 100 % the drawing "
-                     "is to its scale).  ValueError when the suspension does not evaluate.  ") +
+        arg("material") = py::none(), arg("clamp_grip_mm") = ws::SheetOptions{}.clamp_grip_mm,
+        (std::string("One printable A4 page of a finished design, the SVG text (in mm, its @page A4: printed at "
+                     "100 % the drawing is to its scale); clamp_grip_mm the blank's length held in each clamp.  "
+                     "ValueError when the suspension does not evaluate.  ") +
          material_doc + model_doc)
             .c_str());
 }

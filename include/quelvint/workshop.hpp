@@ -536,6 +536,7 @@ struct SheetOptions {
     double tilt_lever_mm = 100.0;  // the frame's levelling screw from the line it tilts about
     SpringFigures material = {};
     std::string title = "leaf-spring suspension";
+    double clamp_grip_mm = 10.0;  // the blank's length held in each clamp, beyond the free length fl
 };
 
 // One adjusting screw: what a turn of it does.
@@ -545,6 +546,23 @@ struct ScrewTurn {
     double period_per_turn = 0.0;  // s, from d T / d p
     double retrim_g_per_turn = 0.0;
     double turns_per_tolerance = 0.0;  // the building tolerance in turns
+    // The suspension evaluated after one turn each way (the knob + and -
+    // per_turn), the weight re-trimmed to hold the boom: its period (none
+    // where it has none) and the re-trim, g.  period_per_turn above is the
+    // slope at the design, which a turn far past the tolerance leaves.
+    std::optional<double> period_turned_up, period_turned_down;
+    double retrim_turned_up_g = 0.0, retrim_turned_down_g = 0.0;
+};
+
+// The tolerance of one of the instrument's built parts that is not a field
+// of the suspension (the crossed flexure's strips, the hinge stiffness), as
+// the sensitivities give it for a field: the change either way within which
+// the period stays within 10 %.  The net stiffness K about the hinge goes
+// with the part's stiffness, and fr2 as K.
+struct PartTolerance {
+    std::string name;  // flexure_length, flexure_width, flexure_thickness, flexure_modulus, hinge_stiffness
+    std::string unit;  // um, kp/cm^2, kp*cm/rad
+    double value = 0.0;
 };
 
 struct BuildSheet {
@@ -554,14 +572,20 @@ struct BuildSheet {
     double arc_chord = 0.0;   // cm: ... whose ends lie this far apart
     Readouts readouts;
     std::vector<ScrewTurn> screws;
+    std::vector<PartTolerance> parts;  // on the physical model with a flexure or a hinge stiffness
+    double blank_length = 0.0;         // cm: fl and a grip at each end
 };
 
-// A printable page for a finished design: the suspension drawn (1:1 where
-// it fits an A4 page, else at the least whole reduction that does) with its
-// clamp positions and angles, the spring blank (length, width, thickness)
-// and the unloaded curvature as an arc radius with a template curve at 1:1,
-// the mass and its arm, the tolerances, each screw's effect per turn, the
-// drift.  Empty svg when the design does not evaluate.
+// A printable page for a finished design: one A4 page (its @page size and
+// margins in the SVG, so that a browser prints it at 100 %), the suspension
+// drawn (1:1 where it fits, else at the least whole reduction that does)
+// with its clamp positions and angles, the boom from the hinge to the mass
+// and the second clamp, the crossed flexure's strips, the spring blank
+// (length with its grips, width, thickness) and the unloaded curvature as
+// an arc radius with a template curve at 1:1, the mass and its arm, every
+// built tolerance, each screw's turn as evaluated, the drift, the warnings.
+// Every text is wrapped to the page.  Empty svg when the design does not
+// evaluate.
 BuildSheet build_sheet(const Suspension& s, const SheetOptions& options = {}, const ModelCalls& model = legacy_model());
 
 }  // namespace quelvint::workshop

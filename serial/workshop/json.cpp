@@ -388,7 +388,11 @@ void to_json(Json& j, const ScrewTurn& t) {
          {"per_turn", number(t.per_turn)},
          {"period_per_turn", number(t.period_per_turn)},
          {"retrim_g_per_turn", number(t.retrim_g_per_turn)},
-         {"turns_per_tolerance", number(t.turns_per_tolerance)}};
+         {"turns_per_tolerance", number(t.turns_per_tolerance)},
+         {"period_turned_up", number(t.period_turned_up)},
+         {"period_turned_down", number(t.period_turned_down)},
+         {"retrim_turned_up_g", number(t.retrim_turned_up_g)},
+         {"retrim_turned_down_g", number(t.retrim_turned_down_g)}};
 }
 void from_json(const Json& j, ScrewTurn& t) {
     t.knob = knob_of(j, "knob");
@@ -396,6 +400,20 @@ void from_json(const Json& j, ScrewTurn& t) {
     t.period_per_turn = serial::real(j, "period_per_turn");
     t.retrim_g_per_turn = serial::real(j, "retrim_g_per_turn");
     t.turns_per_tolerance = serial::real(j, "turns_per_tolerance");
+    // Records written before the turns were evaluated have only the slope.
+    if (serial::has(j, "period_turned_up")) {
+        t.period_turned_up = serial::optional_real(j, "period_turned_up");
+        t.period_turned_down = serial::optional_real(j, "period_turned_down");
+        t.retrim_turned_up_g = serial::real(j, "retrim_turned_up_g");
+        t.retrim_turned_down_g = serial::real(j, "retrim_turned_down_g");
+    }
+}
+
+void to_json(Json& j, const PartTolerance& t) { j = {{"name", t.name}, {"unit", t.unit}, {"value", number(t.value)}}; }
+void from_json(const Json& j, PartTolerance& t) {
+    t.name = serial::text(j, "name");
+    t.unit = serial::text(j, "unit");
+    t.value = serial::real(j, "value");
 }
 
 void to_json(Json& j, const BuildSheet& b) {
@@ -404,7 +422,9 @@ void to_json(Json& j, const BuildSheet& b) {
          {"arc_radius", number(b.arc_radius)},
          {"arc_chord", number(b.arc_chord)},
          {"readouts", b.readouts},
-         {"screws", list(b.screws)}};
+         {"screws", list(b.screws)},
+         {"parts", list(b.parts)},
+         {"blank_length", number(b.blank_length)}};
 }
 void from_json(const Json& j, BuildSheet& b) {
     b.svg = serial::text(j, "svg");
@@ -413,6 +433,8 @@ void from_json(const Json& j, BuildSheet& b) {
     b.arc_chord = serial::real(j, "arc_chord");
     b.readouts = serial::at(j, "readouts").get<Readouts>();
     b.screws = serial::list_of<ScrewTurn>(j, "screws");
+    if (serial::has(j, "parts")) b.parts = serial::list_of<PartTolerance>(j, "parts");
+    if (serial::has(j, "blank_length")) b.blank_length = serial::real(j, "blank_length");
 }
 
 QUELVINT_JSON_SORTED(SpringFigures)
@@ -429,6 +451,7 @@ QUELVINT_JSON_SORTED(Slack)
 QUELVINT_JSON_SORTED(Move)
 QUELVINT_JSON_SORTED(OptimizeResult)
 QUELVINT_JSON_SORTED(ScrewTurn)
+QUELVINT_JSON_SORTED(PartTolerance)
 QUELVINT_JSON_SORTED(BuildSheet)
 
 }  // namespace workshop

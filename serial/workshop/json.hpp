@@ -68,6 +68,7 @@ QUELVINT_JSON(Slack);
 QUELVINT_JSON(Move);
 QUELVINT_JSON(OptimizeResult);
 QUELVINT_JSON(ScrewTurn);
+QUELVINT_JSON(PartTolerance);
 QUELVINT_JSON(BuildSheet);
 
 }  // namespace quelvint::workshop
