@@ -284,6 +284,25 @@ TEST(ModelTasks, ToLeafSaysWhatTheLineDropsOfThePhysicalModel) {
                              "mass_shape are not written", "material = \"constant_modulus_alloy\" is not written",
                              "frame_material = \"invar\"", "alpha = 1e-05 is not written"})
         EXPECT_NE(all.find(said), std::string::npos) << said << " in\n" << all;
+    // The fr^2 it quotes are the design's on its own model (its mass arm,
+    // its values) and the line's as quelvint reads it back on the legacy one.
+    Suspension s = support::example_suspension();
+    s.mass_arm = 3.0;
+    s.xu = -1.923847;  // more digits than five columns hold
+    const DesignFile g = parse_design_file(physical_design("q", "", parts, s), "d.toml");
+    const LeafLines q = leaf_from_design_file(g, "d.toml");
+    const std::string* said = nullptr;
+    for (const std::string& w : q.warnings)
+        if (w.find("model = \"physical\" is not written") != std::string::npos) said = &w;
+    ASSERT_NE(said, nullptr);
+    const Evaluation design = evaluate(g.designs.at(0).s, model_options(g.designs.at(0)));
+    const Evaluation line = evaluate(from_leaf_line(q.text.substr(0, q.text.find('\n'))).s);
+    char expected[160];
+    std::snprintf(
+        expected, sizeof expected,
+        "(fr^2 %.4g 1/s^2 of the design on the physical model, %.4g of the line as written on the legacy one)",
+        design.fr2, line.fr2);
+    EXPECT_NE(said->find(expected), std::string::npos) << expected << " in\n" << *said;
     // --from-leaf writes the legacy model, whose figures the line has.
     std::istringstream leaf("1 " + lines.text.substr(2));
     const Conversion back = design_file_from_leaf(leaf, "leaf.in");
