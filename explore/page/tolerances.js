@@ -66,7 +66,7 @@ function showReadouts(w) {
   const warnings = d.warnings || [];
   const list = document.createElement("ul");
   list.id = "readout_warnings";
-  for (const w of warnings) list.appendChild(document.createElement("li")).textContent = w;
+  for (const text of warnings) list.appendChild(document.createElement("li")).textContent = text;
   if (warnings.length) out.appendChild(list);
   out.className = "note" + ((c.found && c.distance_mm < c.least_mm) || warnings.length ? " warn" : "");
 }
