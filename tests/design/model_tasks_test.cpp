@@ -274,6 +274,24 @@ TEST(ModelTasks, RecordsCarryTheModelTheInstrumentAndTheErrorEstimates) {
               std::string::npos);
 }
 
+TEST(ModelTasks, TheStrainLimitIsTheSpringMaterialsInEveryTask) {
+    // Beryllium copper bends to 1/180, not the legacy 1/280: every task's
+    // record gives rlim = th / (2 strain_limit) of its spring, and the
+    // workshop's margin is rmin over it.
+    const double limit = physical::material("beryllium_copper").strain_limit;
+    ASSERT_NE(limit, 1.0 / strain_reciprocal);
+    const std::string material = "material = \"beryllium_copper\"\n";
+    for (const char* task : {"", "task = \"sensitivities\"\n", "task = \"strain_design\"\nperiod = 15.0\nmass = 1.0\n",
+                             "task = \"mass\"\nperiod = 15.0\nmass = 1.0\n"}) {
+        const records::DesignRecord r = run_one(physical_design("becu", material + task));
+        ASSERT_TRUE(r.error.empty()) << task << r.error;
+        EXPECT_NEAR(r.evaluation.rlim, r.final.th / (2.0 * limit), 1e-12 * r.evaluation.rlim) << task;
+        if (r.workshop && r.workshop->readouts) {
+            EXPECT_NEAR(r.workshop->readouts->strain_margin, r.evaluation.rmin / r.evaluation.rlim, 1e-12) << task;
+        }
+    }
+}
+
 TEST(ModelTasks, ToLeafSaysWhatTheLineDropsOfThePhysicalModel) {
     const DesignFile f = parse_design_file(
         physical_design("p", "material = \"constant_modulus_alloy\"\nframe_material = \"invar\"\n", parts), "d.toml");
