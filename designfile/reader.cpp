@@ -114,6 +114,7 @@ const std::vector<TaskKey> task_keys = {
     {"max_seconds", {Task::optimize}},
     {"screw_pitch_mm", {Task::build_sheet}},
     {"tilt_lever_mm", {Task::build_sheet}},
+    {"clamp_grip_mm", {Task::build_sheet}},
     {"sheet", {Task::build_sheet}},
 };
 
@@ -454,6 +455,7 @@ public:
         if (const toml::node* n = t.get("max_seconds")) w.max_seconds = positive(*n, "max_seconds", "s");
         if (const toml::node* n = t.get("screw_pitch_mm")) w.screw_pitch_mm = positive(*n, "screw_pitch_mm", "mm");
         if (const toml::node* n = t.get("tilt_lever_mm")) w.tilt_lever_mm = positive(*n, "tilt_lever_mm", "mm");
+        if (const toml::node* n = t.get("clamp_grip_mm")) w.clamp_grip_mm = positive(*n, "clamp_grip_mm", "mm");
         if (const toml::node* n = t.get("sheet")) {
             w.sheet = text(*n, "sheet");
             w.sheet_line = n->source().begin.line;

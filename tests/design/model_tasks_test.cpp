@@ -188,13 +188,16 @@ TEST(ModelTasks, WorkshopTasksAreTheWorkshopsCalls) {
 
     // The build sheet.
     const records::DesignRecord b = run_one(
-        physical_design("b", "task = \"build_sheet\"\nsheet = \"b.svg\"\nscrew_pitch_mm = 0.35\n", "", api.suspension));
+        physical_design("b", "task = \"build_sheet\"\nsheet = \"b.svg\"\nscrew_pitch_mm = 0.35\nclamp_grip_mm = 15\n",
+                        "", api.suspension));
     workshop::SheetOptions so;
     so.screw_pitch_mm = 0.35;
+    so.clamp_grip_mm = 15.0;
     so.title = "b";
     ASSERT_TRUE(b.workshop && b.workshop->sheet) << b.error;
     EXPECT_EQ(b.workshop->sheet->svg, workshop::build_sheet(api.suspension, so, calls).svg);
     EXPECT_EQ(b.workshop->sheet_file, "b.svg");
+    EXPECT_EQ(b.workshop->sheet->blank_length, api.suspension.fl + 3.0);
 
     // A short optimisation.
     const records::DesignRecord o = run_one(physical_design(
