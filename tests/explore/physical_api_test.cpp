@@ -420,13 +420,15 @@ TEST(ExploreTune, TheCorrectionIsTheWorkshopsAndItsCheckReadsTheTarget) {
             EXPECT_TRUE(reply.at("field").is_null());
             continue;
         }
-        // The tuned value is the as-built field moved by the correction, and
-        // evaluated afresh (the boom trimmed to its centre) it reads the
-        // target period: 15 s, not the 14 s measured.
+        // The tuned instrument is the as-built field moved by the
+        // correction, and evaluated afresh (the boom trimmed to its centre)
+        // it reads the target period: 15 s, not the 14 s measured.  The
+        // value offered for the field is the knob as the builder sets it:
+        // the request's own turned by the correction.
         EXPECT_EQ(reply.at("field"), name);
         const Suspension as_built = read_suspension(reply.at("as_built"));
         const Suspension tuned = read_suspension(reply.at("suspension"));
-        EXPECT_EQ(reply.at("value").get<double>(), *field(tuned, name));
+        EXPECT_EQ(reply.at("value").get<double>(), *field(s, name) + t.correction);
         EXPECT_NEAR(*field(tuned, name), *field(as_built, name) + t.correction, 1e-12);
         const std::optional<double> period = evaluate(tuned).period();
         ASSERT_TRUE(period);
