@@ -192,8 +192,10 @@ std::optional<std::string> flexure_clearance_warning(const Suspension&, const Re
     if (!c.found || !(c.distance < default_min_flexure_clearance)) return std::nullopt;
     return "flexure_clearance " + num(units::cm_to_mm(c.distance), 3) + " mm is less than " +
            num(units::cm_to_mm(default_min_flexure_clearance), 3) +
-           " mm: the spring passes that near the crossed flexure's strips, leaving no room for its half thickness "
-           "and the play of assembly; shorter strips, or the spring farther from the hinge, would bring it back";
+           (c.distance > 0.0 ? std::string(" mm: the spring passes that near the crossed flexure's strips, leaving no "
+                                           "room for its half thickness and the play of assembly")
+                             : std::string(" mm: the spring's line crosses the crossed flexure's strips")) +
+           "; shorter strips, or the spring farther from the hinge, would bring it back";
 }
 
 using Check = std::optional<std::string> (*)(const Suspension&, const Readouts&, const ModelCalls&);
