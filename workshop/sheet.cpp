@@ -194,6 +194,7 @@ BuildSheet build_sheet(const Suspension& s, const SheetOptions& o, const ModelCa
     }
     b.parts = part_tolerances(e, model);
     b.blank_length = s.fl + 2.0 * units::mm_to_cm(o.clamp_grip_mm);
+    b.thickest = s.th * r.strain_margin;
     const std::optional<double> period = e.period();
 
     // -----------------------------------------------------------------------
@@ -305,6 +306,13 @@ BuildSheet build_sheet(const Suspension& s, const SheetOptions& o, const ModelCa
             lo.text(margin + col[1] * fs, lo.y, "+-" + g(t.value, 3) + " " + t.unit, 2.6);
         }
         lo.y += 1.0 * fs;
+        if (std::isfinite(b.thickest) && b.thickest > 0.0)
+            lo.para("th: the strain margin goes as 1/th (the weight re-trimmed): a blank up to " +
+                        f(units::cm_to_mm(b.thickest), 4) + " mm thick holds the strain limit (" +
+                        (b.thickest >= s.th ? "+" + g(units::cm_to_um(b.thickest - s.th), 3) + " um over the design's"
+                                            : "the design's is past it") +
+                        ")",
+                    2.6);
         if (any)
             lo.para(
                 "any: the period does not depend on it once the weight is re-trimmed; the re-trim per unit is what "

@@ -574,6 +574,9 @@ struct BuildSheet {
     std::vector<ScrewTurn> screws;
     std::vector<PartTolerance> parts;  // on the physical model with a flexure or a hinge stiffness
     double blank_length = 0.0;         // cm: fl and a grip at each end
+    // cm: the thickest blank that holds the strain limit (the margin goes as
+    // 1/th at the same geometry, the weight re-trimmed): th * margin.
+    double thickest = 0.0;
 };
 
 // A printable page for a finished design: one A4 page (its @page size and

@@ -424,7 +424,8 @@ void to_json(Json& j, const BuildSheet& b) {
          {"readouts", b.readouts},
          {"screws", list(b.screws)},
          {"parts", list(b.parts)},
-         {"blank_length", number(b.blank_length)}};
+         {"blank_length", number(b.blank_length)},
+         {"thickest", number(b.thickest)}};
 }
 void from_json(const Json& j, BuildSheet& b) {
     b.svg = serial::text(j, "svg");
@@ -435,6 +436,7 @@ void from_json(const Json& j, BuildSheet& b) {
     b.screws = serial::list_of<ScrewTurn>(j, "screws");
     if (serial::has(j, "parts")) b.parts = serial::list_of<PartTolerance>(j, "parts");
     if (serial::has(j, "blank_length")) b.blank_length = serial::real(j, "blank_length");
+    if (serial::has(j, "thickest")) b.thickest = serial::real(j, "thickest");
 }
 
 QUELVINT_JSON_SORTED(SpringFigures)

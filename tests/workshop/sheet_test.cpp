@@ -132,6 +132,11 @@ TEST(BuildSheet, ScrewsPerTurnAndALargeSuspension) {
     ASSERT_EQ(xu.knob, Knob::xu);
     const double slope = period_of(s) + xu.period_per_turn;
     EXPECT_TRUE(!xu.period_turned_up || std::fabs(*xu.period_turned_up - slope) > 0.1 * std::fabs(slope));
+    // The thickest blank that holds the strain limit: evaluated (the weight
+    // re-trimmed, rmin as it was), its margin is 1.
+    Suspension thickest = s;
+    thickest.th = b.thickest;
+    EXPECT_NEAR(strain_margin(quelvint::evaluate(thickest), thickest.th), 1.0, 1e-6);
     // A suspension three times the size no longer fits at 1:1.
     Suspension big = s;
     // (A similar spring: the loads as E*I over the length squared, the moment over the length.)
