@@ -35,3 +35,13 @@ def test_a_spring_wider_than_it_is_long_is_said(design15):
     r = quelvint.readouts(wide, model="legacy")
     assert [w for w in r.warnings if w.startswith(f"width {wide.wi:.4g} cm is more than")]
     assert not [w for w in quelvint.readouts(design15, model="legacy").warnings if w.startswith("width")]
+
+
+def test_the_build_sheet_says_the_blank_and_the_warnings(design15):
+    svg = quelvint.build_sheet(design15, model="legacy", clamp_grip_mm=15.0)
+    assert f"cut the blank {design15.fl + 3.0:.3f} cm long" in svg
+    assert "@page { size: 210mm 297mm; margin: 0; }" in svg
+    for w in quelvint.readouts(design15, model="legacy").warnings:
+        assert " ".join(w.split()[:2]) in svg  # its start (the text is wrapped to the page)
+    with pytest.raises(ValueError, match="clamp_grip_mm"):
+        quelvint.build_sheet(design15, model="legacy", clamp_grip_mm=0.0)
