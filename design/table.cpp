@@ -76,6 +76,10 @@ std::string readouts_text(const records::DesignRecord& r, const workshop::Readou
                " mm (least over the boom angles, at " + printf_text("%+.3f", w.clearance.boom_angle) + " rad)\n";
     else
         out += "  hinge clearance      - (no bending line)\n";
+    if (w.flexure_clearance.found)
+        out += "  flexure clearance    " + printf_text("%.4g", units::cm_to_mm(w.flexure_clearance.distance)) +
+               " mm (least to the crossed flexure's strips, at " +
+               printf_text("%+.3f", w.flexure_clearance.boom_angle) + " rad)\n";
     out += "  travel at the mass   " + printf_text("%.4g", w.travel.low_mm) + " mm to " +
            signed_text("%.4g", w.travel.high_mm) + " mm keeps the period within +-" +
            printf_text("%g", units::to_percent(workshop::default_period_band)) + " %\n";
@@ -131,6 +135,7 @@ std::string readouts_text(const records::DesignRecord& r, const workshop::Readou
                pad_left(std::isinf(t.value) ? "none" : "+-" + printf_text("%.4g", t.value), 15) +
                pad_left(printf_text("%.4g", t.per_unit), 15) + pad_left(printf_text("%.4g", t.dmass_g), 13) + "\n";
     }
+    for (const std::string& warning : w.warnings) out += "  warning: " + files::printable(warning) + "\n";
     return out;
 }
 

@@ -154,6 +154,7 @@ void build_sheet(const Design& d, const workshop::ModelCalls& calls, records::De
     workshop::SheetOptions o;
     o.screw_pitch_mm = d.workshop.screw_pitch_mm;
     o.tilt_lever_mm = d.workshop.tilt_lever_mm;
+    o.clamp_grip_mm = d.workshop.clamp_grip_mm;
     o.material = workshop_material(d);
     o.title = d.name;
     workshop::BuildSheet b = workshop::build_sheet(working(d), o, calls);

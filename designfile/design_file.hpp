@@ -90,6 +90,7 @@ struct WorkshopSettings {
     // build_sheet
     double screw_pitch_mm = 0.5;
     double tilt_lever_mm = 100.0;
+    double clamp_grip_mm = workshop::SheetOptions{}.clamp_grip_mm;
     std::string sheet;  // the file of the sheet; empty: quelvint-design --sheet DIR names it
     // Where the file gives `sheet` (0: it does not).
     std::size_t sheet_line = 0, sheet_column = 0;

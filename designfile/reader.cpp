@@ -96,6 +96,7 @@ const std::vector<TaskKey> task_keys = {
     {"max_seconds", {Task::optimize}},
     {"screw_pitch_mm", {Task::build_sheet}},
     {"tilt_lever_mm", {Task::build_sheet}},
+    {"clamp_grip_mm", {Task::build_sheet}},
     {"sheet", {Task::build_sheet}},
 };
 
@@ -453,6 +454,8 @@ public:
             w.screw_pitch_mm = in_range(*n, workshop::screw_pitch_range, "screw_pitch_mm");
         if (const toml::node* n = t.get("tilt_lever_mm"))
             w.tilt_lever_mm = in_range(*n, workshop::tilt_lever_range, "tilt_lever_mm");
+        if (const toml::node* n = t.get("clamp_grip_mm"))
+            w.clamp_grip_mm = in_range(*n, workshop::clamp_grip_range, "clamp_grip_mm");
         if (const toml::node* n = t.get("sheet")) {
             w.sheet = text(*n, "sheet");
             w.sheet_line = n->source().begin.line;

@@ -94,6 +94,7 @@ std::string workshop_lines(const Design& d) {
         case Task::build_sheet:
             number_line("screw_pitch_mm", w.screw_pitch_mm, none.screw_pitch_mm);
             number_line("tilt_lever_mm", w.tilt_lever_mm, none.tilt_lever_mm);
+            number_line("clamp_grip_mm", w.clamp_grip_mm, none.clamp_grip_mm);
             if (!w.sheet.empty()) out += "sheet = " + toml_string(w.sheet) + "\n";
             break;
         default:

@@ -45,6 +45,7 @@ constexpr Endpoint endpoints[] = {
     {"/api/sheet", do_sheet, Models::both},
     {"/api/optimize", do_optimize, Models::both},
     {"/api/temperature", do_temperature, Models::both},
+    {"/api/strain_design", do_strain_design, Models::both},
 };
 
 }  // namespace

@@ -48,6 +48,9 @@ json do_optimize(Members& m, const Work& work);
 // nulls, the hold of the modulus coefficient).
 json do_temperature(Members& m, const Work& work);
 
+// explore/strain.cpp: the strain-aware design.
+json do_strain_design(Members& m, const Work& work);
+
 // explore/picture.cpp: the build sheet, and the pictures of an evaluation.
 json do_sheet(Members& m, const Work& work);
 // The picture quelvint-plot draws of the suspension, evaluated as option 1

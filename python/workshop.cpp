@@ -108,9 +108,13 @@ const char* const model_doc =
 // beside it ("exact_cm"), so that every figure comes back to the bit.
 std::vector<double*> in_cm(ws::HingeClearance& c) { return {&c.distance}; }
 std::vector<double*> in_cm(ws::Readouts& r) {
-    if (!r.temperature) return {&r.clearance.distance};
-    return {&r.clearance.distance, &r.temperature->travel_cm, &r.temperature->window.drift_per_kelvin,
-            &r.temperature->window.modulus_drift_per_kelvin, &r.temperature->window.recentred_mass_per_kelvin};
+    if (!r.temperature) return {&r.clearance.distance, &r.flexure_clearance.distance};
+    return {&r.clearance.distance,
+            &r.flexure_clearance.distance,
+            &r.temperature->travel_cm,
+            &r.temperature->window.drift_per_kelvin,
+            &r.temperature->window.modulus_drift_per_kelvin,
+            &r.temperature->window.recentred_mass_per_kelvin};
 }
 std::vector<double*> in_cm(physical::TemperatureWindow& w) {
     return {&w.drift_per_kelvin, &w.modulus_drift_per_kelvin, &w.recentred_mass_per_kelvin};
@@ -419,6 +423,17 @@ void register_workshop(py::module_& m) {
                       "the mass's drift along its path per kelvin, mm/K (the modulus coefficient)")
         .def_readonly("mass_trim_g_per_K", &ws::Readouts::mass_trim_g_per_K, "the re-trim that holds the boom, g/K")
         .def_readonly("evaluations", &ws::Readouts::evaluations, "frequency evaluations made")
+        .def_property_readonly(
+            "flexure_clearance",
+            [](const ws::Readouts& r) -> py::object {
+                if (!r.flexure_clearance.found) return py::none();
+                return py::float_(r.flexure_clearance.distance);
+            },
+            "the least distance from the spring's bending lines to the crossed flexure's strips, cm (None without a "
+            "flexure)")
+        .def_readonly("warnings", &ws::Readouts::warnings,
+                      "a list of texts: each a figure past the range the design or the model holds in, and what "
+                      "would bring the design back")
         .def(
             "tolerance",
             [](const ws::Readouts& r, const std::string& name) {
@@ -631,10 +646,11 @@ void register_workshop(py::module_& m) {
     m.def(
         "build_sheet",
         [](const Suspension& start, double screw_pitch_mm, double tilt_lever_mm, const std::string& title,
-           const py::object& model, const py::object& instrument, const py::object& material) {
+           const py::object& model, const py::object& instrument, const py::object& material, double clamp_grip_mm) {
             ws::SheetOptions o;
             o.screw_pitch_mm = screw_pitch_mm;
             o.tilt_lever_mm = tilt_lever_mm;
+            o.clamp_grip_mm = clamp_grip_mm;
             o.title = title;
             ModelOptions mo = model_options(model, instrument, Model::physical);
             Suspension s = start;
@@ -650,9 +666,10 @@ void register_workshop(py::module_& m) {
         },
         arg("s"), py::kw_only(), arg("screw_pitch_mm") = 0.5, arg("tilt_lever_mm") = 100.0,
         arg("title") = "leaf-spring suspension", arg("model") = py::none(), arg("instrument") = py::none(),
-        arg("material") = py::none(),
-        (std::string("One printable A4 page of a finished design, the SVG text (in mm: printed at 100 % the drawing "
-                     "is to its scale).  ValueError when the suspension does not evaluate.  ") +
+        arg("material") = py::none(), arg("clamp_grip_mm") = ws::SheetOptions{}.clamp_grip_mm,
+        (std::string("One printable A4 page of a finished design, the SVG text (in mm, its @page A4: printed at "
+                     "100 % the drawing is to its scale); clamp_grip_mm the blank's length held in each clamp.  "
+                     "ValueError when the suspension does not evaluate.  ") +
          material_doc + model_doc)
             .c_str());
 }

@@ -110,6 +110,7 @@ void validate(const OptimizeRequest& r, const Suspension& start) {
 void validate(const SheetOptions& o) {
     check(screw_pitch_range, o.screw_pitch_mm);
     check(tilt_lever_range, o.tilt_lever_mm);
+    check(clamp_grip_range, o.clamp_grip_mm);
     validate(o.material);
 }
 

@@ -60,6 +60,14 @@ function showReadouts(w) {
   parts.push(d.travel.width_mm === null ? "travel –" : `travel ${sig(d.travel.low_mm, 3)} … +${sig(d.travel.high_mm, 3)} mm within ±${d.travel.band * PERCENT_PER_ONE} % of T`);
   parts.push(d.drift_mm_per_K === null ? "drift –" : `drift ${sig(d.drift_mm_per_K, 3)} mm/K from the modulus alone, re-trim ${sig(d.mass_trim_g_per_K, 3)} g/K`);
   if (d.clamp_period_per_thickness !== null) parts.push(`clamps ${sig(d.clamp_period_per_thickness, 3)} s per thickness of extra free length at each`);
+  const fc = d.flexure_clearance;
+  if (fc && fc.found) parts.splice(1, 0, `flexure clearance ${sig(fc.distance_mm, 3)} mm`);
   out.textContent = `workshop (${d.model}): ` + parts.join(" · ");
-  out.className = "note" + (c.found && c.distance_mm < c.least_mm ? " warn" : "");
+  // The library's warnings, each on a line of its own.
+  const warnings = d.warnings || [];
+  const list = document.createElement("ul");
+  list.id = "readout_warnings";
+  for (const text of warnings) list.appendChild(document.createElement("li")).textContent = text;
+  if (warnings.length) out.appendChild(list);
+  out.className = "note" + ((c.found && c.distance_mm < c.least_mm) || warnings.length ? " warn" : "");
 }

@@ -107,6 +107,12 @@ double strain_margin(const Evaluation& e, double th, const SpringFigures& m = {}
 using quelvint::default_min_clearance;
 using quelvint::HingeClearance;
 HingeClearance hinge_clearance(const Suspension& s, const Evaluation& e, const ModelCalls& model = legacy_model());
+// The least distance between the spring's bending lines (the same lines)
+// and the strips of the model's crossed flexure, quelvint/clearance.hpp's
+// nearest_to_strips; not found without a flexure or a line.
+using quelvint::default_min_flexure_clearance;
+using quelvint::FlexureClearance;
+FlexureClearance flexure_clearance(const Suspension& s, const Evaluation& e, const ModelCalls& model = legacy_model());
 
 // The travel of the mass within which the period stays within +-band of its
 // central value, from the evaluation's own expansion of fr2 along the mass
@@ -200,12 +206,34 @@ struct Readouts {
     // per th; NaN on the legacy model, which has no clamps' compliance.
     double clamp_period_per_cm = std::numeric_limits<double>::quiet_NaN();
     double clamp_period_per_thickness = std::numeric_limits<double>::quiet_NaN();
+    // The clearance to the crossed flexure's strips, beside `clearance` (to
+    // the hinge axis); not found without a flexure.
+    FlexureClearance flexure_clearance;
+    // What lies past the range the design or the model holds in: each text
+    // names the figure and what would bring the design back into range
+    // (readout_warnings below).
+    std::vector<std::string> warnings;
 };
 Readouts readouts(const Suspension& s, const SpringFigures& material = {}, const ModelCalls& model = legacy_model());
 // The same from the sensitivities about s already found on that model
 // (`sens`, whose evaluations the readouts count as theirs).
 Readouts readouts(const Suspension& s, const Sensitivities& sens, const SpringFigures& material,
                   const ModelCalls& model);
+
+// ---------------------------------------------------------------------------
+// The readouts' warnings.
+
+// The flexure's load figure (physical::Result::flexure_load, |hinge force| /
+// strips * L^2/(E I)) up to which its unloaded stiffness holds: the strips'
+// stiffness moves with the load by a fraction of order this figure.
+inline constexpr double max_flexure_load = 1.0;
+
+// The warnings of the readouts `r` of `s` on `model`, made from the
+// readouts' own figures (every other member filled in), one text each in the
+// order of the checks: the flexure's load past max_flexure_load (its
+// unloaded stiffness), a spring wider than it is long, the hinge and the
+// flexure clearance below their least values.  readouts() sets them.
+std::vector<std::string> readout_warnings(const Suspension& s, const Readouts& r, const ModelCalls& model);
 
 // ---------------------------------------------------------------------------
 // Strain-aware design.
@@ -564,6 +592,7 @@ struct SheetOptions {
     double tilt_lever_mm = 100.0;  // the frame's levelling screw from the line it tilts about
     SpringFigures material = {};
     std::string title = "leaf-spring suspension";
+    double clamp_grip_mm = 10.0;  // the blank's length held in each clamp, beyond the free length fl
 };
 
 // One adjusting screw: what a turn of it does.
@@ -573,6 +602,23 @@ struct ScrewTurn {
     double period_per_turn = 0.0;  // s, from d T / d p
     double retrim_g_per_turn = 0.0;
     double turns_per_tolerance = 0.0;  // the building tolerance in turns
+    // The suspension evaluated after one turn each way (the knob + and -
+    // per_turn), the weight re-trimmed to hold the boom: its period (none
+    // where it has none) and the re-trim, g.  period_per_turn above is the
+    // slope at the design, which a turn far past the tolerance leaves.
+    std::optional<double> period_turned_up, period_turned_down;
+    double retrim_turned_up_g = 0.0, retrim_turned_down_g = 0.0;
+};
+
+// The tolerance of one of the instrument's built parts that is not a field
+// of the suspension (the crossed flexure's strips, the hinge stiffness), as
+// the sensitivities give it for a field: the change either way within which
+// the period stays within 10 %.  The net stiffness K about the hinge goes
+// with the part's stiffness, and fr2 as K.
+struct PartTolerance {
+    std::string name;  // flexure_length, flexure_width, flexure_thickness, flexure_modulus, hinge_stiffness
+    std::string unit;  // um, kp/cm^2, kp*cm/rad
+    double value = 0.0;
 };
 
 struct BuildSheet {
@@ -582,14 +628,23 @@ struct BuildSheet {
     double arc_chord = 0.0;   // cm: ... whose ends lie this far apart
     Readouts readouts;
     std::vector<ScrewTurn> screws;
+    std::vector<PartTolerance> parts;  // on the physical model with a flexure or a hinge stiffness
+    double blank_length = 0.0;         // cm: fl and a grip at each end
+    // cm: the thickest blank that holds the strain limit (the margin goes as
+    // 1/th at the same geometry, the weight re-trimmed): th * margin.
+    double thickest = 0.0;
 };
 
-// A printable page for a finished design: the suspension drawn (1:1 where
-// it fits an A4 page, else at the least whole reduction that does) with its
-// clamp positions and angles, the spring blank (length, width, thickness)
-// and the unloaded curvature as an arc radius with a template curve at 1:1,
-// the mass and its arm, the tolerances, each screw's effect per turn, the
-// drift.  Empty svg when the design does not evaluate.
+// A printable page for a finished design: one A4 page (its @page size and
+// margins in the SVG, so that a browser prints it at 100 %), the suspension
+// drawn (1:1 where it fits, else at the least whole reduction that does)
+// with its clamp positions and angles, the boom from the hinge to the mass
+// and the second clamp, the crossed flexure's strips, the spring blank
+// (length with its grips, width, thickness) and the unloaded curvature as
+// an arc radius with a template curve at 1:1, the mass and its arm, every
+// built tolerance, each screw's turn as evaluated, the drift, the warnings.
+// Every text is wrapped to the page.  Empty svg when the design does not
+// evaluate.
 BuildSheet build_sheet(const Suspension& s, const SheetOptions& options = {}, const ModelCalls& model = legacy_model());
 
 // ---------------------------------------------------------------------------
@@ -648,6 +703,9 @@ inline constexpr quelvint::Range screw_pitch_range{
     "screw_pitch_mm", "the screws' pitch", "mm", 0.0, std::numeric_limits<double>::infinity(), true, true, ""};
 inline constexpr quelvint::Range tilt_lever_range{
     "tilt_lever_mm", "the levelling screw's lever", "mm", 0.0, std::numeric_limits<double>::infinity(), true, true, ""};
+// The length of the blank each clamp grips, mm.
+inline constexpr quelvint::Range clamp_grip_range{
+    "clamp_grip_mm", "the length each clamp grips", "mm", 0.0, std::numeric_limits<double>::infinity(), true, true, ""};
 
 // Each throws quelvint::Refusal for the first limit the request breaks.
 // A design's start needs a positive thickness and width; an optimisation's

@@ -41,15 +41,16 @@ std::string_view parameter_name(const Json& j, const char* key) {
 
 workshop::Knob knob_of(const Json& j, const char* key) { return serial::named<workshop::Knob>(j, key); }
 
-}  // namespace
-
-void to_json(Json& j, const HingeClearance& c) {
-    j = {{"found", c.found},
-         {"distance_mm", figure(c.found, units::cm_to_mm(c.distance))},
-         {"boom_angle", figure(c.found, c.boom_angle)},
-         {"nearest", c.found ? Json(c.nearest) : Json(nullptr)}};
+// A clearance's common members: found, distance_mm, boom_angle, nearest.
+template <class C>
+Json clearance_json(const C& c) {
+    return {{"found", c.found},
+            {"distance_mm", figure(c.found, units::cm_to_mm(c.distance))},
+            {"boom_angle", figure(c.found, c.boom_angle)},
+            {"nearest", c.found ? Json(c.nearest) : Json(nullptr)}};
 }
-void from_json(const Json& j, HingeClearance& c) {
+template <class C>
+void read_clearance(const Json& j, C& c) {
     c = {};
     c.found = serial::flag(j, "found");
     if (!c.found) return;
@@ -58,7 +59,22 @@ void from_json(const Json& j, HingeClearance& c) {
     c.nearest = serial::at(j, "nearest").get<Point>();
 }
 
+}  // namespace
+
+void to_json(Json& j, const HingeClearance& c) { j = clearance_json(c); }
+void from_json(const Json& j, HingeClearance& c) { read_clearance(j, c); }
+
+void to_json(Json& j, const FlexureClearance& c) {
+    j = clearance_json(c);
+    j["on_strip"] = c.found ? Json(c.on_strip) : Json(nullptr);
+}
+void from_json(const Json& j, FlexureClearance& c) {
+    read_clearance(j, c);
+    if (c.found) c.on_strip = serial::at(j, "on_strip").get<Point>();
+}
+
 QUELVINT_JSON_SORTED(HingeClearance)
+QUELVINT_JSON_SORTED(FlexureClearance)
 
 namespace workshop {
 
@@ -166,6 +182,8 @@ void to_json(Json& j, const Readouts& r) {
          {"temperature", r.temperature ? Json(*r.temperature) : Json(nullptr)},
          {"clamp_period_per_cm", number(r.clamp_period_per_cm)},
          {"clamp_period_per_thickness", number(r.clamp_period_per_thickness)}};
+    j["flexure_clearance"] = r.flexure_clearance;
+    j["warnings"] = r.warnings;
 }
 void from_json(const Json& j, Readouts& r) {
     r.evaluation = serial::at(j, "evaluation").get<Evaluation>();
@@ -185,6 +203,10 @@ void from_json(const Json& j, Readouts& r) {
     };
     r.clamp_period_per_cm = optional("clamp_period_per_cm");
     r.clamp_period_per_thickness = optional("clamp_period_per_thickness");
+    // Records written before the flexure's clearance and the warnings have neither.
+    if (serial::has(j, "flexure_clearance"))
+        r.flexure_clearance = serial::at(j, "flexure_clearance").get<FlexureClearance>();
+    if (serial::has(j, "warnings")) r.warnings = serial::at(j, "warnings").get<std::vector<std::string>>();
 }
 
 // ---------------------------------------------------------------------------
@@ -433,7 +455,11 @@ void to_json(Json& j, const ScrewTurn& t) {
          {"per_turn", number(t.per_turn)},
          {"period_per_turn", number(t.period_per_turn)},
          {"retrim_g_per_turn", number(t.retrim_g_per_turn)},
-         {"turns_per_tolerance", number(t.turns_per_tolerance)}};
+         {"turns_per_tolerance", number(t.turns_per_tolerance)},
+         {"period_turned_up", number(t.period_turned_up)},
+         {"period_turned_down", number(t.period_turned_down)},
+         {"retrim_turned_up_g", number(t.retrim_turned_up_g)},
+         {"retrim_turned_down_g", number(t.retrim_turned_down_g)}};
 }
 void from_json(const Json& j, ScrewTurn& t) {
     t.knob = knob_of(j, "knob");
@@ -441,6 +467,20 @@ void from_json(const Json& j, ScrewTurn& t) {
     t.period_per_turn = serial::real(j, "period_per_turn");
     t.retrim_g_per_turn = serial::real(j, "retrim_g_per_turn");
     t.turns_per_tolerance = serial::real(j, "turns_per_tolerance");
+    // Records written before the turns were evaluated have only the slope.
+    if (serial::has(j, "period_turned_up")) {
+        t.period_turned_up = serial::optional_real(j, "period_turned_up");
+        t.period_turned_down = serial::optional_real(j, "period_turned_down");
+        t.retrim_turned_up_g = serial::real(j, "retrim_turned_up_g");
+        t.retrim_turned_down_g = serial::real(j, "retrim_turned_down_g");
+    }
+}
+
+void to_json(Json& j, const PartTolerance& t) { j = {{"name", t.name}, {"unit", t.unit}, {"value", number(t.value)}}; }
+void from_json(const Json& j, PartTolerance& t) {
+    t.name = serial::text(j, "name");
+    t.unit = serial::text(j, "unit");
+    t.value = serial::real(j, "value");
 }
 
 void to_json(Json& j, const BuildSheet& b) {
@@ -449,7 +489,10 @@ void to_json(Json& j, const BuildSheet& b) {
          {"arc_radius", number(b.arc_radius)},
          {"arc_chord", number(b.arc_chord)},
          {"readouts", b.readouts},
-         {"screws", list(b.screws)}};
+         {"screws", list(b.screws)},
+         {"parts", list(b.parts)},
+         {"blank_length", number(b.blank_length)},
+         {"thickest", number(b.thickest)}};
 }
 void from_json(const Json& j, BuildSheet& b) {
     b.svg = serial::text(j, "svg");
@@ -458,6 +501,9 @@ void from_json(const Json& j, BuildSheet& b) {
     b.arc_chord = serial::real(j, "arc_chord");
     b.readouts = serial::at(j, "readouts").get<Readouts>();
     b.screws = serial::list_of<ScrewTurn>(j, "screws");
+    if (serial::has(j, "parts")) b.parts = serial::list_of<PartTolerance>(j, "parts");
+    if (serial::has(j, "blank_length")) b.blank_length = serial::real(j, "blank_length");
+    if (serial::has(j, "thickest")) b.thickest = serial::real(j, "thickest");
 }
 
 QUELVINT_JSON_SORTED(SpringFigures)
@@ -476,6 +522,7 @@ QUELVINT_JSON_SORTED(Slack)
 QUELVINT_JSON_SORTED(Move)
 QUELVINT_JSON_SORTED(OptimizeResult)
 QUELVINT_JSON_SORTED(ScrewTurn)
+QUELVINT_JSON_SORTED(PartTolerance)
 QUELVINT_JSON_SORTED(BuildSheet)
 
 }  // namespace workshop

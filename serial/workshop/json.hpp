@@ -40,7 +40,8 @@
 #include <quelvint/workshop.hpp>
 
 namespace quelvint {
-QUELVINT_JSON(HingeClearance);  // found, distance_mm, boom_angle, nearest
+QUELVINT_JSON(HingeClearance);    // found, distance_mm, boom_angle, nearest
+QUELVINT_JSON(FlexureClearance);  // found, distance_mm, boom_angle, nearest, on_strip
 }  // namespace quelvint
 
 namespace quelvint::workshop {
@@ -54,7 +55,8 @@ QUELVINT_JSON(TravelBand);  // band, low_mm, high_mm, width_mm
 QUELVINT_JSON(Tolerance);
 // evaluation, strain_margin, clearance, travel (its band first),
 // tolerances (a list, in the order of the sensitivities), drift_mm_per_K,
-// mass_trim_g_per_K, evaluations.
+// mass_trim_g_per_K, evaluations, flexure_clearance, warnings (a list of
+// texts).
 // ... temperature (null without a frame named), clamp_period_per_cm,
 // clamp_period_per_thickness.
 QUELVINT_JSON(Readouts);
@@ -74,6 +76,7 @@ QUELVINT_JSON(Slack);
 QUELVINT_JSON(Move);
 QUELVINT_JSON(OptimizeResult);
 QUELVINT_JSON(ScrewTurn);
+QUELVINT_JSON(PartTolerance);
 QUELVINT_JSON(BuildSheet);
 
 }  // namespace quelvint::workshop

@@ -79,6 +79,11 @@ TEST(SerialWorkshop, EveryResultReadsBackBitForBit) {
     const workshop::BuildSheet b = workshop::build_sheet(s);
     ASSERT_FALSE(b.screws.empty());
     expect_round_trip(b, "build sheet");
+    // With a crossed flexure: the clearance to its strips, the warnings, the
+    // parts' tolerances.
+    const workshop::BuildSheet f = workshop::build_sheet(s, {}, workshop::physical_model(flexure_instrument()));
+    ASSERT_TRUE(f.readouts.flexure_clearance.found && !f.readouts.warnings.empty() && !f.parts.empty());
+    expect_round_trip(f, "build sheet with a flexure");
 
     // A clearance that was not found is null throughout, and stays not found.
     const Json none = workshop::HingeClearance{};
