@@ -288,9 +288,9 @@ BuildSheet build_sheet(const Suspension& s, const SheetOptions& o, const ModelCa
             any = any || !std::isfinite(t.value);
             lo.text(margin, lo.y, std::string(t.name), 2.6);
             lo.text(margin + col[1] * fs, lo.y,
-                    std::isfinite(t.value) ? "+-" + g(t.value, 3) + " " + std::string(t.unit) : std::string("any"),
+                    std::isfinite(t.value) ? "+-" + g(t.value, 3) + " " + std::string(t.unit()) : std::string("any"),
                     2.6);
-            lo.text(margin + col[2] * fs, lo.y, g(t.dmass_g, 3) + " g/" + std::string(t.unit), 2.6);
+            lo.text(margin + col[2] * fs, lo.y, g(t.dmass_g, 3) + " g/" + std::string(t.unit()), 2.6);
             for (const ScrewTurn& st : b.screws) {
                 if (to_string(st.knob) != t.name) continue;
                 const WorkshopUnit u = workshop_unit(t.name);
