@@ -77,13 +77,57 @@ const Tolerance* Readouts::find(std::string_view name) const {
     return nullptr;
 }
 
-Readouts readouts(const Suspension& s, const SpringFigures& material, const ModelCalls& model) {
-    return readouts(s, model.sensitivities(s), material, model);
+void TuningKnob::validate() const {
+    if (knob == Knob::trim || !find_parameter(to_string(knob)) || find_parameter(to_string(knob))->sensitivity < 0)
+        throw std::invalid_argument(std::string("the tuning knob must be a field the sensitivities differentiate (") +
+                                    "ax, xu, yu, xo, yo, mass_arm), not " + to_string(knob));
+    if (!(std::isfinite(low) && std::isfinite(high) && low <= 0.0 && high >= 0.0))
+        throw std::invalid_argument("the tuning knob's range " + detail::num(low) + " to " + detail::num(high) +
+                                    " must be finite and hold the design's setting (low <= 0 <= high)");
 }
 
+Readouts readouts(const Suspension& s, const SpringFigures& material, const ModelCalls& model,
+                  const TuningKnob& tuning) {
+    tuning.validate();
+    return readouts(s, model.sensitivities(s), material, model, tuning);
+}
+
+namespace {
+
+// The tunable tolerance of each parameter with the knob of `tuning`: the
+// knob's change that brings back an error of the parameter is the tuning's
+// linear correction, -(d fr2/dp)/(d fr2/d knob) per unit (fr2 is very nearly
+// linear in both over such changes: see sensitivities()); the error the range
+// brings back either way is the nearer end of the range over that.
+void tunable_tolerances(Readouts& r, const Sensitivities& sens) {
+    const Sensitivity* k = sens.find(to_string(r.tuning.knob));
+    const WorkshopUnit uk = workshop_unit(r.tuning.knob);
+    const double reach = std::min(-r.tuning.low, r.tuning.high) * uk.factor;  // in the knob's workshop unit
+    const bool knob_moves = k && k->resolved && std::isfinite(k->dfr2) && k->dfr2 != 0.0;
+    for (std::size_t i = 0; i < r.tolerances.size(); ++i) {
+        Tolerance& t = r.tolerances[i];
+        const Sensitivity& p = sens.parameters[i];
+        const double factor = workshop_unit(p.name).factor;
+        if (!p.resolved || p.dfr2 == 0.0) {
+            t.knob_per_unit = 0.0;
+            t.tunable = inf;
+        } else if (!knob_moves) {
+            t.knob_per_unit = nan;
+            t.tunable = 0.0;
+        } else {
+            t.knob_per_unit = -(p.dfr2 / k->dfr2) * uk.factor / factor;
+            t.tunable = reach / std::fabs(t.knob_per_unit);
+        }
+    }
+}
+
+}  // namespace
+
 Readouts readouts(const Suspension& s, const Sensitivities& sens, const SpringFigures& material,
-                  const ModelCalls& model) {
+                  const ModelCalls& model, const TuningKnob& tuning) {
+    tuning.validate();
     Readouts r;
+    r.tuning = tuning;
     r.evaluation = sens.base;
     const Evaluation& e = r.evaluation;
     r.strain_margin = strain_margin(e, s.th, material);
@@ -101,6 +145,7 @@ Readouts readouts(const Suspension& s, const Sensitivities& sens, const SpringFi
     }
     r.drift_mm_per_K = units::cm_to_mm(e.drift_per_kelvin(material.alpha).value_or(nan));
     r.mass_trim_g_per_K = units::kp_to_g(e.mass_trim_per_kelvin(material.alpha));
+    tunable_tolerances(r, sens);
     r.evaluations = sens.evaluations;
     return r;
 }
