@@ -94,29 +94,93 @@ Readouts readouts(const Suspension& s, const SpringFigures& material, const Mode
 
 namespace {
 
+// The least error of parameter p, on the side of `linear`, that needs the
+// knob turned by `turn` from its setting to bring s back to its period: the
+// first root of h(error) = fr2(p + error, knob + turn) - fr2(s) out from 0,
+// bracketed by steps of the linear error (out to 8 of them: fr2 need not be
+// monotonic in p over such errors) and closed by regula falsi (Illinois) to
+// 1e-7 of fr2, tune()'s tolerance, each point re-evaluated.  Where no error
+// within 8 linear ones needs that turn, or a solve gives up further out, the
+// largest error known to need less (a bound the tolerance is at least); NaN
+// when the knob's end itself does not evaluate.
+double error_brought_back(detail::Calls& c, const Suspension& s, double fr2, const SuspensionParameter& p,
+                          const SuspensionParameter& knob, double turn, double linear) {
+    if (p.member == knob.member) return -turn;  // the knob's own error: the turn undoes it
+    auto h = [&](double error) {
+        Suspension t = s;
+        p.ref(t) += error;
+        knob.ref(t) += turn;
+        const Evaluation e = c.evaluate(t);
+        return e.converged() ? e.fr2 - fr2 : nan;
+    };
+    double a = 0.0, ha = h(0.0), b = 0.0, hb = ha;
+    bool bracketed = false;
+    for (const double m : {0.5, 1.0, 1.5, 2.0, 3.0, 4.0, 6.0, 8.0}) {
+        b = m * linear;
+        hb = h(b);
+        if (!std::isfinite(ha)) return nan;
+        if (!std::isfinite(hb)) return a;  // a solve gives up beyond a: as far as it is known
+        if (ha * hb <= 0.0) {
+            bracketed = true;
+            break;
+        }
+        a = b, ha = hb;
+    }
+    if (!bracketed) return a;
+    int side = 0;
+    for (int i = 0; i < 60; ++i) {
+        const double x = b - hb * (b - a) / (hb - ha);
+        const double hx = h(x);
+        if (!std::isfinite(hx)) return nan;
+        if (std::fabs(hx) <= 1e-7 * std::fabs(fr2)) return x;
+        if (hx * hb < 0.0) {
+            a = b, ha = hb, side = 0;
+        } else if (side == 1) {
+            ha /= 2.0;
+        } else {
+            side = 1;
+        }
+        b = x, hb = hx;
+    }
+    return b;
+}
+
 // The tunable tolerance of each parameter with the knob of `tuning`: the
 // knob's change that brings back an error of the parameter is the tuning's
-// linear correction, -(d fr2/dp)/(d fr2/d knob) per unit (fr2 is very nearly
-// linear in both over such changes: see sensitivities()); the error the range
-// brings back either way is the nearer end of the range over that.
-void tunable_tolerances(Readouts& r, const Sensitivities& sens) {
+// linear correction, -(d fr2/dp)/(d fr2/d knob) per unit; the error that each
+// end of the range brings back is found from it by re-evaluation (fr2 is not
+// linear in every parameter over such changes), and the tolerance is the
+// smaller of the two.
+void tunable_tolerances(Readouts& r, const Suspension& s, const Sensitivities& sens, detail::Calls& c) {
     const Sensitivity* k = sens.find(to_string(r.tuning.knob));
+    const SuspensionParameter& knob = *find_parameter(to_string(r.tuning.knob));
     const WorkshopUnit uk = workshop_unit(r.tuning.knob);
-    const double reach = std::min(-r.tuning.low, r.tuning.high) * uk.factor;  // in the knob's workshop unit
     const bool knob_moves = k && k->resolved && std::isfinite(k->dfr2) && k->dfr2 != 0.0;
     for (std::size_t i = 0; i < r.tolerances.size(); ++i) {
         Tolerance& t = r.tolerances[i];
-        const Sensitivity& p = sens.parameters[i];
-        const double factor = workshop_unit(p.name).factor;
-        if (!p.resolved || p.dfr2 == 0.0) {
+        const Sensitivity& d = sens.parameters[i];
+        const double factor = workshop_unit(d.name).factor;
+        if (!d.resolved || d.dfr2 == 0.0) {
             t.knob_per_unit = 0.0;
             t.tunable = inf;
-        } else if (!knob_moves) {
+            continue;
+        }
+        if (!knob_moves || !r.evaluation.converged()) {
             t.knob_per_unit = nan;
             t.tunable = 0.0;
-        } else {
-            t.knob_per_unit = -(p.dfr2 / k->dfr2) * uk.factor / factor;
-            t.tunable = reach / std::fabs(t.knob_per_unit);
+            continue;
+        }
+        const double per = -(d.dfr2 / k->dfr2);  // knob's unit per the parameter's
+        t.knob_per_unit = per * uk.factor / factor;
+        t.tunable = inf;
+        for (const double end : {r.tuning.low, r.tuning.high}) {
+            if (end == 0.0) {
+                t.tunable = 0.0;
+                continue;
+            }
+            const double e = error_brought_back(c, s, r.evaluation.fr2, *find_parameter(d.name), knob, end, end / per);
+            t.tunable = std::isnan(e) ? nan : std::min(t.tunable, std::fabs(e) * factor);
+            if (std::isnan(t.tunable)) break;
         }
     }
 }
@@ -145,8 +209,9 @@ Readouts readouts(const Suspension& s, const Sensitivities& sens, const SpringFi
     }
     r.drift_mm_per_K = units::cm_to_mm(e.drift_per_kelvin(material.alpha).value_or(nan));
     r.mass_trim_g_per_K = units::kp_to_g(e.mass_trim_per_kelvin(material.alpha));
-    tunable_tolerances(r, sens);
-    r.evaluations = sens.evaluations;
+    detail::Calls calls(model);
+    tunable_tolerances(r, s, sens, calls);
+    r.evaluations = sens.evaluations + static_cast<int>(calls.evaluations);
     return r;
 }
 

@@ -172,5 +172,162 @@ TEST(Calibrate, ThreeReadingsBringHiddenInstrumentsToTheTarget) {
     }
 }
 
+// The refusals of what cannot be fitted, each saying why.
+TEST(Calibrate, RefusesWhatCannotBeFitted) {
+    const Hidden h = hidden(0.3, -0.4, 0.5, 1.02, -5.0);
+    const double at20 = h.setting_for(20.0);
+    const std::vector<BenchReading> three = readings(h, {at20 - 1.5e-3, at20, at20 + 1.2e-3}, 0.0);
+    struct Case {
+        const char* name;
+        std::vector<BenchReading> readings;
+        Knob knob;
+        std::vector<std::string> unknowns;
+        const char* says;
+    };
+    const BenchReading none{at20 + 0.05, std::nullopt, std::nullopt};
+    const std::vector<Case> cases = {
+        {"no reading", {}, Knob::ax, {}, "1 unknown needs at least 1 reading of a period or a re-trim; 0 given"},
+        {"two unknowns, one period and one no period",
+         {three[0], none},
+         Knob::ax,
+         {"offset", "xu"},
+         "2 unknowns need at least 2 readings of a period or a re-trim; 1 given (a reading of no period only bounds "
+         "the fit)"},
+        {"four unknowns from three readings", three, Knob::ax, {"offset", "xu", "yu", "fl"}, "4 unknowns need"},
+        {"the trim weight", three, Knob::trim, {}, "the knob must be a field of the suspension"},
+        {"the width, which has no tolerance", three, Knob::ax, {"offset", "wi"}, "not \"wi\""},
+        {"the knob's own field", three, Knob::ax, {"ax"}, "is its offset"},
+        {"twice", three, Knob::ax, {"offset", "offset"}, "named twice"},
+        {"a negative period", {{at20, -20.0, std::nullopt}}, Knob::ax, {}, "reading 1: the period must be above 0"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CalibrationRequest r;
+        r.readings = k.readings;
+        r.knob = k.knob;
+        r.unknowns = k.unknowns;
+        EXPECT_NE(r.refusal().find(k.says), std::string::npos) << r.refusal();
+        const Calibration c = calibrate(seismometer(), r, design_model());
+        EXPECT_EQ(c.outcome, CalibrationOutcome::bad_request);
+        EXPECT_EQ(c.message, r.refusal());
+        EXPECT_EQ(c.evaluations, 0);
+    }
+}
+
+// Readings no instrument near the design explains: the message names the
+// reading missed and by how much, in % of its period and in its precision,
+// figures the residuals hold as well.
+TEST(Calibrate, SaysWhichReadingNoInstrumentExplainsAndByHowMuch) {
+    const Hidden h = hidden(0.3, -0.4, 0.5, 1.02, -5.0);
+    const double at20 = h.setting_for(20.0);
+    std::vector<BenchReading> r3 = readings(h, {at20 - 1.5e-3, at20, at20 + 1.2e-3}, 0.0);
+    // The middle one read 2 % short: no offset explains all three.
+    r3[1].period = *r3[1].period * 0.98;
+    CalibrationRequest r;
+    r.readings = r3;
+    const Calibration c = calibrate(seismometer(), r, design_model());
+    ASSERT_EQ(c.outcome, CalibrationOutcome::unexplained) << c.message;
+    EXPECT_NE(c.message.find("no instrument near the design explains the readings"), std::string::npos) << c.message;
+    ASSERT_EQ(c.residuals.size(), 3u);
+    // The residual in precisions from the periods alone: fr2 against 1/T^2.
+    double worst = 0.0;
+    for (const CalibrationResidual& res : c.residuals) {
+        ASSERT_TRUE(res.measured && res.fitted);
+        const double fitted = 1.0 / (*res.fitted * *res.fitted), read = 1.0 / (*res.measured * *res.measured);
+        EXPECT_NEAR(res.sigmas, (fitted - read) / (2.0 * r.period_precision * read),
+                    1e-6 * std::fabs(res.sigmas) + 1e-6);
+        EXPECT_NEAR(res.residual, *res.fitted - *res.measured, 1e-12);
+        worst = std::max(worst, std::fabs(res.sigmas));
+    }
+    EXPECT_GT(worst, unexplained_sigmas);
+    char times[32];
+    std::snprintf(times, sizeof times, "%.3g times its precision", worst);
+    EXPECT_NE(c.message.find(times), std::string::npos) << c.message << " / " << times;
+
+    // A reading of no period where every fit of the others still swings.
+    std::vector<BenchReading> swing = readings(h, {at20 - 1.5e-3, at20 + 1.2e-3}, 0.0);
+    swing.push_back({at20, std::nullopt, std::nullopt});
+    r.readings = swing;
+    const Calibration s = calibrate(seismometer(), r, design_model());
+    ASSERT_EQ(s.outcome, CalibrationOutcome::unexplained) << s.message;
+    EXPECT_NE(s.message.find("which has no period: the fitted instrument swings there with a period of"),
+              std::string::npos)
+        << s.message;
+}
+
+// More readings make the setting surer: ten noisy readings against three.
+TEST(Calibrate, MoreReadingsNarrowTheSetting) {
+    const Hidden h = hidden(2.0, -2.0, 5.0, 1.05, 20.0);
+    const double at20 = h.setting_for(20.0);
+    std::vector<double> ten;
+    for (int i = 0; i < 10; ++i) ten.push_back(at20 + (-8.0 + 1.6 * i) / 1000.0);
+    CalibrationRequest r;
+    r.target_period = 20.0;
+    r.readings = readings(h, {ten[0], ten[5], ten[9]}, 2e-4, 3);
+    const Calibration c3 = calibrate(seismometer(), r, design_model());
+    r.readings = readings(h, ten, 2e-4, 3);
+    const Calibration c10 = calibrate(seismometer(), r, design_model());
+    ASSERT_TRUE(c3.succeeded()) << c3.message;
+    ASSERT_TRUE(c10.succeeded()) << c10.message;
+    EXPECT_LT(c10.setting_uncertainty, c3.setting_uncertainty);
+    EXPECT_NEAR(true_period(h, c10), 20.0, 20.0 * 1e-3);
+    EXPECT_LT(std::fabs(c10.setting - at20), 4.0 * c10.setting_uncertainty);
+}
+
+// The tunable tolerance against an independent root: the design with a
+// parameter off by its tunable tolerance, either way, is brought back to its
+// period by a turn of the tilt within +-0.2 degrees, found here by bisection,
+// and one of the two turns is the end of the range; where the error leaves a
+// period to read, tune() from that reading turns the same.
+TEST(TunableTolerances, AnErrorOfTheTunableToleranceTakesTheTiltToTheEndOfItsRange) {
+    const Readouts r = readouts(seismometer(), {}, design_model());
+    EXPECT_EQ(r.tuning.knob, Knob::ax);
+    EXPECT_EQ(r.tuning.high, default_tilt_range);
+    const double fr2 = r.evaluation.fr2, T = *r.evaluation.period();
+    for (const char* name : {"xu", "yu", "xo", "yo", "fl", "wu", "wo", "ax"}) {
+        SCOPED_TRACE(name);
+        const Tolerance& t = *r.find(name);
+        ASSERT_TRUE(std::isfinite(t.tunable));
+        // Many times the +-10 % tolerance: the tilt's range is 40 of its own.
+        EXPECT_GT(t.tunable, 10.0 * t.value);
+        double widest = 0.0;
+        for (const int side : {1, -1}) {
+            Suspension s = seismometer();
+            const double error = side * t.tunable / workshop_unit(name).factor;
+            *field(s, name) += error;
+            auto g = [&](double turn) {
+                Suspension u = s;
+                u.ax += turn;
+                return design_model().evaluate(u).fr2 - fr2;
+            };
+            // fr2 falls as the tilt grows: bisect over 1.5 times the range.
+            double lo = -1.5 * default_tilt_range, hi = 1.5 * default_tilt_range;
+            ASSERT_GT(g(lo) * g(hi), -1.0);
+            ASSERT_LT(g(lo) * g(hi), 0.0);
+            for (int i = 0; i < 60; ++i) ((g(lo) > 0) == (g((lo + hi) / 2) > 0) ? lo : hi) = (lo + hi) / 2;
+            const double turn = (lo + hi) / 2;
+            EXPECT_LE(std::fabs(turn), default_tilt_range * (1.0 + 1e-6));
+            widest = std::max(widest, std::fabs(turn));
+            if (side == 1) {
+                EXPECT_NEAR(turn / error, t.knob_per_unit * workshop_unit(name).factor / workshop_unit(Knob::ax).factor,
+                            0.5 * std::fabs(turn / error));
+            }
+            const Evaluation e = design_model().evaluate(s);
+            if (!e.period()) continue;
+            const Tuning tuned = tune(s, {.measured_period = *e.period(), .target_period = T}, design_model());
+            ASSERT_TRUE(tuned.succeeded()) << tuned.message;
+            EXPECT_NEAR(tuned.correction, turn, 1e-5);
+        }
+        EXPECT_NEAR(widest, default_tilt_range, 1e-6);
+    }
+    // The knob's own: its range, one for one.
+    EXPECT_NEAR(r.find("ax")->knob_per_unit, -1.0, 1e-12);
+    // Another knob and range.
+    const Readouts x = readouts(seismometer(), {}, design_model(), {Knob::xo, -0.001, 0.002});
+    EXPECT_NEAR(x.find("xo")->tunable, 10.0, 1e-9);  // um: the nearer end, 0.001 cm
+    EXPECT_THROW(readouts(seismometer(), {}, design_model(), {Knob::trim, -1, 1}), std::invalid_argument);
+    EXPECT_THROW(readouts(seismometer(), {}, design_model(), {Knob::ax, 0.1, 0.2}), std::invalid_argument);
+}
+
 }  // namespace
 }  // namespace quelvint::workshop
