@@ -96,16 +96,15 @@ namespace {
 
 // The least error of parameter p, on the side of `linear`, that needs the
 // knob turned by `turn` from its setting to bring s back to its period: the
-// first root of h(error) = fr2(p + error, knob + turn) - fr2(s) out from 0,
-// bracketed by steps of the linear error (out to 8 of them: fr2 need not be
-// monotonic in p over such errors) and closed by regula falsi (Illinois) to
-// 1e-7 of fr2, tune()'s tolerance, each point re-evaluated.  Where no error
-// within 8 linear ones needs that turn, or a solve gives up further out, the
-// largest error known to need less (a bound the tolerance is at least); NaN
-// when the knob's end itself does not evaluate.
+// first root of h(error) = fr2(p + error, knob + turn) - fr2(s) out from 0
+// (h(0) = h0, the knob's turn alone), bracketed by steps of the linear error
+// (out to 8 of them: fr2 need not be monotonic in p over such errors) and
+// closed by regula falsi (Illinois) to 1e-4 of fr2 (5e-5 of the period), each
+// point re-evaluated.  Where no error within 8 linear ones needs that turn,
+// or a solve gives up further out, the largest error known to need less (a
+// bound the tolerance is at least); NaN when a solve gives up in the bracket.
 double error_brought_back(detail::Calls& c, const Suspension& s, double fr2, const SuspensionParameter& p,
-                          const SuspensionParameter& knob, double turn, double linear) {
-    if (p.member == knob.member) return -turn;  // the knob's own error: the turn undoes it
+                          const SuspensionParameter& knob, double turn, double h0, double linear) {
     auto h = [&](double error) {
         Suspension t = s;
         p.ref(t) += error;
@@ -113,13 +112,14 @@ double error_brought_back(detail::Calls& c, const Suspension& s, double fr2, con
         const Evaluation e = c.evaluate(t);
         return e.converged() ? e.fr2 - fr2 : nan;
     };
-    double a = 0.0, ha = h(0.0), b = 0.0, hb = ha;
+    const double tol = 1e-4 * std::fabs(fr2);
+    double a = 0.0, ha = h0, b = 0.0, hb = ha;
     bool bracketed = false;
-    for (const double m : {0.5, 1.0, 1.5, 2.0, 3.0, 4.0, 6.0, 8.0}) {
+    for (const double m : {1.0, 1.5, 2.0, 3.0, 4.0, 6.0, 8.0}) {
         b = m * linear;
         hb = h(b);
-        if (!std::isfinite(ha)) return nan;
         if (!std::isfinite(hb)) return a;  // a solve gives up beyond a: as far as it is known
+        if (std::fabs(hb) <= tol) return b;
         if (ha * hb <= 0.0) {
             bracketed = true;
             break;
@@ -132,7 +132,7 @@ double error_brought_back(detail::Calls& c, const Suspension& s, double fr2, con
         const double x = b - hb * (b - a) / (hb - ha);
         const double hx = h(x);
         if (!std::isfinite(hx)) return nan;
-        if (std::fabs(hx) <= 1e-7 * std::fabs(fr2)) return x;
+        if (std::fabs(hx) <= tol) return x;
         if (hx * hb < 0.0) {
             a = b, ha = hb, side = 0;
         } else if (side == 1) {
@@ -156,6 +156,15 @@ void tunable_tolerances(Readouts& r, const Suspension& s, const Sensitivities& s
     const SuspensionParameter& knob = *find_parameter(to_string(r.tuning.knob));
     const WorkshopUnit uk = workshop_unit(r.tuning.knob);
     const bool knob_moves = k && k->resolved && std::isfinite(k->dfr2) && k->dfr2 != 0.0;
+    // fr2 with the knob alone at each end of its range, less the design's.
+    double h0[2] = {nan, nan};
+    if (knob_moves && r.evaluation.converged())
+        for (std::size_t side = 0; side < 2; ++side) {
+            Suspension t = s;
+            knob.ref(t) += side == 0 ? r.tuning.low : r.tuning.high;
+            const Evaluation e = c.evaluate(t);
+            h0[side] = e.converged() ? e.fr2 - r.evaluation.fr2 : nan;
+        }
     for (std::size_t i = 0; i < r.tolerances.size(); ++i) {
         Tolerance& t = r.tolerances[i];
         const Sensitivity& d = sens.parameters[i];
@@ -173,12 +182,17 @@ void tunable_tolerances(Readouts& r, const Suspension& s, const Sensitivities& s
         const double per = -(d.dfr2 / k->dfr2);  // knob's unit per the parameter's
         t.knob_per_unit = per * uk.factor / factor;
         t.tunable = inf;
-        for (const double end : {r.tuning.low, r.tuning.high}) {
+        for (std::size_t side = 0; side < 2; ++side) {
+            const double end = side == 0 ? r.tuning.low : r.tuning.high;
             if (end == 0.0) {
                 t.tunable = 0.0;
                 continue;
             }
-            const double e = error_brought_back(c, s, r.evaluation.fr2, *find_parameter(d.name), knob, end, end / per);
+            const SuspensionParameter& f = *find_parameter(d.name);
+            // The knob's own error: the turn undoes it.
+            const double e = f.member == knob.member
+                                 ? -end
+                                 : error_brought_back(c, s, r.evaluation.fr2, f, knob, end, h0[side], end / per);
             t.tunable = std::isnan(e) ? nan : std::min(t.tunable, std::fabs(e) * factor);
             if (std::isnan(t.tunable)) break;
         }

@@ -32,6 +32,8 @@ CALLS = {
                 "fk=(40, 90), xo=(7, 8.5), yo=(-1.5, 0)))",
     "period_vs_amplitude": "quelvint.period_vs_amplitude(built, [0.001 * i for i in range(1, 20000)], "
                            "instrument=ins)",
+    "calibrate": "quelvint.calibrate(built, readings=[(1e-4 * i, 20.0 + 1e-3 * i) for i in range(2000)], "
+                 "unknowns=['offset', 'xu', 'yu', 'fl'], instrument=ins)",
 }
 
 # From the signal to the exception, s.

@@ -306,7 +306,7 @@ TEST(TunableTolerances, AnErrorOfTheTunableToleranceTakesTheTiltToTheEndOfItsRan
             ASSERT_LT(g(lo) * g(hi), 0.0);
             for (int i = 0; i < 60; ++i) ((g(lo) > 0) == (g((lo + hi) / 2) > 0) ? lo : hi) = (lo + hi) / 2;
             const double turn = (lo + hi) / 2;
-            EXPECT_LE(std::fabs(turn), default_tilt_range * (1.0 + 1e-6));
+            EXPECT_LE(std::fabs(turn), default_tilt_range * (1.0 + 1e-4));
             widest = std::max(widest, std::fabs(turn));
             if (side == 1) {
                 EXPECT_NEAR(turn / error, t.knob_per_unit * workshop_unit(name).factor / workshop_unit(Knob::ax).factor,
@@ -318,7 +318,7 @@ TEST(TunableTolerances, AnErrorOfTheTunableToleranceTakesTheTiltToTheEndOfItsRan
             ASSERT_TRUE(tuned.succeeded()) << tuned.message;
             EXPECT_NEAR(tuned.correction, turn, 1e-5);
         }
-        EXPECT_NEAR(widest, default_tilt_range, 1e-6);
+        EXPECT_NEAR(widest, default_tilt_range, 1e-4 * default_tilt_range);
     }
     // The knob's own: its range, one for one.
     EXPECT_NEAR(r.find("ax")->knob_per_unit, -1.0, 1e-12);
