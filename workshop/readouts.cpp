@@ -118,7 +118,26 @@ double error_brought_back(detail::Calls& c, const Suspension& s, double fr2, con
     for (const double m : {1.0, 1.5, 2.0, 3.0, 4.0, 6.0, 8.0}) {
         b = m * linear;
         hb = h(b);
-        if (!std::isfinite(hb)) return a;  // a solve gives up beyond a: as far as it is known
+        if (!std::isfinite(hb)) {
+            // A solve gives up at b: halve the way towards it from a, the
+            // last error known to need less, six times at most.
+            double bad = b;
+            for (int k = 0; k < 6 && !bracketed; ++k) {
+                b = (a + bad) / 2.0;
+                hb = h(b);
+                if (!std::isfinite(hb)) {
+                    bad = b;
+                    continue;
+                }
+                if (std::fabs(hb) <= tol) return b;
+                if (ha * hb <= 0.0)
+                    bracketed = true;
+                else
+                    a = b, ha = hb;
+            }
+            if (!bracketed) return a;  // as far as it is known
+            break;
+        }
         if (std::fabs(hb) <= tol) return b;
         if (ha * hb <= 0.0) {
             bracketed = true;
@@ -200,6 +219,25 @@ void tunable_tolerances(Readouts& r, const Suspension& s, const Sensitivities& s
 }
 
 }  // namespace
+
+std::vector<std::string> tunable_lines(const Readouts& r, std::size_t width) {
+    const WorkshopUnit uk = workshop_unit(r.tuning.knob);
+    const std::string knob = to_string(r.tuning.knob);
+    auto signed_num = [](double v) { return (v > 0.0 ? "+" : "") + detail::num(v, 3); };
+    std::vector<std::string> lines = {
+        "with the " + std::string(r.tuning.knob == Knob::ax ? "tilt (ax)" : "knob " + knob) + " within " +
+        signed_num(r.tuning.low * uk.factor) + " to " + signed_num(r.tuning.high * uk.factor) + " " +
+        std::string(uk.unit) + " of its setting, it brings back:"};
+    for (const Tolerance& t : r.tolerances) {
+        if (t.name == knob || !std::isfinite(t.tunable) || t.tunable == 0.0) continue;
+        const std::string item = " " + std::string(t.name) + " +-" + detail::num(t.tunable, 3) + " " +
+                                 std::string(t.unit) + " (" + detail::num(std::fabs(t.knob_per_unit), 3) + " " +
+                                 std::string(uk.unit) + "/" + std::string(t.unit) + ")";
+        if (lines.back().size() + item.size() > width) lines.emplace_back(" ");
+        lines.back() += item;
+    }
+    return lines;
+}
 
 Readouts readouts(const Suspension& s, const Sensitivities& sens, const SpringFigures& material,
                   const ModelCalls& model, const TuningKnob& tuning) {

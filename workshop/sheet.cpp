@@ -232,6 +232,8 @@ BuildSheet build_sheet(const Suspension& s, const SheetOptions& o, const ModelCa
         p.text(col[5], y, f(st.turns_per_tolerance * 360.0, 2) + " deg", 2.8);
         b.screws.push_back(st);
     }
+    // What the tilt within its range brings back (workshop/readouts.cpp).
+    for (const std::string& line : tunable_lines(r)) p.text(margin, y += 4.2, line, 2.6);
     y += 7;
     p.text(margin, y,
            "Drift " + f(r.drift_mm_per_K, 3) + " mm/K of the mass along its path (alpha " +

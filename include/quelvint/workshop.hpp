@@ -174,6 +174,10 @@ struct Readouts {
     TuningKnob tuning;  // the knob and range of the tolerances' tunable figures
     const Tolerance* find(std::string_view name) const;
 };
+// The tunable tolerances in words, for a page: "with the tilt (ax) within
+// -200 to +200 mdeg of its setting, it brings back: xu +-3.24 um (61.7 mdeg
+// per um), ...", in lines of at most about `width` characters.
+std::vector<std::string> tunable_lines(const Readouts& r, std::size_t width = 110);
 // `tuning`: the knob of the tunable tolerances (std::invalid_argument
 // unless it validates).
 Readouts readouts(const Suspension& s, const SpringFigures& material = {}, const ModelCalls& model = legacy_model(),

@@ -320,6 +320,17 @@ TEST(TunableTolerances, AnErrorOfTheTunableToleranceTakesTheTiltToTheEndOfItsRan
         }
         EXPECT_NEAR(widest, default_tilt_range, 1e-4 * default_tilt_range);
     }
+    // In words, for the build sheet: every parameter the tilt brings back, with its figures.
+    std::string words;
+    for (const std::string& line : tunable_lines(r)) {
+        EXPECT_LE(line.size(), 130u) << line;
+        words += line;
+    }
+    EXPECT_EQ(words.rfind("with the tilt (ax) within -200 to +200 mdeg of its setting, it brings back:", 0), 0u);
+    char xu[64];
+    std::snprintf(xu, sizeof xu, " xu +-%.3g um (%.3g mdeg/um)", r.find("xu")->tunable, r.find("xu")->knob_per_unit);
+    EXPECT_NE(words.find(xu), std::string::npos) << words;
+    EXPECT_NE(build_sheet(seismometer(), {}, design_model()).svg.find(xu), std::string::npos);
     // The knob's own: its range, one for one.
     EXPECT_NEAR(r.find("ax")->knob_per_unit, -1.0, 1e-12);
     // Another knob and range.
