@@ -188,6 +188,33 @@ std::string workshop_text(const records::DesignRecord& r, const records::Worksho
                    pad_left(printf_text("%.8g", m.to), 14) + " " + std::string(unit) + "\n";
         }
     }
+    if (const auto& c = w.calibration) {
+        const workshop::WorkshopUnit u = workshop::workshop_unit(c->knob);
+        const std::string unit(u.unit), knob = workshop::to_string(c->knob);
+        out += "\ncalibration of " + point_name(r) + " by " + knob + " from " + std::to_string(c->residuals.size()) +
+               " readings: " + workshop::to_string(c->outcome) + "\n";
+        for (const workshop::FittedUnknown& f : c->unknowns) {
+            const workshop::WorkshopUnit v =
+                f.name == workshop::knob_offset ? u : workshop::workshop_unit(std::string_view(f.name));
+            out += "  " + pad_right(f.name == workshop::knob_offset ? knob + " offset" : f.name + " error", 14) +
+                   pad_left(signed_text("%.4g", f.value * v.factor), 12) + " +- " +
+                   printf_text("%.2g", f.uncertainty * v.factor) + " " + std::string(v.unit) + "\n";
+        }
+        out += "  readings (" + knob + " in " + unit + ": read, fitted, residual in precisions):\n";
+        for (const workshop::CalibrationResidual& x : c->residuals)
+            out += "    " + pad_left(printf_text("%.6g", x.setting * u.factor), 12) +
+                   pad_left(x.measured ? printf_text("%.6g", *x.measured) + " s" : std::string("no period"), 14) +
+                   pad_left(x.fitted ? printf_text("%.6g", *x.fitted) + " s" : std::string("no period"), 14) +
+                   pad_left(printf_text("%+.3g", x.sigmas), 10) + "\n";
+        if (c->succeeded())
+            out += "  for " + printf_text("%.6g", c->target_period) + " s set " + knob + " to " +
+                   printf_text("%.6g", c->setting * u.factor) + " +- " +
+                   printf_text("%.2g", c->setting_uncertainty * u.factor) + " " + unit + "; check by re-evaluation: " +
+                   (c->check.period ? "period " + printf_text("%.6g", *c->check.period) + " s"
+                                    : std::string("no period")) +
+                   "\n";
+        if (!c->message.empty()) out += "  " + files::printable(c->message) + "\n";
+    }
     if (w.readouts) out += readouts_text(r, *w.readouts);
     if (w.sheet)
         out += "\nbuild sheet of " + point_name(r) + ": " +

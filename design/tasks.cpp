@@ -225,6 +225,9 @@ records::DesignRecord carry_out(const DesignPoint& point, const TaskHooks& hooks
             case Task::build_sheet:
                 build_sheet(d, workshop::model_of(m), r);
                 break;
+            case Task::calibrate:
+                calibrate_task(d, workshop::model_of(m), r);
+                break;
         }
         if (r.search) {
             r.final = r.search->end;
@@ -241,7 +244,8 @@ records::DesignRecord carry_out(const DesignPoint& point, const TaskHooks& hooks
         r.travel.reset();
         // A workshop result keeps what it found, which says how far the
         // requirement is missed.
-        const bool kept = r.workshop && (r.workshop->strain_design || r.workshop->tuning || r.workshop->optimized);
+        const bool kept = r.workshop && (r.workshop->strain_design || r.workshop->tuning || r.workshop->optimized ||
+                                         r.workshop->calibration);
         if (r.workshop) {
             r.workshop->readouts.reset();
             r.workshop->sheet.reset();

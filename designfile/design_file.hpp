@@ -6,7 +6,7 @@
 //   [[design]]
 //   name = "15 s, 3 kp"
 //   task = "mass"          # evaluate, astatic, period, mass, sensitivities, travel,
-//                          # strain_design, tune, optimize, build_sheet
+//                          # strain_design, tune, optimize, build_sheet, calibrate
 //   model = "physical"     # the default; "legacy" for the figures of leaf.in
 //   material = "spring_steel"  # sets em, alpha, the Poisson ratio and strain limit
 //   mass = 3.0             # kp
@@ -50,7 +50,19 @@
 
 namespace quelvint::designs {
 
-enum class Task { evaluate, astatic, period, mass, sensitivities, travel, strain_design, tune, optimize, build_sheet };
+enum class Task {
+    evaluate,
+    astatic,
+    period,
+    mass,
+    sensitivities,
+    travel,
+    strain_design,
+    tune,
+    optimize,
+    build_sheet,
+    calibrate,
+};
 const char* to_string(Task);
 // The tasks of the workshop (quelvint/workshop.hpp).
 bool workshop_task(Task);
@@ -79,6 +91,13 @@ struct WorkshopSettings {
     std::string sheet;  // the file of the sheet; empty: quelvint-design --sheet DIR names it
     // Where the file gives `sheet` (0: it does not).
     std::size_t sheet_line = 0, sheet_column = 0;
+    // calibrate (with knob and target_period): the bench readings, a table
+    //   readings = [[0.0, 19.2], [0.004, 20.5], [0.05, "none"]]
+    // of the knob's setting, the period read ("none": no period) and
+    // optionally the re-trim in g; the unknowns fitted (none: the offset).
+    std::vector<workshop::BenchReading> readings;
+    std::vector<std::string> unknowns;
+    double period_precision = workshop::default_period_precision;
 };
 
 // One swept parameter and the values it takes, in order.
