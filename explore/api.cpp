@@ -44,6 +44,7 @@ constexpr Endpoint endpoints[] = {
     {"/api/readouts", do_readouts, Models::both},
     {"/api/sheet", do_sheet, Models::both},
     {"/api/optimize", do_optimize, Models::both},
+    {"/api/calibrate", do_calibrate, Models::both},
 };
 
 }  // namespace

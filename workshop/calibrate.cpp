@@ -419,4 +419,28 @@ Calibration calibrate(const Suspension& design, const CalibrationRequest& reques
     return finish(CalibrationOutcome::calibrated, cal.message);
 }
 
+std::vector<CalibrationPoint> calibration_curve(const Suspension& design, const Calibration& c, double low, double high,
+                                                int points, const ModelCalls& model) {
+    check(calibration_curve_points_range, points);
+    if (!std::isfinite(low) || !std::isfinite(high))
+        throw std::invalid_argument("calibration_curve: the settings " + num(low) + " to " + num(high) +
+                                    " must be finite");
+    const SuspensionParameter& knob = *find_parameter(to_string(c.knob));
+    detail::Calls calls(model);
+    std::vector<CalibrationPoint> out;
+    for (int i = 0; i < points; ++i) {
+        CalibrationPoint p;
+        p.setting = low + (high - low) * i / (points - 1);
+        Suspension s = design;
+        knob.ref(s) = p.setting;
+        for (const FittedUnknown& u : c.unknowns)
+            (u.name == knob_offset ? knob : *find_parameter(u.name)).ref(s) += u.value;
+        const Evaluation e = calls.evaluate(s);
+        p.fr2 = e.converged() ? e.fr2 : std::numeric_limits<double>::quiet_NaN();
+        p.period = e.converged() ? e.period() : std::nullopt;
+        out.push_back(p);
+    }
+    return out;
+}
+
 }  // namespace quelvint::workshop

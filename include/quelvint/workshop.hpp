@@ -687,4 +687,23 @@ struct Calibration {
 Calibration calibrate(const Suspension& design, const CalibrationRequest& request,
                       const ModelCalls& model = legacy_model());
 
+// The fitted instrument's fr2 against the knob's setting, the curve the
+// readings lie on: `points` settings evenly from `low` to `high` (the
+// knob's own unit), each the design with the knob at the setting and the
+// unknowns as fitted (c.unknowns: an unexplained fit's too), evaluated
+// (fr2 NaN where a solve gives up).
+struct CalibrationPoint {
+    double setting = 0.0;
+    double fr2 = 0.0;
+    std::optional<double> period;
+};
+inline constexpr quelvint::Range calibration_curve_points_range{
+    "points", "the points of the calibration's curve", "", 2.0, 1000.0, false, true, ""};
+inline constexpr int default_calibration_curve_points = 41;
+// Throws std::invalid_argument for a count outside its range or a range
+// that is not finite.
+std::vector<CalibrationPoint> calibration_curve(const Suspension& design, const Calibration& c, double low, double high,
+                                                int points = default_calibration_curve_points,
+                                                const ModelCalls& model = legacy_model());
+
 }  // namespace quelvint::workshop

@@ -431,6 +431,8 @@ void from_json(const Json& j, BenchReading& r) {
 void to_json(Json& j, const CalibrationResidual& r) {
     j = {{"setting", number(r.setting)},
          {"measured", number(r.measured)},
+         // 1/T^2 of the reading, as the fit weighs it against the fitted fr2 (none: no period).
+         {"measured_fr2", r.measured ? number(1.0 / (*r.measured * *r.measured)) : Json(nullptr)},
          {"fitted", number(r.fitted)},
          {"residual", number(r.residual)},
          {"sigmas", number(r.sigmas)},
@@ -521,6 +523,16 @@ QUELVINT_JSON_SORTED(TuningKnob)
 QUELVINT_JSON_SORTED(BenchReading)
 QUELVINT_JSON_SORTED(CalibrationResidual)
 QUELVINT_JSON_SORTED(Calibration)
+
+void to_json(Json& j, const CalibrationPoint& p) {
+    j = {{"setting", number(p.setting)}, {"fr2", number(p.fr2)}, {"period", number(p.period)}};
+}
+void from_json(const Json& j, CalibrationPoint& p) {
+    p.setting = serial::real(j, "setting");
+    p.fr2 = serial::real(j, "fr2");
+    p.period = serial::optional_real(j, "period");
+}
+QUELVINT_JSON_SORTED(CalibrationPoint)
 
 QUELVINT_JSON_SORTED(SpringFigures)
 QUELVINT_JSON_SORTED(TravelBand)

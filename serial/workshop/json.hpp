@@ -77,6 +77,7 @@ QUELVINT_JSON(CalibrationResidual);
 // fitted (each in its own unit and the workshop's), the residuals, the
 // conditioning, the suspension at the setting and its check.
 QUELVINT_JSON(Calibration);
+QUELVINT_JSON(CalibrationPoint);  // setting, fr2, period
 
 }  // namespace quelvint::workshop
 
