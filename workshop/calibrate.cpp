@@ -232,11 +232,20 @@ Calibration calibrate(const Suspension& design, const CalibrationRequest& reques
     Functor functor{fit};
     Eigen::LevenbergMarquardt<Functor> lm(functor);
     lm.parameters.maxfev = 200;
-    lm.parameters.xtol = 1e-10;
-    lm.parameters.ftol = 1e-12;
+    lm.parameters.xtol = 1e-9;
+    // The first step may be long: the offset is often tens of tolerances, and
+    // fr2 is nearly linear in it (the step bound is this times the scaled x).
+    lm.parameters.factor = 1e5;
+    lm.parameters.ftol = 1e-10;
     // From the design: every unknown 0.
     Eigen::VectorXd x = Eigen::VectorXd::Zero(fit.inputs());
-    lm.minimize(x);
+    // At most max_iterations steps: where the readings cannot tell two
+    // unknowns apart the fit creeps along the combination they leave free,
+    // reducing nothing (the conditioning below says so).
+    constexpr int max_iterations = 40;
+    if (lm.minimizeInit(x) != Eigen::LevenbergMarquardtSpace::ImproperInputParameters)
+        while (lm.minimizeOneStep(x) == Eigen::LevenbergMarquardtSpace::Running && lm.iter <= max_iterations) {
+        }
     cal.iterations = static_cast<int>(lm.iter);
 
     // The residuals and the Jacobian at the fit.

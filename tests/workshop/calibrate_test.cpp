@@ -160,15 +160,12 @@ TEST(Calibrate, ThreeReadingsBringHiddenInstrumentsToTheTarget) {
         EXPECT_GT(c.setting_uncertainty, 0.0);
         EXPECT_LT(std::fabs(c.setting - at20), 5.0 * c.setting_uncertainty + 1e-5);
         ASSERT_EQ(c.residuals.size(), 3u);
-        std::printf("%s: setting %.6f true %.6f +- %.3g mdeg; period there %.5f; rms %.3g sigmas; cond %.3g%s\n",
-                    k.name, c.setting * 1000, at20 * 1000, c.setting_uncertainty * 1000, true_period(h, c),
-                    c.rms_sigmas, c.condition, c.separable ? "" : " (not separable)");
-        for (const FittedUnknown& u : c.unknowns)
-            std::printf("   %s = %.6g +- %.3g\n", u.name.c_str(), u.value, u.uncertainty);
-        for (const CalibrationResidual& res : c.residuals)
-            std::printf("   at %.4f mdeg: %.5f read, %.5f fitted (%.3g sigmas)\n", res.setting * 1000,
-                        res.measured.value_or(NAN), res.fitted.value_or(NAN), res.sigmas);
-        std::printf("   evaluations %d iterations %d\n", c.evaluations, c.iterations);
+        // The readings tell the offset from the mass arm (which changes the
+        // tilt's slope), not from a clamp or the spring's length (which shift
+        // fr2 as the offset does): said so, with the setting still found.
+        const bool apart = k.unknowns.size() < 2 || k.unknowns[1] == "mass_arm";
+        EXPECT_EQ(c.separable, apart) << c.condition;
+        EXPECT_EQ(c.message.find("the readings cannot tell") != std::string::npos, !apart) << c.message;
     }
 }
 
