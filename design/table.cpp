@@ -109,11 +109,18 @@ std::string readouts_text(const records::DesignRecord& r, const workshop::Readou
     }
     out += "  strain margin        " + printf_text("%.4g", w.strain_margin) + "\n";
     out += "  tolerances (either way, each keeps the period within 10 %; the period and the re-trim per unit):\n";
-    out += "    parameter  unit            tolerance        dT/dp s    re-trim g\n";
+    // And the tunable tolerance: what the tuning knob within its range brings back, and its turn per unit.
+    const workshop::WorkshopUnit k = workshop::workshop_unit(w.tuning.knob);
+    out += "    parameter  unit            tolerance        dT/dp s    re-trim g        tunable   " +
+           std::string(workshop::to_string(w.tuning.knob)) + " " + std::string(k.unit) + "/unit   (" +
+           workshop::to_string(w.tuning.knob) + " " + signed_text("%g", w.tuning.low * k.factor) + " to " +
+           signed_text("%g", w.tuning.high * k.factor) + " " + std::string(k.unit) + ")\n";
     for (const workshop::Tolerance& t : w.tolerances) {
         out += "    " + pad_right(std::string(t.name), 11) + pad_right(std::string(t.unit), 8) +
                pad_left(std::isinf(t.value) ? "none" : "+-" + printf_text("%.4g", t.value), 15) +
-               pad_left(printf_text("%.4g", t.per_unit), 15) + pad_left(printf_text("%.4g", t.dmass_g), 13) + "\n";
+               pad_left(printf_text("%.4g", t.per_unit), 15) + pad_left(printf_text("%.4g", t.dmass_g), 13) +
+               pad_left(std::isinf(t.tunable) ? "any" : "+-" + printf_text("%.4g", t.tunable), 15) +
+               pad_left(printf_text("%.4g", t.knob_per_unit), 13) + "\n";
     }
     return out;
 }
