@@ -129,11 +129,18 @@ std::string readouts_text(const records::DesignRecord& r, const workshop::Readou
                " s/cm)\n";
     out += "  strain margin        " + printf_text("%.4g", w.strain_margin) + "\n";
     out += "  tolerances (either way, each keeps the period within 10 %; the period and the re-trim per unit):\n";
-    out += "    parameter  unit            tolerance        dT/dp s    re-trim g\n";
+    // And the tunable tolerance: what the tuning knob within its range brings back, and its turn per unit.
+    const workshop::WorkshopUnit k = workshop::workshop_unit(w.tuning.knob);
+    out += "    parameter  unit            tolerance        dT/dp s    re-trim g        tunable   " +
+           std::string(workshop::to_string(w.tuning.knob)) + " " + std::string(k.unit) + "/unit   (" +
+           workshop::to_string(w.tuning.knob) + " " + signed_text("%g", w.tuning.low * k.factor) + " to " +
+           signed_text("%g", w.tuning.high * k.factor) + " " + std::string(k.unit) + ")\n";
     for (const workshop::Tolerance& t : w.tolerances) {
         out += "    " + pad_right(std::string(t.name), 11) + pad_right(std::string(t.unit()), 8) +
                pad_left(std::isinf(t.value) ? "none" : "+-" + printf_text("%.4g", t.value), 15) +
-               pad_left(printf_text("%.4g", t.per_unit), 15) + pad_left(printf_text("%.4g", t.dmass_g), 13) + "\n";
+               pad_left(printf_text("%.4g", t.per_unit), 15) + pad_left(printf_text("%.4g", t.dmass_g), 13) +
+               pad_left(std::isinf(t.tunable) ? "any" : "+-" + printf_text("%.4g", t.tunable), 15) +
+               pad_left(printf_text("%.4g", t.knob_per_unit), 13) + "\n";
     }
     for (const std::string& warning : w.warnings) out += "  warning: " + files::printable(warning) + "\n";
     return out;
@@ -208,6 +215,33 @@ std::string workshop_text(const records::DesignRecord& r, const records::Worksho
             out += "    " + pad_right(m.name, 9) + pad_left(printf_text("%.8g", m.from), 14) + " -> " +
                    pad_left(printf_text("%.8g", m.to), 14) + " " + std::string(unit) + "\n";
         }
+    }
+    if (const auto& c = w.calibration) {
+        const workshop::WorkshopUnit u = workshop::workshop_unit(c->knob);
+        const std::string unit(u.unit), knob = workshop::to_string(c->knob);
+        out += "\ncalibration of " + point_name(r) + " by " + knob + " from " + std::to_string(c->residuals.size()) +
+               " readings: " + workshop::to_string(c->outcome) + "\n";
+        for (const workshop::FittedUnknown& f : c->unknowns) {
+            const workshop::WorkshopUnit v =
+                f.name == workshop::knob_offset ? u : workshop::workshop_unit(std::string_view(f.name));
+            out += "  " + pad_right(f.name == workshop::knob_offset ? knob + " offset" : f.name + " error", 14) +
+                   pad_left(signed_text("%.4g", f.value * v.factor), 12) + " +- " +
+                   printf_text("%.2g", f.uncertainty * v.factor) + " " + std::string(v.unit) + "\n";
+        }
+        out += "  readings (" + knob + " in " + unit + ": read, fitted, residual in precisions):\n";
+        for (const workshop::CalibrationResidual& x : c->residuals)
+            out += "    " + pad_left(printf_text("%.6g", x.setting * u.factor), 12) +
+                   pad_left(x.measured ? printf_text("%.6g", *x.measured) + " s" : std::string("no period"), 14) +
+                   pad_left(x.fitted ? printf_text("%.6g", *x.fitted) + " s" : std::string("no period"), 14) +
+                   pad_left(printf_text("%+.3g", x.sigmas), 10) + "\n";
+        if (c->succeeded())
+            out += "  for " + printf_text("%.6g", c->target_period) + " s set " + knob + " to " +
+                   printf_text("%.6g", c->setting * u.factor) + " +- " +
+                   printf_text("%.2g", c->setting_uncertainty * u.factor) + " " + unit + "; check by re-evaluation: " +
+                   (c->check.period ? "period " + printf_text("%.6g", *c->check.period) + " s"
+                                    : std::string("no period")) +
+                   "\n";
+        if (!c->message.empty()) out += "  " + files::printable(c->message) + "\n";
     }
     if (w.readouts) out += readouts_text(r, *w.readouts);
     if (w.sheet)

@@ -233,6 +233,9 @@ records::DesignRecord carry_out_near(const DesignPoint& point, const Evaluation*
             case Task::build_sheet:
                 build_sheet(d, workshop::model_of(m), r);
                 break;
+            case Task::calibrate:
+                calibrate_task(d, workshop::model_of(m), r);
+                break;
         }
         if (r.search) {
             r.final = r.search->end;
@@ -249,7 +252,8 @@ records::DesignRecord carry_out_near(const DesignPoint& point, const Evaluation*
         r.travel.reset();
         // A workshop result keeps what it found, which says how far the
         // requirement is missed.
-        const bool kept = r.workshop && (r.workshop->strain_design || r.workshop->tuning || r.workshop->optimized);
+        const bool kept = r.workshop && (r.workshop->strain_design || r.workshop->tuning || r.workshop->optimized ||
+                                         r.workshop->calibration);
         if (r.workshop) {
             r.workshop->readouts.reset();
             r.workshop->sheet.reset();

@@ -65,7 +65,8 @@ Json workshop_units(Json j, std::initializer_list<const char*> keys) {
 //  - the optimiser's candidates give their clearance in mm (clearance_mm);
 //  - the tuning gives a knob's change in the workshop's unit alone, under
 //    the plain keys (error, correction, ..., and retrim_g), and under
-//    "as_built" the as-built error of every knob, its check's period as "period".
+//    "as_built" the as-built error of every knob, its check's period as "period";
+//  - the calibration leaves out its suspension (the record's final).
 
 Json instrument_json(const physical::Instrument& in, const std::string& flexure_material) {
     Json j = in;
@@ -127,5 +128,7 @@ Json temperature_json(const physical::TemperatureWindow& w, double travel_mm) {
     j.update(Json(w));
     return j;
 }
+
+Json calibration_json(const workshop::Calibration& c) { return without(c, {"succeeded", "suspension"}); }
 
 }  // namespace quelvint::records

@@ -26,7 +26,8 @@ namespace quelvint::designs {
 const char* to_string(Task t) { return name_in(names_of(t), t); }
 
 bool workshop_task(Task t) {
-    return t == Task::strain_design || t == Task::tune || t == Task::optimize || t == Task::build_sheet;
+    return t == Task::strain_design || t == Task::tune || t == Task::optimize || t == Task::build_sheet ||
+           t == Task::calibrate;
 }
 bool takes_period(Task t) {
     return t == Task::period || t == Task::mass || t == Task::strain_design || t == Task::optimize;
@@ -86,8 +87,8 @@ const std::vector<TaskKey> task_keys = {
     {"min_strain_margin", {Task::strain_design, Task::optimize}},
     {"unknown", {Task::strain_design, Task::optimize}},
     {"measured_period", {Task::tune}},
-    {"target_period", {Task::tune}},
-    {"knob", {Task::tune}},
+    {"target_period", {Task::tune, Task::calibrate}},
+    {"knob", {Task::tune, Task::calibrate}},
     {"centred", {Task::tune}},
     {"min_clearance", {Task::optimize}},
     {"objective", {Task::optimize}},
@@ -98,6 +99,9 @@ const std::vector<TaskKey> task_keys = {
     {"tilt_lever_mm", {Task::build_sheet}},
     {"clamp_grip_mm", {Task::build_sheet}},
     {"sheet", {Task::build_sheet}},
+    {"readings", {Task::calibrate}},
+    {"unknowns", {Task::calibrate}},
+    {"period_precision", {Task::calibrate}},
 };
 
 // The parts of a design that only the physical model has.
@@ -462,6 +466,45 @@ public:
             w.sheet_column = n->source().begin.column;
             if (w.sheet.empty()) fail(n->source(), "sheet is empty: give the file of the build sheet, or leave it out");
         }
+        if (const toml::node* n = t.get("readings")) w.readings = readings(*n);
+        if (const toml::node* n = t.get("unknowns")) {
+            if (!n->is_array()) fail(n->source(), "unknowns must be a list of names: unknowns = [\"offset\", \"xu\"]");
+            for (const toml::node& u : *n->as_array()) w.unknowns.push_back(text(u, "unknowns"));
+        }
+        if (const toml::node* n = t.get("period_precision"))
+            w.period_precision = in_range(*n, workshop::period_precision_range, "period_precision");
+    }
+
+    // The bench readings of task calibrate: [setting, period or "none"(,
+    // retrim_g)] each, every number finite (the library says the rest).
+    std::vector<workshop::BenchReading> readings(const toml::node& n) const {
+        const char* form =
+            "readings must be a list of [setting, period or \"none\"] (and the re-trim in g), "
+            "one a reading: readings = [[0.0, 19.2], [0.05, \"none\"]]";
+        if (!n.is_array()) fail(n.source(), form);
+        std::vector<workshop::BenchReading> out;
+        for (const toml::node& item : *n.as_array()) {
+            const toml::array* a = item.as_array();
+            if (!a || a->size() < 2 || a->size() > 3) fail(item.source(), form);
+            workshop::BenchReading r;
+            r.setting = finite(*a->get(0), "a reading's setting");
+            const toml::node& period = *a->get(1);
+            if (period.is_string()) {
+                if (text(period, "a reading's period") != "none")
+                    fail(period.source(), "a reading's period is a number of seconds or \"none\" (no period)");
+            } else {
+                r.period = positive(period, "a reading's period", "s");
+            }
+            if (a->size() == 3) r.retrim_g = finite(*a->get(2), "a reading's re-trim");
+            out.push_back(r);
+        }
+        return out;
+    }
+
+    double finite(const toml::node& n, std::string_view name) const {
+        const double v = number(n, name);
+        if (!std::isfinite(v)) fail(n.source(), std::string(name) + " = " + shown_number(v) + ": must be finite");
+        return v;
     }
 
     static std::vector<std::string_view> parameter_names_list() {
@@ -579,7 +622,7 @@ public:
                 std::string message = "unknown task '" + word + "'";
                 const std::string near = records::nearest(word, names);
                 message += near.empty() ? " (evaluate, astatic, period, mass, sensitivities, travel, "
-                                          "strain_design, tune, optimize or build_sheet)"
+                                          "strain_design, tune, optimize, build_sheet or calibrate)"
                                         : ", did you mean '" + near + "'?";
                 fail(task->source(), message);
             }
@@ -639,6 +682,10 @@ public:
         if ((d.task == Task::strain_design || d.task == Task::optimize) && !d.period)
             fail(t.source(),
                  "design '" + d.name + "': task '" + to_string(d.task) + "' needs period (the target period, s)");
+        if (d.task == Task::calibrate && d.workshop.readings.empty())
+            fail(t.source(), "design '" + d.name +
+                                 "': task 'calibrate' needs readings (the bench's [setting, period or \"none\"], one "
+                                 "a reading)");
         if (d.task == Task::tune && !d.workshop.measured_period)
             fail(t.source(), "design '" + d.name +
                                  "': task 'tune' needs measured_period (the period read on the "

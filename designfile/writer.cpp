@@ -97,6 +97,22 @@ std::string workshop_lines(const Design& d) {
             number_line("clamp_grip_mm", w.clamp_grip_mm, none.clamp_grip_mm);
             if (!w.sheet.empty()) out += "sheet = " + toml_string(w.sheet) + "\n";
             break;
+        case Task::calibrate:
+            if (w.target_period) out += "target_period = " + toml_number(*w.target_period) + "\n";
+            if (w.knob != none.knob) out += std::string("knob = \"") + workshop::to_string(w.knob) + "\"\n";
+            out += "readings = [  # the knob's setting, the period read (s; \"none\": no period), the re-trim (g)\n";
+            for (const workshop::BenchReading& r : w.readings)
+                out += "  [" + toml_number(r.setting) + ", " + (r.period ? toml_number(*r.period) : "\"none\"") +
+                       (r.retrim_g ? ", " + toml_number(*r.retrim_g) : "") + "],\n";
+            out += "]\n";
+            if (!w.unknowns.empty()) {
+                out += "unknowns = [";
+                for (std::size_t i = 0; i < w.unknowns.size(); ++i)
+                    out += (i == 0 ? "" : ", ") + toml_string(w.unknowns[i]);
+                out += "]\n";
+            }
+            number_line("period_precision", w.period_precision, none.period_precision);
+            break;
         default:
             break;
     }
@@ -169,6 +185,8 @@ std::string design_table(const Design& d, const DesignNotes& notes) {
                                     (d.mass ? "' takes no mass" : "' needs a mass"));
     if (d.task == Task::tune && !d.workshop.measured_period)
         throw std::invalid_argument("task 'tune' needs a measured period");
+    if (d.task == Task::calibrate && d.workshop.readings.empty())
+        throw std::invalid_argument("task 'calibrate' needs readings");
     if (!takes_instrument(d.model) && (!d.material.empty() || d.spring_weight || !d.frame_material.empty() ||
                                        !(d.instrument == physical::Instrument{})))
         throw std::invalid_argument("a design on the legacy model has no material and no instrument");

@@ -46,6 +46,7 @@ constexpr Endpoint endpoints[] = {
     {"/api/optimize", do_optimize, Models::both},
     {"/api/temperature", do_temperature, Models::both},
     {"/api/strain_design", do_strain_design, Models::both},
+    {"/api/calibrate", do_calibrate, Models::both},
 };
 
 }  // namespace

@@ -51,6 +51,9 @@ json do_temperature(Members& m, const Work& work);
 // explore/strain.cpp: the strain-aware design.
 json do_strain_design(Members& m, const Work& work);
 
+// explore/calibrate.cpp: the calibration from bench readings.
+json do_calibrate(Members& m, const Work& work);
+
 // explore/picture.cpp: the build sheet, and the pictures of an evaluation.
 json do_sheet(Members& m, const Work& work);
 // The picture quelvint-plot draws of the suspension, evaluated as option 1

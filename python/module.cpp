@@ -479,6 +479,7 @@ fr2 in 1/s^2, periods in s.)";
     register_functions(m);
     register_workshop(m);
     register_temperature(m);
+    register_calibrate(m);
     register_sweep(m);
     register_legacy(m);
     made_by_the_module(m);

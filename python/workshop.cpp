@@ -17,6 +17,8 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace quelvint::python {
@@ -52,7 +54,9 @@ ws::Objective objective_of(const std::string& name) { return choice_of(ws::objec
 // stops within one of the model's calls of Ctrl-C.  The optimiser, past its
 // start, keeps its best candidate instead of letting it go: `interrupted`
 // (when given) receives the exception, to be raised once it has returned.
-workshop::ModelCalls interruptible(const ModelOptions& m, std::shared_ptr<std::exception_ptr> interrupted = nullptr) {
+}  // namespace
+
+workshop::ModelCalls interruptible(const ModelOptions& m, std::shared_ptr<std::exception_ptr> interrupted) {
     workshop::ModelCalls w = workshop_model(m);
     const auto look = [interrupted] {
         const py::gil_scoped_acquire gil;
@@ -90,6 +94,8 @@ workshop::ModelCalls interruptible(const ModelOptions& m, std::shared_ptr<std::e
     };
     return w;
 }
+
+namespace {
 
 const char* const material_doc =
     "material= the name of a spring material (quelvint.materials()): its strain limit and modulus coefficient, and the "
@@ -385,6 +391,11 @@ void register_workshop(py::module_& m) {
         .def_readonly("value", &ws::Tolerance::value, "+- this keeps the period within 10 %; inf when not resolved")
         .def_readonly("per_unit", &ws::Tolerance::per_unit, "d period / d p, s per unit")
         .def_readonly("dmass_g", &ws::Tolerance::dmass_g, "the re-trim per unit, g")
+        .def_readonly("tunable", &ws::Tolerance::tunable,
+                      "+- this error the tuning knob within its range (Readouts.tuning) brings back to the period, in "
+                      "unit; inf where the period does not move with the parameter")
+        .def_readonly("knob_per_unit", &ws::Tolerance::knob_per_unit,
+                      "the knob's change that brings back one unit of the error, in the knob's workshop unit")
         .def("__repr__", [](const ws::Tolerance& x) {
             return "<Tolerance " + std::string(x.name) + " +-" + repr_of(x.value) + " " + std::string(x.unit()) + ">";
         });
@@ -419,6 +430,12 @@ void register_workshop(py::module_& m) {
             "travel_mm", [](const ws::Readouts& r) { return r.travel.width_mm(); },
             "travel.width_mm (kept for scripts that read it)")
         .def_readonly("tolerances", &ws::Readouts::tolerances, "a Tolerance for each parameter")
+        .def_property_readonly(
+            "tuning",
+            [](const ws::Readouts& r) {
+                return py::make_tuple(enum_member("Knob", ws::to_string(r.tuning.knob)), r.tuning.low, r.tuning.high);
+            },
+            "(knob, low, high): the knob of the tunable tolerances and its range, in its own unit")
         .def_readonly("drift_mm_per_K", &ws::Readouts::drift_mm_per_K,
                       "the mass's drift along its path per kelvin, mm/K (the modulus coefficient)")
         .def_readonly("mass_trim_g_per_K", &ws::Readouts::mass_trim_g_per_K, "the re-trim that holds the boom, g/K")
@@ -464,15 +481,24 @@ void register_workshop(py::module_& m) {
     m.def(
         "readouts",
         [](const Suspension& start, const py::object& model, const py::object& instrument, const py::object& material,
-           const py::object& frame_material) {
+           const py::object& frame_material, const std::string& knob,
+           std::optional<std::pair<double, double>> knob_range) {
             ModelOptions mo = model_options(model, instrument, Model::physical);
             Suspension s = start;
             const ws::SpringFigures mat = readouts_materials(material, frame_material, s, mo);
+            ws::TuningKnob tuning;
+            tuning.knob = knob_of(knob);
+            if (knob_range) std::tie(tuning.low, tuning.high) = *knob_range;
+            try {
+                tuning.validate();
+            } catch (const std::invalid_argument& e) {
+                throw py::value_error(std::string("readouts(): ") + e.what());
+            }
             const workshop::ModelCalls wm = interruptible(mo);
             ws::Readouts r;
             {
                 py::gil_scoped_release nogil;
-                r = ws::readouts(s, mat, wm);
+                r = ws::readouts(s, mat, wm, tuning);
             }
             py::object out = py::cast(r);
             py::object e = evaluated(r.evaluation, s, mo);
@@ -481,9 +507,12 @@ void register_workshop(py::module_& m) {
             return out;
         },
         arg("s"), py::kw_only(), arg("model") = py::none(), arg("instrument") = py::none(),
-        arg("material") = py::none(), arg("frame_material") = py::none(),
+        arg("material") = py::none(), arg("frame_material") = py::none(), arg("knob") = "ax",
+        arg("knob_range") = py::none(),
         (std::string("The workshop's readouts of a design (Readouts): the hinge clearance, the travel band, the "
-                     "tolerances in um and millidegrees, the drift in mm/K, the period's sensitivity to the clamps' "
+                     "tolerances in um and millidegrees, each with the error the tuning knob (knob=, within "
+                     "knob_range=(lo, hi) of the design's setting in its own unit; the tilt +-0.2 degrees by "
+                     "default) brings back, the drift in mm/K, the period's sensitivity to the clamps' "
                      "compliance.  ") +
          material_doc +
          "A Material (quelvint.material(NAME).replace(modulus_tc=...)) is a spring of the builder's own.  "

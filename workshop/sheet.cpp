@@ -123,9 +123,9 @@ std::vector<std::string> temperature_lines(const Suspension&, const Readouts& r,
 }
 
 // The tolerances of what the builder tunes after assembly, beyond the table.
-std::vector<std::string> tunable_tolerance_lines(const Suspension&, const Readouts&, const SheetOptions&,
+std::vector<std::string> tunable_tolerance_lines(const Suspension&, const Readouts& r, const SheetOptions&,
                                                  const ModelCalls&) {
-    return {};
+    return tunable_lines(r);
 }
 
 // ---------------------------------------------------------------------------

@@ -140,6 +140,31 @@ struct Tolerance {
     double value = 0.0;     // +- this keeps the period within 10 %; infinite when not resolved
     double per_unit = 0.0;  // d period / d p, s per unit of `unit`
     double dmass_g = 0.0;   // the re-trim per unit of `unit`, g
+    // With the tuning knob (Readouts::tuning): +- this error of the parameter
+    // the knob within its range brings back to the period (in `unit`;
+    // infinite where the period does not move with the parameter, 0 where it
+    // does not move with the knob) ...
+    double tunable = 0.0;
+    // ... and the knob's change that brings back one unit of the error, in
+    // the knob's workshop unit (mdeg, um) per `unit`: -(d fr2/dp)/(d fr2/d knob).
+    double knob_per_unit = 0.0;
+};
+
+// The knob the builder turns to bring a built instrument to its period, and
+// its range: the change from the design's setting either way, in the knob's
+// own unit (degrees for the tilt, cm for a clamp or the mass arm).  The
+// tunable tolerances are for it.  (Knob is declared with the tuning below;
+// Knob{} is the tilt, ax.)
+enum class Knob;
+inline constexpr double default_tilt_range = 0.2;  // degrees either way: a frame's levelling screw
+struct TuningKnob {
+    Knob knob{};
+    double low = -default_tilt_range;
+    double high = default_tilt_range;
+    // Throws std::invalid_argument unless the knob is a field the
+    // sensitivities differentiate (not the trim weight) and low <= 0 <= high
+    // are finite.
+    void validate() const;
 };
 // The unit and the factor from the parameter's own unit to it.
 struct WorkshopUnit {
@@ -194,6 +219,7 @@ struct Readouts {
     double drift_mm_per_K = 0.0;        // of the mass along its path, with the material's alpha
     double mass_trim_g_per_K = 0.0;     // the re-trim that holds the boom, g/K
     int evaluations = 0;
+    TuningKnob tuning;  // the knob and range of the tolerances' tunable figures
     const Tolerance* find(std::string_view name) const;
     // With the spring's and the frame's materials named (SpringFigures):
     // the frame-inclusive figures (both views and what nulls the drift),
@@ -214,11 +240,18 @@ struct Readouts {
     // (readout_warnings below).
     std::vector<std::string> warnings;
 };
-Readouts readouts(const Suspension& s, const SpringFigures& material = {}, const ModelCalls& model = legacy_model());
+// The tunable tolerances in words, for a page: "with the tilt (ax) within
+// -200 to +200 mdeg of its setting, it brings back: xu +-3.24 um (61.7 mdeg
+// per um), ...", in lines of at most about `width` characters.
+std::vector<std::string> tunable_lines(const Readouts& r, std::size_t width = 110);
+// `tuning`: the knob of the tunable tolerances (std::invalid_argument
+// unless it validates).
+Readouts readouts(const Suspension& s, const SpringFigures& material = {}, const ModelCalls& model = legacy_model(),
+                  const TuningKnob& tuning = {});
 // The same from the sensitivities about s already found on that model
 // (`sens`, whose evaluations the readouts count as theirs).
 Readouts readouts(const Suspension& s, const Sensitivities& sens, const SpringFigures& material,
-                  const ModelCalls& model);
+                  const ModelCalls& model, const TuningKnob& tuning = {});
 
 // ---------------------------------------------------------------------------
 // The readouts' warnings.
@@ -758,5 +791,141 @@ ModulusHold modulus_hold(const Suspension& s, const physical::Material& spring, 
                          double window_kelvin, const physical::Instrument& in = {},
                          double travel_cm = default_temperature_travel_cm, const HoldProgress& progress = {});
 inline constexpr double max_hold_window_kelvin = 10.0;
+
+// Calibration from several bench readings.
+
+// One reading on the bench: the knob at an absolute setting (as its scale
+// reads: degrees of tilt, cm of a clamp or of the mass arm) and the period
+// read there with the boom trimmed to its centre, or no period (the
+// instrument unstable there: it does not swing back).  Optionally the weight
+// added at the mass to centre the boom, g, counted from the design's
+// balanced weight.
+struct BenchReading {
+    double setting = 0.0;
+    std::optional<double> period;  // s; none: no period
+    std::optional<double> retrim_g;
+};
+
+// The knob's offset among the unknowns: the scale's zero off the design's,
+// so that the instrument's field is the setting plus the offset.
+inline constexpr std::string_view knob_offset = "offset";
+// At most this many unknowns: the offset and a few built errors.
+inline constexpr std::size_t max_calibration_unknowns = 4;
+// The relative precision of a period reading (one standard deviation), and
+// of a re-trim weight (g), by default.
+inline constexpr quelvint::Range period_precision_range{
+    "period_precision", "the relative precision of a period reading", "", 0.0, 0.1, true, true, ""};
+inline constexpr double default_period_precision = 2e-4;
+inline constexpr double default_retrim_precision_g = 0.01;
+// A fit that misses a reading by more than this many times its precision
+// is no explanation of the readings.
+inline constexpr double unexplained_sigmas = 10.0;
+// A built error beyond this many times its building tolerance (+-10 % of the
+// period) is not an instrument near the design.
+inline constexpr double far_tolerances = 100.0;
+
+struct CalibrationRequest {
+    std::vector<BenchReading> readings;
+    Knob knob = Knob::ax;                 // ax, xu, yu, xo, yo or mass_arm (not the trim weight)
+    std::optional<double> target_period;  // s; default: the design's own period
+    // knob_offset and fields of the suspension (xu, fl, ...: the built errors
+    // beside it); empty: the offset alone.
+    std::vector<std::string> unknowns;
+    double period_precision = default_period_precision;  // relative
+    double retrim_precision_g = default_retrim_precision_g;
+    // The refusal of a request that cannot be fitted (an unknown that is no
+    // field, the knob's own field, a reading that is not finite, fewer
+    // readings with a period or a re-trim than unknowns); empty when it can.
+    std::string refusal() const;
+};
+
+// A reading against the fitted instrument.
+struct CalibrationResidual {
+    double setting = 0.0;
+    std::optional<double> measured;  // s; none: no period read
+    std::optional<double> fitted;    // s: the fitted instrument's period there; none: it has none
+    double residual = 0.0;           // s, fitted - measured (0 for a no-period reading the fit holds unstable)
+    double sigmas = 0.0;             // the residual in the reading's precision, as the fit weighs it
+    std::optional<double> retrim_g;  // the re-trim read, g
+    double fitted_retrim_g = 0.0;    // the fitted instrument's, g from the design's balanced weight
+};
+
+// One unknown as fitted.
+struct FittedUnknown {
+    std::string name;          // knob_offset or a field
+    std::string_view unit;     // the workshop's: mdeg, um, ...
+    double value = 0.0;        // in the field's own unit (degrees, cm)
+    double uncertainty = 0.0;  // one standard deviation, same unit
+};
+
+enum class CalibrationOutcome {
+    calibrated,   // the fit explains the readings and the check reads the target
+    unexplained,  // no instrument near the design explains the readings: the message says by how much
+    unreachable,  // the fitted instrument reaches the target at no setting near the readings
+    bad_request,  // refusal()
+};
+const char* to_string(CalibrationOutcome);
+inline constexpr std::array<EnumName<CalibrationOutcome>, 4> calibration_outcome_names = {
+    {{CalibrationOutcome::calibrated, "calibrated"},
+     {CalibrationOutcome::unexplained, "unexplained"},
+     {CalibrationOutcome::unreachable, "unreachable"},
+     {CalibrationOutcome::bad_request, "bad_request"}}};
+constexpr const auto& names_of(CalibrationOutcome) { return calibration_outcome_names; }
+
+struct Calibration {
+    CalibrationOutcome outcome = CalibrationOutcome::calibrated;
+    Knob knob = Knob::ax;
+    double target_period = 0.0;
+    std::vector<FittedUnknown> unknowns;
+    std::vector<CalibrationResidual> residuals;  // in the order of the readings
+    double rms_sigmas = 0.0;                     // the residuals' root mean square, in precisions
+    // The conditioning: the ratio of the largest to the least singular value
+    // of the fit's Jacobian (each unknown scaled to its building tolerance),
+    // and whether the readings tell the unknowns apart (each combination of
+    // them moves some reading by more than its precision).
+    double condition = 0.0;
+    bool separable = true;
+    // The knob's absolute setting that brings the fitted instrument to the
+    // target, and its uncertainty (one standard deviation) from the fit's.
+    double setting = 0.0;
+    double setting_uncertainty = 0.0;
+    Suspension suspension;  // the fitted instrument at that setting
+    Reading check;          // it re-evaluated there
+    double retrim_g = 0.0;  // its weight at the centre, g from the design's balanced weight
+    int iterations = 0;     // of the fit
+    int evaluations = 0;
+    std::string message;  // for a failure, and what the readings cannot tell apart
+    bool succeeded() const { return outcome == CalibrationOutcome::calibrated; }
+};
+
+// The as-built instrument fitted to the readings by least squares
+// (Levenberg-Marquardt): the design with the knob at each reading's setting
+// plus the offset and the unknown built errors, each reading's 1/T^2 against
+// the model's fr2 weighted by its precision; a reading of no period
+// constrains the model to be unstable there (a one-sided residual).  Then
+// the setting that brings the fitted instrument to the target (tune() from
+// the reading nearest it), checked by re-evaluation.  Iterating is one call
+// with every reading so far.
+Calibration calibrate(const Suspension& design, const CalibrationRequest& request,
+                      const ModelCalls& model = legacy_model());
+
+// The fitted instrument's fr2 against the knob's setting, the curve the
+// readings lie on: `points` settings evenly from `low` to `high` (the
+// knob's own unit), each the design with the knob at the setting and the
+// unknowns as fitted (c.unknowns: an unexplained fit's too), evaluated
+// (fr2 NaN where a solve gives up).
+struct CalibrationPoint {
+    double setting = 0.0;
+    double fr2 = 0.0;
+    std::optional<double> period;
+};
+inline constexpr quelvint::Range calibration_curve_points_range{
+    "points", "the points of the calibration's curve", "", 2.0, 1000.0, false, true, ""};
+inline constexpr int default_calibration_curve_points = 41;
+// Throws std::invalid_argument for a count outside its range or a range
+// that is not finite.
+std::vector<CalibrationPoint> calibration_curve(const Suspension& design, const Calibration& c, double low, double high,
+                                                int points = default_calibration_curve_points,
+                                                const ModelCalls& model = legacy_model());
 
 }  // namespace quelvint::workshop

@@ -161,13 +161,34 @@ void to_json(Json& j, const Tolerance& t) {
          {"unit", std::string(t.unit())},
          {"value", number(t.value)},
          {"per_unit", number(t.per_unit)},
-         {"dmass_g", number(t.dmass_g)}};
+         {"dmass_g", number(t.dmass_g)},
+         {"tunable", number(t.tunable)},
+         {"knob_per_unit", number(t.knob_per_unit)}};
 }
 void from_json(const Json& j, Tolerance& t) {
     t.name = parameter_name(j, "name");
     t.value = serial::real(j, "value");
     t.per_unit = serial::real(j, "per_unit");
     t.dmass_g = serial::real(j, "dmass_g");
+    // Records written before the tunable tolerances hold none.
+    t.tunable = serial::has(j, "tunable") ? serial::real(j, "tunable") : std::numeric_limits<double>::quiet_NaN();
+    t.knob_per_unit =
+        serial::has(j, "knob_per_unit") ? serial::real(j, "knob_per_unit") : std::numeric_limits<double>::quiet_NaN();
+}
+
+void to_json(Json& j, const TuningKnob& k) {
+    const WorkshopUnit u = knob_unit(k.knob);
+    j = {{"knob", to_string(k.knob)},
+         {"low", number(k.low)},
+         {"high", number(k.high)},
+         {"unit", std::string(u.unit)},
+         {"low_workshop", number(k.low * u.factor)},
+         {"high_workshop", number(k.high * u.factor)}};
+}
+void from_json(const Json& j, TuningKnob& k) {
+    k.knob = knob_of(j, "knob");
+    k.low = serial::real(j, "low");
+    k.high = serial::real(j, "high");
 }
 
 void to_json(Json& j, const Readouts& r) {
@@ -181,7 +202,8 @@ void to_json(Json& j, const Readouts& r) {
          {"evaluations", r.evaluations},
          {"temperature", r.temperature ? Json(*r.temperature) : Json(nullptr)},
          {"clamp_period_per_cm", number(r.clamp_period_per_cm)},
-         {"clamp_period_per_thickness", number(r.clamp_period_per_thickness)}};
+         {"clamp_period_per_thickness", number(r.clamp_period_per_thickness)},
+         {"tuning", r.tuning}};
     j["flexure_clearance"] = r.flexure_clearance;
     j["warnings"] = r.warnings;
 }
@@ -207,6 +229,7 @@ void from_json(const Json& j, Readouts& r) {
     if (serial::has(j, "flexure_clearance"))
         r.flexure_clearance = serial::at(j, "flexure_clearance").get<FlexureClearance>();
     if (serial::has(j, "warnings")) r.warnings = serial::at(j, "warnings").get<std::vector<std::string>>();
+    r.tuning = serial::has(j, "tuning") ? serial::at(j, "tuning").get<TuningKnob>() : TuningKnob{};
 }
 
 // ---------------------------------------------------------------------------
@@ -505,6 +528,124 @@ void from_json(const Json& j, BuildSheet& b) {
     if (serial::has(j, "blank_length")) b.blank_length = serial::real(j, "blank_length");
     if (serial::has(j, "thickest")) b.thickest = serial::real(j, "thickest");
 }
+
+// ---------------------------------------------------------------------------
+// Calibration.
+
+void to_json(Json& j, const BenchReading& r) {
+    j = {{"setting", number(r.setting)}, {"period", number(r.period)}, {"retrim_g", number(r.retrim_g)}};
+}
+void from_json(const Json& j, BenchReading& r) {
+    r.setting = serial::real(j, "setting");
+    r.period = serial::optional_real(j, "period");
+    r.retrim_g = serial::has(j, "retrim_g") ? serial::optional_real(j, "retrim_g") : std::nullopt;
+}
+
+void to_json(Json& j, const CalibrationResidual& r) {
+    j = {{"setting", number(r.setting)},
+         {"measured", number(r.measured)},
+         // 1/T^2 of the reading, as the fit weighs it against the fitted fr2 (none: no period).
+         {"measured_fr2", r.measured ? number(1.0 / (*r.measured * *r.measured)) : Json(nullptr)},
+         {"fitted", number(r.fitted)},
+         {"residual", number(r.residual)},
+         {"sigmas", number(r.sigmas)},
+         {"retrim_g", number(r.retrim_g)},
+         {"fitted_retrim_g", number(r.fitted_retrim_g)}};
+}
+void from_json(const Json& j, CalibrationResidual& r) {
+    r.setting = serial::real(j, "setting");
+    r.measured = serial::optional_real(j, "measured");
+    r.fitted = serial::optional_real(j, "fitted");
+    r.residual = serial::real(j, "residual");
+    r.sigmas = serial::real(j, "sigmas");
+    r.retrim_g = serial::optional_real(j, "retrim_g");
+    r.fitted_retrim_g = serial::real(j, "fitted_retrim_g");
+}
+
+namespace {
+
+// The unit of a fitted unknown: its field's in the workshop, the knob's for the offset.
+WorkshopUnit unknown_unit(std::string_view name, Knob knob) {
+    return name == knob_offset ? knob_unit(knob) : workshop_unit(name);
+}
+
+}  // namespace
+
+void to_json(Json& j, const Calibration& c) {
+    const WorkshopUnit u = knob_unit(c.knob);
+    Json fitted = Json::array();
+    for (const FittedUnknown& f : c.unknowns) {
+        const WorkshopUnit fu = unknown_unit(f.name, c.knob);
+        fitted.push_back({{"name", f.name},
+                          {"unit", std::string(fu.unit)},
+                          {"value", number(f.value)},
+                          {"uncertainty", number(f.uncertainty)},
+                          {"value_workshop", number(f.value * fu.factor)},
+                          {"uncertainty_workshop", number(f.uncertainty * fu.factor)}});
+    }
+    j = {{"outcome", to_string(c.outcome)},
+         {"succeeded", c.succeeded()},
+         {"knob", to_string(c.knob)},
+         {"unit", std::string(u.unit)},
+         {"target_period", number(c.target_period)},
+         {"setting", number(c.setting)},
+         {"setting_uncertainty", number(c.setting_uncertainty)},
+         {"setting_uncertainty_workshop", number(c.setting_uncertainty * u.factor)},
+         {"unknowns", std::move(fitted)},
+         {"residuals", list(c.residuals)},
+         {"rms_sigmas", number(c.rms_sigmas)},
+         {"condition", number(c.condition)},
+         {"separable", c.separable},
+         {"suspension", c.suspension},
+         {"check", c.check},
+         {"retrim_g", number(c.retrim_g)},
+         {"iterations", c.iterations},
+         {"evaluations", c.evaluations},
+         {"message", text_or_null(c.message)}};
+}
+void from_json(const Json& j, Calibration& c) {
+    c.outcome = serial::named<CalibrationOutcome>(j, "outcome");
+    c.knob = knob_of(j, "knob");
+    c.target_period = serial::real(j, "target_period");
+    c.setting = serial::real(j, "setting");
+    c.setting_uncertainty = serial::real(j, "setting_uncertainty");
+    c.unknowns.clear();
+    for (const Json& f : serial::at(j, "unknowns")) {
+        FittedUnknown u;
+        u.name = serial::text(f, "name");
+        if (u.name != knob_offset && !find_parameter(u.name))
+            throw serial::BadJson("\"unknowns\": \"" + u.name + "\" is not a parameter");
+        u.unit = unknown_unit(u.name, c.knob).unit;
+        u.value = serial::real(f, "value");
+        u.uncertainty = serial::real(f, "uncertainty");
+        c.unknowns.push_back(u);
+    }
+    c.residuals = serial::list_of<CalibrationResidual>(j, "residuals");
+    c.rms_sigmas = serial::real(j, "rms_sigmas");
+    c.condition = serial::real(j, "condition");
+    c.separable = serial::flag(j, "separable");
+    c.suspension = serial::at(j, "suspension").get<Suspension>();
+    c.check = serial::at(j, "check").get<Reading>();
+    c.retrim_g = serial::real(j, "retrim_g");
+    c.iterations = static_cast<int>(serial::whole(j, "iterations"));
+    c.evaluations = static_cast<int>(serial::whole(j, "evaluations"));
+    c.message = serial::text(j, "message");
+}
+
+QUELVINT_JSON_SORTED(TuningKnob)
+QUELVINT_JSON_SORTED(BenchReading)
+QUELVINT_JSON_SORTED(CalibrationResidual)
+QUELVINT_JSON_SORTED(Calibration)
+
+void to_json(Json& j, const CalibrationPoint& p) {
+    j = {{"setting", number(p.setting)}, {"fr2", number(p.fr2)}, {"period", number(p.period)}};
+}
+void from_json(const Json& j, CalibrationPoint& p) {
+    p.setting = serial::real(j, "setting");
+    p.fr2 = serial::real(j, "fr2");
+    p.period = serial::optional_real(j, "period");
+}
+QUELVINT_JSON_SORTED(CalibrationPoint)
 
 QUELVINT_JSON_SORTED(SpringFigures)
 QUELVINT_JSON_SORTED(TravelBand)

@@ -78,6 +78,17 @@ QUELVINT_JSON(OptimizeResult);
 QUELVINT_JSON(ScrewTurn);
 QUELVINT_JSON(PartTolerance);
 QUELVINT_JSON(BuildSheet);
+// The tunable tolerances' knob: knob, low, high (its own unit), unit,
+// low_workshop, high_workshop.
+QUELVINT_JSON(TuningKnob);
+// setting, period (null: no period), retrim_g (null: none).
+QUELVINT_JSON(BenchReading);
+QUELVINT_JSON(CalibrationResidual);
+// outcome, knob, target_period, setting and its uncertainty, the unknowns
+// fitted (each in its own unit and the workshop's), the residuals, the
+// conditioning, the suspension at the setting and its check.
+QUELVINT_JSON(Calibration);
+QUELVINT_JSON(CalibrationPoint);  // setting, fr2, period
 
 }  // namespace quelvint::workshop
 
