@@ -493,7 +493,7 @@ public:
                 if (text(period, "a reading's period") != "none")
                     fail(period.source(), "a reading's period is a number of seconds or \"none\" (no period)");
             } else {
-                r.period = positive(period, "a reading's period", "s");
+                r.period = in_range(period, workshop::tune_period_range, "a reading's period");
             }
             if (a->size() == 3) r.retrim_g = finite(*a->get(2), "a reading's re-trim");
             out.push_back(r);

@@ -259,8 +259,8 @@ std::vector<std::string> tunable_lines(const Readouts& r, std::size_t width) {
     for (const Tolerance& t : r.tolerances) {
         if (t.name == knob || !std::isfinite(t.tunable) || t.tunable == 0.0) continue;
         const std::string item = " " + std::string(t.name) + " +-" + detail::num(t.tunable, 3) + " " +
-                                 std::string(t.unit) + " (" + detail::num(std::fabs(t.knob_per_unit), 3) + " " +
-                                 std::string(uk.unit) + "/" + std::string(t.unit) + ")";
+                                 std::string(t.unit()) + " (" + detail::num(std::fabs(t.knob_per_unit), 3) + " " +
+                                 std::string(uk.unit) + "/" + std::string(t.unit()) + ")";
         if (lines.back().size() + item.size() > width) lines.emplace_back(" ");
         lines.back() += item;
     }
