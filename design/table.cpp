@@ -244,6 +244,19 @@ std::string workshop_text(const records::DesignRecord& r, const records::Worksho
         if (!c->message.empty()) out += "  " + files::printable(c->message) + "\n";
     }
     if (w.readouts) out += readouts_text(r, *w.readouts);
+    if (const auto& y = w.yield_study) {
+        out += "\nyield of " + point_name(r) + ": " + std::to_string(y->builds_done) + " builds, " +
+               printf_text("%.1f", 100.0 * y->fraction_unstable) + " % unstable before tuning, " +
+               printf_text("%.1f", 100.0 * y->fraction_tunable) + " % brought to " +
+               printf_text("%.4g", y->target_period) + " s by " + workshop::to_string(y->knob) + " within [" +
+               printf_text("%.4g", y->knob_range.lo) + ", " + printf_text("%.4g", y->knob_range.hi) + "] " +
+               std::string(field_unit(workshop::to_string(y->knob))) + "\n";
+        out += "  shares of the spread:\n";
+        for (const workshop::YieldShare& s : y->shares)
+            out += "    " + pad_right(s.field, 18) + pad_left(printf_text("%.1f %%", 100.0 * s.share), 8) + "  " +
+                   workshop::to_string(y->knob) + " " + printf_text("%+.4g", s.setting) + " for its tolerance\n";
+        if (!w.histograms_file.empty()) out += "  histograms: " + files::printable(w.histograms_file) + "\n";
+    }
     if (w.sheet)
         out += "\nbuild sheet of " + point_name(r) + ": " +
                (w.sheet_file.empty() ? std::string("(not written)") : files::printable(w.sheet_file)) +

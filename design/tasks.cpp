@@ -1,6 +1,7 @@
 #include "design/tasks.hpp"
 
 #include "batch/pipeline.hpp"
+#include "design/yield_task.hpp"
 #include "quelvint/units.hpp"
 
 #include <algorithm>
@@ -123,6 +124,8 @@ void optimize(const Design& d, const workshop::ModelCalls& calls, const TaskHook
     q.unknown = d.workshop.unknown;
     for (const auto& [name, range] : d.workshop.bounds) q.bounds[name] = range;
     q.objective = d.workshop.objective;
+    if (q.objective == workshop::Objective::yield && !d.workshop.tolerances.empty())
+        q.custom = workshop::yield_objective(d.workshop.yield_request(), model_options(d));
     q.max_candidates = d.workshop.max_candidates;
     q.max_seconds = d.workshop.max_seconds;
     q.budget = d.budget;
@@ -235,6 +238,9 @@ records::DesignRecord carry_out_near(const DesignPoint& point, const Evaluation*
                 break;
             case Task::calibrate:
                 calibrate_task(d, workshop::model_of(m), r);
+                break;
+            case Task::yield:
+                yield_task(d, hooks, r);
                 break;
         }
         if (r.search) {

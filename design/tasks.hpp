@@ -14,6 +14,8 @@ namespace quelvint::designs {
 // candidate, on the thread that carries the design out.
 struct TaskHooks {
     std::function<void(const Design&, const workshop::OptimizeProgress&)> optimizing;
+    // A yield study's builds, after each.
+    std::function<void(const Design&, const workshop::YieldProgress&)> yielding;
 };
 
 // design/calibrate_task.cpp: task calibrate, the bench readings fitted and

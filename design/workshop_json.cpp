@@ -123,6 +123,12 @@ Json sheet_json(const workshop::BuildSheet& b, const std::string& file) {
     return j;
 }
 
+Json yield_json(const workshop::YieldStudy& y, const std::string& histograms_file) {
+    Json j = {{"histograms", serial::text_or_null(histograms_file)}};
+    j.update(Json(y));
+    return j;
+}
+
 Json temperature_json(const physical::TemperatureWindow& w, double travel_mm) {
     Json j = {{"status", physical::to_string(w.status)}, {"travel_mm", number(travel_mm)}};
     j.update(Json(w));

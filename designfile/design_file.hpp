@@ -42,6 +42,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -51,10 +52,10 @@
 
 namespace quelvint::designs {
 
-enum class Task { evaluate, astatic, period, mass, sensitivities, travel, strain_design, tune, optimize, build_sheet, calibrate };
+enum class Task { evaluate, astatic, period, mass, sensitivities, travel, strain_design, tune, optimize, build_sheet, calibrate, yield };
 // The tasks' names (the key `task`, the records' "task"), in the order the
 // messages list them.
-inline constexpr std::array<EnumName<Task>, 11> task_names = {{{Task::evaluate, "evaluate"},
+inline constexpr std::array<EnumName<Task>, 12> task_names = {{{Task::evaluate, "evaluate"},
                                                                {Task::mass, "mass"},
                                                                {Task::period, "period"},
                                                                {Task::astatic, "astatic"},
@@ -64,7 +65,8 @@ inline constexpr std::array<EnumName<Task>, 11> task_names = {{{Task::evaluate, 
                                                                {Task::tune, "tune"},
                                                                {Task::optimize, "optimize"},
                                                                {Task::build_sheet, "build_sheet"},
-                                                               {Task::calibrate, "calibrate"}}};
+                                                               {Task::calibrate, "calibrate"},
+                                                               {Task::yield, "yield"}}};
 constexpr const auto& names_of(Task) { return task_names; }
 const char* to_string(Task);
 // The tasks of the workshop (quelvint/workshop.hpp).
@@ -102,6 +104,17 @@ struct WorkshopSettings {
     std::vector<workshop::BenchReading> readings;
     std::vector<std::string> unknowns;
     double period_precision = workshop::default_period_precision;
+    // yield (and optimize with objective "yield"): the study's request
+    // (its knob and target_period above), [design.tolerances] in the
+    // order of the file.
+    std::vector<workshop::FieldTolerance> tolerances;
+    int builds = workshop::default_builds;
+    std::uint64_t seed = workshop::default_seed;
+    workshop::Range knob_range = workshop::YieldRequest{}.knob_range;
+    std::string histograms;  // the yield's SVG of its histograms; empty: none written
+    std::size_t histograms_line = 0, histograms_column = 0;
+    // The study these settings ask for.
+    workshop::YieldRequest yield_request() const;
 };
 
 // One swept parameter and the values it takes, in order.

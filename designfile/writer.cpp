@@ -113,8 +113,30 @@ std::string workshop_lines(const Design& d) {
             }
             number_line("period_precision", w.period_precision, none.period_precision);
             break;
+        case Task::yield:
+            if (w.target_period) out += "target_period = " + toml_number(*w.target_period) + "\n";
+            if (w.knob != none.knob) out += std::string("knob = \"") + workshop::to_string(w.knob) + "\"\n";
+            if (!w.histograms.empty()) out += "histograms = " + toml_string(w.histograms) + "\n";
+            break;
         default:
             break;
+    }
+    // The yield study's request (the yield task's, or the optimiser's for objective "yield").
+    if (!w.tolerances.empty()) {
+        if (w.builds != none.builds) out += "builds = " + std::to_string(w.builds) + "\n";
+        if (w.seed != none.seed) out += "seed = " + std::to_string(w.seed) + "\n";
+        out += "knob_range = [" + toml_number(w.knob_range.lo) + ", " + toml_number(w.knob_range.hi) + "]\n";
+        if (d.task == Task::optimize && w.knob != none.knob)
+            out += std::string("knob = \"") + workshop::to_string(w.knob) + "\"\n";
+        out += "tolerances = { ";
+        for (std::size_t i = 0; i < w.tolerances.size(); ++i) {
+            const workshop::FieldTolerance& f = w.tolerances[i];
+            out += (i ? ", " : "") + toml_string(f.field) + " = " +
+                   (f.scatter == workshop::Scatter::uniform
+                        ? toml_number(f.size)
+                        : "[\"" + std::string(workshop::to_string(f.scatter)) + "\", " + toml_number(f.size) + "]");
+        }
+        out += " }\n";
     }
     return out;
 }

@@ -47,6 +47,7 @@ constexpr Endpoint endpoints[] = {
     {"/api/temperature", do_temperature, Models::both},
     {"/api/strain_design", do_strain_design, Models::both},
     {"/api/calibrate", do_calibrate, Models::both},
+    {"/api/yield", do_yield, Models::both},
 };
 
 }  // namespace

@@ -124,6 +124,14 @@ json do_optimize(Members& m, const Work& work) {
                        "max_seconds");
     r.budget = read_budget(m);
     const ModelOptions model = read_model(m);
+    // objective "yield": the study's request under "yield", the same draws for every candidate.
+    if (m.has("yield")) {
+        Members y(m.object("yield"), "yield");
+        workshop::YieldRequest q = read_yield(y, work);
+        y.finish();
+        q.progress = [&work](const workshop::YieldProgress&) { return !work.over(work.limits.deadline / 5); };
+        if (r.objective == workshop::Objective::yield) r.custom = workshop::yield_objective(q, model);
+    }
     m.finish();
 
     // At the deadline (it counts from the request's arrival) the candidate

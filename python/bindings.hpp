@@ -11,6 +11,7 @@
 #include <pybind11/pybind11.h>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -187,5 +188,9 @@ void register_calibrate(py::module_& m);
 void register_results(py::module_& m);
 void register_sweep(py::module_& m);
 void register_legacy(py::module_& m);
+void register_yield(py::module_& m);
+// optimize(objective="yield", yield_study={...}): the study's keywords as
+// the optimiser's objective (python/yield.cpp).
+std::function<double(const workshop::Candidate&)> yield_objective_of(const py::dict& args, const ModelOptions& mo);
 
 }  // namespace quelvint::python

@@ -482,5 +482,6 @@ fr2 in 1/s^2, periods in s.)";
     register_calibrate(m);
     register_sweep(m);
     register_legacy(m);
+    register_yield(m);
     made_by_the_module(m);
 }

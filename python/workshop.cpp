@@ -600,7 +600,7 @@ void register_workshop(py::module_& m) {
         [](const Suspension& start, double mass_kp, double period_s, double min_strain_margin, double min_clearance,
            const py::dict& bounds, const std::string& unknown, const std::string& objective,
            const py::object& max_candidates, double max_seconds, const py::object& progress, const py::object& model,
-           const py::object& instrument, const py::object& material) {
+           const py::object& instrument, const py::object& material, const py::object& yield_study) {
             ws::OptimizeRequest r;
             ModelOptions mo = model_options(model, instrument, Model::physical);
             Suspension s = start;
@@ -611,6 +611,13 @@ void register_workshop(py::module_& m) {
             r.min_clearance = min_clearance;
             r.unknown = unknown_of(unknown);
             r.objective = objective_of(objective);
+            if (!yield_study.is_none()) {
+                if (!py::isinstance<py::dict>(yield_study))
+                    throw py::type_error("yield_study must be a dict of yield_study()'s keywords, not " +
+                                         type_name(yield_study));
+                if (r.objective == ws::Objective::yield)
+                    r.custom = yield_objective_of(yield_study.cast<py::dict>(), mo);
+            }
             r.max_candidates = count(max_candidates, "max_candidates", std::numeric_limits<int>::min());
             r.max_seconds = max_seconds;
             for (const auto& [key, value] : bounds) {
@@ -663,12 +670,13 @@ void register_workshop(py::module_& m) {
         arg("min_clearance") = ws::default_min_clearance, arg("bounds") = py::dict(), arg("unknown") = "thickness",
         arg("objective") = "both", arg("max_candidates") = 400, arg("max_seconds") = 120.0,
         arg("progress") = py::none(), arg("model") = py::none(), arg("instrument") = py::none(),
-        arg("material") = py::none(),
+        arg("material") = py::none(), arg("yield_study") = py::none(),
         (std::string("The suspension that best meets the builder's constraints (COBYLA over the fields of bounds, "
                      "{name: (lo, hi)}): strain margin >= min_strain_margin, hinge clearance >= min_clearance (cm), "
                      "the ranges of the solved fields.  progress(OptimizeProgress) after each candidate; a false "
-                     "value returned (False, 0, '') stops, None or a true one goes on.  An OptimizeResult with "
-                     "suspension, slacks (slack(name)), evaluations.  ") +
+                     "value returned (False, 0, '') stops, None or a true one goes on.  objective=\"yield\" maximises "
+                     "the fraction tunable of yield_study(candidate, **yield_study), the same draws for every "
+                     "candidate.  An OptimizeResult with suspension, slacks (slack(name)), evaluations.  ") +
          material_doc + model_doc)
             .c_str());
 

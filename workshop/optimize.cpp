@@ -37,6 +37,7 @@ double objective_of(const Candidate& k, const OptimizeRequest& r) {
         case Objective::both:
             return std::log(k.least_tolerance) + std::log(k.travel_mm);
         case Objective::custom:
+        case Objective::yield:
             return r.custom ? r.custom(k) : nan;
     }
     return nan;

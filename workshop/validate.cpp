@@ -76,6 +76,9 @@ void validate(const OptimizeRequest& r, const Suspension& start) {
     validate(r.material);
     if (r.objective == Objective::custom && !r.custom)
         throw Refusal("objective = \"custom\": Objective::custom needs a custom objective", "custom");
+    if (r.objective == Objective::yield && !r.custom)
+        throw Refusal("objective = \"yield\": the yield objective needs a yield study's tolerances (yield_objective())",
+                      "yield");
     check(period_band_range, r.period_band);
     check(max_candidates_range, r.max_candidates);
     check(max_seconds_range, r.max_seconds);

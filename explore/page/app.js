@@ -15,6 +15,7 @@
 //   optimiser.js   the workshop's optimiser, in rounds
 //   sweep.js       the sweep of one parameter
 //   files.js       import and export
+//   yield.js       the yield study of the shop's tolerances
 // on api.js (the requests), dom.js (the page's elements), numbers.js,
 // units.js, chart.js and ticks.js (the charts' axes).
 
@@ -31,6 +32,7 @@ import { updateTolerances } from "./tolerances.js";
 import { updateTemperature, wireTemperature } from "./temperature.js";
 import { updateTravel } from "./travel.js";
 import { wireTune } from "./tune.js";
+import { wireYield } from "./yield.js";
 
 // Enter in these inputs presses their button.
 const ENTER = { temperature_window: "temperature_hold", measured_period: "tune", tune_target: "tune", target_period: "find_period", target_mass: "find_mass", sweep_from: "run_sweep", sweep_to: "run_sweep",
@@ -78,6 +80,7 @@ async function start() {
   wireSweep();
   wireFiles();
   wireTemperature();
+  wireYield();
   document.addEventListener("input", forgetMendNotes);
   for (const [id, button] of Object.entries(ENTER))
     $(id).addEventListener("keydown", (e) => {

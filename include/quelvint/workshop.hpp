@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <map>
@@ -462,15 +463,19 @@ enum class Objective {
     travel,     // the travel within +-period_band of the period, mm
     both,       // their product (sum of logarithms)
     custom,     // OptimizeRequest::custom
+    yield,      // the fraction of builds a knob brings back (yield_objective() makes OptimizeRequest::custom)
 };
 const char* to_string(Objective);
-inline constexpr std::array<EnumName<Objective>, 4> objective_names = {{{Objective::tolerance, "tolerance"},
+inline constexpr std::array<EnumName<Objective>, 5> objective_names = {{{Objective::tolerance, "tolerance"},
                                                                         {Objective::travel, "travel"},
                                                                         {Objective::both, "both"},
-                                                                        {Objective::custom, "custom"}}};
+                                                                        {Objective::custom, "custom"},
+                                                                        {Objective::yield, "yield"}}};
 constexpr const auto& names_of(Objective) { return objective_names; }
-// The objectives a request names by a word (custom is a function).
-inline constexpr std::array<Objective, 3> objectives = {Objective::tolerance, Objective::travel, Objective::both};
+// The objectives a request names by a word (custom is a function; yield
+// takes a yield study's tolerances beside the word).
+inline constexpr std::array<Objective, 4> objectives = {Objective::tolerance, Objective::travel, Objective::both,
+                                                        Objective::yield};
 
 // The choice among `choices` (unknowns, knobs, objectives) that to_string
 // names `word`, or none.
@@ -525,7 +530,7 @@ struct OptimizeRequest {
     // for the solved wi or th, is a constraint on the result.
     std::map<std::string, Range, std::less<>> bounds;
     Objective objective = Objective::both;
-    std::function<double(const Candidate&)> custom;  // maximised, for Objective::custom
+    std::function<double(const Candidate&)> custom;  // maximised, for Objective::custom and Objective::yield
     double period_band = default_period_band;
     int max_candidates = 400;
     double max_seconds = 120.0;
@@ -927,5 +932,163 @@ inline constexpr int default_calibration_curve_points = 41;
 std::vector<CalibrationPoint> calibration_curve(const Suspension& design, const Calibration& c, double low, double high,
                                                 int points = default_calibration_curve_points,
                                                 const ModelCalls& model = legacy_model());
+
+// ---------------------------------------------------------------------------
+// The yield study: many builds of one design within the shop's tolerances,
+// and the fraction that the builder's knob brings back to the period.
+
+// How a built field scatters about its design value.
+enum class Scatter {
+    uniform,  // evenly within +-half_width
+    normal,   // normal with sigma (half_width), its draws kept within 6 sigma
+};
+const char* to_string(Scatter);
+inline constexpr std::array<EnumName<Scatter>, 2> scatter_names = {
+    {{Scatter::uniform, "uniform"}, {Scatter::normal, "normal"}}};
+constexpr const auto& names_of(Scatter) { return scatter_names; }
+inline constexpr std::array<Scatter, 2> scatters = values_of(scatter_names);
+// A normal draw beyond this many sigma is drawn again.
+inline constexpr double normal_cut = 6.0;
+
+// The tolerance of one built field, in the field's own unit (the unit
+// column of its table: cm, degrees, kp/cm^2, g, ...).  `field` is a name of
+// suspension_parameters (xu, fl, th, em, mass_arm, ...; not the load
+// estimates xki yki di, which the solves start from), a name of
+// instrument_parameters (boom_mass, mass_diameter, ...) or a field of the
+// crossed flexure as "flexure." and its name of flexure_parameters
+// ("flexure.thickness").
+struct FieldTolerance {
+    std::string field;
+    Scatter scatter = Scatter::uniform;
+    double size = 0.0;  // the half-width (uniform) or sigma (normal), above 0
+};
+// The prefix of a crossed flexure's field in a tolerance's name.
+inline constexpr std::string_view flexure_field_prefix = "flexure.";
+
+inline constexpr quelvint::Range builds_range{"builds", "the count of builds", "builds", 1.0, 10'000'000.0, false, true,
+                                              ""};
+inline constexpr int default_builds = 10'000;
+inline constexpr std::uint64_t default_seed = 1;
+
+struct YieldProgress {
+    std::size_t done = 0;  // builds done, in order
+    std::size_t total = 0;
+    double seconds = 0.0;
+};
+
+struct YieldRequest {
+    // Each field at most once, in any order: the study draws them in the
+    // order of the tables (suspension_parameters, instrument_parameters,
+    // flexure_parameters), so that the same tolerances give the same
+    // builds whatever order a front end gives them in.
+    std::vector<FieldTolerance> tolerances;
+    int builds = default_builds;          // builds_range
+    std::uint64_t seed = default_seed;    // build i draws from its own engine, seeded by (seed, i)
+    Knob knob = Knob::ax;                 // any knob but trim
+    Range knob_range{-0.2, 0.2};          // the knob's change from the design's setting, lo < hi
+    std::optional<double> target_period;  // s; default: the design's own period on the model
+    unsigned jobs = 0;                    // threads: jobs_range (the same figures for any number)
+    // Called on the calling thread after each build, in order; false stops
+    // the study (YieldStudy::stopped, the builds done so far kept).
+    std::function<bool(const YieldProgress&)> progress;
+    // Throws std::invalid_argument naming what is wrong (a refusal()).
+    void validate() const;
+};
+
+// One tolerance's share of the spread: the first-order part of the
+// variance of fr2 across the builds (and so of the knob's setting) that
+// its field alone makes, from the central difference of fr2 over the
+// tolerance's size at the design: (d fr2/d p)^2 var(p) over their sum,
+// var(p) = size^2/3 (uniform) or sigma^2 (normal).
+struct YieldShare {
+    std::string field;
+    std::string unit;            // the field's own
+    double share = 0.0;          // 0 ... 1; the shares sum to 1
+    double dfr2 = 0.0;           // d fr2 / d p, 1/s^2 per unit
+    double setting = 0.0;        // the knob's change that undoes +size of this field, to first order
+    double period_change = 0.0;  // s, the period's change for +size, to first order
+};
+
+// Counts of values in equal bins from lo to hi; those outside, and those
+// that are not finite, counted apart.
+struct Histogram {
+    double lo = 0.0, hi = 1.0;
+    std::vector<std::size_t> counts;
+    std::size_t below = 0, above = 0, missing = 0;
+};
+inline constexpr int default_histogram_bins = 40;
+// The finite values in `bins` bins over [lo, hi] (hi in the last bin).
+Histogram histogram(const std::vector<double>& values, double lo, double hi, int bins = default_histogram_bins);
+// The same over the values' own spread from their 1st to their 99th
+// percentile (a tail of a few builds far off would squash the rest into one
+// bin); all alike or none: 1 % of the value either side (0 to 1 for none).
+Histogram histogram(const std::vector<double>& values, int bins = default_histogram_bins);
+
+// Every build and the statistics.  Build i is design with each toleranced
+// field moved by its draw (deviations[i][j] for tolerances[j]).
+struct YieldStudy {
+    double target_period = 0.0;  // s
+    double design_period = 0.0;  // s (NaN: the design has none)
+    double dfr2 = 0.0;           // d fr2 / d knob at the design, 1/s^2 per unit
+    Knob knob = Knob::ax;
+    Range knob_range;
+    std::uint64_t seed = default_seed;
+    std::vector<FieldTolerance> tolerances;       // in the order of the tables
+    std::vector<std::vector<double>> deviations;  // [build][tolerance], in the field's unit
+    // Each build before tuning, read with the boom trimmed to its centre:
+    // NaN where it has no period (fr2 <= 0, or the solve failed).
+    std::vector<double> periods;
+    std::vector<double> fr2;         // NaN where the solve failed
+    std::vector<EvalStatus> status;  // of that evaluation
+    std::vector<double> settings;    // the knob's change that reads the target, centred; NaN: none within range
+    std::vector<double> retrims_g;   // the weight added after it, g, so that the boom sits at its centre
+    double fraction_unstable = 0.0;  // of all builds: no period before tuning (fr2 <= 0)
+    double fraction_failed = 0.0;    // of all builds: the evaluation of the build failed
+    double fraction_tunable = 0.0;   // of all builds: a setting within the range reads the target
+    std::vector<YieldShare> shares;  // ranked, largest first
+    Histogram period_histogram;      // of the periods (their 1st to 99th percentile)
+    Histogram setting_histogram;     // of the settings, over the knob's range
+    std::size_t builds_done = 0;     // builds.size() unless stopped
+    bool stopped = false;            // the progress said stop
+    long long evaluations = 0;
+    double seconds = 0.0;
+    std::string message;  // why a study has no figures (the design does not evaluate)
+};
+
+// The deviations of build `index`, one per tolerance in order: the engine
+// std::mt19937_64 seeded by std::seed_seq{seed mod 2^32, seed / 2^32,
+// index mod 2^32, index / 2^32}; each tolerance takes the next two 53-bit
+// uniforms u1, u2 in [0, 1) (the engine's top 53 bits times 2^-53):
+// uniform, (2 u1 - 1) half_width; normal, Box-Muller sigma sqrt(-2
+// ln(1 - u1)) cos(2 pi u2), drawn again (two more) beyond normal_cut
+// sigma.  The same for any thread count.
+std::vector<double> yield_deviations(const std::vector<FieldTolerance>& tolerances, std::uint64_t seed,
+                                     std::uint64_t index);
+
+// Build `index`'s suspension and instrument (design moved by its deviations).
+void yield_build(Suspension& s, physical::Instrument& in, const std::vector<FieldTolerance>& tolerances,
+                 const std::vector<double>& deviations);
+
+// The study on the model of `model` (its instrument is the design's), on
+// request.jobs threads through the batch's ordered pipeline.  Each build is
+// evaluated at its central position; then, as tune(..., centred = true) does,
+// the knob's change that brings its fr2 to the target's (the secant from
+// the linear step with the design's slope, each point re-evaluated with
+// the boom trimmed to its centre); a build whose linear step lies beyond
+// the range by more than the range's width is not tuned.  Throws
+// std::invalid_argument for a request that does not validate() against
+// the design and model (an unknown field, a size not above 0 or not finite,
+// a tolerance that can put a field outside its rule, a knob range not
+// lo < hi, the trim as the knob, an instrument field on a model without an
+// instrument, a flexure's field without a flexure).  What a model's call
+// or the progress throws leaves as thrown.
+YieldStudy yield_study(const Suspension& design, const YieldRequest& request, const ModelOptions& model = {});
+
+// The optimiser's objective for Objective::yield: the fraction tunable of
+// the study of each candidate's suspension with this request (the same
+// seed, so the same draws, for every candidate: common random numbers).
+// A study its progress stops throws std::runtime_error: the optimiser then
+// drops that candidate and ends with the best so far.
+std::function<double(const Candidate&)> yield_objective(const YieldRequest& request, const ModelOptions& model);
 
 }  // namespace quelvint::workshop

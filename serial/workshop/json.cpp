@@ -875,4 +875,122 @@ QUELVINT_JSON_SORTED(TemperatureWindow)
 QUELVINT_JSON_SORTED(Result)
 
 }  // namespace physical
+// ---------------------------------------------------------------------------
+// The yield study.
+
+namespace workshop {
+namespace {
+
+Json numbers(const std::vector<double>& v) {
+    Json out = Json::array();
+    for (const double x : v) out.push_back(number(x));
+    return out;
+}
+std::vector<double> numbers_of(const Json& j, const char* key) {
+    const Json& v = serial::at(j, key);
+    if (!v.is_array()) throw serial::BadJson(std::string("\"") + key + "\" is not a list");
+    std::vector<double> out;
+    for (const Json& x : v) out.push_back(x.is_null() ? std::numeric_limits<double>::quiet_NaN() : x.get<double>());
+    return out;
+}
+
+}  // namespace
+
+void to_json(Json& j, const FieldTolerance& t) {
+    j = {{"field", t.field}, {"scatter", to_string(t.scatter)}, {"size", number(t.size)}};
+}
+void from_json(const Json& j, FieldTolerance& t) {
+    t.field = serial::text(j, "field");
+    t.scatter = serial::named<Scatter>(j, "scatter");
+    t.size = serial::real(j, "size");
+}
+
+void to_json(Json& j, const YieldShare& s) {
+    j = {{"field", s.field},
+         {"unit", s.unit},
+         {"share", number(s.share)},
+         {"dfr2", number(s.dfr2)},
+         {"setting", number(s.setting)},
+         {"period_change", number(s.period_change)}};
+}
+void from_json(const Json& j, YieldShare& s) {
+    s.field = serial::text(j, "field");
+    s.unit = serial::text(j, "unit");
+    s.share = serial::real(j, "share");
+    s.dfr2 = serial::real(j, "dfr2");
+    s.setting = serial::real(j, "setting");
+    s.period_change = serial::real(j, "period_change");
+}
+
+void to_json(Json& j, const Histogram& h) {
+    j = {{"lo", number(h.lo)}, {"hi", number(h.hi)}, {"counts", h.counts},
+         {"below", h.below},   {"above", h.above},   {"missing", h.missing}};
+}
+void from_json(const Json& j, Histogram& h) {
+    h.lo = serial::real(j, "lo");
+    h.hi = serial::real(j, "hi");
+    h.counts = serial::at(j, "counts").get<std::vector<std::size_t>>();
+    h.below = static_cast<std::size_t>(serial::whole(j, "below"));
+    h.above = static_cast<std::size_t>(serial::whole(j, "above"));
+    h.missing = static_cast<std::size_t>(serial::whole(j, "missing"));
+}
+
+void to_json(Json& j, const YieldStudy& y) {
+    j = {{"target_period", number(y.target_period)},
+         {"design_period", number(y.design_period)},
+         {"dfr2", number(y.dfr2)},
+         {"knob", to_string(y.knob)},
+         {"knob_range", Json::array({number(y.knob_range.lo), number(y.knob_range.hi)})},
+         {"seed", y.seed},
+         {"tolerances", list(y.tolerances)},
+         {"fraction_unstable", number(y.fraction_unstable)},
+         {"fraction_failed", number(y.fraction_failed)},
+         {"fraction_tunable", number(y.fraction_tunable)},
+         {"shares", list(y.shares)},
+         {"period_histogram", y.period_histogram},
+         {"setting_histogram", y.setting_histogram},
+         {"builds_done", y.builds_done},
+         {"stopped", y.stopped},
+         {"evaluations", y.evaluations},
+         {"seconds", number(y.seconds)},
+         {"message", text_or_null(y.message)},
+         {"periods", numbers(y.periods)},
+         {"fr2", numbers(y.fr2)},
+         {"settings", numbers(y.settings)},
+         {"retrims_g", numbers(y.retrims_g)}};
+}
+void from_json(const Json& j, YieldStudy& y) {
+    y = {};
+    y.target_period = serial::real(j, "target_period");
+    y.design_period = serial::real(j, "design_period");
+    y.dfr2 = serial::real(j, "dfr2");
+    y.knob = knob_of(j, "knob");
+    const std::vector<double> range = numbers_of(j, "knob_range");
+    if (range.size() != 2) throw serial::BadJson("\"knob_range\" is not a pair");
+    y.knob_range = {range[0], range[1]};
+    y.seed = serial::at(j, "seed").get<std::uint64_t>();
+    y.tolerances = serial::list_of<FieldTolerance>(j, "tolerances");
+    y.fraction_unstable = serial::real(j, "fraction_unstable");
+    y.fraction_failed = serial::real(j, "fraction_failed");
+    y.fraction_tunable = serial::real(j, "fraction_tunable");
+    y.shares = serial::list_of<YieldShare>(j, "shares");
+    y.period_histogram = serial::at(j, "period_histogram").get<Histogram>();
+    y.setting_histogram = serial::at(j, "setting_histogram").get<Histogram>();
+    y.builds_done = static_cast<std::size_t>(serial::whole(j, "builds_done"));
+    y.stopped = serial::flag(j, "stopped");
+    y.evaluations = serial::whole(j, "evaluations");
+    y.seconds = serial::real(j, "seconds");
+    y.message = serial::text(j, "message");
+    y.periods = numbers_of(j, "periods");
+    y.fr2 = numbers_of(j, "fr2");
+    y.settings = numbers_of(j, "settings");
+    y.retrims_g = numbers_of(j, "retrims_g");
+}
+
+QUELVINT_JSON_SORTED(FieldTolerance)
+QUELVINT_JSON_SORTED(YieldShare)
+QUELVINT_JSON_SORTED(Histogram)
+QUELVINT_JSON_SORTED(YieldStudy)
+
+}  // namespace workshop
 }  // namespace quelvint

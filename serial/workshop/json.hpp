@@ -89,6 +89,14 @@ QUELVINT_JSON(CalibrationResidual);
 // conditioning, the suspension at the setting and its check.
 QUELVINT_JSON(Calibration);
 QUELVINT_JSON(CalibrationPoint);  // setting, fr2, period
+// The yield study: its request's figures, the fractions, the ranked shares,
+// the histograms and every build's period, fr2, setting and re-trim (null
+// where NaN); not the deviations, which yield_deviations() makes again from
+// the seed.
+QUELVINT_JSON(FieldTolerance);
+QUELVINT_JSON(YieldShare);
+QUELVINT_JSON(Histogram);
+QUELVINT_JSON(YieldStudy);
 
 }  // namespace quelvint::workshop
 

@@ -628,6 +628,7 @@ TEST(ExploreDeadline, EveryLongRequestStopsAtItsDeadline) {
         {"/api/sweep", physical({{"field", "xu"}, {"from", -1.9}, {"to", -1.7}, {"points", 5}})},
         {"/api/optimize",
          physical({{"mass_kp", 3.0}, {"period_s", 15.0}, {"bounds", {{"wu", {27.0, 33.0}}}}, {"max_candidates", 3}})},
+        {"/api/yield", physical({{"tolerances", {{"xu", 1e-5}}}, {"builds", 20}})},
     };
     Limits passed;
     passed.deadline = std::chrono::milliseconds(1);
