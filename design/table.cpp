@@ -170,8 +170,10 @@ std::string workshop_text(const records::DesignRecord& r, const records::Worksho
     }
     if (const auto& o = w.optimized) {
         out += "\noptimisation of " + point_name(r) + ": " + workshop::to_string(o->outcome) + " after " +
-               std::to_string(o->candidates) + " candidates, " + std::to_string(o->evaluations) + " evaluations, " +
-               printf_text("%.3g", o->seconds) + " s (" + workshop::describe(o->stop) + ")\n";
+               std::to_string(o->candidates) + " candidates" +
+               (o->screened > 0 ? " (" + std::to_string(o->screened) + " screened by the global phase)" : "") + ", " +
+               std::to_string(o->evaluations) + " evaluations, " + printf_text("%.3g", o->seconds) + " s (" +
+               workshop::describe(o->stop) + ")\n";
         out += "  objective " + printf_text("%.6g", o->start.objective) + " -> " +
                printf_text("%.6g", o->best.objective) + ": least tolerance " +
                printf_text("%.4g", o->best.least_tolerance) + " (" + std::string(o->best.least_tolerance_of) +

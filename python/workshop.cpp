@@ -341,6 +341,9 @@ void register_workshop(py::module_& m) {
             },
             "{field: (start, result)}")
         .def_readonly("candidates", &ws::OptimizeResult::candidates, "candidates assessed")
+        .def_readonly("screened", &ws::OptimizeResult::screened,
+                      "of the candidates, those the global phase screened (the period, the section, the margin and "
+                      "the clearance only)")
         .def_readonly("evaluations", &ws::OptimizeResult::evaluations, "frequency evaluations of the run")
         .def_readonly("seconds", &ws::OptimizeResult::seconds, "time of the run, s")
         .def_property_readonly(

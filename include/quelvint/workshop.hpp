@@ -394,7 +394,20 @@ struct OptimizeProgress {
     double seconds = 0.0;
     double best_objective = 0.0;  // of the best candidate that meets every constraint (NaN: none yet)
     const Candidate* last = nullptr;
+    int screened = 0;  // of the candidates, those the global phase screened (OptimizeRequest::global)
 };
+
+// Whether the optimiser searches the whole box before its local search.
+enum class GlobalPhase {
+    infeasible_start,  // when the start meets not every constraint
+    always,
+    off,
+};
+const char* to_string(GlobalPhase);
+inline constexpr std::array<EnumName<GlobalPhase>, 3> global_phase_names = {
+    {{GlobalPhase::infeasible_start, "infeasible_start"}, {GlobalPhase::always, "always"}, {GlobalPhase::off, "off"}}};
+constexpr const auto& names_of(GlobalPhase) { return global_phase_names; }
+inline constexpr std::array<GlobalPhase, 3> global_phases = values_of(global_phase_names);
 
 struct OptimizeRequest {
     double mass_kp = 0.0;
@@ -417,6 +430,22 @@ struct OptimizeRequest {
     // Called after each candidate; returning false stops the run (the best so far is kept).
     std::function<bool(const OptimizeProgress&)> progress;
     int budget = search_budget;
+
+    // The global phase: NLopt's multi-level single-linkage (MLSL on a Sobol
+    // low-discrepancy sequence over the free fields' box, each of its local
+    // searches a short COBYLA) screens up to global_candidates candidates,
+    // each only the period search, the section, the strain margin and the
+    // clearance (no tolerances), towards the largest least slack of the
+    // constraints (each relative to its bound or range); the best few
+    // screened candidates are then assessed in full, and the local search
+    // starts from the best candidate so far.  The screened candidates count
+    // among max_candidates (the global phase takes at most half of them) and
+    // max_seconds.  `seed` is NLopt's random seed, set before the global
+    // phase: the run is reproducible (the Sobol sequence and COBYLA draw no
+    // random numbers, so that any seed gives the same run).
+    GlobalPhase global = GlobalPhase::infeasible_start;
+    int global_candidates = 48;
+    unsigned seed = 1;
 };
 
 struct Slack {
@@ -482,6 +511,7 @@ struct OptimizeResult {
     double seconds = 0.0;
     OptimizeStop stop = OptimizeStop::nothing_free;  // why the optimiser stopped
     std::string message;                             // for infeasible and bad_request; for gave_up, why it did
+    int screened = 0;                                // of the candidates, those the global phase screened
     bool succeeded() const { return outcome == OptimizeOutcome::optimised; }
 };
 

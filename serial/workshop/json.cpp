@@ -339,6 +339,7 @@ void to_json(Json& j, const OptimizeResult& r) {
          {"slacks", list(r.slacks)},
          {"moved", list(r.moved)},
          {"candidates", r.candidates},
+         {"screened", r.screened},
          {"evaluations", r.evaluations},
          {"seconds", number(r.seconds)},
          {"stop", to_string(r.stop)},
@@ -356,6 +357,8 @@ void from_json(const Json& j, OptimizeResult& r) {
     r.seconds = serial::real(j, "seconds");
     r.stop = optimize_stop_of(j);
     r.message = serial::text(j, "message");
+    // Records from before the global phase have none screened.
+    r.screened = j.contains("screened") ? static_cast<int>(serial::whole(j, "screened")) : 0;
 }
 
 // ---------------------------------------------------------------------------
