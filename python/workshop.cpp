@@ -211,6 +211,28 @@ void register_workshop(py::module_& m) {
         .def_readonly("length_note", &ws::Mend::length_note, "what the length search found when no length did")
         .def_readonly("evaluations", &ws::Mend::evaluations, "frequency evaluations of the mend");
 
+    py::class_<ws::BandMargins>(
+        m, "BandMargins", "The strain margin at the centre and at the ends of the travel band the readouts report.")
+        .def_readonly("centre", &ws::BandMargins::centre, "at the central position")
+        .def_readonly("low", &ws::BandMargins::low, "at the band's low end (the mass lowered)")
+        .def_readonly("high", &ws::BandMargins::high, "at its high end")
+        .def_readonly("low_angle", &ws::BandMargins::low_angle, "rad, the boom turned to the low end")
+        .def_readonly("high_angle", &ws::BandMargins::high_angle, "rad, the boom turned to the high end")
+        .def_property_readonly("least", &ws::BandMargins::least, "the least of the three");
+    py::class_<ws::ProportionsFix>(m, "ProportionsFix",
+                                   "A field that alone brings the solved width within sensible proportions.")
+        .def_readonly("field", &ws::ProportionsFix::field, "\"fl\", \"fk\" or \"mass_arm\"")
+        .def_readonly("value", &ws::ProportionsFix::value, "its value there")
+        .def_readonly("width", &ws::ProportionsFix::width, "cm, the width there")
+        .def_readonly("strain_margin", &ws::ProportionsFix::strain_margin, "the margin there")
+        .def_readonly("at", &ws::ProportionsFix::at, "the design there");
+    py::class_<ws::Proportions>(m, "Proportions",
+                                "A solved width past sensible proportions (wider than long), and what would mend it.")
+        .def_readonly("width_to_length", &ws::Proportions::width_to_length, "wi / fl of the design")
+        .def_readonly("fixes", &ws::Proportions::fixes, "a ProportionsFix for each field that reaches it")
+        .def_readonly("note", &ws::Proportions::note, "the fields that found no such value, and why")
+        .def_readonly("evaluations", &ws::Proportions::evaluations, "frequency evaluations of the search");
+
     py::class_<ws::StrainDesign> strain_design_result(
         m, "StrainDesign", py::dynamic_attr(),
         "A design holding period, weight and strain margin (outcome \"converged\"), or why not: \"overstrained\" "
@@ -224,6 +246,11 @@ void register_workshop(py::module_& m) {
         .def_readonly("suspension", &ws::StrainDesign::suspension, "the design (where it stopped when it failed)")
         .def_readonly("strain_margin", &ws::StrainDesign::strain_margin, "rmin / rlim with the strain limit")
         .def_readonly("mend", &ws::StrainDesign::mend, "a Mend when overstrained, else None")
+        .def_readonly("band", &ws::StrainDesign::band, "the margin over the travel band, a BandMargins")
+        .def_readonly("proportions", &ws::StrainDesign::proportions,
+                      "Proportions when the solved width is past sensible proportions, else None")
+        .def_readonly("warning", &ws::StrainDesign::warning,
+                      "for a design that holds: its proportions past sense and the remedy, else \"\"")
         .def_readonly("message", &ws::StrainDesign::message,
                       "for a failure: the requirement not met, by how much, the remedy")
         .def_readonly("evaluations", &ws::StrainDesign::evaluations, "frequency evaluations of the design")

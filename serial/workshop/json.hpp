@@ -58,6 +58,9 @@ QUELVINT_JSON(Tolerance);
 QUELVINT_JSON(Readouts);
 QUELVINT_JSON(Mend);
 QUELVINT_JSON(StrainDesign);
+QUELVINT_JSON(BandMargins);  // centre, low, high, low_angle, high_angle, least
+QUELVINT_JSON(ProportionsFix);
+QUELVINT_JSON(Proportions);
 QUELVINT_JSON(Reading);
 QUELVINT_JSON(Tuning);
 QUELVINT_JSON(AsBuiltError);

@@ -293,41 +293,19 @@ TEST(Optimize, ProgressAndACustomObjective) {
 namespace quelvint::workshop {
 namespace {
 
-// The 30 s, 0.5 kp vertical seismometer of beryllium copper (its spring and
-// the crossed flexure's two strips, 10 x 5 x 0.05 mm), from the walk-through's
-// start, the spring weighed and cut from a stock strip 0.15 mm thick: at the
-// start's geometry the strip would have to be 25.6 cm wide.  Asked for a
-// spring no wider than 6 cm with seven fields free, the local search alone
-// ends far from it; the global phase finds the region where a strongly
-// curved spring on a short arm holds the weight.
-struct ThirtySeconds {
-    physical::Instrument instrument;
-    Suspension start = testing::vertical_start();
+// The 30 s beryllium-copper seismometer (testing::BerylliumCopper) asked
+// for a spring no wider than 6 cm with seven fields free: the local search
+// alone ends far from it; the global phase finds the region where a
+// strongly curved spring on a short arm holds the weight.
+struct ThirtySeconds : testing::BerylliumCopper {
     OptimizeRequest request;
     ThirtySeconds() {
-        const physical::Material& becu = physical::material("beryllium_copper");
-        physical::CrossedFlexure f;
-        f.modulus = becu.modulus;
-        f.poisson = becu.poisson;
-        f.width = 1.0;
-        f.length = 0.5;
-        f.thickness = 0.005;
-        instrument.flexure = f;
-        physical::use_material(becu, start, instrument, true);
-        start.th = 0.015;
-        start.di = 0.0;
         request.mass_kp = 0.5;
         request.period_s = 30.0;
         request.unknown = Unknown::width;
         request.max_candidates = 120;  // the global phase's 48, the rest local
         request.bounds = {{"wi", {1.0, 6.0}},  {"wu", {20.0, 40.0}}, {"wo", {-40.0, -20.0}}, {"xo", {6.0, 9.0}},
                           {"yo", {-1.5, 0.0}}, {"fl", {8.0, 14.0}},  {"fk", {40.0, 240.0}},  {"mass_arm", {1.5, 8.0}}};
-    }
-    ModelOptions options() const {
-        ModelOptions m;
-        m.model = quelvint::Model::physical;
-        m.instrument = instrument;
-        return m;
     }
 };
 
