@@ -34,7 +34,9 @@ namespace {
 
 bool positive(double v) { return v > 0.0 && std::isfinite(v); }
 
-BandMargins band_with(detail::Calls& c, const Suspension& s, const Evaluation& e, const SpringFigures& material) {
+}  // namespace
+
+BandMargins detail::band_margins(Calls& c, const Suspension& s, const Evaluation& e, const SpringFigures& material) {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     BandMargins b;
     b.centre = e.converged() ? strain_margin(e, s.th, material) : nan;
@@ -55,6 +57,8 @@ BandMargins band_with(detail::Calls& c, const Suspension& s, const Evaluation& e
     b.high = at(b.high_angle);
     return b;
 }
+
+namespace {
 
 struct Step {
     DesignOutcome outcome = DesignOutcome::converged;
@@ -122,7 +126,7 @@ Step design_once(detail::Calls& c, const Suspension& start, const DesignRequest&
 double margin_of(detail::Calls& c, const Step& st, const DesignRequest& r) {
     const double centre = strain_margin(st.e, st.s.th, r.material);
     if (!r.hold_band) return centre;
-    const double least = band_with(c, st.s, st.e, r.material).least();
+    const double least = detail::band_margins(c, st.s, st.e, r.material).least();
     return std::isfinite(least) ? least : centre;
 }
 
@@ -133,7 +137,7 @@ double margin_of(detail::Calls& c, const Step& st, const DesignRequest& r) {
 Step design_held(detail::Calls& c, const Suspension& start, const DesignRequest& r, BandMargins& band) {
     Step st = design_once(c, start, r);
     if (!st.ok()) return st;
-    band = band_with(c, st.s, st.e, r.material);
+    band = detail::band_margins(c, st.s, st.e, r.material);
     if (!r.hold_band) return st;
     const double want = r.min_strain_margin;
     for (int i = 0; i < 3 && r.unknown == Unknown::section && band.least() < want * (1.0 - 1e-9); ++i) {
@@ -142,7 +146,7 @@ Step design_held(detail::Calls& c, const Suspension& start, const DesignRequest&
         Step next = design_once(c, st.s, again);
         if (!next.ok()) break;
         st = std::move(next);
-        band = band_with(c, st.s, st.e, r.material);
+        band = detail::band_margins(c, st.s, st.e, r.material);
     }
     return st;
 }
@@ -360,7 +364,7 @@ std::string proportions_text(const Suspension& s, const Proportions& p, const De
 BandMargins band_margins(const Suspension& s, const Evaluation& e, const SpringFigures& material,
                          const ModelCalls& model) {
     detail::Calls c(model);
-    return band_with(c, s, e, material);
+    return detail::band_margins(c, s, e, material);
 }
 
 StrainDesign strain_design(const Suspension& start, const DesignRequest& r, const ModelCalls& model) {

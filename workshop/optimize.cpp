@@ -73,7 +73,11 @@ Candidate assess_with(detail::Calls& c, const Suspension& s, const OptimizeReque
     // lines, and one round holds; a hinge stiffness, a boom's weight or the
     // spring's own do not scale, so the period is searched again from the
     // solved section until both hold, as the strain-aware design does.
+    // With hold_band the margin is the least over the travel band
+    // (band_margins), and the section is solved for it: the centre's asked
+    // for is raised by centre/least, which the geometry alone sets.
     Suspension sec = s;
+    double raise = 1.0, margin = nan;
     for (int round = 0;; ++round) {
         const SearchResult p = c.period_search(sec, r.period_s, r.budget);
         k.suspension = p.end;
@@ -82,12 +86,20 @@ Candidate assess_with(detail::Calls& c, const Suspension& s, const OptimizeReque
             return done(std::string("the period search stopped (") + to_string(p.stop) + ") at xu " + num(p.end.xu, 9) +
                         ", yu " + num(p.end.yu, 9) + " cm");
         sec = p.end;
-        if (!detail::solve_section(sec, p.final, r.mass_kp, r.unknown, r.min_strain_margin, r.material))
+        if (!detail::solve_section(sec, p.final, r.mass_kp, r.unknown, r.min_strain_margin * raise, r.material))
             return done("the spring holds no weight at this geometry");
         k.suspension = sec;
         k.evaluation = c.evaluate(sec);
         if (!k.evaluation.converged()) return done("the evaluation at the solved section failed");
-        if (period_mismatch(k.evaluation, r.period_s, sec.mass_arm).holds()) break;
+        const bool held = period_mismatch(k.evaluation, r.period_s, sec.mass_arm).holds();
+        if (held && r.hold_band) {
+            const BandMargins b = detail::band_margins(c, sec, k.evaluation, r.material);
+            margin = b.least();
+            if (r.unknown != Unknown::section || !(margin < r.min_strain_margin * (1.0 - 1e-9))) break;
+            raise *= b.centre / margin * (1.0 + 1e-9);
+        } else if (held) {
+            break;
+        }
         if (round + 1 == design_rounds)
             return done("the period and the section did not settle together in " + std::to_string(design_rounds) +
                         " rounds: " +
@@ -95,7 +107,7 @@ Candidate assess_with(detail::Calls& c, const Suspension& s, const OptimizeReque
                         " at the solved section against the " + num(r.period_s) + " s asked");
     }
     k.period_held = true;
-    k.strain_margin = strain_margin(k.evaluation, sec.th, r.material);
+    k.strain_margin = std::isfinite(margin) ? margin : strain_margin(k.evaluation, sec.th, r.material);
     const HingeClearance h = hinge_clearance(sec, k.evaluation, c.model());
     k.clearance = h.found ? h.distance : 0.0;
     if (!full) {

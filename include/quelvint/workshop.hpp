@@ -498,6 +498,9 @@ struct OptimizeRequest {
     GlobalPhase global = GlobalPhase::infeasible_start;
     int global_candidates = 48;
     unsigned seed = 1;
+    // The margin of a candidate the least over its travel band
+    // (band_margins), as the strain-aware design holds it.
+    bool hold_band = true;
 };
 
 struct Slack {

@@ -331,6 +331,7 @@ TEST(OptimizeGlobal, FindsTheThirtySecondBerylliumCopperSpring) {
     EXPECT_NEAR(e.mass, 0.5, 1e-6);
     EXPECT_EQ(s.th, 0.015);
     EXPECT_GE(e.rmin / (s.th / (2.0 * physical::material("beryllium_copper").strain_limit)), 1.0 - 1e-9);
+    EXPECT_GE(band_margins(s, e, {}, model).least(), 1.0 - 1e-9);
     EXPECT_GE(hinge_clearance(s, e, model).distance, default_min_clearance);
     EXPECT_LE(s.wi, 6.0);
     EXPECT_LE(s.wi, s.fl);
