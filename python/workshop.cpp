@@ -499,6 +499,25 @@ void register_workshop(py::module_& m) {
             .c_str());
 
     m.def(
+        "band_margins",
+        [](const Suspension& s, const Evaluation& e, const py::object& model, const py::object& instrument,
+           const py::object& material) {
+            ModelOptions mo = model_options(model, instrument, e.model);
+            Suspension s2 = s;
+            const ws::SpringFigures mat = workshop_material(material, s2, mo);
+            const workshop::ModelCalls wm = interruptible(mo);
+            py::gil_scoped_release nogil;
+            return ws::band_margins(s, e, mat, wm);
+        },
+        arg("s"), arg("evaluation"), arg("model") = py::none(), arg("instrument") = py::none(),
+        arg("material") = py::none(),
+        (std::string("The strain margin at the centre and at the ends of the travel band the readouts report "
+                     "(BandMargins: centre, low, high, least), each the peak strain of that bending line.  The "
+                     "evaluation must be of s in the same model (its model by default).  ") +
+         material_doc)
+            .c_str());
+
+    m.def(
         "tune",
         [](const Suspension& built, double measured_period, std::optional<double> target_period,
            const std::string& knob, bool centred, const py::object& model, const py::object& instrument) {
