@@ -351,7 +351,9 @@ std::string proportions_text(const Suspension& s, const Proportions& p, const De
               : f.field == "fk" ? "an unloaded curvature"
                                 : "a mass arm") +
              " of " + num(f.value, 4) + " " + std::string(q ? q->unit : "") + " (now " + num(*field(s, f.field), 4) +
-             ", strain margin " + num(f.strain_margin, 3) + ")";
+             ", strain margin " + num(f.strain_margin, 3) +
+             (f.strain_margin < r.min_strain_margin ? ", short of the " + num(r.min_strain_margin, 3) + " asked" : "") +
+             ")";
         first = false;
     }
     if (p.fixes.empty()) t += " no width within them by the mass arm, the curvature or the length alone";
