@@ -385,6 +385,7 @@ std::string check_request(const Suspension& start, const OptimizeRequest& r, std
     if (r.objective == Objective::custom && !r.custom) return "Objective::custom needs a custom objective";
     if (!(r.period_band > 0.0 && r.period_band < 1.0)) return "the period band must lie between 0 and 1";
     if (r.max_candidates < 1) return "max_candidates must be at least 1";
+    if (r.global_candidates < 0) return "global_candidates must be 0 or more (0: no global phase)";
     for (const auto& [name, g] : r.bounds) {
         if (!is_free(name, r.unknown) && !is_result(name, r.unknown))
             return "no range can be given for \"" + name +

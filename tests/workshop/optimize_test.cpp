@@ -257,6 +257,12 @@ TEST(Optimize, BadRequests) {
     OptimizeRequest r = small_case();
     r.objective = Objective::custom;
     EXPECT_EQ(optimize(start, r).outcome, OptimizeOutcome::bad_request);
+    r = small_case();
+    r.global_candidates = -1;
+    const OptimizeResult g = optimize(start, r);
+    EXPECT_EQ(g.outcome, OptimizeOutcome::bad_request);
+    EXPECT_NE(g.message.find("global_candidates must be 0 or more"), std::string::npos) << g.message;
+    EXPECT_EQ(g.evaluations, 0);
 }
 
 TEST(Optimize, ProgressAndACustomObjective) {
