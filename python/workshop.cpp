@@ -333,7 +333,9 @@ void register_workshop(py::module_& m) {
         .def_readonly("candidates", &ws::OptimizeProgress::candidates, "candidates assessed so far")
         .def_readonly("evaluations", &ws::OptimizeProgress::evaluations, "frequency evaluations so far")
         .def_readonly("seconds", &ws::OptimizeProgress::seconds, "time so far, s")
-        .def_readonly("best_objective", &ws::OptimizeProgress::best_objective, "NaN while none meets every constraint");
+        .def_readonly("best_objective", &ws::OptimizeProgress::best_objective, "NaN while none meets every constraint")
+        .def_readonly("screened", &ws::OptimizeProgress::screened,
+                      "of the candidates, those the global phase screened");
 
     py::class_<ws::Slack>(m, "Slack", "One constraint at the optimum: value, bound, slack (positive: held).")
         .def_readonly("name", &ws::Slack::name, "strain_margin, clearance, or a field's range")

@@ -112,8 +112,10 @@ def test_optimize_keeps_every_constraint_it_reports_and_the_result_re_evaluates(
     seen = []
     o = quelvint.optimize(vertical, mass_kp=1.0, period_s=20.0, min_strain_margin=1.0, min_clearance=0.2,
                           bounds={"wi": (1.0, 20.0), "fl": (9.8, 12.0)}, max_candidates=40,
-                          progress=lambda p: seen.append(p.candidates), **LEGACY)
-    assert o.outcome == "optimised" and o.evaluations > 0 and seen == list(range(1, o.candidates + 1))
+                          progress=lambda p: seen.append((p.candidates, p.screened)), **LEGACY)
+    assert o.outcome == "optimised" and o.evaluations > 0 and [c for c, _ in seen] == list(range(1, o.candidates + 1))
+    # The start is overstrained: the global phase screened candidates first.
+    assert seen[-1][1] == o.screened > 0
     assert {s.name for s in o.slacks} >= {"strain_margin", "clearance", "wi", "fl"}
     assert all(s.holds for s in o.slacks)
     e = quelvint.evaluate(o.suspension)
