@@ -150,7 +150,12 @@ std::string workshop_text(const records::DesignRecord& r, const records::Worksho
     std::string out;
     if (const auto& sd = w.strain_design) {
         out += "\nstrain design of " + point_name(r) + ": " + workshop::to_string(sd->outcome) + ", strain margin " +
-               printf_text("%.4g", sd->strain_margin) + "\n";
+               printf_text("%.4g", sd->strain_margin);
+        const workshop::BandMargins& b = sd->band;
+        if (std::isfinite(b.least()) && b.centre > 0.0)
+            out += " over the travel band (" + printf_text("%.4g", b.centre) + " at the centre, " +
+                   printf_text("%.4g", b.low) + " and " + printf_text("%.4g", b.high) + " at the band's ends)";
+        out += "\n";
         out += "  the spring: th " + printf_text("%.6g", sd->suspension.th) + " cm, wi " +
                printf_text("%.6g", sd->suspension.wi) + " cm, fl " + printf_text("%.6g", sd->suspension.fl) + " cm\n";
         if (const auto& m = sd->mend) {
@@ -161,6 +166,7 @@ std::string workshop_text(const records::DesignRecord& r, const records::Worksho
             if (!m->length && !m->length_note.empty()) out += "  length: " + files::printable(m->length_note) + "\n";
         }
         if (!sd->message.empty()) out += "  " + files::printable(sd->message) + "\n";
+        if (!sd->warning.empty()) out += "  " + files::printable(sd->warning) + "\n";
     }
     if (const auto& t = w.tuning) {
         const workshop::WorkshopUnit u = workshop::workshop_unit(t->knob);
@@ -198,8 +204,10 @@ std::string workshop_text(const records::DesignRecord& r, const records::Worksho
     }
     if (const auto& o = w.optimized) {
         out += "\noptimisation of " + point_name(r) + ": " + workshop::to_string(o->outcome) + " after " +
-               std::to_string(o->candidates) + " candidates, " + std::to_string(o->evaluations) + " evaluations, " +
-               printf_text("%.3g", o->seconds) + " s (" + workshop::describe(o->stop) + ")\n";
+               std::to_string(o->candidates) + " candidates" +
+               (o->screened > 0 ? " (" + std::to_string(o->screened) + " screened by the global phase)" : "") + ", " +
+               std::to_string(o->evaluations) + " evaluations, " + printf_text("%.3g", o->seconds) + " s (" +
+               workshop::describe(o->stop) + ")\n";
         out += "  objective " + printf_text("%.6g", o->start.objective) + " -> " +
                printf_text("%.6g", o->best.objective) + ": least tolerance " +
                printf_text("%.4g", o->best.least_tolerance) + " (" + std::string(o->best.least_tolerance_of) +

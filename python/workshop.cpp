@@ -221,6 +221,28 @@ void register_workshop(py::module_& m) {
         .def_readonly("length_note", &ws::Mend::length_note, "what the length search found when no length did")
         .def_readonly("evaluations", &ws::Mend::evaluations, "frequency evaluations of the mend");
 
+    py::class_<ws::BandMargins>(
+        m, "BandMargins", "The strain margin at the centre and at the ends of the travel band the readouts report.")
+        .def_readonly("centre", &ws::BandMargins::centre, "at the central position")
+        .def_readonly("low", &ws::BandMargins::low, "at the band's low end (the mass lowered)")
+        .def_readonly("high", &ws::BandMargins::high, "at its high end")
+        .def_readonly("low_angle", &ws::BandMargins::low_angle, "rad, the boom turned to the low end")
+        .def_readonly("high_angle", &ws::BandMargins::high_angle, "rad, the boom turned to the high end")
+        .def_property_readonly("least", &ws::BandMargins::least, "the least of the three");
+    py::class_<ws::ProportionsFix>(m, "ProportionsFix",
+                                   "A field that alone brings the solved width within sensible proportions.")
+        .def_readonly("field", &ws::ProportionsFix::field, "\"fl\", \"fk\" or \"mass_arm\"")
+        .def_readonly("value", &ws::ProportionsFix::value, "its value there")
+        .def_readonly("width", &ws::ProportionsFix::width, "cm, the width there")
+        .def_readonly("strain_margin", &ws::ProportionsFix::strain_margin, "the margin there")
+        .def_readonly("at", &ws::ProportionsFix::at, "the design there");
+    py::class_<ws::Proportions>(m, "Proportions",
+                                "A solved width past sensible proportions (wider than long), and what would mend it.")
+        .def_readonly("width_to_length", &ws::Proportions::width_to_length, "wi / fl of the design")
+        .def_readonly("fixes", &ws::Proportions::fixes, "a ProportionsFix for each field that reaches it")
+        .def_readonly("note", &ws::Proportions::note, "the fields that found no such value, and why")
+        .def_readonly("evaluations", &ws::Proportions::evaluations, "frequency evaluations of the search");
+
     py::class_<ws::StrainDesign> strain_design_result(
         m, "StrainDesign", py::dynamic_attr(),
         "A design holding period, weight and strain margin (outcome \"converged\"), or why not: \"overstrained\" "
@@ -234,6 +256,11 @@ void register_workshop(py::module_& m) {
         .def_readonly("suspension", &ws::StrainDesign::suspension, "the design (where it stopped when it failed)")
         .def_readonly("strain_margin", &ws::StrainDesign::strain_margin, "rmin / rlim with the strain limit")
         .def_readonly("mend", &ws::StrainDesign::mend, "a Mend when overstrained, else None")
+        .def_readonly("band", &ws::StrainDesign::band, "the margin over the travel band, a BandMargins")
+        .def_readonly("proportions", &ws::StrainDesign::proportions,
+                      "Proportions when the solved width is past sensible proportions, else None")
+        .def_readonly("warning", &ws::StrainDesign::warning,
+                      "for a design that holds: its proportions past sense and the remedy, else \"\"")
         .def_readonly("message", &ws::StrainDesign::message,
                       "for a failure: the requirement not met, by how much, the remedy")
         .def_readonly("evaluations", &ws::StrainDesign::evaluations, "frequency evaluations of the design")
@@ -319,7 +346,9 @@ void register_workshop(py::module_& m) {
         .def_readonly("candidates", &ws::OptimizeProgress::candidates, "candidates assessed so far")
         .def_readonly("evaluations", &ws::OptimizeProgress::evaluations, "frequency evaluations so far")
         .def_readonly("seconds", &ws::OptimizeProgress::seconds, "time so far, s")
-        .def_readonly("best_objective", &ws::OptimizeProgress::best_objective, "NaN while none meets every constraint");
+        .def_readonly("best_objective", &ws::OptimizeProgress::best_objective, "NaN while none meets every constraint")
+        .def_readonly("screened", &ws::OptimizeProgress::screened,
+                      "of the candidates, those the global phase screened");
 
     py::class_<ws::Slack>(m, "Slack", "One constraint at the optimum: value, bound, slack (positive: held).")
         .def_readonly("name", &ws::Slack::name, "strain_margin, clearance, or a field's range")
@@ -355,6 +384,9 @@ void register_workshop(py::module_& m) {
             },
             "{field: (start, result)}")
         .def_readonly("candidates", &ws::OptimizeResult::candidates, "candidates assessed")
+        .def_readonly("screened", &ws::OptimizeResult::screened,
+                      "of the candidates, those the global phase screened (the period, the section, the margin and "
+                      "the clearance only)")
         .def_readonly("evaluations", &ws::OptimizeResult::evaluations, "frequency evaluations of the run")
         .def_readonly("seconds", &ws::OptimizeResult::seconds, "time of the run, s")
         .def_property_readonly(
@@ -533,6 +565,25 @@ void register_workshop(py::module_& m) {
         (std::string("The least distance from the hinge to the spring's bending lines at the evaluation's boom angles "
                      "(HingeClearance; float() of it is the distance, cm).  The evaluation must be of s in the same "
                      "model (its model by default; model= and instrument= as evaluate())."))
+            .c_str());
+
+    m.def(
+        "band_margins",
+        [](const Suspension& s, const Evaluation& e, const py::object& model, const py::object& instrument,
+           const py::object& material) {
+            ModelOptions mo = model_options(model, instrument, e.model);
+            Suspension s2 = s;
+            const ws::SpringFigures mat = workshop_material(material, s2, mo);
+            const workshop::ModelCalls wm = interruptible(mo);
+            py::gil_scoped_release nogil;
+            return ws::band_margins(s, e, mat, wm);
+        },
+        arg("s"), arg("evaluation"), arg("model") = py::none(), arg("instrument") = py::none(),
+        arg("material") = py::none(),
+        (std::string("The strain margin at the centre and at the ends of the travel band the readouts report "
+                     "(BandMargins: centre, low, high, least), each the peak strain of that bending line.  The "
+                     "evaluation must be of s in the same model (its model by default).  ") +
+         material_doc)
             .c_str());
 
     m.def(

@@ -294,6 +294,13 @@ struct DesignRequest {
     // When the spring is overstrained: search the spring length that
     // would hold the margin (a design at each trial length).
     bool mend_length = true;
+    // The margin held over the travel band (band_margins), not only at the
+    // central position: the section solved for the least of them.
+    bool hold_band = true;
+    // When the solved width is past sensible_width_to_length of the length:
+    // search the length, the curvature and the mass arm that would bring it
+    // there (a design at each trial value).
+    bool mend_proportions = true;
 };
 
 // What would mend an overstrained design at the same period and weight.
@@ -327,15 +334,60 @@ inline constexpr std::array<EnumName<DesignOutcome>, 5> design_outcome_names = {
      {DesignOutcome::bad_request, "bad_request"}}};
 constexpr const auto& names_of(DesignOutcome) { return design_outcome_names; }
 
+// The strain margin where the instrument works: at the central position
+// and with the boom at rest at either end of the travel band the readouts
+// report (travel_band(e): the period within 10 %), each the peak strain of
+// that bending line (rmin of the suspension with its second clamp turned
+// about the hinge by the boom's angle: the line between the clamps does not
+// depend on the weight that holds the boom there).  A side of the band
+// without an end is taken at the evaluation's own angle, boom_angles[0].
+struct BandMargins {
+    double centre = 0.0;
+    double low = 0.0;   // at the band's low end (the mass lowered), NaN where that line did not solve
+    double high = 0.0;  // at its high end
+    double low_angle = 0.0, high_angle = 0.0;  // rad, the boom turned to the band's ends
+    double least() const;                      // of the three (NaN when one of them is)
+};
+// The suspension s with its boom turned by `angle` rad about the hinge: the
+// second clamp (xo, yo, wo) turned with it.
+Suspension boom_turned_by(const Suspension& s, double angle);
+BandMargins band_margins(const Suspension& s, const Evaluation& e, const SpringFigures& material = {},
+                         const ModelCalls& model = legacy_model());
+
+// Sensible proportions: a leaf no wider than it is long.  Wider, it bends
+// across as much as along (its anticlastic curvature spans the whole width
+// and the clamps hold its edges flat), and the beam's laws the section is
+// solved by no longer describe it; a strip is cut from stock lengthwise.
+inline constexpr double sensible_width_to_length = 1.0;
+
+// A field that alone brings a solved width to sensible proportions, the
+// rest of the design as asked: the value, and the design there.
+struct ProportionsFix {
+    std::string field;  // "fl", "fk" or "mass_arm"
+    double value = 0.0;
+    double width = 0.0;          // cm, at that value
+    double strain_margin = 0.0;  // there (least over the band)
+    Suspension at;
+};
+struct Proportions {
+    double width_to_length = 0.0;  // wi / fl of the design
+    std::vector<ProportionsFix> fixes;
+    std::string note;  // the fields that found no such value, and why
+    int evaluations = 0;
+};
+
 struct StrainDesign {
     DesignOutcome outcome = DesignOutcome::converged;
     Suspension suspension;  // the design (where it stopped when it failed)
     Evaluation evaluation;
-    double strain_margin = 0.0;  // with the material's strain limit
+    double strain_margin = 0.0;  // with the material's strain limit (with hold_band the least over the band)
     std::optional<Mend> mend;    // when overstrained
     std::string message;         // for a failure: the requirement not met, by how much, the remedy
     long long evaluations = 0;
     bool succeeded() const { return outcome == DesignOutcome::converged; }
+    BandMargins band;                        // the margin over the travel band
+    std::optional<Proportions> proportions;  // when the solved width is past sensible proportions
+    std::string warning;                     // for a design that holds: the proportions past sense, and the remedy
 };
 StrainDesign strain_design(const Suspension& start, const DesignRequest& request,
                            const ModelCalls& model = legacy_model());
@@ -515,7 +567,20 @@ struct OptimizeProgress {
     double seconds = 0.0;
     double best_objective = 0.0;  // of the best candidate that meets every constraint (NaN: none yet)
     const Candidate* last = nullptr;
+    int screened = 0;  // of the candidates, those the global phase screened (OptimizeRequest::global)
 };
+
+// Whether the optimiser searches the whole box before its local search.
+enum class GlobalPhase {
+    infeasible_start,  // when the start meets not every constraint
+    always,
+    off,
+};
+const char* to_string(GlobalPhase);
+inline constexpr std::array<EnumName<GlobalPhase>, 3> global_phase_names = {
+    {{GlobalPhase::infeasible_start, "infeasible_start"}, {GlobalPhase::always, "always"}, {GlobalPhase::off, "off"}}};
+constexpr const auto& names_of(GlobalPhase) { return global_phase_names; }
+inline constexpr std::array<GlobalPhase, 3> global_phases = values_of(global_phase_names);
 
 struct OptimizeRequest {
     double mass_kp = 0.0;
@@ -538,6 +603,25 @@ struct OptimizeRequest {
     // Called after each candidate; returning false stops the run (the best so far is kept).
     std::function<bool(const OptimizeProgress&)> progress;
     int budget = search_budget;
+
+    // The global phase: NLopt's multi-level single-linkage (MLSL on a Sobol
+    // low-discrepancy sequence over the free fields' box, each of its local
+    // searches a short COBYLA) screens up to global_candidates candidates,
+    // each only the period search, the section, the strain margin and the
+    // clearance (no tolerances), towards the largest least slack of the
+    // constraints (each relative to its bound or range); the best few
+    // screened candidates are then assessed in full, and the local search
+    // starts from the best candidate so far.  The screened candidates count
+    // among max_candidates (the global phase takes at most half of them) and
+    // max_seconds.  `seed` is NLopt's random seed, set before the global
+    // phase: the run is reproducible (the Sobol sequence and COBYLA draw no
+    // random numbers, so that any seed gives the same run).
+    GlobalPhase global = GlobalPhase::infeasible_start;
+    int global_candidates = 48;
+    unsigned seed = 1;
+    // The margin of a candidate the least over its travel band
+    // (band_margins), as the strain-aware design holds it.
+    bool hold_band = true;
 };
 
 struct Slack {
@@ -604,6 +688,7 @@ struct OptimizeResult {
     double seconds = 0.0;
     OptimizeStop stop = OptimizeStop::nothing_free;  // why the optimiser stopped
     std::string message;                             // for infeasible and bad_request; for gave_up, why it did
+    int screened = 0;                                // of the candidates, those the global phase screened
     bool succeeded() const { return outcome == OptimizeOutcome::optimised; }
 };
 
@@ -729,6 +814,10 @@ inline constexpr quelvint::Range max_candidates_range{
     "max_candidates", "the count of candidates", "candidates", 1.0, 1'000'000.0, false, true, ""};
 inline constexpr quelvint::Range max_seconds_range{
     "max_seconds", "the optimiser's time", "s", 0.0, std::numeric_limits<double>::infinity(), true, true, ""};
+// The candidates of the optimiser's global phase (0: none).
+inline constexpr quelvint::Range global_candidates_range{
+    "global_candidates", "the count of the global phase's candidates", "candidates", 0.0, 1'000'000.0, false, true,
+    "0: no global phase"};
 inline constexpr quelvint::Range xtol_range{"xtol", "the step tolerance",    "", 0.0, 1.0, true,
                                             true,   "relative to each range"};
 // A measured or target period of a tuning, s: up to longest_period (a

@@ -252,6 +252,50 @@ void from_json(const Json& j, Mend& m) {
     m.evaluations = static_cast<int>(serial::whole(j, "evaluations"));
 }
 
+void to_json(Json& j, const BandMargins& b) {
+    j = {{"centre", number(b.centre)},
+         {"low", number(b.low)},
+         {"high", number(b.high)},
+         {"low_angle", number(b.low_angle)},
+         {"high_angle", number(b.high_angle)},
+         {"least", number(b.least())}};
+}
+void from_json(const Json& j, BandMargins& b) {
+    b.centre = serial::real(j, "centre");
+    b.low = serial::real(j, "low");
+    b.high = serial::real(j, "high");
+    b.low_angle = serial::real(j, "low_angle");
+    b.high_angle = serial::real(j, "high_angle");
+}
+
+void to_json(Json& j, const ProportionsFix& f) {
+    j = {{"field", f.field},
+         {"value", number(f.value)},
+         {"width", number(f.width)},
+         {"strain_margin", number(f.strain_margin)},
+         {"at", f.at}};
+}
+void from_json(const Json& j, ProportionsFix& f) {
+    f.field = serial::text(j, "field");
+    f.value = serial::real(j, "value");
+    f.width = serial::real(j, "width");
+    f.strain_margin = serial::real(j, "strain_margin");
+    f.at = serial::at(j, "at").get<Suspension>();
+}
+
+void to_json(Json& j, const Proportions& p) {
+    j = {{"width_to_length", number(p.width_to_length)},
+         {"fixes", list(p.fixes)},
+         {"note", text_or_null(p.note)},
+         {"evaluations", p.evaluations}};
+}
+void from_json(const Json& j, Proportions& p) {
+    p.width_to_length = serial::real(j, "width_to_length");
+    p.fixes = serial::list_of<ProportionsFix>(j, "fixes");
+    p.note = serial::text(j, "note");
+    p.evaluations = static_cast<int>(serial::whole(j, "evaluations"));
+}
+
 void to_json(Json& j, const StrainDesign& d) {
     j = {{"outcome", to_string(d.outcome)},
          {"succeeded", d.succeeded()},
@@ -260,7 +304,10 @@ void to_json(Json& j, const StrainDesign& d) {
          {"strain_margin", number(d.strain_margin)},
          {"mend", d.mend ? Json(*d.mend) : Json(nullptr)},
          {"message", text_or_null(d.message)},
-         {"evaluations", d.evaluations}};
+         {"evaluations", d.evaluations},
+         {"band", d.band},
+         {"proportions", d.proportions ? Json(*d.proportions) : Json(nullptr)},
+         {"warning", text_or_null(d.warning)}};
 }
 void from_json(const Json& j, StrainDesign& d) {
     d.outcome = serial::named<DesignOutcome>(j, "outcome");
@@ -271,6 +318,11 @@ void from_json(const Json& j, StrainDesign& d) {
     d.mend = mend.is_null() ? std::nullopt : std::optional<Mend>(mend.get<Mend>());
     d.message = serial::text(j, "message");
     d.evaluations = serial::whole(j, "evaluations");
+    // Records from before the band and the proportions have neither.
+    if (serial::has(j, "band")) d.band = serial::at(j, "band").get<BandMargins>();
+    if (serial::has(j, "proportions") && !serial::at(j, "proportions").is_null())
+        d.proportions = serial::at(j, "proportions").get<Proportions>();
+    if (serial::has(j, "warning")) d.warning = serial::text(j, "warning");
 }
 
 // ---------------------------------------------------------------------------
@@ -451,6 +503,7 @@ void to_json(Json& j, const OptimizeResult& r) {
          {"slacks", list(r.slacks)},
          {"moved", list(r.moved)},
          {"candidates", r.candidates},
+         {"screened", r.screened},
          {"evaluations", r.evaluations},
          {"seconds", number(r.seconds)},
          {"stop", to_string(r.stop)},
@@ -468,6 +521,8 @@ void from_json(const Json& j, OptimizeResult& r) {
     r.seconds = serial::real(j, "seconds");
     r.stop = optimize_stop_of(j);
     r.message = serial::text(j, "message");
+    // Records from before the global phase have none screened.
+    r.screened = j.contains("screened") ? static_cast<int>(serial::whole(j, "screened")) : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -655,6 +710,9 @@ QUELVINT_JSON_SORTED(TemperatureReadouts)
 QUELVINT_JSON_SORTED(ModulusHold)
 QUELVINT_JSON_SORTED(Mend)
 QUELVINT_JSON_SORTED(StrainDesign)
+QUELVINT_JSON_SORTED(BandMargins)
+QUELVINT_JSON_SORTED(ProportionsFix)
+QUELVINT_JSON_SORTED(Proportions)
 QUELVINT_JSON_SORTED(Reading)
 QUELVINT_JSON_SORTED(Tuning)
 QUELVINT_JSON_SORTED(AsBuiltError)

@@ -68,6 +68,9 @@ QUELVINT_JSON(TemperatureReadouts);
 QUELVINT_JSON(ModulusHold);
 QUELVINT_JSON(Mend);
 QUELVINT_JSON(StrainDesign);
+QUELVINT_JSON(BandMargins);  // centre, low, high, low_angle, high_angle, least
+QUELVINT_JSON(ProportionsFix);
+QUELVINT_JSON(Proportions);
 QUELVINT_JSON(Reading);
 QUELVINT_JSON(Tuning);
 QUELVINT_JSON(AsBuiltError);
