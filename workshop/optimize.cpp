@@ -161,7 +161,7 @@ double least_slack(const Candidate& k, const OptimizeRequest& r) {
     if (!k.period_held) return -inf;
     double least = inf;
     for (const Slack& s : slacks_of(k, r)) {
-        if (is_free(s.name, r.unknown)) continue;
+        if (may_free(s.name, r.unknown)) continue;
         const auto b = r.bounds.find(s.name);
         const double scale = b != r.bounds.end() ? std::max(b->second.hi - b->second.lo, 1e-12)
                              : s.bound != 0.0    ? std::fabs(s.bound)
