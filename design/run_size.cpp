@@ -41,6 +41,7 @@ double task_bytes(const Design& d) {
         case Task::tune:
         case Task::optimize:
         case Task::build_sheet:
+        case Task::calibrate:
             // The workshop's results, its readouts' tolerances, a sheet's page.
             return sizeof(records::WorkshopResults) + 16.0 * sizeof(workshop::Tolerance) +
                    (d.task == Task::build_sheet ? 200e3 : 0.0);

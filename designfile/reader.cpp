@@ -27,7 +27,7 @@ const char* to_string(Task t) { return name_in(names_of(t), t); }
 
 bool workshop_task(Task t) {
     return t == Task::strain_design || t == Task::tune || t == Task::optimize || t == Task::build_sheet ||
-           t == Task::yield;
+           t == Task::calibrate || t == Task::yield;
 }
 
 workshop::YieldRequest WorkshopSettings::yield_request() const {
@@ -55,6 +55,12 @@ ModelOptions model_options(const Design& d) {
 workshop::SpringFigures workshop_material(const Design& d) {
     workshop::SpringFigures m;
     m.alpha = d.alpha;
+    // The drift in the frame named, on the physical model (the readouts'
+    // frame-inclusive figures; the coefficient stays alpha).
+    if (d.model == Model::physical && !d.material.empty() && !d.frame_material.empty()) {
+        m.spring_material = physical::material(d.material);
+        m.frame_material = physical::material(d.frame_material);
+    }
     // The strain limit stays the model's own (strain_reciprocal 0): the one
     // the evaluation's rlim is made with, the legacy model's 1/280 or the
     // instrument's, which the material sets.
@@ -73,6 +79,7 @@ std::vector<std::string_view> flexure_keys() {
     for (const auto& p : flexure_parameters) keys.push_back(p.row.name);
     keys.push_back("material");
     keys.push_back(flexure_strips.name);
+    for (const FlexureFlag& f : flexure_flags) keys.push_back(f.name);
     return keys;
 }
 
@@ -91,8 +98,8 @@ const std::vector<TaskKey> task_keys = {
     {"min_strain_margin", {Task::strain_design, Task::optimize}},
     {"unknown", {Task::strain_design, Task::optimize}},
     {"measured_period", {Task::tune}},
-    {"target_period", {Task::tune, Task::yield}},
-    {"knob", {Task::tune, Task::yield, Task::optimize}},
+    {"target_period", {Task::tune, Task::calibrate, Task::yield}},
+    {"knob", {Task::tune, Task::calibrate, Task::yield, Task::optimize}},
     {"centred", {Task::tune}},
     {"min_clearance", {Task::optimize}},
     {"objective", {Task::optimize}},
@@ -101,7 +108,11 @@ const std::vector<TaskKey> task_keys = {
     {"max_seconds", {Task::optimize}},
     {"screw_pitch_mm", {Task::build_sheet}},
     {"tilt_lever_mm", {Task::build_sheet}},
+    {"clamp_grip_mm", {Task::build_sheet}},
     {"sheet", {Task::build_sheet}},
+    {"readings", {Task::calibrate}},
+    {"unknowns", {Task::calibrate}},
+    {"period_precision", {Task::calibrate}},
     {"tolerances", {Task::yield, Task::optimize}},
     {"builds", {Task::yield, Task::optimize}},
     {"seed", {Task::yield, Task::optimize}},
@@ -317,18 +328,28 @@ public:
             f.modulus = mat.modulus;
             f.poisson = mat.poisson;
         }
+        const physical::CrossedFlexure none;
         for (const auto& p : flexure_parameters) {
             if (const toml::node* v = t.get(p.row.name)) {
                 p.row.ref(f) = instrument_number(*v, p, "instrument.flexure");
+                if (!p.within(p.row.ref(f)))
+                    fail(v->source(), "instrument.flexure." + std::string(p.row.name) + " = " +
+                                          shown_number(p.row.ref(f)) + ": the " + std::string(p.row.description) +
+                                          " must be " + p.range());
                 continue;
             }
-            if (p.row.name == "poisson" || (p.row.name == "modulus" && !d.flexure_material.empty())) continue;
+            // A member with a default of its own (the Poisson ratio, the
+            // crossing, the orientation) may be left out.
+            if (p.within(p.row.ref(none)) || (p.row.name == "modulus" && !d.flexure_material.empty())) continue;
             fail(t.source(), "design '" + d.name + "': the flexure lacks " + std::string(p.row.name) + " (" +
                                  std::string(p.row.description) + ", " + std::string(p.row.unit) + ")" +
                                  (p.row.name == "modulus" ? "; or give its material" : ""));
         }
         if (const toml::node* v = t.get(flexure_strips.name))
             f.strips = integer(*v, "instrument.flexure.strips", 1, 1000);
+        for (const FlexureFlag& x : flexure_flags)
+            if (const toml::node* v = t.get(x.name))
+                f.*(x.member) = flag(*v, "instrument.flexure." + std::string(x.name));
         d.instrument.flexure = f;
     }
 
@@ -346,7 +367,18 @@ public:
                                                    std::vector<std::string_view>(mass_shape_names.begin(),
                                                                                  mass_shape_names.end()))]
                     .value;
-        if (const toml::node* v = t.get("plate")) d.instrument.plate = flag(*v, "plate");
+        // The plate switch: true, false, or "proportions" (each member by
+        // its own).
+        if (const toml::node* v = t.get("plate")) {
+            if (v->is_string())
+                physical::set_plate_modulus(
+                    d.instrument,
+                    static_cast<physical::PlateModulus>(
+                        word_of(*v, "plate", std::vector<std::string_view>(plate_names.begin(), plate_names.end()))));
+            else
+                physical::set_plate_modulus(
+                    d.instrument, flag(*v, "plate") ? physical::PlateModulus::plate : physical::PlateModulus::beam);
+        }
         if (const toml::node* v = t.get("flexure")) flexure(*v, d);
     }
 
@@ -442,13 +474,54 @@ public:
             w.screw_pitch_mm = in_range(*n, workshop::screw_pitch_range, "screw_pitch_mm");
         if (const toml::node* n = t.get("tilt_lever_mm"))
             w.tilt_lever_mm = in_range(*n, workshop::tilt_lever_range, "tilt_lever_mm");
+        if (const toml::node* n = t.get("clamp_grip_mm"))
+            w.clamp_grip_mm = in_range(*n, workshop::clamp_grip_range, "clamp_grip_mm");
         if (const toml::node* n = t.get("sheet")) {
             w.sheet = text(*n, "sheet");
             w.sheet_line = n->source().begin.line;
             w.sheet_column = n->source().begin.column;
             if (w.sheet.empty()) fail(n->source(), "sheet is empty: give the file of the build sheet, or leave it out");
         }
+        if (const toml::node* n = t.get("readings")) w.readings = readings(*n);
+        if (const toml::node* n = t.get("unknowns")) {
+            if (!n->is_array()) fail(n->source(), "unknowns must be a list of names: unknowns = [\"offset\", \"xu\"]");
+            for (const toml::node& u : *n->as_array()) w.unknowns.push_back(text(u, "unknowns"));
+        }
+        if (const toml::node* n = t.get("period_precision"))
+            w.period_precision = in_range(*n, workshop::period_precision_range, "period_precision");
         yield_settings(t, w);
+    }
+
+    // The bench readings of task calibrate: [setting, period or "none"(,
+    // retrim_g)] each, every number finite (the library says the rest).
+    std::vector<workshop::BenchReading> readings(const toml::node& n) const {
+        const char* form =
+            "readings must be a list of [setting, period or \"none\"] (and the re-trim in g), "
+            "one a reading: readings = [[0.0, 19.2], [0.05, \"none\"]]";
+        if (!n.is_array()) fail(n.source(), form);
+        std::vector<workshop::BenchReading> out;
+        for (const toml::node& item : *n.as_array()) {
+            const toml::array* a = item.as_array();
+            if (!a || a->size() < 2 || a->size() > 3) fail(item.source(), form);
+            workshop::BenchReading r;
+            r.setting = finite(*a->get(0), "a reading's setting");
+            const toml::node& period = *a->get(1);
+            if (period.is_string()) {
+                if (text(period, "a reading's period") != "none")
+                    fail(period.source(), "a reading's period is a number of seconds or \"none\" (no period)");
+            } else {
+                r.period = in_range(period, workshop::tune_period_range, "a reading's period");
+            }
+            if (a->size() == 3) r.retrim_g = finite(*a->get(2), "a reading's re-trim");
+            out.push_back(r);
+        }
+        return out;
+    }
+
+    double finite(const toml::node& n, std::string_view name) const {
+        const double v = number(n, name);
+        if (!std::isfinite(v)) fail(n.source(), std::string(name) + " = " + shown_number(v) + ": must be finite");
+        return v;
     }
 
     // The yield study's: [design.tolerances] (a field = its half-width, or
@@ -634,7 +707,7 @@ public:
                 std::string message = "unknown task '" + word + "'";
                 const std::string near = records::nearest(word, names);
                 message += near.empty() ? " (evaluate, astatic, period, mass, sensitivities, travel, "
-                                          "strain_design, tune, optimize, build_sheet or yield)"
+                                          "strain_design, tune, optimize, build_sheet, calibrate or yield)"
                                         : ", did you mean '" + near + "'?";
                 fail(task->source(), message);
             }
@@ -694,6 +767,10 @@ public:
         if ((d.task == Task::strain_design || d.task == Task::optimize) && !d.period)
             fail(t.source(),
                  "design '" + d.name + "': task '" + to_string(d.task) + "' needs period (the target period, s)");
+        if (d.task == Task::calibrate && d.workshop.readings.empty())
+            fail(t.source(), "design '" + d.name +
+                                 "': task 'calibrate' needs readings (the bench's [setting, period or \"none\"], one "
+                                 "a reading)");
         if (d.task == Task::tune && !d.workshop.measured_period)
             fail(t.source(), "design '" + d.name +
                                  "': task 'tune' needs measured_period (the period read on the "

@@ -51,10 +51,14 @@ json do_tune(Members& m, const Work& work) {
         j["as_built_errors"] = errors;
     }
     // The field the tuned value goes into, and that value (none for trim:
-    // a weight is no field of the suspension).
+    // a weight is no field of the suspension): the knob as the builder sets
+    // it, the fields' value turned by the correction.  (The tuned
+    // instrument's own value is the as-built one turned: for the fields'
+    // own period the error and the correction cancel, and it is the
+    // fields' value again.)
     if (t.knob != workshop::Knob::trim && t.succeeded()) {
         j["field"] = workshop::to_string(t.knob);
-        j["value"] = *field(t.suspension, workshop::to_string(t.knob));
+        j["value"] = *field(s, workshop::to_string(t.knob)) + t.correction;
     } else {
         j["field"] = nullptr;
         j["value"] = nullptr;

@@ -54,6 +54,9 @@ private:
 bool solve_section(Suspension& s, const Evaluation& e, double mass_kp, Unknown unknown, double min_margin,
                    const SpringFigures& material);
 
+// The strain margin over the travel band (band_margins) by these calls.
+BandMargins band_margins(Calls& c, const Suspension& s, const Evaluation& e, const SpringFigures& material);
+
 // A short decimal for messages.
 std::string num(double v, int digits = 6);
 

@@ -43,6 +43,8 @@ CALLS = {
     # Some 2 s and 7 s: the signal comes sooner (SOONER) than for the others.
     "tune": "quelvint.tune(metre, measured_period=5.0, knob='xu', centred=False, instrument=rod)",
     "as_built_errors": "quelvint.as_built_errors(metre, measured_period=5.0, centred=False, instrument=rod)",
+    "calibrate": "quelvint.calibrate(built, readings=[(1e-4 * i, 20.0 + 1e-3 * i) for i in range(2000)], "
+                 "unknowns=['offset', 'xu', 'yu', 'fl'], instrument=ins)",
 }
 # How long after its start each call is sent the signal, s (the others: 1 s).
 SOONER = {"tune": 0.4}
