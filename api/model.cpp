@@ -22,7 +22,7 @@ bool Range::contains(double v) const {
     if (std::isnan(v)) return false;
     if (finite && !std::isfinite(v)) return false;
     if (above_least ? !(v > least) : !(v >= least)) return false;
-    return v <= most;
+    return below_most ? v < most : v <= most;
 }
 
 namespace {
@@ -47,7 +47,7 @@ std::string Range::rule() const {
     const bool high = std::isfinite(most);
     if (finite && !high) r = "finite";
     if (low) r += (r.empty() ? "" : " and ") + std::string(above_least ? "above " : "at least ") + shortest(least);
-    if (high) r += (r.empty() ? "" : " and ") + std::string("at most ") + shortest(most);
+    if (high) r += (r.empty() ? "" : " and ") + std::string(below_most ? "below " : "at most ") + shortest(most);
     if (!unit.empty()) r += " " + std::string(unit);
     if (!note.empty()) r += " (" + std::string(note) + ")";
     return r;
@@ -59,7 +59,7 @@ std::string refusal(const Range& r, double value, std::string_view name) {
 }
 
 void check(const Range& r, double value, std::string_view name) {
-    if (!r.contains(value)) throw std::invalid_argument(refusal(r, value, name));
+    if (!r.contains(value)) throw Refusal(refusal(r, value, name), std::string(name.empty() ? r.name : name), r.rule());
 }
 
 // ---------------------------------------------------------------------------
@@ -131,7 +131,7 @@ const std::array<Model, 2> all_models{Model::legacy, Model::physical};
 const ModelCalls& calls_of(Model m) {
     const auto i = static_cast<std::size_t>(m);
     if (i >= table.size() || table[i]->model != m)
-        throw std::invalid_argument("model = " + std::to_string(static_cast<int>(m)) + ": no such model");
+        throw Refusal("model = " + std::to_string(static_cast<int>(m)) + ": no such model", "model", model_names());
     return *table[i];
 }
 
@@ -166,7 +166,8 @@ void ModelOptions::validate() const { detail::calls_of(model); }
 void SearchOptions::validate() const {
     check(budget_range, budget);
     if (shape != Shape::given && shape != Shape::circular_arc)
-        throw std::invalid_argument("shape = " + std::to_string(static_cast<int>(shape)) + ": no such shape");
+        throw Refusal("shape = " + std::to_string(static_cast<int>(shape)) + ": no such shape", "shape",
+                      "\"given\" or \"circular_arc\"");
     model.validate();
 }
 
@@ -244,6 +245,8 @@ namespace {
 
 Evaluation physical_evaluation(const Suspension& s, const physical::Result& r) {
     Evaluation e = physical::to_evaluation(s, r);
+    if (!r.converged())
+        e.message = std::string(physical::to_string(r.status)) + (r.message.empty() ? "" : ": " + r.message);
     PhysicalFigures f;
     for (std::size_t i = 0; i < physical_figures.size(); ++i) f.*figure_from[i].first = figure_from[i].second(r);
     e.physical = f;

@@ -17,8 +17,8 @@ Json design_record(const DesignRecord& r) {
     for (const auto& [name, value] : r.sweep) sweep[name] = number(value);
     j["sweep"] = std::move(sweep);
     j["target"] = {{"period", number(r.period_target)}, {"mass", number(r.mass_target)}};
-    // The physical model's parts; none on the legacy model.
-    const bool physical = r.model == Model::physical;
+    // The parts of a model that builds the instrument; none on the legacy model.
+    const bool physical = takes_instrument(r.model);
     j["model"] = to_string(r.model);
     j["material"] = r.material.empty() ? Json(nullptr) : Json(r.material);
     j["spring_weight"] = physical ? Json(r.spring_weight) : Json(nullptr);
@@ -30,6 +30,8 @@ Json design_record(const DesignRecord& r) {
     // The physical model's own figures and their error estimates, under the
     // names the serialiser gives them.
     j["physical"] = r.evaluation.physical ? Json(*r.evaluation.physical) : Json(nullptr);
+    // Why the evaluation failed, in the model's words (null otherwise).
+    j["message"] = r.evaluation.message.empty() ? Json(nullptr) : Json(r.evaluation.message);
     j["search"] = r.search ? serial::search_json(*r.search) : Json(nullptr);
     j["design"] = r.design ? serial::design_json(*r.design) : Json(nullptr);
     if (r.sensitivities) {

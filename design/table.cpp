@@ -111,7 +111,7 @@ std::string readouts_text(const records::DesignRecord& r, const workshop::Readou
     out += "  tolerances (either way, each keeps the period within 10 %; the period and the re-trim per unit):\n";
     out += "    parameter  unit            tolerance        dT/dp s    re-trim g\n";
     for (const workshop::Tolerance& t : w.tolerances) {
-        out += "    " + pad_right(std::string(t.name), 11) + pad_right(std::string(t.unit), 8) +
+        out += "    " + pad_right(std::string(t.name), 11) + pad_right(std::string(t.unit()), 8) +
                pad_left(std::isinf(t.value) ? "none" : "+-" + printf_text("%.4g", t.value), 15) +
                pad_left(printf_text("%.4g", t.per_unit), 15) + pad_left(printf_text("%.4g", t.dmass_g), 13) + "\n";
     }

@@ -18,7 +18,7 @@ records::DesignRecord start_record(const DesignPoint& p) {
     r.name = d.name;
     r.task = to_string(d.task);
     r.model = d.model;
-    if (d.model == Model::physical) r.instrument = d.instrument;
+    if (takes_instrument(d.model)) r.instrument = d.instrument;
     r.material = d.material;
     r.spring_weight = d.spring_weight;
     r.frame_material = d.frame_material;
@@ -130,7 +130,6 @@ void optimize(const Design& d, const workshop::ModelCalls& calls, const TaskHook
     w.optimized = o;
     r.final = o.suspension;
     r.evaluation = o.best.evaluation;
-    if (o.outcome == workshop::OptimizeOutcome::bad_request) refuse("the optimiser refused the request", o.message);
     if (o.outcome == workshop::OptimizeOutcome::infeasible) refuse("no candidate meets every constraint", o.message);
     // The candidate's section is solved by the section laws after its period
     // search; where something does not scale with the spring's section (a

@@ -40,6 +40,7 @@
 #include "quelvint/quelvint.hpp"
 #include "quelvint/workshop.hpp"
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <stdexcept>
@@ -51,6 +52,19 @@
 namespace quelvint::designs {
 
 enum class Task { evaluate, astatic, period, mass, sensitivities, travel, strain_design, tune, optimize, build_sheet };
+// The tasks' names (the key `task`, the records' "task"), in the order the
+// messages list them.
+inline constexpr std::array<EnumName<Task>, 10> task_names = {{{Task::evaluate, "evaluate"},
+                                                               {Task::mass, "mass"},
+                                                               {Task::period, "period"},
+                                                               {Task::astatic, "astatic"},
+                                                               {Task::sensitivities, "sensitivities"},
+                                                               {Task::travel, "travel"},
+                                                               {Task::strain_design, "strain_design"},
+                                                               {Task::tune, "tune"},
+                                                               {Task::optimize, "optimize"},
+                                                               {Task::build_sheet, "build_sheet"}}};
+constexpr const auto& names_of(Task) { return task_names; }
 const char* to_string(Task);
 // The tasks of the workshop (quelvint/workshop.hpp).
 bool workshop_task(Task);

@@ -23,31 +23,7 @@
 
 namespace quelvint::designs {
 
-const char* to_string(Task t) {
-    switch (t) {
-        case Task::evaluate:
-            return "evaluate";
-        case Task::astatic:
-            return "astatic";
-        case Task::period:
-            return "period";
-        case Task::mass:
-            return "mass";
-        case Task::sensitivities:
-            return "sensitivities";
-        case Task::travel:
-            return "travel";
-        case Task::strain_design:
-            return "strain_design";
-        case Task::tune:
-            return "tune";
-        case Task::optimize:
-            return "optimize";
-        case Task::build_sheet:
-            return "build_sheet";
-    }
-    return "?";
-}
+const char* to_string(Task t) { return name_in(names_of(t), t); }
 
 bool workshop_task(Task t) {
     return t == Task::strain_design || t == Task::tune || t == Task::optimize || t == Task::build_sheet;
@@ -90,8 +66,7 @@ std::vector<std::string_view> flexure_keys() {
 
 namespace {
 
-constexpr Task all_tasks[] = {Task::evaluate, Task::mass,          Task::period, Task::astatic,  Task::sensitivities,
-                              Task::travel,   Task::strain_design, Task::tune,   Task::optimize, Task::build_sheet};
+constexpr std::array<Task, task_names.size()> all_tasks = values_of(task_names);
 
 // The keys that belong to some tasks only.
 struct TaskKey {
@@ -349,8 +324,11 @@ public:
             if (const toml::node* v = t.get(p.row.name))
                 p.row.ref(d.instrument) = instrument_number(*v, p, "instrument");
         if (const toml::node* v = t.get("mass_shape"))
-            d.instrument.mass_shape = static_cast<physical::MassShape>(word_of(
-                *v, "mass_shape", std::vector<std::string_view>(mass_shape_names.begin(), mass_shape_names.end())));
+            d.instrument.mass_shape =
+                physical::mass_shape_table[word_of(*v, "mass_shape",
+                                                   std::vector<std::string_view>(mass_shape_names.begin(),
+                                                                                 mass_shape_names.end()))]
+                    .value;
         if (const toml::node* v = t.get("plate")) d.instrument.plate = flag(*v, "plate");
         if (const toml::node* v = t.get("flexure")) flexure(*v, d);
     }
@@ -403,29 +381,19 @@ public:
         if (const toml::node* n = t.get("instrument")) instrument(*n, d);
     }
 
-    // A number above 0.
-    double positive(const toml::node& n, std::string_view name, std::string_view unit) const {
-        const double v = number(n, name);
-        if (!(std::isfinite(v) && v > 0.0))
-            fail(n.source(), std::string(name) + " = " + shown_number(v) + ": must be greater than 0" +
-                                 (unit.empty() ? "" : " " + std::string(unit)));
-        return v;
-    }
-
     void workshop_settings(const toml::table& t, Design& d) const {
         WorkshopSettings& w = d.workshop;
         if (const toml::node* n = t.get("min_strain_margin"))
-            w.min_strain_margin = positive(*n, "min_strain_margin", "");
+            w.min_strain_margin = in_range(*n, workshop::strain_margin_range, "min_strain_margin");
         if (const toml::node* n = t.get("unknown")) w.unknown = choice_of(*n, "unknown", workshop::unknowns);
-        if (const toml::node* n = t.get("measured_period")) w.measured_period = positive(*n, "measured_period", "s");
-        if (const toml::node* n = t.get("target_period")) w.target_period = positive(*n, "target_period", "s");
+        if (const toml::node* n = t.get("measured_period"))
+            w.measured_period = in_range(*n, workshop::tune_period_range, "measured_period");
+        if (const toml::node* n = t.get("target_period"))
+            w.target_period = in_range(*n, workshop::tune_period_range, "target_period");
         if (const toml::node* n = t.get("knob")) w.knob = choice_of(*n, "knob", workshop::knobs);
         if (const toml::node* n = t.get("centred")) w.centred = flag(*n, "centred");
-        if (const toml::node* n = t.get("min_clearance")) {
-            w.min_clearance = number(*n, "min_clearance");
-            if (!(std::isfinite(w.min_clearance) && w.min_clearance >= 0.0))
-                fail(n->source(), "min_clearance = " + shown_number(w.min_clearance) + ": must be 0 cm or more");
-        }
+        if (const toml::node* n = t.get("min_clearance"))
+            w.min_clearance = in_range(*n, workshop::min_clearance_range, "min_clearance");
         if (const toml::node* n = t.get("objective")) w.objective = choice_of(*n, "objective", workshop::objectives);
         if (const toml::node* n = t.get("bounds")) {
             if (!n->is_table())
@@ -450,10 +418,13 @@ public:
             for (auto& [at, r] : ranges) w.bounds.push_back(std::move(r));
         }
         if (const toml::node* n = t.get("max_candidates"))
-            w.max_candidates = integer(*n, "max_candidates", 1, 1'000'000);
-        if (const toml::node* n = t.get("max_seconds")) w.max_seconds = positive(*n, "max_seconds", "s");
-        if (const toml::node* n = t.get("screw_pitch_mm")) w.screw_pitch_mm = positive(*n, "screw_pitch_mm", "mm");
-        if (const toml::node* n = t.get("tilt_lever_mm")) w.tilt_lever_mm = positive(*n, "tilt_lever_mm", "mm");
+            w.max_candidates = integer_in(*n, workshop::max_candidates_range, "max_candidates");
+        if (const toml::node* n = t.get("max_seconds"))
+            w.max_seconds = in_range(*n, workshop::max_seconds_range, "max_seconds");
+        if (const toml::node* n = t.get("screw_pitch_mm"))
+            w.screw_pitch_mm = in_range(*n, workshop::screw_pitch_range, "screw_pitch_mm");
+        if (const toml::node* n = t.get("tilt_lever_mm"))
+            w.tilt_lever_mm = in_range(*n, workshop::tilt_lever_range, "tilt_lever_mm");
         if (const toml::node* n = t.get("sheet")) {
             w.sheet = text(*n, "sheet");
             w.sheet_line = n->source().begin.line;

@@ -34,8 +34,7 @@ std::string instrument_tables(const Design& d) {
         if (v != p.row.ref(none) || from_material) out += std::string(p.row.name) + " = " + toml_number(v) + "\n";
     }
     if (d.instrument.mass_shape != none.mass_shape)
-        out += "mass_shape = \"" + std::string(mass_shape_names[static_cast<std::size_t>(d.instrument.mass_shape)]) +
-               "\"\n";
+        out += "mass_shape = \"" + std::string(to_string(d.instrument.mass_shape)) + "\"\n";
     if (d.instrument.plate != none.plate)
         out += std::string("plate = ") + (d.instrument.plate ? "true" : "false") + "\n";
     if (!out.empty() || d.instrument.flexure) out = "\n[design.instrument]\n" + out;

@@ -133,6 +133,8 @@ Reply handle(std::string_view path, std::string_view body, const Limits& limits,
         return r;
     } catch (const BadRequest& e) {
         return error_reply(400, e.what(), e.field);
+    } catch (const Refusal& e) {
+        return error_reply(400, e.what(), e.field);
     } catch (const designs::InputError& e) {
         // The page's text has no file name: the place is said in words.
         return error_reply(

@@ -18,33 +18,33 @@ namespace quelvint::explore {
 namespace {
 
 // The travel of the mass over which the physical model's temperature
-// window is taken, cm: +-1 mm.
-constexpr double temperature_travel_cm = 0.1;
+// window is taken, mm at the mass: +-1 mm.
+constexpr double temperature_travel_mm = 1.0;
 
-json evaluate_physical(const Suspension& s, const ModelOptions& model, double alpha, bool svg,
-                       const physical::Material* spring, const physical::Material* frame) {
+// What a model that builds the instrument adds to its evaluation's reply:
+// its own result at full precision (physical::Result, with its errors and
+// counts), the legacy evaluation of the same fields beside it, the drift
+// for the two materials, and the picture with the instrument's parts.
+void add_instrument_figures(json& j, const Suspension& s, const ModelOptions& model, double alpha, bool svg,
+                            const physical::Material* spring, const physical::Material* frame) {
     const physical::Instrument& in = model.instrument;
     const physical::Result r = physical::evaluate(s, in, model.numeric);
     const Evaluation legacy = evaluate(s);
-    json j{{"model", to_string(model.model)},
-           {"suspension", to_json(s)},
-           {"evaluation", to_json(physical::to_evaluation(s, r), alpha)},
-           {"physical", r},  // the serialiser's physical::Result
-           {"legacy", to_json(legacy, alpha)}};
+    j["physical"] = r;  // the serialiser's physical::Result
+    j["legacy"] = to_json(legacy, alpha);
     if (spring != nullptr && frame != nullptr) {
         // The drift of the mass along its path, the weight held, for the
         // spring's and the frame's materials; the window for +-1 mm of travel.
-        const physical::TemperatureWindow w =
-            physical::temperature_window(s, physical::thermal(*spring, *frame), temperature_travel_cm, in);
+        const physical::TemperatureWindow w = physical::temperature_window(s, physical::thermal(*spring, *frame),
+                                                                           units::mm_to_cm(temperature_travel_mm), in);
         // The serialiser's window, with the materials and the travel it is for.
         json window = w;
         window["spring_material"] = spring->name;
         window["frame_material"] = frame->name;
-        window["travel_mm"] = units::cm_to_mm(temperature_travel_cm);
+        window["travel_mm"] = temperature_travel_mm;
         j["temperature"] = std::move(window);
     }
     if (svg) j["svg"] = physical_picture(s, legacy, in, r);
-    return j;
 }
 
 }  // namespace
@@ -59,18 +59,21 @@ json do_evaluate(Members& m, const Work&) {
     if ((spring == nullptr) != (frame == nullptr))
         throw BadRequest("the drift of the physical model needs both \"spring_material\" and \"frame_material\"",
                          spring == nullptr ? "spring_material" : "frame_material");
-    if (spring != nullptr && model.model != Model::physical)
+    if (spring != nullptr && !takes_instrument(model.model))
         throw BadRequest(
             "\"spring_material\" and \"frame_material\" are the physical model's drift: give "
             "\"model\": \"physical\" with them (the legacy drift takes \"alpha\")",
             "spring_material");
     m.finish();
-    // The physical model's reply carries its own figures (physical::Result's,
-    // with their errors), the legacy evaluation beside and its drift.
-    if (model.model == Model::physical) return evaluate_physical(s, model, alpha, svg, spring, frame);
+    // The evaluation on the model asked, through the library's seam as
+    // every other call; a model that builds the instrument adds its own.
     const Evaluation e = evaluate(s, model);
     json j{{"suspension", to_json(s)}, {"evaluation", to_json(e, alpha)}};
-    if (svg) j["svg"] = picture(s, e);
+    name_model(j, model);
+    if (takes_instrument(model.model))
+        add_instrument_figures(j, s, model, alpha, svg, spring, frame);
+    else if (svg)
+        j["svg"] = picture(s, e);
     return j;
 }
 

@@ -83,7 +83,7 @@ json do_toml_read(Members& m, const Work&) {
     // The physical model's parts, as the page's instrument form and
     // material choosers hold them (the spring's weight is in the
     // instrument's spring_density).
-    if (d.model == Model::physical) {
+    if (takes_instrument(d.model)) {
         j["instrument"] = instrument_members(d.instrument, d.flexure_material);
         if (!d.material.empty()) j["spring_material"] = d.material;
         if (!d.frame_material.empty()) j["frame_material"] = d.frame_material;
@@ -116,7 +116,7 @@ json do_toml_write(Members& m, const Work&) {
     const ModelOptions model = read_model(m);
     d.model = model.model;
     d.instrument = model.instrument;
-    if (d.model == Model::physical && d.instrument.flexure && m.has("instrument")) {
+    if (takes_instrument(d.model) && d.instrument.flexure && m.has("instrument")) {
         const json& in = m.object("instrument");
         const auto named = in.find("flexure_material");
         if (named != in.end() && named->is_string()) d.flexure_material = named->get<std::string>();
@@ -154,6 +154,8 @@ json do_parameters(Members& m, const Work&) {
                        {"noun", p.noun()},
                        {"group", p.group},
                        {"positive", p.positive()},
+                       {"constraint", to_string(p.constraint)},
+                       {"step", to_string(p.step)},
                        {"fallback", p.fallback ? json(*p.fallback) : json(nullptr)},
                        {"leaf_field", p.leaf_field == no_leaf_field ? json(nullptr) : json(p.leaf_field)}});
     return {{"parameters", out}};

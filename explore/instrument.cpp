@@ -126,7 +126,7 @@ json instrument_default(const InstrumentField& f) {
         case InstrumentKind::number:
             return number_of(f, in, fl);
         case InstrumentKind::choice:
-            return mass_shape_names[static_cast<std::size_t>(in.mass_shape)];
+            return to_string(in.mass_shape);
         case InstrumentKind::flag:
             return in.plate;
         case InstrumentKind::count:
@@ -172,11 +172,11 @@ physical::Instrument read_instrument(const json& object) {
                 }
                 case InstrumentKind::choice: {
                     const std::string v = m.text(f.name);
-                    const auto it = std::find(mass_shape_names.begin(), mass_shape_names.end(), v);
-                    if (it == mass_shape_names.end())
+                    const auto shape = value_in(names_of(physical::MassShape{}), v);
+                    if (!shape)
                         throw BadRequest("instrument: \"" + f.name + "\" must be " + std::string(f.choice->values) +
                                          ", not \"" + v + "\"");
-                    in.mass_shape = static_cast<physical::MassShape>(it - mass_shape_names.begin());
+                    in.mass_shape = *shape;
                     break;
                 }
                 case InstrumentKind::flag:
@@ -232,7 +232,7 @@ json instrument_members(const physical::Instrument& in, const std::string& flexu
                 out[f.name] = number_of(f, copy, fl);
                 break;
             case InstrumentKind::choice:
-                out[f.name] = mass_shape_names[static_cast<std::size_t>(in.mass_shape)];
+                out[f.name] = to_string(in.mass_shape);
                 break;
             case InstrumentKind::flag:
                 out[f.name] = in.plate;

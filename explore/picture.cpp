@@ -70,10 +70,7 @@ json do_sheet(Members& m, const Work& work) {
     o.material.alpha = read_alpha(m);
     o.screw_pitch_mm = m.optional_number("screw_pitch_mm").value_or(o.screw_pitch_mm);
     o.tilt_lever_mm = m.optional_number("tilt_lever_mm").value_or(o.tilt_lever_mm);
-    for (const auto& [key, value] :
-         {std::pair{"screw_pitch_mm", o.screw_pitch_mm}, std::pair{"tilt_lever_mm", o.tilt_lever_mm}})
-        if (!(value > 0.0) || !std::isfinite(value))
-            throw BadRequest("\"" + std::string(key) + "\" must be a finite number above 0 mm", key);
+    workshop::validate(o);
     const ModelOptions model = read_model(m);
     m.finish();
     const workshop::BuildSheet b = workshop::build_sheet(s, o, work.model(model, "the build sheet"));

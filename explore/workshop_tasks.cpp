@@ -13,20 +13,6 @@
 #include <utility>
 
 namespace quelvint::explore {
-namespace {
-
-// The member of "bounds" a refusal of the optimiser is about: the range
-// whose name it quotes, or names between spaces; "bounds" when none.
-std::string bound_member(const std::string& message, const std::map<std::string, workshop::Range, std::less<>>& b) {
-    for (const auto& [name, range] : b)
-        if (message.find("\"" + name + "\"") != std::string::npos) return "bounds." + name;
-    for (const auto& [name, range] : b)
-        if (message.find(" " + name + " ") != std::string::npos) return "bounds." + name;
-    return "bounds";
-}
-
-}  // namespace
-
 // The correction of one knob after the built instrument's period was
 // measured: workshop::tune, with the correction and the re-trim in
 // workshop units and the check re-evaluated.
@@ -34,10 +20,7 @@ json do_tune(Members& m, const Work& work) {
     const Suspension s = read_suspension(m.object("suspension"));
     workshop::TuneRequest request;
     request.measured_period = m.number("measured_period");
-    if (!(request.measured_period > 0.0)) throw BadRequest("\"measured_period\" must be above 0 s", "measured_period");
     request.target_period = m.optional_number("target_period");
-    if (request.target_period && !(*request.target_period > 0.0))
-        throw BadRequest("\"target_period\" must be above 0 s", "target_period");
     const std::string knob = m.text("knob");
     const std::optional<workshop::Knob> k = workshop::knob_from(knob);
     if (!k) {
@@ -53,7 +36,6 @@ json do_tune(Members& m, const Work& work) {
     m.finish();
     const workshop::ModelCalls calls = work.model(model, "the tuning");
     const workshop::Tuning t = workshop::tune(s, request, calls);
-    if (t.outcome == workshop::TuneOutcome::bad_request) throw BadRequest(t.message);
     // The serialiser's Tuning (serial/workshop/json.hpp), with the request's
     // model and measured period.
     json j = t;
@@ -108,10 +90,7 @@ json do_optimize(Members& m, const Work& work) {
     r.mass_kp = read_mass(m);
     r.period_s = read_period(m);
     r.min_strain_margin = m.optional_number("min_strain_margin").value_or(r.min_strain_margin);
-    if (!(r.min_strain_margin > 0.0))
-        throw BadRequest("\"min_strain_margin\" must be above 0 (1: the strain limit itself)", "min_strain_margin");
     r.min_clearance = m.optional_number("min_clearance").value_or(r.min_clearance);
-    if (!(r.min_clearance >= 0.0)) throw BadRequest("\"min_clearance\" must be 0 cm or more", "min_clearance");
     r.unknown = read_choice(m, "unknown", workshop::unknowns, r.unknown);
     r.objective = read_choice(m, "objective", workshop::objectives, r.objective);
     const json& bounds = m.object("bounds");
@@ -123,14 +102,7 @@ json do_optimize(Members& m, const Work& work) {
             throw BadRequest("\"bounds\": no suspension field is called \"" + name + "\"", at);
         if (!range.is_array() || range.size() != 2 || !range[0].is_number() || !range[1].is_number())
             throw BadRequest("\"bounds\": the range of " + name + " must be two numbers, [lo, hi]", at);
-        const workshop::Range g{range[0].get<double>(), range[1].get<double>()};
-        if (!std::isfinite(g.lo) || !std::isfinite(g.hi))
-            throw BadRequest("\"bounds\": the range of " + name + " is too large to be a pair of doubles", at);
-        if (!(g.lo <= g.hi))
-            throw BadRequest("\"bounds\": the range of " + name + " [" + json(g.lo).dump() + ", " + json(g.hi).dump() +
-                                 "] is empty: give its least value first",
-                             at);
-        r.bounds.emplace(name, g);
+        r.bounds.emplace(name, workshop::Range{range[0].get<double>(), range[1].get<double>()});
     }
     const int cap = work.limits.max_candidates;
     r.max_candidates =
@@ -140,7 +112,7 @@ json do_optimize(Members& m, const Work& work) {
         });
     const double deadline_s = std::chrono::duration<double>(work.limits.deadline).count();
     r.max_seconds = m.optional_number("max_seconds").value_or(deadline_s);
-    if (!(r.max_seconds > 0.0)) throw BadRequest("\"max_seconds\" must be above 0 s", "max_seconds");
+    check(workshop::max_seconds_range, r.max_seconds);
     if (r.max_seconds > deadline_s)
         throw too_much("\"max_seconds\" " + json(r.max_seconds).dump() + " is past the server's deadline of " +
                            json(deadline_s).dump() + " s for one request: run the optimiser in rounds, each from the " +
@@ -163,8 +135,6 @@ json do_optimize(Members& m, const Work& work) {
     const workshop::OptimizeResult o =
         workshop::optimize(s, r, work.model(model, "the optimisation", work.limits.deadline / 5));
     if (work.client_gone()) throw ClientGone();
-    if (o.outcome == workshop::OptimizeOutcome::bad_request)
-        throw BadRequest(o.message, bound_member(o.message, r.bounds));
     // The serialiser's OptimizeResult, with the model, the objective's name,
     // the stop said in words (the server's deadline when it was that), and
     // whether it ran out of candidates or time rather than settling (a run

@@ -426,9 +426,7 @@ private:
     std::string mass_text() const {
         if (!(g_.body_r > 0.0)) return "mass";
         char m[64];
-        std::snprintf(m, sizeof m, "mass, %s %.4g mm across",
-                      p_.instrument->mass_shape == physical::MassShape::cylinder ? "cylinder" : "sphere",
-                      g_.body_r * 20.0);
+        std::snprintf(m, sizeof m, "mass, %s %.4g mm across", to_string(p_.instrument->mass_shape), g_.body_r * 20.0);
         return m;
     }
 

@@ -78,7 +78,7 @@ Column instrument_column(const physical::Instrument& in, double body) {
     }
     if (in.mass_shape != physical::MassShape::point) {
         const bool cylinder = in.mass_shape == physical::MassShape::cylinder;
-        std::snprintf(t, sizeof t, "mass: %s %s mm across%s", cylinder ? "cylinder" : "sphere", mm(body).c_str(),
+        std::snprintf(t, sizeof t, "mass: %s %s mm across%s", to_string(in.mass_shape), mm(body).c_str(),
                       cylinder                 ? ", axis parallel to the hinge's"
                       : in.mass_diameter > 0.0 ? ""
                                                : " (from its density)");

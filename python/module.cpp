@@ -360,7 +360,21 @@ does not converge.)");
 
 }  // namespace
 
+// The classes the module alone makes: the library's results, the
+// workshop's and the physical model's (those that pickle among them), and
+// what a progress callback is handed.  None has a constructor of Python's.
+constexpr const char* made_by_the_module_only[] = {
+    "ScaledLoad",     "Evaluation",        "SearchPass",       "SearchResult",   "DesignStep",
+    "DesignResult",   "Sensitivity",       "Sensitivities",    "TravelPoint",    "ThicknessResult",
+    "PeriodMismatch", "RunOutput",         "PhysicalFigures",  "HingeClearance", "Mend",
+    "StrainDesign",   "Reading",           "Tuning",           "AsBuiltError",   "Candidate",
+    "Slack",          "OptimizeResult",    "OptimizeProgress", "Tolerance",      "Readouts",
+    "TravelBand",     "TemperatureWindow", "Material"};
+
 void made_by_the_module(py::module_& m) {
+    py::list names;
+    for (const char* name : made_by_the_module_only) names.append(name);
+    m.attr("_made_by_the_module_only") = names;
     py::exec(R"(
 def _restore(cls, state):
     """A result made again from what pickle kept of it."""
@@ -371,10 +385,9 @@ def _made_by_the_module(cls, *args, **kwargs):
     raise TypeError(f"{cls.__module__}.{cls.__name__} is made by the module's functions only, not directly")
 
 
-for _cls in (ScaledLoad, Evaluation, SearchPass, SearchResult, DesignStep, DesignResult, Sensitivity,
-             Sensitivities, TravelPoint, ThicknessResult, PeriodMismatch, RunOutput):
-    _cls.__new__ = _made_by_the_module
-del _cls
+for _name in _made_by_the_module_only:
+    globals()[_name].__new__ = _made_by_the_module
+del _name, _made_by_the_module_only
 )",
              m.attr("__dict__"));
     // T.__new__ is closed above; the base's __new__ (pybind11_object.__new__,
@@ -383,9 +396,7 @@ del _cls
     // constructor is the base's.  Each class gets a constructor of its own
     // that refuses, so that Python refuses the base's as unsafe; the module
     // makes its results without either.
-    for (const char* name :
-         {"ScaledLoad", "Evaluation", "SearchPass", "SearchResult", "DesignStep", "DesignResult", "Sensitivity",
-          "Sensitivities", "TravelPoint", "ThicknessResult", "PeriodMismatch", "RunOutput"}) {
+    for (const char* name : made_by_the_module_only) {
         auto* type = reinterpret_cast<PyTypeObject*>(m.attr(name).ptr());
         type->tp_new = [](PyTypeObject* t, PyObject*, PyObject*) -> PyObject* {
             PyErr_Format(PyExc_TypeError, "%s is made by the module's functions only, not directly", t->tp_name);

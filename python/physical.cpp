@@ -93,8 +93,7 @@ bool boolean(py::handle value, std::string_view name) {
 physical::MassShape shape_of(py::handle value) {
     if (!py::isinstance<py::str>(value)) throw py::type_error("mass_shape must be a str, not " + type_name(value));
     const std::string name = value.cast<std::string>();
-    for (std::size_t i = 0; i < mass_shape_names.size(); ++i)
-        if (mass_shape_names[i] == name) return static_cast<physical::MassShape>(i);
+    if (const auto shape = value_in(names_of(physical::MassShape{}), name)) return *shape;
     throw py::value_error("mass_shape must be \"point\", \"cylinder\" or \"sphere\", got '" + name + "'");
 }
 
@@ -185,8 +184,7 @@ std::string repr(const physical::Instrument& in) {
             r += (r.empty() ? "" : ", ") + std::string(p.row.name) + "=" + repr_of(p.row.ref(in));
     if (in.flexure) r += (r.empty() ? "" : ", ") + ("flexure=" + repr(*in.flexure));
     if (in.mass_shape != d.mass_shape)
-        r += (r.empty() ? "" : ", ") +
-             ("mass_shape='" + std::string(mass_shape_names[static_cast<int>(in.mass_shape)]) + "'");
+        r += (r.empty() ? "" : ", ") + ("mass_shape='" + std::string(to_string(in.mass_shape)) + "'");
     if (in.plate) r += (r.empty() ? "" : ", ") + std::string("plate=True");
     for (const InstrumentFlag& f : instrument_flags)
         if (in.*(f.member) != d.*(f.member))
@@ -243,10 +241,7 @@ void register_physical(py::module_& m) {
         .def(py::init([](const py::args& a, const py::kwargs& k) { return make_instrument({}, a, k, "Instrument()"); }))
         .def_readonly("flexure", &physical::Instrument::flexure, std::string(instrument_choices[0].description).c_str())
         .def_property_readonly(
-            "mass_shape",
-            [](const physical::Instrument& in) {
-                return std::string(mass_shape_names[static_cast<int>(in.mass_shape)]);
-            },
+            "mass_shape", [](const physical::Instrument& in) { return std::string(to_string(in.mass_shape)); },
             std::string(instrument_choices[1].description).c_str())
         .def_readonly("plate", &physical::Instrument::plate, std::string(instrument_choices[2].description).c_str())
         .def("replace", [](const physical::Instrument& in, const py::args& a,
@@ -259,7 +254,7 @@ void register_physical(py::module_& m) {
                 py::dict d;
                 for (const auto& p : instrument_parameters) d[py::str(std::string(p.row.name))] = p.row.ref(in);
                 d["flexure"] = in.flexure ? py::cast(*in.flexure) : py::none();
-                d["mass_shape"] = std::string(mass_shape_names[static_cast<int>(in.mass_shape)]);
+                d["mass_shape"] = std::string(to_string(in.mass_shape));
                 d["plate"] = in.plate;
                 for (const InstrumentFlag& f : instrument_flags) d[py::str(std::string(f.name))] = in.*(f.member);
                 return d;

@@ -246,8 +246,14 @@ gives every figure at full precision.)")
                 return t;
             },
             "the solved load at each of boom_angles")
-        .def_property_readonly("converged", &Evaluation::converged,
+        .def_property_readonly("succeeded", &Evaluation::succeeded,
                                "status == \"converged\": every clamp-force solve fitted the spring")
+        .def_property_readonly("converged", &Evaluation::converged, "the same as succeeded (its older name)")
+        .def_property_readonly(
+            "message",
+            [](const Evaluation& e) { return e.message.empty() ? py::object(py::none()) : py::str(e.message); },
+            "why the evaluation failed, in the words of the model that made it (the physical model's status and "
+            "message); None when it converged, and from the legacy model")
         .def_property_readonly("period", &Evaluation::period,
                                "1/sqrt(fr2), s; None unless fr2 > 0 (so for fr2 NaN too; 0.0 for fr2 infinite)")
         .def_property_readonly("strain_margin", &Evaluation::strain_margin,
@@ -471,8 +477,9 @@ not_settled), and the evaluation at s.)");
         .def_readonly("weight_held", &PeriodMismatch::weight_held,
                       "the solves converged and the balanced weight is positive")
         .def_readonly("resolved", &PeriodMismatch::resolved, "0 < T <= longest_period")
-        .def_property_readonly("holds", &PeriodMismatch::holds,
+        .def_property_readonly("succeeded", &PeriodMismatch::succeeded,
                                "resolved, weight_held, |fr2| <= fr2_bound and |nlin1| <= nlin1_bound")
+        .def_property_readonly("holds", &PeriodMismatch::holds, "the same as succeeded (its older name)")
         .def_property_readonly("size", &PeriodMismatch::size,
                                "the larger of |fr2| / fr2_bound and |nlin1| / nlin1_bound: at most 1 where the test "
                                "holds; inf where no weight is held or a figure is not finite")
@@ -507,7 +514,7 @@ void keep_attributes(py::handle cls) {
 }
 
 py::tuple made_with(const ModelOptions& m) {
-    return py::make_tuple(to_string(m.model), m.model == Model::physical ? py::cast(m.instrument) : py::none());
+    return py::make_tuple(to_string(m.model), takes_instrument(m.model) ? py::cast(m.instrument) : py::none());
 }
 
 py::object evaluated(Evaluation e, py::handle s, const py::tuple& with) {

@@ -279,7 +279,8 @@ py::dict sweep(const Suspension& base, const py::kwargs& kwargs) {
     const py::object names =
         np.attr("array")(py::make_tuple(to_string(EvalStatus::converged), to_string(EvalStatus::solve_failed)));
     out["status"] = names[status_code];
-    out["converged"] = converged;
+    out["succeeded"] = converged;
+    out["converged"] = converged;  // its older name
     out["failed_index"] = failed_index;
     out["blf_calls"] = blf_calls;
     return out;
@@ -333,7 +334,7 @@ arrays of that shape: the swept fields' values under their
 names; fr2, period (NaN unless fr2 > 0), nlin1, nlin2, rmax, rmin, rlim,
 strain_margin, mass, mass_energy, masslim, xfrc, yfrc, torq,
 drift_per_kelvin (steel; NaN unless fr2 > 0), failed_angle; status ("converged" or
-"solve_failed"), converged, failed_index, blf_calls.  Every point is
+"solve_failed"), succeeded (converged: its older name), failed_index, blf_calls.  Every point is
 identical to evaluate() of that suspension, figures that overflow under
 status "converged" included (see Evaluation).
 

@@ -25,12 +25,6 @@ namespace ws = quelvint::workshop;
 
 std::string repr_of(double v) { return py::repr(py::float_(v)).cast<std::string>(); }
 
-double positive(double v, std::string_view name) {
-    if (!std::isfinite(v) || !(v > 0.0))
-        throw py::value_error(std::string(name) + " must be a finite number above zero, got " + repr_of(v));
-    return v;
-}
-
 // The choice among `choices` that `word` names; ValueError listing them
 // otherwise.
 template <class Choice, std::size_t N>
@@ -192,7 +186,8 @@ void register_workshop(py::module_& m) {
     py::class_<ws::HingeClearance>(m, "HingeClearance",
                                    "The least distance between the hinge (the origin) and the spring's bending lines "
                                    "at the evaluation's boom angles, cm.")
-        .def_readonly("found", &ws::HingeClearance::found, "False: no line (the evaluation failed)")
+        .def_property_readonly("succeeded", &ws::HingeClearance::succeeded, "False: no line (the evaluation failed)")
+        .def_readonly("found", &ws::HingeClearance::found, "the same as succeeded (its older name)")
         .def_readonly("distance", &ws::HingeClearance::distance, "cm")
         .def_property_readonly(
             "nearest", [](const ws::HingeClearance& c) { return py::make_tuple(c.nearest.x, c.nearest.y); },
@@ -235,7 +230,8 @@ void register_workshop(py::module_& m) {
         });
 
     py::class_<ws::Reading>(m, "Reading", "What the builder reads: the period and where the boom rests.")
-        .def_readonly("found", &ws::Reading::found, "False: no rest position, or a solve gave up")
+        .def_property_readonly("succeeded", &ws::Reading::succeeded, "False: no rest position, or a solve gave up")
+        .def_readonly("found", &ws::Reading::found, "the same as succeeded (its older name)")
         .def_readonly("period", &ws::Reading::period, "s, or None")
         .def_readonly("fr2", &ws::Reading::fr2, "1/s^2")
         .def_readonly("offset_mm", &ws::Reading::offset_mm, "the boom's rest position, mm at the mass")
@@ -275,7 +271,9 @@ void register_workshop(py::module_& m) {
                                  "built (found False: none of this knob explains it; message says why).")
         .def_property_readonly(
             "knob", [](const ws::AsBuiltError& e) { return enum_member("Knob", ws::to_string(e.knob)); }, "the knob")
-        .def_readonly("found", &ws::AsBuiltError::found, "whether an error of this knob explains the period")
+        .def_property_readonly("succeeded", &ws::AsBuiltError::succeeded,
+                               "whether an error of this knob explains the period")
+        .def_readonly("found", &ws::AsBuiltError::found, "the same as succeeded (its older name)")
         .def_readonly("error", &ws::AsBuiltError::error,
                       "the error in the knob's own unit (cm, degrees, or kp for trim)")
         .def_readonly("check", &ws::AsBuiltError::check, "reading(built, knob, error, centred): a Reading")
@@ -313,7 +311,8 @@ void register_workshop(py::module_& m) {
         .def_readonly("value", &ws::Slack::value, "the value at the optimum")
         .def_readonly("bound", &ws::Slack::bound, "the bound it must keep")
         .def_readonly("slack", &ws::Slack::slack, "positive: held with that much to spare, in the value's unit")
-        .def_property_readonly("holds", &ws::Slack::holds, "slack >= 0")
+        .def_property_readonly("succeeded", &ws::Slack::succeeded, "slack >= 0: the constraint holds")
+        .def_property_readonly("holds", &ws::Slack::holds, "the same as succeeded (its older name)")
         .def("__repr__", [](const ws::Slack& s) {
             return "<Slack " + s.name + " value=" + repr_of(s.value) + ", bound=" + repr_of(s.bound) +
                    ", slack=" + repr_of(s.slack) + ">";
@@ -373,12 +372,24 @@ void register_workshop(py::module_& m) {
         .def_property_readonly(
             "name", [](const ws::Tolerance& x) { return std::string(x.name); }, "the parameter")
         .def_property_readonly(
-            "unit", [](const ws::Tolerance& x) { return std::string(x.unit); }, "\"um\", \"mdeg\" or \"1\"")
+            "unit", [](const ws::Tolerance& x) { return std::string(x.unit()); }, "\"um\", \"mdeg\" or \"1\"")
         .def_readonly("value", &ws::Tolerance::value, "+- this keeps the period within 10 %; inf when not resolved")
         .def_readonly("per_unit", &ws::Tolerance::per_unit, "d period / d p, s per unit")
         .def_readonly("dmass_g", &ws::Tolerance::dmass_g, "the re-trim per unit, g")
         .def("__repr__", [](const ws::Tolerance& x) {
-            return "<Tolerance " + std::string(x.name) + " +-" + repr_of(x.value) + " " + std::string(x.unit) + ">";
+            return "<Tolerance " + std::string(x.name) + " +-" + repr_of(x.value) + " " + std::string(x.unit()) + ">";
+        });
+
+    py::class_<ws::TravelBand>(m, "TravelBand",
+                               "The travel of the mass within which the period stays within +-band of its central "
+                               "value, mm at the mass.")
+        .def_readonly("low_mm", &ws::TravelBand::low_mm, "the lower side, mm (<= 0)")
+        .def_readonly("high_mm", &ws::TravelBand::high_mm, "the upper side, mm (>= 0)")
+        .def_property_readonly("width_mm", &ws::TravelBand::width_mm, "high_mm - low_mm")
+        .def_readonly("band", &ws::TravelBand::band, "the band of the period, relative (0.1: +-10 %)")
+        .def("__repr__", [](const ws::TravelBand& t) {
+            return "<TravelBand low_mm=" + repr_of(t.low_mm) + ", high_mm=" + repr_of(t.high_mm) +
+                   ", band=" + repr_of(t.band) + ">";
         });
 
     py::class_<ws::Readouts> readouts(m, "Readouts", py::dynamic_attr(),
@@ -388,15 +399,16 @@ void register_workshop(py::module_& m) {
     def_kept(readouts, "evaluation", &ws::Readouts::evaluation, "the Evaluation at the central position");
     readouts.def_readonly("strain_margin", &ws::Readouts::strain_margin, "rmin / rlim with the material's strain limit")
         .def_readonly("clearance", &ws::Readouts::clearance, "the HingeClearance")
+        .def_readonly("travel", &ws::Readouts::travel, "the TravelBand within +-10 % of the period")
         .def_property_readonly(
             "travel_low_mm", [](const ws::Readouts& r) { return r.travel.low_mm; },
-            "the travel band's lower side, mm at the mass (<= 0)")
+            "travel.low_mm (kept for scripts that read it)")
         .def_property_readonly(
             "travel_high_mm", [](const ws::Readouts& r) { return r.travel.high_mm; },
-            "the travel band's upper side, mm (>= 0)")
+            "travel.high_mm (kept for scripts that read it)")
         .def_property_readonly(
             "travel_mm", [](const ws::Readouts& r) { return r.travel.width_mm(); },
-            "the travel band's width, mm at the mass")
+            "travel.width_mm (kept for scripts that read it)")
         .def_readonly("tolerances", &ws::Readouts::tolerances, "a Tolerance for each parameter")
         .def_readonly("drift_mm_per_K", &ws::Readouts::drift_mm_per_K,
                       "the mass's drift along its path per kelvin, mm/K (the modulus coefficient)")
@@ -416,14 +428,14 @@ void register_workshop(py::module_& m) {
 
     // as_dict(): the serialiser's JSON of each result (serial/workshop/json.hpp).
     def_as_dict<ws::HingeClearance, ws::Mend, ws::StrainDesign, ws::Reading, ws::Tuning, ws::AsBuiltError,
-                ws::Candidate, ws::Slack, ws::OptimizeResult, ws::Tolerance, ws::Readouts>();
+                ws::Candidate, ws::Slack, ws::OptimizeResult, ws::Tolerance, ws::Readouts, ws::TravelBand>();
 
     // Pickles and copies (for caches, process pools, clusters): each result
     // made again from the serialiser's JSON of it, every figure to the bit,
     // the physical model's temperature window and materials with them.  A
     // result that holds an evaluation keeps what the module kept beside it.
     restorable_results<ws::HingeClearance, ws::Mend, ws::StrainDesign, ws::Reading, ws::Tuning, ws::AsBuiltError,
-                       ws::Candidate, ws::Slack, ws::OptimizeResult, ws::Tolerance, ws::Readouts,
+                       ws::Candidate, ws::Slack, ws::OptimizeResult, ws::Tolerance, ws::Readouts, ws::TravelBand,
                        physical::TemperatureWindow, physical::Material>();
     for (const py::handle cls : {py::type::of<ws::StrainDesign>(), py::type::of<ws::Candidate>(),
                                  py::type::of<ws::OptimizeResult>(), py::type::of<ws::Readouts>()})
@@ -473,8 +485,8 @@ void register_workshop(py::module_& m) {
         [](const Suspension& built, double measured_period, std::optional<double> target_period,
            const std::string& knob, bool centred, const py::object& model, const py::object& instrument) {
             ws::TuneRequest r;
-            r.measured_period = positive(measured_period, "measured_period");
-            if (target_period) r.target_period = positive(*target_period, "target_period");
+            r.measured_period = measured_period;
+            r.target_period = target_period;
             r.knob = knob_of(knob);
             r.centred = centred;
             const workshop::ModelCalls wm = interruptible(model_options(model, instrument, Model::physical));
@@ -483,7 +495,6 @@ void register_workshop(py::module_& m) {
                 py::gil_scoped_release nogil;
                 t = ws::tune(built, r, wm);
             }
-            if (t.outcome == ws::TuneOutcome::bad_request) throw py::value_error("tune(): " + t.message);
             return t;
         },
         arg("built"), py::kw_only(), arg("measured_period"), arg("target_period") = py::none(), arg("knob") = "ax",
@@ -499,7 +510,7 @@ void register_workshop(py::module_& m) {
         "as_built_errors",
         [](const Suspension& built, double measured_period, bool centred, const py::object& model,
            const py::object& instrument) {
-            positive(measured_period, "measured_period");
+            ws::validate(ws::TuneRequest{.measured_period = measured_period});
             const workshop::ModelCalls wm = interruptible(model_options(model, instrument, Model::physical));
             py::gil_scoped_release nogil;
             return ws::as_built_errors(built, measured_period, centred, wm);
@@ -539,14 +550,14 @@ void register_workshop(py::module_& m) {
             ModelOptions mo = model_options(model, instrument, Model::physical);
             Suspension s = start;
             r.material = workshop_material(material, s, mo);
-            r.mass_kp = positive(mass_kp, "mass_kp");
-            r.period_s = positive(period_s, "period_s");
-            r.min_strain_margin = positive(min_strain_margin, "min_strain_margin");
-            r.min_clearance = finite(min_clearance, "min_clearance");
+            r.mass_kp = mass_kp;
+            r.period_s = period_s;
+            r.min_strain_margin = min_strain_margin;
+            r.min_clearance = min_clearance;
             r.unknown = unknown_of(unknown);
             r.objective = objective_of(objective);
-            r.max_candidates = count(max_candidates, "max_candidates", 1);
-            r.max_seconds = positive(max_seconds, "max_seconds");
+            r.max_candidates = count(max_candidates, "max_candidates", std::numeric_limits<int>::min());
+            r.max_seconds = max_seconds;
             for (const auto& [key, value] : bounds) {
                 const std::string name = py::str(key);
                 const py::sequence range = py::reinterpret_borrow<py::sequence>(value);
@@ -585,7 +596,6 @@ void register_workshop(py::module_& m) {
             }
             if (*interrupted) std::rethrow_exception(*interrupted);
             if (raised) std::rethrow_exception(raised);
-            if (o.outcome == ws::OptimizeOutcome::bad_request) throw py::value_error("optimize(): " + o.message);
             py::object out = py::cast(o);
             for (const auto& [name, c] : {std::pair{"_best", &o.best}, std::pair{"_start", &o.start}}) {
                 py::object kept = py::cast(*c);
@@ -612,8 +622,8 @@ void register_workshop(py::module_& m) {
         [](const Suspension& start, double screw_pitch_mm, double tilt_lever_mm, const std::string& title,
            const py::object& model, const py::object& instrument, const py::object& material) {
             ws::SheetOptions o;
-            o.screw_pitch_mm = positive(screw_pitch_mm, "screw_pitch_mm");
-            o.tilt_lever_mm = positive(tilt_lever_mm, "tilt_lever_mm");
+            o.screw_pitch_mm = screw_pitch_mm;
+            o.tilt_lever_mm = tilt_lever_mm;
             o.title = title;
             ModelOptions mo = model_options(model, instrument, Model::physical);
             Suspension s = start;
@@ -645,7 +655,7 @@ py::object strain_design(const Suspension& start, double mass_kp, double period_
     const workshop::ModelCalls wm = interruptible(m);
     r.mass_kp = mass_kp;
     r.period_s = period_s;
-    r.min_strain_margin = positive(min_strain_margin, "min_strain_margin");
+    r.min_strain_margin = min_strain_margin;
     r.unknown = unknown_of(unknown);
     r.budget = budget;
     r.mend_length = mend_length;
@@ -654,7 +664,6 @@ py::object strain_design(const Suspension& start, double mass_kp, double period_
         py::gil_scoped_release nogil;
         d = ws::strain_design(s, r, wm);
     }
-    if (d.outcome == ws::DesignOutcome::bad_request) throw py::value_error("design(): " + d.message);
     py::object out = py::cast(d);
     out.attr("_evaluation") = evaluated(d.evaluation, d.suspension, m);
     return out;

@@ -170,6 +170,9 @@ Json to_json(const Evaluation& e, double alpha) {
     // they always were.
     j["model"] = to_string(e.model);
     j["physical"] = e.physical ? Json(*e.physical) : Json(nullptr);
+    // Why it failed, in the model's words (null when it did not, and from
+    // the legacy model).
+    j["message"] = e.message.empty() ? Json(nullptr) : Json(e.message);
     return j;
 }
 
@@ -297,6 +300,7 @@ Evaluation from_json<Evaluation>(const Json& j) {
         e.model = *m;
     }
     if (j.contains("physical") && !j["physical"].is_null()) e.physical = at(j, "physical").get<PhysicalFigures>();
+    if (j.contains("message") && !j["message"].is_null()) e.message = text(j, "message");
     return e;
 }
 

@@ -79,7 +79,8 @@ Json sensitivity_json(const Sensitivity& p);
 // evaluation: its figures, then converged, failed_index, the second clamp
 // xo yo wo and the axis ax, overstrained, blf_calls, the five loads, the
 // model and "physical" (its PhysicalFigures under their members' names,
-// null from the legacy model; read as a legacy evaluation when missing).
+// null from the legacy model; read as a legacy evaluation when missing),
+// and "message" (why it failed, in the model's words; null otherwise).
 // A search: its own members, then succeeded, end and final.  A design: its
 // own members, then succeeded, strain_margin, overstrained, design and
 // evaluation.

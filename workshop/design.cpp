@@ -13,8 +13,6 @@ const char* to_string(DesignOutcome o) { return name_in(names_of(o), o); }
 
 namespace {
 
-bool positive(double v) { return v > 0.0 && std::isfinite(v); }
-
 struct Step {
     DesignOutcome outcome = DesignOutcome::converged;
     Suspension s;
@@ -153,24 +151,7 @@ void mend_length(detail::Calls& c, const Step& base, double margin0, const Desig
 StrainDesign strain_design(const Suspension& start, const DesignRequest& r, const ModelCalls& model) {
     StrainDesign d;
     d.suspension = start;
-    std::string bad;
-    if (!positive(r.mass_kp))
-        bad = "the weight " + num(r.mass_kp) + " kp is not a positive finite weight";
-    else if (!positive(r.period_s))
-        bad = "the period " + num(r.period_s) + " s is not a positive finite period";
-    else if (!positive(r.min_strain_margin))
-        bad = "the least strain margin " + num(r.min_strain_margin) + " is not positive";
-    else if (!(r.material.strain_reciprocal >= 0.0) || !std::isfinite(r.material.strain_reciprocal))
-        bad = "the material's strain reciprocal is neither positive nor 0 (the model's own limit)";
-    else if (r.budget < 1)
-        bad = "the search budget must be at least 1 pass";
-    else if (!positive(start.th) || !positive(start.wi))
-        bad = "the start's thickness and width must be positive";
-    if (!bad.empty()) {
-        d.outcome = DesignOutcome::bad_request;
-        d.message = "design: " + bad;
-        return d;
-    }
+    validate(r, start);
     detail::Calls c(model);
     const Step st = design_once(c, start, r);
     d.suspension = st.s;

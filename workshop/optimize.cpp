@@ -26,16 +26,6 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 // and the angles a builder sets.
 constexpr std::array<std::string_view, 8> built_parameters = {"xu", "yu", "xo", "yo", "fl", "wu", "wo", "ax"};
 
-bool is_free(std::string_view f, Unknown u) {
-    for (const std::string_view g : {"wu", "xo", "yo", "wo", "fl", "fk", "ax", "mass_arm"})
-        if (f == g) return true;
-    return (f == "wi" && u == Unknown::thickness) || (f == "th" && u == Unknown::width);
-}
-
-bool is_result(std::string_view f, Unknown u) {
-    return f == "xu" || f == "yu" || (f == "th" && u != Unknown::width) || (f == "wi" && u != Unknown::thickness);
-}
-
 double value_of(const Suspension& s, std::string_view name) { return *field(s, name); }
 
 double objective_of(const Candidate& k, const OptimizeRequest& r) {
@@ -241,37 +231,13 @@ void nlopt_constraints(unsigned m, double* result, unsigned n, const double* x, 
     }
 }
 
-std::string check_request(const Suspension& start, const OptimizeRequest& r, std::vector<std::string>& free) {
-    auto positive = [](double v) { return v > 0.0 && std::isfinite(v); };
-    if (!positive(r.mass_kp)) return "the weight " + num(r.mass_kp) + " kp is not a positive finite weight";
-    if (!positive(r.period_s)) return "the period " + num(r.period_s) + " s is not a positive finite period";
-    if (!positive(r.min_strain_margin)) return "the least strain margin must be positive";
-    if (!(r.min_clearance >= 0.0) || !std::isfinite(r.min_clearance)) return "the least clearance must be 0 or more";
-    if (!(r.material.strain_reciprocal >= 0.0) || !std::isfinite(r.material.strain_reciprocal))
-        return "the material's strain reciprocal must be positive, or 0 for the model's own limit";
-    if (r.objective == Objective::custom && !r.custom) return "Objective::custom needs a custom objective";
-    if (!(r.period_band > 0.0 && r.period_band < 1.0)) return "the period band must lie between 0 and 1";
-    if (r.max_candidates < 1) return "max_candidates must be at least 1";
-    for (const auto& [name, g] : r.bounds) {
-        if (!is_free(name, r.unknown) && !is_result(name, r.unknown))
-            return "no range can be given for \"" + name +
-                   "\" (free: wu xo yo wo fl fk ax mass_arm, wi or th as the unknown leaves them; constraints on the "
-                   "result: xu yu and the solved section)";
-        if (!std::isfinite(g.lo) || !std::isfinite(g.hi) || !(g.lo <= g.hi))
-            return "the range of " + name + " [" + num(g.lo) + ", " + num(g.hi) + "] is empty or not finite";
-        // Both ends finite is not enough: the candidates are lo + x * (hi - lo).
-        if (!std::isfinite(g.hi - g.lo))
-            return "the range of " + name + " [" + num(g.lo) + ", " + num(g.hi) +
-                   "] spans more than a double holds: give a narrower range";
-        if (is_free(name, r.unknown)) {
-            const double v = value_of(start, name);
-            if (v < g.lo || v > g.hi)
-                return "the start's " + name + " " + num(v) + " lies outside its range [" + num(g.lo) + ", " +
-                       num(g.hi) + "]";
-            if (g.hi > g.lo) free.push_back(name);
-        }
-    }
-    return "";
+// The fields the optimiser moves: those of the bounds it may free, each
+// with a range wider than a point (the request validate()d).
+std::vector<std::string> free_fields(const OptimizeRequest& r) {
+    std::vector<std::string> free;
+    for (const auto& [name, g] : r.bounds)
+        if (may_free(name, r.unknown) && g.hi > g.lo) free.push_back(name);
+    return free;
 }
 
 }  // namespace
@@ -284,12 +250,8 @@ Candidate assess(const Suspension& s, const OptimizeRequest& request, const Mode
 OptimizeResult optimize(const Suspension& start, const OptimizeRequest& r, const ModelCalls& model) {
     OptimizeResult out;
     out.suspension = start;
-    std::vector<std::string> free;
-    if (const std::string bad = check_request(start, r, free); !bad.empty()) {
-        out.outcome = OptimizeOutcome::bad_request;
-        out.message = "optimize: " + bad;
-        return out;
-    }
+    validate(r, start);
+    const std::vector<std::string> free = free_fields(r);
     detail::Calls calls(model);
     Run run{r, calls, free, start, {}, {}, false, {}, {}, 0, std::chrono::steady_clock::now(), false, {}};
 

@@ -43,8 +43,8 @@ HingeClearance hinge_clearance(const Suspension& s, const Evaluation& e, const M
 }
 
 TravelBand travel_band(const Evaluation& e, double band) {
-    if (!e.converged() || !(e.fr2 > 0.0) || !(band > 0.0 && band < 1.0)) return {nan, nan};
-    TravelBand t{-inf, inf};
+    if (!e.converged() || !(e.fr2 > 0.0) || !(band > 0.0 && band < 1.0)) return {nan, nan, band};
+    TravelBand t{-inf, inf, band};
     // fr2 leaves [fr2/(1+band)^2, fr2/(1-band)^2]: both edges, each side.
     for (const double edge : {1.0 / ((1.0 + band) * (1.0 + band)), 1.0 / ((1.0 - band) * (1.0 - band))})
         for (const double x : roots(e.nlin2 / 2.0, e.nlin1, e.fr2 - edge * e.fr2)) {
@@ -64,6 +64,11 @@ WorkshopUnit workshop_unit(std::string_view parameter) {
     const SuspensionParameter* p = find_parameter(parameter);
     if (!p) throw std::invalid_argument("workshop_unit: no parameter is named '" + std::string(parameter) + "'");
     return workshop_unit_of(p->unit);
+}
+
+std::string_view Tolerance::unit() const {
+    const SuspensionParameter* p = find_parameter(name);
+    return p ? workshop_unit_of(p->unit).unit : std::string_view{};
 }
 
 WorkshopUnit workshop_unit(Knob knob) {
@@ -93,7 +98,6 @@ Readouts readouts(const Suspension& s, const Sensitivities& sens, const SpringFi
         const WorkshopUnit u = workshop_unit(p.name);
         Tolerance t;
         t.name = p.name;
-        t.unit = u.unit;
         t.value = p.resolved ? p.tolerance.value_or(nan) * u.factor : inf;
         t.per_unit = p.dperiod.value_or(nan) / u.factor;
         t.dmass_g = units::kp_to_g(p.dmass) / u.factor;

@@ -44,6 +44,7 @@ struct Page {
 }  // namespace
 
 BuildSheet build_sheet(const Suspension& s, const SheetOptions& o, const ModelCalls& model) {
+    validate(o);
     BuildSheet b;
     b.readouts = readouts(s, o.material, model);
     const Readouts& r = b.readouts;
@@ -215,7 +216,7 @@ BuildSheet build_sheet(const Suspension& s, const SheetOptions& o, const ModelCa
         y += 4.2;
         p.text(col[0], y, std::string(t.name), 2.8);
         p.text(col[1], y,
-               "+-" + (std::isfinite(t.value) ? f(t.value, 3) : std::string("any")) + " " + std::string(t.unit), 2.8);
+               "+-" + (std::isfinite(t.value) ? f(t.value, 3) : std::string("any")) + " " + std::string(t.unit()), 2.8);
         const bool screw = t.name == "xu" || t.name == "yu" || t.name == "xo" || t.name == "yo" || t.name == "ax";
         if (!screw) continue;
         ScrewTurn st;

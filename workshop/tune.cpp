@@ -297,19 +297,10 @@ Tuning tune(const Suspension& built, const TuneRequest& req, const ModelCalls& m
         t.evaluations = static_cast<int>(c.evaluations);
         return t;
     };
-    if (!positive(req.measured_period)) return finish(TuneOutcome::bad_request, "the measured period must be positive");
-    if (req.target_period && !positive(*req.target_period))
-        return finish(TuneOutcome::bad_request, "the target period must be positive");
-    if (!has_frequency(req.measured_period))
-        return finish(TuneOutcome::bad_request, too_short("measured", req.measured_period));
-    if (req.target_period && !has_frequency(*req.target_period))
-        return finish(TuneOutcome::bad_request, too_short("target", *req.target_period));
-    if (req.measured_period > longest_period || req.target_period.value_or(0.0) > longest_period)
-        return finish(TuneOutcome::bad_request, "a period beyond " + num(longest_period) +
-                                                    " s cannot be told from its neighbours by the evaluation");
+    validate(req);
     const Evaluation base = c.evaluate(built);
     if (!base.converged() || !base.period())
-        return finish(TuneOutcome::bad_request, "the built suspension has no period to tune");
+        throw Refusal("tune: the built suspension has no period to tune", "suspension", "a suspension with a period");
     t.target_period = req.target_period.value_or(*base.period());
     const double fr2_m = 1.0 / (req.measured_period * req.measured_period);
     const double fr2_t = 1.0 / (t.target_period * t.target_period);

@@ -136,6 +136,7 @@ function showEvaluation(e) {
   const st = $("status");
   st.textContent = converged
     ? `converged, ${plural(e.blf_calls, "bending line")}`
+    : e.message ? `not evaluated: ${e.message}`
     : `solve failed at boom angle ${e.failed_angle > 0 ? "+" : ""}${e.failed_angle} rad: the spring cannot reach its ` +
       "second clamp with these angles, so there are no figures";
   st.classList.toggle("bad", !converged);

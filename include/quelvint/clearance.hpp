@@ -13,10 +13,11 @@
 namespace quelvint {
 
 struct HingeClearance {
-    bool found = false;       // false: no line has a finite segment (the evaluation failed)
-    double distance = 0.0;    // cm
-    Point nearest;            // the point of the bending line nearest the hinge
-    double boom_angle = 0.0;  // rad, of that line
+    bool found = false;                       // false: no line has a finite segment (the evaluation failed)
+    double distance = 0.0;                    // cm
+    Point nearest;                            // the point of the bending line nearest the hinge
+    double boom_angle = 0.0;                  // rad, of that line
+    bool succeeded() const { return found; }  // the results' one predicate (found: its older name)
 };
 
 // The least hinge clearance a suspension is built with by default, cm: the

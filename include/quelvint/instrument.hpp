@@ -8,6 +8,7 @@
 
 #include "quelvint/parameters.hpp"
 
+#include <array>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -42,6 +43,10 @@ enum class MassShape {
     cylinder,  // a cylinder whose axis is parallel to the hinge axis: m*D^2/8
     sphere,    // m*D^2/10; D from mass_density when mass_diameter is 0
 };
+inline constexpr std::array<EnumName<MassShape>, 3> mass_shape_table = {
+    {{MassShape::point, "point"}, {MassShape::cylinder, "cylinder"}, {MassShape::sphere, "sphere"}}};
+constexpr const auto& names_of(MassShape) { return mass_shape_table; }
+inline const char* to_string(MassShape m) { return name_in(names_of(m), m); }
 
 // A crossed-flexure hinge: `strips` equal strips crossing at their middles.
 // Unloaded stiffness strips * E*I/L with I = width*thickness^3/12, E of the

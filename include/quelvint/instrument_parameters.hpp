@@ -13,6 +13,7 @@
 #include <quelvint/physical.hpp>
 
 #include <array>
+#include <cstddef>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -179,8 +180,13 @@ inline constexpr std::string_view flag_values = "True or False";
 inline constexpr InstrumentChoice flexure_strips = {"strips", "an integer, 1 or more",
                                                     "number of equal strips crossing at their middles", "Hinge"};
 
-// The names of the mass shapes, in the order of physical::MassShape.
-inline constexpr std::array<std::string_view, 3> mass_shape_names = {"point", "cylinder", "sphere"};
+// The names of the mass shapes, in the order of physical::MassShape: its
+// table's (physical::names_of), as a list of words for forms and messages.
+inline constexpr std::array<std::string_view, 3> mass_shape_names = [] {
+    std::array<std::string_view, 3> out{};
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = physical::mass_shape_table[i].name;
+    return out;
+}();
 
 // The least strip count of a crossed flexure (flexure_strips says it in words).
 inline constexpr int least_flexure_strips = 1;

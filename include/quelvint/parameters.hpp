@@ -24,6 +24,45 @@
 
 namespace quelvint {
 
+// The members of an enum, each with its name, written once beside the
+// enum: to_string gives the name, the serialiser writes and reads it, and
+// Python's enum of the same name has it as a member.  names_of(E) (found by
+// argument-dependent lookup) is the table of E.
+template <class E>
+struct EnumName {
+    E value;
+    const char* name;
+    const char* text = "";  // a phrase for people, where the name is not enough
+};
+// The name of v in `table`, "?" for a value it does not hold.
+template <class E, std::size_t N>
+constexpr const char* name_in(const std::array<EnumName<E>, N>& table, E v) {
+    for (const EnumName<E>& n : table)
+        if (n.value == v) return n.name;
+    return "?";
+}
+// The members of `table`, in its order.
+template <class E, std::size_t N>
+constexpr std::array<E, N> values_of(const std::array<EnumName<E>, N>& table) {
+    std::array<E, N> out{};
+    for (std::size_t i = 0; i < N; ++i) out[i] = table[i].value;
+    return out;
+}
+// The phrase of v in `table` (its name where it has none).
+template <class E, std::size_t N>
+constexpr const char* text_in(const std::array<EnumName<E>, N>& table, E v) {
+    for (const EnumName<E>& n : table)
+        if (n.value == v) return *n.text != '\0' ? n.text : n.name;
+    return "?";
+}
+// The member that `table` names `name`, or none.
+template <class E, std::size_t N>
+constexpr std::optional<E> value_in(const std::array<EnumName<E>, N>& table, std::string_view name) {
+    for (const EnumName<E>& n : table)
+        if (name == n.name) return n.value;
+    return std::nullopt;
+}
+
 // One suspension: the fifteen values of a line of leaf.in, in its units, and
 // the distance of the mass from the hinge.  What each is: see
 // suspension_parameters.
@@ -61,6 +100,10 @@ enum class Constraint {
     any,       // any finite value
     positive,  // a size: zero or below describes nothing that can be built
 };
+inline constexpr std::array<EnumName<Constraint>, 2> constraint_names = {
+    {{Constraint::any, "any", "any finite value"}, {Constraint::positive, "positive", "finite and above 0"}}};
+constexpr const auto& names_of(Constraint) { return constraint_names; }
+inline const char* to_string(Constraint c) { return name_in(names_of(c), c); }
 
 // The step of a central difference in the parameter (see sensitivities()).
 enum class StepKind {
@@ -69,6 +112,12 @@ enum class StepKind {
     angle,     // angle_step, degrees
     relative,  // relative_step times the value
 };
+inline constexpr std::array<EnumName<StepKind>, 4> step_kind_names = {{{StepKind::none, "none"},
+                                                                       {StepKind::length, "length"},
+                                                                       {StepKind::angle, "angle"},
+                                                                       {StepKind::relative, "relative"}}};
+constexpr const auto& names_of(StepKind) { return step_kind_names; }
+inline const char* to_string(StepKind k) { return name_in(names_of(k), k); }
 
 // The fields of a leaf.in line after the option digit: five columns each,
 // the first starting at column 3.

@@ -132,8 +132,9 @@ struct Result {
     int integrations = 0;  // bending-line integrations made (each with its derivatives)
     int steps = 0;         // the integration steps the figures were made with
 
-    bool converged() const { return status == Status::converged; }
-    std::optional<double> period() const;  // 1/sqrt(fr2), s; none unless fr2 > 0
+    bool succeeded() const { return status == Status::converged; }  // the results' one predicate
+    bool converged() const { return succeeded(); }                  // the same (its older name)
+    std::optional<double> period() const;                           // 1/sqrt(fr2), s; none unless fr2 > 0
     double strain_margin() const { return rmin / rlim; }
     bool overstrained() const { return converged() && rmin < rlim; }
 };

@@ -32,48 +32,10 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quelvint {
-
-// The members of an enum, each with its name, written once beside the
-// enum: to_string gives the name, the serialiser writes and reads it, and
-// Python's enum of the same name has it as a member.  names_of(E) (found by
-// argument-dependent lookup) is the table of E.
-template <class E>
-struct EnumName {
-    E value;
-    const char* name;
-    const char* text = "";  // a phrase for people, where the name is not enough
-};
-// The name of v in `table`, "?" for a value it does not hold.
-template <class E, std::size_t N>
-constexpr const char* name_in(const std::array<EnumName<E>, N>& table, E v) {
-    for (const EnumName<E>& n : table)
-        if (n.value == v) return n.name;
-    return "?";
-}
-// The members of `table`, in its order.
-template <class E, std::size_t N>
-constexpr std::array<E, N> values_of(const std::array<EnumName<E>, N>& table) {
-    std::array<E, N> out{};
-    for (std::size_t i = 0; i < N; ++i) out[i] = table[i].value;
-    return out;
-}
-// The phrase of v in `table` (its name where it has none).
-template <class E, std::size_t N>
-constexpr const char* text_in(const std::array<EnumName<E>, N>& table, E v) {
-    for (const EnumName<E>& n : table)
-        if (n.value == v) return *n.text != '\0' ? n.text : n.name;
-    return "?";
-}
-// The member that `table` names `name`, or none.
-template <class E, std::size_t N>
-constexpr std::optional<E> value_in(const std::array<EnumName<E>, N>& table, std::string_view name) {
-    for (const EnumName<E>& n : table)
-        if (name == n.name) return n.value;
-    return std::nullopt;
-}
 
 struct Point {
     double x = 0.0;  // cm from the hinge
@@ -128,6 +90,7 @@ struct Range {
     bool above_least = false;  // least itself is refused
     bool finite = true;        // an infinite value is refused (whatever `most`)
     std::string_view note;     // said after the rule, in parentheses ("" for none)
+    bool below_most = false;   // most itself is refused
     // Whether v lies in the range (never NaN).
     bool contains(double v) const;
     // "at least 1 and at most 100000 passes", "finite and above 0 kp", ...
@@ -137,7 +100,22 @@ struct Range {
 // passes"; `name` in place of r.name where a front end spells the argument
 // otherwise.
 std::string refusal(const Range& r, double value, std::string_view name = {});
-// Throws std::invalid_argument(refusal(r, value, name)) unless r.contains(value).
+// The library's one kind of refused request, whichever part refuses it
+// (the calls here, the workshop's validate(), the physical model's parts):
+// what() says what is wrong in full ("budget = 0: the search budget must
+// be ..."), `field` names the argument or member at fault as the messages
+// name it ("" for the request as a whole) and `allowed` what it may be
+// (a range's rule, "" where it is no range).  It is an
+// std::invalid_argument: Python raises ValueError, the HTTP API answers
+// 400 naming the field, a design file's refusal gives file:line:col.
+struct Refusal : std::invalid_argument {
+    Refusal(const std::string& what, std::string field_name, std::string allowed_values = {})
+        : std::invalid_argument(what), field(std::move(field_name)), allowed(std::move(allowed_values)) {}
+    std::string field;
+    std::string allowed;
+};
+// Throws Refusal(refusal(r, value, name), the name, r.rule()) unless
+// r.contains(value).
 void check(const Range& r, double value, std::string_view name = {});
 
 // The passes of one search (SearchOptions::budget).  The legacy run's
@@ -302,8 +280,16 @@ struct Evaluation {
     // (none from the legacy model).
     Model model = Model::legacy;
     std::optional<PhysicalFigures> physical;
+    // Why the evaluation failed, in the words of the model that made it
+    // (the physical model's status and message: "invalid: the mass's body
+    // ... reaches through the hinge ..."); empty when it converged, and
+    // from the legacy model, whose failure failed_angle says.
+    std::string message;
 
-    bool converged() const { return status == EvalStatus::converged; }
+    // Every clamp-force solve converged: the results' one predicate.
+    bool succeeded() const { return status == EvalStatus::converged; }
+    // The same (its older name, kept for callers that use it).
+    bool converged() const { return succeeded(); }
     // 1/sqrt(fr2) s; no value unless fr2 > 0.
     std::optional<double> period() const;
     // rmin / rlim: below 1 the spring is strained past its limit.
@@ -498,6 +484,8 @@ struct PeriodMismatch {
     // resolved, weight_held, |fr2| <= fr2_bound and |nlin1| <= nlin1_bound
     // (so fr2 > 0 and the period within period_tolerance / 2).
     bool holds() const;
+    // The same, by the results' one predicate name.
+    bool succeeded() const { return holds(); }
     // The larger of |fr2| / fr2_bound and |nlin1| / nlin1_bound: at most 1
     // where the test holds; infinite where no weight is held or a figure is
     // not finite.

@@ -23,6 +23,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -108,19 +109,22 @@ HingeClearance hinge_clearance(const Suspension& s, const Evaluation& e, const M
 // 1/(1+band)^2 ... 1/(1-band)^2 in fr2/fr2(0).  Each side is the least
 // |x| at which fr2(x) leaves that range; infinite when it does not (a
 // linear or flat side).  NaN sides unless fr2 > 0.
+inline constexpr double default_period_band = 0.1;
 struct TravelBand {
     double low_mm = 0.0;   // towards lower mass positions (negative boom angles), mm, <= 0
     double high_mm = 0.0;  // mm, >= 0
     double width_mm() const { return high_mm - low_mm; }
+    double band = default_period_band;  // the band of the period it was taken within
 };
-inline constexpr double default_period_band = 0.1;
 TravelBand travel_band(const Evaluation& e, double band = default_period_band);
 
 // A building tolerance in workshop units: lengths in um, angles in
 // millidegrees, the modulus in kp/cm^2 (workshop_unit()).
 struct Tolerance {
     std::string_view name;
-    std::string_view unit;  // "um", "mdeg" or "kp/cm^2"
+    // "um", "mdeg" or "kp/cm^2": the workshop unit of the parameter's unit
+    // column (workshop_unit(name)), "" for a name that is no parameter.
+    std::string_view unit() const;
     double value = 0.0;     // +- this keeps the period within 10 %; infinite when not resolved
     double per_unit = 0.0;  // d period / d p, s per unit of `unit`
     double dmass_g = 0.0;   // the re-trim per unit of `unit`, g
@@ -267,6 +271,7 @@ struct Reading {
     double weight_kp = 0.0;  // the weight on the boom
     int evaluations = 0;
     std::string message;
+    bool succeeded() const { return found; }  // the results' one predicate (found: its older name)
 };
 Reading reading(const Suspension& built, Knob knob, double error, bool centred,
                 const ModelCalls& model = legacy_model());
@@ -328,6 +333,7 @@ struct AsBuiltError {
     double error = 0.0;
     Reading check;  // reading(built, knob, error, centred)
     std::string message;
+    bool succeeded() const { return found; }  // the results' one predicate (found: its older name)
 };
 std::vector<AsBuiltError> as_built_errors(const Suspension& built, double measured_period, bool centred,
                                           const ModelCalls& model = legacy_model());
@@ -423,8 +429,9 @@ struct Slack {
     std::string name;    // strain_margin, clearance, or a field's range
     double value = 0.0;  // at the optimum
     double bound = 0.0;
-    double slack = 0.0;  // positive: held with that much to spare (in the value's unit)
-    bool holds() const { return slack >= 0.0; }
+    double slack = 0.0;                              // positive: held with that much to spare (in the value's unit)
+    bool succeeded() const { return slack >= 0.0; }  // the constraint holds: the results' one predicate
+    bool holds() const { return succeeded(); }       // the same (its older name)
 };
 
 struct Move {
@@ -535,5 +542,79 @@ struct BuildSheet {
 // the mass and its arm, the tolerances, each screw's effect per turn, the
 // drift.  Empty svg when the design does not evaluate.
 BuildSheet build_sheet(const Suspension& s, const SheetOptions& options = {}, const ModelCalls& model = legacy_model());
+
+// ---------------------------------------------------------------------------
+// The requests' limits, and their checks.
+//
+// Each limit of what the workshop's calls take is written here once;
+// validate() checks a request against them and throws quelvint::Refusal
+// (an std::invalid_argument naming the field and what it may be), as the
+// library's options do.  strain_design(), tune(), optimize() and
+// build_sheet() call it first; the front ends (the HTTP API, Python, design
+// files) call it, or read these ranges, and report its message.  (The
+// outcomes bad_request are kept for records that hold them; no call
+// returns them.)
+
+// The period a design or an optimisation is made for, s: finite.
+inline constexpr quelvint::Range workshop_period_range{
+    "period_s", "the target period", "s", 0.0, std::numeric_limits<double>::infinity(), true, true, ""};
+// The least strain margin a design or a candidate must hold.
+inline constexpr quelvint::Range strain_margin_range{"min_strain_margin",
+                                                     "the least strain margin",
+                                                     "",
+                                                     0.0,
+                                                     std::numeric_limits<double>::infinity(),
+                                                     true,
+                                                     true,
+                                                     "1: the strain limit itself"};
+// The least hinge clearance a candidate must hold, cm.
+inline constexpr quelvint::Range min_clearance_range{
+    "min_clearance", "the least hinge clearance", "cm", 0.0, std::numeric_limits<double>::infinity(), false, true, ""};
+// SpringFigures::strain_reciprocal.
+inline constexpr quelvint::Range strain_reciprocal_range{"strain_reciprocal",
+                                                         "the material's strain reciprocal",
+                                                         "",
+                                                         0.0,
+                                                         std::numeric_limits<double>::infinity(),
+                                                         false,
+                                                         true,
+                                                         "0: the model's own limit"};
+// The band of the period the travel is taken within (OptimizeRequest::period_band).
+inline constexpr quelvint::Range period_band_range{"period_band", "the period band", "", 0.0, 1.0, true, true, "",
+                                                   true};
+// The candidates one optimisation assesses at most, and its time.
+inline constexpr quelvint::Range max_candidates_range{
+    "max_candidates", "the count of candidates", "candidates", 1.0, 1'000'000.0, false, true, ""};
+inline constexpr quelvint::Range max_seconds_range{
+    "max_seconds", "the optimiser's time", "s", 0.0, std::numeric_limits<double>::infinity(), true, true, ""};
+inline constexpr quelvint::Range xtol_range{"xtol", "the step tolerance",    "", 0.0, 1.0, true,
+                                            true,   "relative to each range"};
+// A measured or target period of a tuning, s: up to longest_period (a
+// longer one cannot be told from its neighbours), and one whose frequency
+// 1/T^2 is a finite number.
+inline constexpr quelvint::Range tune_period_range{"measured_period", "the period", "s",  0.0,
+                                                   longest_period,    true,         true, ""};
+// The build sheet's screws, mm.
+inline constexpr quelvint::Range screw_pitch_range{
+    "screw_pitch_mm", "the screws' pitch", "mm", 0.0, std::numeric_limits<double>::infinity(), true, true, ""};
+inline constexpr quelvint::Range tilt_lever_range{
+    "tilt_lever_mm", "the levelling screw's lever", "mm", 0.0, std::numeric_limits<double>::infinity(), true, true, ""};
+
+// Each throws quelvint::Refusal for the first limit the request breaks.
+// A design's start needs a positive thickness and width; an optimisation's
+// bounds each name a field that may be free or is a result, a finite,
+// non-empty range whose span a double holds, and the start inside the
+// range of each free field.
+void validate(const SpringFigures& material);
+void validate(const DesignRequest& request, const Suspension& start);
+void validate(const TuneRequest& request);
+void validate(const OptimizeRequest& request, const Suspension& start);
+void validate(const SheetOptions& options);
+
+// Whether an optimisation may free the field `name` with this unknown, and
+// whether it is one of its results (xu, yu and the solved section), on
+// which a range is a constraint.
+bool may_free(std::string_view name, Unknown unknown);
+bool is_result(std::string_view name, Unknown unknown);
 
 }  // namespace quelvint::workshop

@@ -75,35 +75,37 @@ void from_json(const Json& j, SpringFigures& m) {
 }
 
 void to_json(Json& j, const TravelBand& t) {
-    j = {{"low_mm", number(t.low_mm)}, {"high_mm", number(t.high_mm)}, {"width_mm", number(t.width_mm())}};
+    j = {{"band", number(t.band)},
+         {"low_mm", number(t.low_mm)},
+         {"high_mm", number(t.high_mm)},
+         {"width_mm", number(t.width_mm())}};
 }
 void from_json(const Json& j, TravelBand& t) {
     t.low_mm = serial::real(j, "low_mm");
     t.high_mm = serial::real(j, "high_mm");
+    // A record written before the band was kept: the band readouts take.
+    t.band = j.contains("band") ? serial::real(j, "band") : default_period_band;
 }
 
 void to_json(Json& j, const Tolerance& t) {
     j = {{"name", std::string(t.name)},
-         {"unit", std::string(t.unit)},
+         {"unit", std::string(t.unit())},
          {"value", number(t.value)},
          {"per_unit", number(t.per_unit)},
          {"dmass_g", number(t.dmass_g)}};
 }
 void from_json(const Json& j, Tolerance& t) {
     t.name = parameter_name(j, "name");
-    t.unit = workshop_unit(t.name).unit;
     t.value = serial::real(j, "value");
     t.per_unit = serial::real(j, "per_unit");
     t.dmass_g = serial::real(j, "dmass_g");
 }
 
 void to_json(Json& j, const Readouts& r) {
-    Json travel = {{"band", default_period_band}};
-    travel.update(Json(r.travel));
     j = {{"evaluation", r.evaluation},
          {"strain_margin", number(r.strain_margin)},
          {"clearance", r.clearance},
-         {"travel", std::move(travel)},
+         {"travel", r.travel},
          {"tolerances", list(r.tolerances)},
          {"drift_mm_per_K", number(r.drift_mm_per_K)},
          {"mass_trim_g_per_K", number(r.mass_trim_g_per_K)},
@@ -429,7 +431,7 @@ void from_json(const Json& j, CrossedFlexure& f) {
 void to_json(Json& j, const Instrument& in) {
     j = Json::object();
     for (const auto& p : instrument_parameters) j[std::string(p.row.name)] = number(p.row.ref(in));
-    j["mass_shape"] = std::string(mass_shape_names[static_cast<std::size_t>(in.mass_shape)]);
+    j["mass_shape"] = to_string(in.mass_shape);
     j["plate"] = in.plate;
     j["flexure"] = in.flexure ? Json(*in.flexure) : Json(nullptr);
 }
@@ -437,10 +439,9 @@ void from_json(const Json& j, Instrument& in) {
     in = {};
     for (const auto& p : instrument_parameters) p.row.ref(in) = serial::real(j, std::string(p.row.name).c_str());
     const std::string shape = serial::text(j, "mass_shape");
-    std::size_t i = 0;
-    while (i < mass_shape_names.size() && mass_shape_names[i] != shape) ++i;
-    if (i == mass_shape_names.size()) throw serial::BadJson("\"mass_shape\": \"" + shape + "\" is not a shape");
-    in.mass_shape = static_cast<MassShape>(i);
+    const std::optional<MassShape> named = value_in(names_of(MassShape{}), shape);
+    if (!named) throw serial::BadJson("\"mass_shape\": \"" + shape + "\" is not a shape");
+    in.mass_shape = *named;
     in.plate = serial::flag(j, "plate");
     const Json& f = serial::at(j, "flexure");
     if (!f.is_null()) in.flexure = f.get<CrossedFlexure>();

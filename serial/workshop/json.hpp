@@ -50,7 +50,7 @@ namespace quelvint::workshop {
 WorkshopUnit knob_unit(Knob k);
 
 QUELVINT_JSON(SpringFigures);
-QUELVINT_JSON(TravelBand);  // low_mm, high_mm, width_mm
+QUELVINT_JSON(TravelBand);  // band, low_mm, high_mm, width_mm
 QUELVINT_JSON(Tolerance);
 // evaluation, strain_margin, clearance, travel (its band first),
 // tolerances (a list, in the order of the sensitivities), drift_mm_per_K,

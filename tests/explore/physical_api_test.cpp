@@ -775,7 +775,7 @@ TEST(ExploreReadouts, AreTheWorkshopsInItsUnits) {
     ASSERT_EQ(reply.at("tolerances").size(), r.tolerances.size());
     for (std::size_t i = 0; i < r.tolerances.size(); ++i) {
         EXPECT_EQ(reply.at("tolerances")[i].at("name"), r.tolerances[i].name);
-        EXPECT_EQ(reply.at("tolerances")[i].at("unit"), r.tolerances[i].unit);
+        EXPECT_EQ(reply.at("tolerances")[i].at("unit"), r.tolerances[i].unit());
         expect_number(reply.at("tolerances")[i].at("value"), r.tolerances[i].value, std::string(r.tolerances[i].name));
     }
 }

@@ -6,6 +6,8 @@
 // which the table holds and which is checked here against refusal().
 #include "designfile/design_file.hpp"
 #include "explore/api.hpp"
+#include "quelvint/workshop.hpp"
+#include "serial/json.hpp"
 
 #include "support/example_spring.hpp"
 
@@ -227,6 +229,131 @@ TEST(FrontEnds, AcceptAndRefuseAlikeWithTheLibrarysMessage) {
                 }
             }
         }
+    }
+}
+
+// The workshop's limits, refused alike: the library's validate() throws a
+// Refusal naming the field, the HTTP API answers 400 naming the same
+// field with the same message, a design file is refused at the key's
+// line with it.
+TEST(FrontEnds, TheWorkshopsRefusalsNameTheirFieldEverywhere) {
+    struct Limit {
+        const char* key;
+        double value;
+        const char* task;                   // the endpoint's
+        const char* says;                   // the library's rule
+        const char* design_task = nullptr;  // the design file's, where not the endpoint's
+    };
+    const Limit cases[] = {
+        {"min_strain_margin", 0.0, "optimize", "the least strain margin must be finite and above 0"},
+        {"min_clearance", -0.5, "optimize", "the least hinge clearance must be finite and at least 0 cm"},
+        {"max_seconds", 0.0, "optimize", "the optimiser's time must be finite and above 0 s"},
+        {"measured_period", 2000.0, "tune", "the period must be above 0 and at most 1000 s"},
+        {"screw_pitch_mm", 0.0, "sheet", "the screws' pitch must be finite and above 0 mm", "build_sheet"},
+    };
+    const Suspension s = support::example_suspension();
+    for (const Limit& c : cases) {
+        SCOPED_TRACE(c.key);
+        const bool tune = std::string(c.task) == "tune";
+        const bool sheet = std::string(c.task) == "sheet";
+        // The library.
+        std::string library;
+        try {
+            if (tune) {
+                workshop::validate(workshop::TuneRequest{.measured_period = c.value});
+            } else if (sheet) {
+                workshop::SheetOptions o;
+                o.screw_pitch_mm = c.value;
+                workshop::build_sheet(s, o);
+            } else {
+                workshop::OptimizeRequest r;
+                r.mass_kp = 3.0;
+                r.period_s = 15.0;
+                if (std::string(c.key) == "min_strain_margin") r.min_strain_margin = c.value;
+                if (std::string(c.key) == "min_clearance") r.min_clearance = c.value;
+                if (std::string(c.key) == "max_seconds") r.max_seconds = c.value;
+                workshop::validate(r, s);
+            }
+            ADD_FAILURE() << "the library took it";
+        } catch (const Refusal& e) {
+            EXPECT_EQ(e.field, c.key);
+            library = e.what();
+        }
+        EXPECT_NE(library.find(c.says), std::string::npos) << library;
+        // The HTTP API.
+        json request;
+        for (const std::string_view name : field_names) request["suspension"][std::string(name)] = *field(s, name);
+        request[c.key] = c.value;
+        if (tune) {
+            request["knob"] = "ax";
+        } else if (!sheet) {
+            request["mass_kp"] = 3.0;
+            request["period_s"] = 15.0;
+            request["bounds"] = json::object();
+        }
+        const explore::Reply r = explore::handle(std::string("/api/") + c.task, request.dump());
+        const json reply = json::parse(r.body);
+        EXPECT_EQ(r.status, 400) << r.body;
+        EXPECT_EQ(reply.value("field", ""), c.key) << r.body;
+        EXPECT_EQ(reply.value("error", ""), library);
+        // A design file.
+        std::string text = "[[design]]\nname = \"case\"\nmodel = \"legacy\"\ntask = \"" +
+                           std::string(c.design_task ? c.design_task : c.task) + "\"\n" +
+                           (tune || sheet ? "" : "mass = 3.0\nperiod = 15.0\n");
+        for (const std::string_view name : field_names)
+            text += std::string(name) + " = " + designs::toml_number(*field(s, name)) + "\n";
+        text += std::string(c.key) + " = " + designs::toml_number(c.value) + "\n";
+        try {
+            designs::parse_design_file(text, "case.toml");
+            ADD_FAILURE() << "the design file was read";
+        } catch (const designs::InputError& e) {
+            EXPECT_EQ(e.line, (tune || sheet ? 5 : 7) + field_names.size()) << e.message;
+            EXPECT_NE(e.message.find(library), std::string::npos) << e.message;
+        }
+    }
+}
+
+// /api/evaluate answers each model's evaluation as the library's call on
+// that model gives it (the seam every other endpoint goes through), the
+// physical model's own figures in it.
+TEST(FrontEnds, TheEvaluationOfEveryModelIsTheLibrarys) {
+    const Suspension s = support::example_suspension();
+    for (const Model model : models()) {
+        SCOPED_TRACE(to_string(model));
+        json request;
+        for (const std::string_view name : field_names) request["suspension"][std::string(name)] = *field(s, name);
+        request["model"] = to_string(model);
+        request["svg"] = false;
+        const explore::Reply r = explore::handle("/api/evaluate", request.dump());
+        ASSERT_EQ(r.status, 200) << r.body;
+        ModelOptions m;
+        m.model = model;
+        const Evaluation e = evaluate(s, m);
+        EXPECT_EQ(json::parse(r.body).at("evaluation"), json::parse(serial::to_json(e, steel_alpha).dump()));
+        EXPECT_EQ(e.physical.has_value(), takes_instrument(model));
+    }
+}
+
+// The physical model's word on a suspension it cannot evaluate reaches the
+// reply: a 1 m cylinder 5 cm from the hinge reaches through it.
+TEST(FrontEnds, ThePhysicalModelsMessageReachesTheReply) {
+    const Suspension s = support::example_suspension();
+    json request;
+    for (const std::string_view name : field_names) request["suspension"][std::string(name)] = *field(s, name);
+    request["model"] = "physical";
+    request["instrument"] = {{"mass_shape", "cylinder"}, {"mass_diameter", 100.0}};
+    request["svg"] = false;
+    for (const char* path : {"/api/evaluate", "/api/readouts"}) {
+        SCOPED_TRACE(path);
+        json body = request;
+        if (std::string(path) == "/api/readouts") body.erase("svg");
+        const explore::Reply r = explore::handle(path, body.dump());
+        ASSERT_EQ(r.status, 200) << r.body;
+        const json e = json::parse(r.body).at("evaluation");
+        EXPECT_EQ(e.at("status"), "solve_failed");
+        const std::string message = e.at("message").get<std::string>();
+        EXPECT_EQ(message.rfind("invalid: ", 0), 0u) << message;
+        EXPECT_NE(message.find("reaches through the hinge"), std::string::npos) << message;
     }
 }
 

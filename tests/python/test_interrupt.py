@@ -22,6 +22,12 @@ SETUP = textwrap.dedent("""
     d = quelvint.design(quelvint.Suspension(**EXAMPLE), 1.0, 20.0, min_strain_margin=1.0, unknown="section",
                         instrument=ins)
     built = d.suspension
+    # A 1 m spring of 2 mm with its own weight, the rod's effects on: a
+    # tuning uncentred of some seconds.
+    rod = quelvint.Instrument(flexure=flexure, spring_density=7.85, boom_mass=200.0, rod_axial=True,
+                              rod_shear=True, rod_curved=True)
+    metre = quelvint.Suspension(xu=-18.0, yu=-6.0, wu=30.0, xo=76.25, yo=-7.1, wo=-30.0, fl=100.0, ax=0.0,
+                                fk=64.0, wi=2.5, th=0.2, em=2.1e6, xki=-0.01, yki=0.0, di=11.84, mass_arm=50.0)
 """)
 
 # Each a call of some seconds or more.
@@ -32,7 +38,12 @@ CALLS = {
                 "fk=(40, 90), xo=(7, 8.5), yo=(-1.5, 0)))",
     "period_vs_amplitude": "quelvint.period_vs_amplitude(built, [0.001 * i for i in range(1, 20000)], "
                            "instrument=ins)",
+    # Some 2 s and 7 s: the signal comes sooner (SOONER) than for the others.
+    "tune": "quelvint.tune(metre, measured_period=5.0, knob='xu', centred=False, instrument=rod)",
+    "as_built_errors": "quelvint.as_built_errors(metre, measured_period=5.0, centred=False, instrument=rod)",
 }
+# How long after its start each call is sent the signal, s (the others: 1 s).
+SOONER = {"tune": 0.4}
 
 # From the signal to the exception, s.
 WITHIN = 1.0
@@ -53,7 +64,7 @@ def test_ctrl_c_stops_a_long_call_within_a_second(call):
                              text=True, env=os.environ.copy())
     try:
         assert child.stdout.readline() == "started\n", child.stderr.read()
-        time.sleep(1.0)  # well into the call
+        time.sleep(SOONER.get(call, 1.0))  # well into the call
         assert child.poll() is None, "the call ended before the signal: " + child.stdout.read()
         sent = time.monotonic()
         child.send_signal(signal.SIGINT)

@@ -99,8 +99,12 @@ def test_as_dict_holds_every_attribute_at_its_value(make):
         d = r.as_dict()
         # hinge_clearance is found from the suspension when asked for, not a
         # figure the evaluation holds (test_workshop.py checks it).
-        held = properties(r) - {"hinge_clearance"}
+        # succeeded is the results' one predicate; the records hold it under
+        # its older name (converged, holds, found), which they have always had.
+        held = properties(r) - {"hinge_clearance", "succeeded"}
         assert held <= set(d), held - set(d)
+        for older in {"converged", "holds", "found"} & properties(r):
+            assert d[older] == r.succeeded, older
         for key, value in d.items():
             assert same(value, attribute_value(r, key)) or value == attribute_value(r, key), key
 
@@ -145,7 +149,12 @@ def test_help_documents_every_class_attribute_and_function():
 
 RESULT_CLASSES = [quelvint.ScaledLoad, quelvint.Evaluation, quelvint.SearchPass, quelvint.SearchResult,
                   quelvint.DesignStep, quelvint.DesignResult, quelvint.Sensitivity, quelvint.Sensitivities,
-                  quelvint.TravelPoint, quelvint.ThicknessResult, quelvint.PeriodMismatch, quelvint.RunOutput]
+                  quelvint.TravelPoint, quelvint.ThicknessResult, quelvint.PeriodMismatch, quelvint.RunOutput,
+                  # The workshop's and the physical model's, which pickle too.
+                  quelvint.PhysicalFigures, quelvint.HingeClearance, quelvint.Mend, quelvint.StrainDesign,
+                  quelvint.Reading, quelvint.Tuning, quelvint.AsBuiltError, quelvint.Candidate, quelvint.Slack,
+                  quelvint.OptimizeResult, quelvint.OptimizeProgress, quelvint.Tolerance, quelvint.Readouts,
+                  quelvint.TravelBand, quelvint.TemperatureWindow, quelvint.Material]
 
 
 @pytest.mark.parametrize("cls", RESULT_CLASSES, ids=lambda c: c.__name__)

@@ -39,10 +39,10 @@ def test_optimize_with_no_field_free_answers_the_start_assessed(vertical, bounds
 @pytest.mark.parametrize("call, kw, error, named", [
     ("optimize", dict(bounds={"fl": (-1e308, 1e308)}), ValueError, r"range of fl .* spans more than a double"),
     ("optimize", dict(max_candidates=2**40), ValueError, "max_candidates must be at most"),
-    ("optimize", dict(max_candidates=0), ValueError, "max_candidates must be 1 or more"),
+    ("optimize", dict(max_candidates=0), ValueError, "max_candidates = 0: the count of candidates must be at least 1"),
     ("optimize", dict(max_candidates=2.5), TypeError, "max_candidates must be an int"),
     ("tune", dict(measured_period=1e-300), ValueError, r"1/T\^2 is not a finite number"),
-    ("tune", dict(measured_period=19.0, target_period=1e-200), ValueError, "target period"),
+    ("tune", dict(measured_period=19.0, target_period=1e-200), ValueError, "target_period = 1e-200"),
 ])
 def test_requests_past_what_a_double_or_an_int_holds_are_refused_by_name(vertical, call, kw, error, named):
     with pytest.raises(error, match=named):

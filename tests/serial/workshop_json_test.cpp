@@ -130,7 +130,7 @@ TEST(SerialWorkshop, RecordsReadBackAsTheResult) {
     const Json rec = records::readouts_json(r);
     // Keyed by name, each tolerance has its own columns.
     for (const workshop::Tolerance& x : r.tolerances)
-        EXPECT_EQ(rec["tolerances"][std::string(x.name)]["unit"], std::string(x.unit));
+        EXPECT_EQ(rec["tolerances"][std::string(x.name)]["unit"], std::string(x.unit()));
     const physical::Instrument in = flexure_instrument();
     const Json ij = records::instrument_json(in, "spring_steel");
     EXPECT_EQ(ij["flexure"]["material"], "spring_steel");

@@ -141,15 +141,37 @@ TEST(StrainDesign, Refusals) {
     };
     Suspension no_width = start;
     no_width.wi = 0.0;
-    const Case cases[] = {
-        {"no weight", {.mass_kp = 0.0, .period_s = 15.0}, start, DesignOutcome::bad_request, "weight 0 kp"},
-        {"no period", {.mass_kp = 3.0, .period_s = NAN}, start, DesignOutcome::bad_request, "period nan s"},
+    // A request outside its limits is refused as the library refuses one:
+    // a Refusal naming the field.
+    struct Refused {
+        const char* what;
+        DesignRequest r;
+        Suspension s;
+        const char* field;
+        const char* says;
+    };
+    const Refused refused[] = {
+        {"no weight", {.mass_kp = 0.0, .period_s = 15.0}, start, "mass_kp", "mass_kp = 0: the target mass"},
+        {"no period", {.mass_kp = 3.0, .period_s = NAN}, start, "period_s", "period_s = nan"},
+        {"astatic", {.mass_kp = 3.0, .period_s = INFINITY}, start, "period_s", "period_s = inf"},
         {"margin",
          {.mass_kp = 3.0, .period_s = 15.0, .min_strain_margin = -1.0},
          start,
-         DesignOutcome::bad_request,
-         "margin -1"},
-        {"width", {.mass_kp = 3.0, .period_s = 15.0}, no_width, DesignOutcome::bad_request, "width must be positive"},
+         "min_strain_margin",
+         "min_strain_margin = -1"},
+        {"width", {.mass_kp = 3.0, .period_s = 15.0}, no_width, "wi", "width must be positive"},
+        {"budget", {.mass_kp = 3.0, .period_s = 15.0, .budget = 0}, start, "budget", "budget = 0"},
+    };
+    for (const Refused& c : refused) {
+        try {
+            strain_design(c.s, c.r);
+            ADD_FAILURE() << c.what << ": not refused";
+        } catch (const Refusal& e) {
+            EXPECT_EQ(e.field, c.field) << c.what;
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << c.what << ": " << e.what();
+        }
+    }
+    const Case cases[] = {
         // The docs' unreachable period for the example.
         {"0.1 s",
          {.mass_kp = 3.0, .period_s = 0.1},

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace quelvint::workshop {
 namespace {
@@ -245,18 +246,54 @@ TEST(Optimize, BadRequests) {
         {"span past a double", {{"fl", {-1e308, 1e308}}}, Unknown::section, "range of fl [-1e+308, 1e+308] spans"},
         {"em", {{"em", {1e6, 3e6}}}, Unknown::section, "no range can be given for \"em\""},
     };
+    // Each refused before any evaluation, as the library refuses: a
+    // Refusal naming the member of the bounds at fault.
     for (const Case& c : cases) {
         OptimizeRequest r = small_case();
         r.bounds = c.bounds;
         r.unknown = c.unknown;
-        const OptimizeResult o = optimize(start, r);
-        EXPECT_EQ(o.outcome, OptimizeOutcome::bad_request) << c.what;
-        EXPECT_NE(o.message.find(c.says), std::string::npos) << c.what << ": " << o.message;
-        EXPECT_EQ(o.evaluations, 0);
+        int evaluations = 0;
+        ModelCalls counted = legacy_model();
+        counted.evaluate = [&](const Suspension& s) {
+            ++evaluations;
+            return legacy_model().evaluate(s);
+        };
+        try {
+            optimize(start, r, counted);
+            ADD_FAILURE() << c.what << ": not refused";
+        } catch (const quelvint::Refusal& e) {
+            EXPECT_EQ(e.field, "bounds." + c.bounds.begin()->first) << c.what;
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << c.what << ": " << e.what();
+        }
+        EXPECT_EQ(evaluations, 0) << c.what;
     }
-    OptimizeRequest r = small_case();
-    r.objective = Objective::custom;
-    EXPECT_EQ(optimize(start, r).outcome, OptimizeOutcome::bad_request);
+    // The limits of the request's numbers, each the workshop's range.
+    struct Limit {
+        const char* field;
+        std::function<void(OptimizeRequest&)> set;
+    };
+    const Limit limits[] = {
+        {"custom", [](OptimizeRequest& r) { r.objective = Objective::custom; }},
+        {"min_strain_margin", [](OptimizeRequest& r) { r.min_strain_margin = 0.0; }},
+        {"min_clearance", [](OptimizeRequest& r) { r.min_clearance = -0.1; }},
+        {"period_band", [](OptimizeRequest& r) { r.period_band = 1.0; }},
+        {"max_candidates", [](OptimizeRequest& r) { r.max_candidates = 0; }},
+        {"max_seconds", [](OptimizeRequest& r) { r.max_seconds = NAN; }},
+        {"xtol", [](OptimizeRequest& r) { r.xtol = 0.0; }},
+        {"budget", [](OptimizeRequest& r) { r.budget = 0; }},
+        {"period_s", [](OptimizeRequest& r) { r.period_s = INFINITY; }},
+        {"strain_reciprocal", [](OptimizeRequest& r) { r.material.strain_reciprocal = -1.0; }},
+    };
+    for (const Limit& l : limits) {
+        OptimizeRequest r = small_case();
+        l.set(r);
+        try {
+            optimize(start, r);
+            ADD_FAILURE() << l.field << ": not refused";
+        } catch (const quelvint::Refusal& e) {
+            EXPECT_EQ(e.field, l.field) << e.what();
+        }
+    }
 }
 
 TEST(Optimize, ProgressAndACustomObjective) {

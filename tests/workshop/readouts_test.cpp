@@ -143,12 +143,21 @@ TEST(Readouts, WorkshopUnitsOfTheWalkthrough) {
     for (const Case& c : cases) {
         const Tolerance* t = r.find(c.name);
         ASSERT_NE(t, nullptr) << c.name;
-        EXPECT_EQ(t->unit, c.unit);
+        EXPECT_EQ(t->unit(), c.unit);
         EXPECT_DOUBLE_EQ(t->value, s.find(c.name)->tolerance.value() * c.factor) << c.name;
         EXPECT_DOUBLE_EQ(t->dmass_g * c.factor, s.find(c.name)->dmass * 1e3) << c.name;
     }
     // The units are those of the parameter table's column; a name that is not a parameter has none.
     EXPECT_THROW(workshop_unit("xki_typo"), std::invalid_argument);
+    // A tolerance's unit is its parameter's, however it was made (a blank
+    // record's row names the parameter alone).
+    for (const SuspensionParameter* q : sensitivity_parameters) {
+        Tolerance blank;
+        blank.name = q->name;
+        EXPECT_EQ(blank.unit(), r.find(q->name)->unit()) << q->name;
+        EXPECT_EQ(blank.unit(), workshop_unit(q->name).unit) << q->name;
+    }
+    EXPECT_EQ(Tolerance{.name = "xki_typo"}.unit(), "");
     // The figures the README's walk-through quotes: xu +-0.56 um, wu +-0.0035 degrees.
     EXPECT_NEAR(r.find("xu")->value, 0.556, 0.005);
     EXPECT_NEAR(r.find("wu")->value, 3.49, 0.02);

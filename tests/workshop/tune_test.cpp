@@ -131,6 +131,36 @@ TEST(Tune, AsBuiltErrorsAnswerTheReverseQuestion) {
 
 TEST(Tune, Refusals) {
     const Suspension& built = walkthrough().design;
+    // A request outside its limits is refused, as the library refuses one:
+    // a Refusal naming the field and what it may be.
+    struct Refused {
+        const char* what;
+        TuneRequest r;
+        const char* field;
+        const char* says;
+    };
+    const Refused refused[] = {
+        {"no period", {.measured_period = 0.0}, "measured_period", "measured_period = 0: the period must be above 0"},
+        {"no target", {.measured_period = 14.0, .target_period = -1.0}, "target_period", "target_period = -1"},
+        {"beyond resolution", {.measured_period = 2000.0}, "measured_period", "at most 1000 s"},
+        // 1/T^2 overflows: no frequency to explain or to reach.
+        {"measured past 1/T^2", {.measured_period = 1e-300}, "measured_period", "1/T^2 is not a finite"},
+        {"just past 1/T^2", {.measured_period = 1e-160}, "measured_period", "1/T^2 is not a finite"},
+        {"target past 1/T^2",
+         {.measured_period = 14.0, .target_period = 1e-300},
+         "target_period",
+         "target_period = 1e-300: the period is so short"},
+    };
+    for (const Refused& c : refused) {
+        try {
+            tune(built, c.r);
+            ADD_FAILURE() << c.what << ": not refused";
+        } catch (const Refusal& e) {
+            EXPECT_EQ(e.field, c.field) << c.what;
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << c.what << ": " << e.what();
+            EXPECT_FALSE(e.allowed.empty()) << c.what;
+        }
+    }
     struct Case {
         const char* what;
         TuneRequest r;
@@ -138,8 +168,6 @@ TEST(Tune, Refusals) {
         const char* says;
     };
     const Case cases[] = {
-        {"no period", {.measured_period = 0.0}, TuneOutcome::bad_request, "measured period must be positive"},
-        {"no target", {.measured_period = 14.0, .target_period = -1.0}, TuneOutcome::bad_request, "target period"},
         {"trim centred",
          {.measured_period = 14.0, .knob = Knob::trim},
          TuneOutcome::unexplained,
@@ -148,14 +176,6 @@ TEST(Tune, Refusals) {
          {.measured_period = 14.0, .target_period = 16.0, .knob = Knob::trim, .centred = false},
          TuneOutcome::unreachable,
          "cannot reach 16 s"},
-        {"beyond resolution", {.measured_period = 2000.0}, TuneOutcome::bad_request, "beyond 1000 s"},
-        // 1/T^2 overflows: no frequency to explain or to reach.
-        {"measured past 1/T^2", {.measured_period = 1e-300}, TuneOutcome::bad_request, "1/T^2 is not a finite"},
-        {"just past 1/T^2", {.measured_period = 1e-160}, TuneOutcome::bad_request, "1/T^2 is not a finite"},
-        {"target past 1/T^2",
-         {.measured_period = 14.0, .target_period = 1e-300},
-         TuneOutcome::bad_request,
-         "target period 1e-300 s is so short"},
         // Off centre the boom reads shorter: 30 s is no error of the tilt with the weight as built.
         {"uncentred longer",
          {.measured_period = 30.0, .knob = Knob::ax, .centred = false},
@@ -170,7 +190,7 @@ TEST(Tune, Refusals) {
     // A suspension without a period has nothing to tune.
     Suspension broken = built;
     broken.fl = 1.0;
-    EXPECT_EQ(tune(broken, {.measured_period = 14.0}).outcome, TuneOutcome::bad_request);
+    EXPECT_THROW(tune(broken, {.measured_period = 14.0}), Refusal);
     // The reverse question refuses it for every knob, with the same words.
     for (const AsBuiltError& a : as_built_errors(built, 1e-300, true)) {
         EXPECT_FALSE(a.found) << to_string(a.knob);
