@@ -230,6 +230,8 @@ constexpr std::pair<double PhysicalFigures::*, FigureSource> figure_from[] = {
     {&PhysicalFigures::hinge_x, [](const physical::Result& r) { return r.hinge_x; }},
     {&PhysicalFigures::hinge_y, [](const physical::Result& r) { return r.hinge_y; }},
     {&PhysicalFigures::flexure_load, [](const physical::Result& r) { return r.flexure_load; }},
+    {&PhysicalFigures::pivot_shift_x, [](const physical::Result& r) { return r.pivot_shift_x; }},
+    {&PhysicalFigures::pivot_shift_y, [](const physical::Result& r) { return r.pivot_shift_y; }},
 };
 constexpr bool sources_follow_the_table() {
     if (std::size(figure_from) != physical_figures.size()) return false;

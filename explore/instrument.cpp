@@ -41,11 +41,20 @@ void add_group(std::vector<InstrumentField>& out, std::string_view group) {
             out.push_back(other_field(flat_name(flexure_material.name), InstrumentKind::material, flexure_material));
             for (const auto& p : flexure_parameters) out.push_back(number_field(flat_name(p.row.name), nullptr, &p));
             out.push_back(other_field(flat_name(flexure_strips.name), InstrumentKind::count, flexure_strips));
+            for (const FlexureFlag& x : flexure_flags) {
+                InstrumentField f;
+                f.name = flat_name(x.name);
+                f.kind = InstrumentKind::flag;
+                f.flexure_flag = &x;
+                out.push_back(f);
+            }
         } else if (c.name == "mass_shape") {
             out.push_back(other_field(std::string(c.name), InstrumentKind::choice, c));
             out.back().choices.assign(mass_shape_names.begin(), mass_shape_names.end());
         } else if (c.name == "plate") {
-            out.push_back(other_field(std::string(c.name), InstrumentKind::flag, c));
+            // Three settings: by proportions, a plate, a beam.
+            out.push_back(other_field(std::string(c.name), InstrumentKind::choice, c));
+            out.back().choices.assign(plate_names.begin(), plate_names.end());
         } else {
             throw std::logic_error("explore/instrument.cpp: the instrument's choice \"" + std::string(c.name) +
                                    "\" (include/quelvint/instrument_parameters.hpp) is not read by the explorer");
@@ -93,11 +102,14 @@ std::string_view InstrumentField::unit() const {
 std::string_view InstrumentField::meaning() const {
     if (of_instrument) return of_instrument->row.description;
     if (of_flexure) return of_flexure->row.description;
-    return choice->description;
+    return flexure_flag ? flexure_flag->description : choice->description;
 }
 
 std::string InstrumentField::group() const {
-    std::string g(of_instrument ? of_instrument->row.group : of_flexure ? of_flexure->row.group : choice->group);
+    std::string g(of_instrument  ? of_instrument->row.group
+                  : of_flexure   ? of_flexure->row.group
+                  : flexure_flag ? flexure_flag->group
+                                 : choice->group);
     std::transform(g.begin(), g.end(), g.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return g;
 }
@@ -126,9 +138,10 @@ json instrument_default(const InstrumentField& f) {
         case InstrumentKind::number:
             return number_of(f, in, fl);
         case InstrumentKind::choice:
-            return to_string(in.mass_shape);
+            return f.name == "plate" ? plate_names[static_cast<std::size_t>(physical::plate_modulus(in))]
+                                     : std::string_view(to_string(in.mass_shape));
         case InstrumentKind::flag:
-            return in.plate;
+            return fl.*(f.flexure_flag->member);
         case InstrumentKind::count:
             return fl.strips;
         case InstrumentKind::material:
@@ -171,6 +184,27 @@ physical::Instrument read_instrument(const json& object) {
                     break;
                 }
                 case InstrumentKind::choice: {
+                    if (f.name == "plate") {
+                        // A word of plate_names, or true, false (a plate, a beam)
+                        // or null (by proportions) as Python says it.
+                        const json& v = m.object(f.name);
+                        const auto it = v.is_string()
+                                            ? std::find(plate_names.begin(), plate_names.end(), v.get<std::string>())
+                                            : plate_names.end();
+                        if (v.is_null())
+                            physical::set_plate_modulus(in, physical::PlateModulus::proportions);
+                        else if (v.is_boolean())
+                            physical::set_plate_modulus(
+                                in, v.get<bool>() ? physical::PlateModulus::plate : physical::PlateModulus::beam);
+                        else if (it != plate_names.end())
+                            physical::set_plate_modulus(in,
+                                                        static_cast<physical::PlateModulus>(it - plate_names.begin()));
+                        else
+                            throw BadRequest(
+                                "instrument: \"plate\" must be \"proportions\", \"plate\" or \"beam\" "
+                                "(or null, true, false)");
+                        break;
+                    }
                     const std::string v = m.text(f.name);
                     const auto shape = value_in(names_of(physical::MassShape{}), v);
                     if (!shape)
@@ -180,7 +214,7 @@ physical::Instrument read_instrument(const json& object) {
                     break;
                 }
                 case InstrumentKind::flag:
-                    in.plate = *m.optional_flag(f.name);
+                    fl.*(f.flexure_flag->member) = *m.optional_flag(f.name);
                     break;
                 case InstrumentKind::count:
                     try {
@@ -232,10 +266,11 @@ json instrument_members(const physical::Instrument& in, const std::string& flexu
                 out[f.name] = number_of(f, copy, fl);
                 break;
             case InstrumentKind::choice:
-                out[f.name] = to_string(in.mass_shape);
+                out[f.name] = f.name == "plate" ? plate_names[static_cast<std::size_t>(physical::plate_modulus(in))]
+                                                : std::string_view(to_string(in.mass_shape));
                 break;
             case InstrumentKind::flag:
-                out[f.name] = in.plate;
+                out[f.name] = fl.*(f.flexure_flag->member);
                 break;
             case InstrumentKind::count:
                 out[f.name] = fl.strips;

@@ -22,8 +22,8 @@ namespace quelvint::explore {
 
 enum class InstrumentKind {
     number,    // a finite number within its row's range
-    choice,    // one of `choices`
-    flag,      // true or false
+    choice,    // one of `choices` (the mass's shape; the plate switch, which takes true, false, null too)
+    flag,      // true or false (a switch of the flexure)
     material,  // the name of a material of physical::materials()
     count,     // a whole number of at least least_flexure_strips
 };
@@ -35,8 +35,9 @@ struct InstrumentField {
     InstrumentKind kind = InstrumentKind::number;
     const InstrumentParameter<physical::Instrument>* of_instrument = nullptr;
     const InstrumentParameter<physical::CrossedFlexure>* of_flexure = nullptr;
-    const InstrumentChoice* choice = nullptr;  // for a choice, a flag, a material, a count
-    std::vector<std::string_view> choices;     // for a choice
+    const InstrumentChoice* choice = nullptr;   // for a choice, a flag, a material, a count
+    const FlexureFlag* flexure_flag = nullptr;  // for a flag of the flexure (its `choice` is null)
+    std::vector<std::string_view> choices;      // for a choice
 
     bool flexure() const { return name.starts_with(flexure_prefix); }
     std::string_view unit() const;     // "" for what is not a number

@@ -1,3 +1,5 @@
+#include "physical/flexure.hpp"
+#include "physical/plate.hpp"
 #include "physical/solve.hpp"
 
 #include <algorithm>
@@ -235,67 +237,83 @@ std::array<double, 2> hinge_force(const Model& m, const Local& l, double W) {
     return {up * std::sin(m.ax) - l.p[0] * m.EI / (m.L * m.L), up * std::cos(m.ax) - l.p[1] * m.EI / (m.L * m.L)};
 }
 
-// The hinge's stiffness with the weight W: the instrument's own and the
-// flexure's, loaded by the force the boom puts on the hinge (in the boom's
-// frame, turned by a) when the flexure is loaded; NaN when a strip buckles.
-double hinge_at(const Model& m, const Instrument& in, const Local& l, double a, double W, int* buckled) {
-    if (!m.loaded) return m.hinge;
-    const std::array<double, 2> h = hinge_force(m, l, W);
-    const double c = std::cos(a), s = std::sin(a);
-    return in.hinge_stiffness +
-           m.loaded->loaded_stiffness(in.plate, -(c * h[0] + s * h[1]), -(c * h[1] - s * h[0]), buckled);
+// The hinge's part at boom angle a with the weight W: the instrument's own
+// stiffness and the flexure's, unloaded, or with a loaded flexure its
+// strips solved as elastica under the force the boom puts on the hinge,
+// which gives the strips' torque on the boom and the derivatives of the
+// pivot's potential.
+struct HingePart {
+    double k = 0.0;                      // kp*cm/rad
+    double torque = 0.0;                 // the strips' torque on the boom, kp*cm
+    double third = 0.0, fourth = 0.0;    // added to V''' and V''''
+    std::optional<detail::Pivot> pivot;  // the loaded flexure's
+};
+HingePart hinge_at(const Model& m, const Instrument& in, const Options& o, const Local& l, double a, double W,
+                   bool derivatives) {
+    HingePart h;
+    h.k = m.hinge;
+    if (!m.loaded) return h;
+    const std::array<double, 2> f = hinge_force(m, l, W);
+    const CrossedFlexure& x = *m.loaded;
+    h.pivot = detail::solve_pivot(x, detail::strip_modulus(x, in), a, f[0], f[1], scheme(o), o.max_newton, derivatives);
+    h.k = in.hinge_stiffness + h.pivot->stiffness;
+    h.torque = h.pivot->torque;
+    h.third = h.pivot->third;
+    h.fourth = h.pivot->fourth;
+    return h;
 }
 
 void figures(const Model& m, const Instrument& in, const Options& o, const Local& l, double a, Result& r) {
-    // With a loaded flexure its stiffness follows the weight it helps hold
-    // away from the centre: a few rounds of both.
-    double k = m.hinge;
-    double W = balance(m, l.tau[0], a, k);
-    int buckled = -1;
-    for (int round = 0; m.loaded && round < 100; ++round) {
-        const double next = hinge_at(m, in, l, a, W, &buckled);
-        if (std::isnan(next)) break;
-        const double before = k;
-        k = next;
-        W = balance(m, l.tau[0], a, k);
-        if (a == 0.0 || std::fabs(k - before) <= 1e-15 * std::fabs(k)) break;
+    // With a loaded flexure the strips' torque and stiffness follow the
+    // weight they help hold: a few rounds of both, the last with the
+    // pivot's derivatives.
+    const double plain = m.loaded ? in.hinge_stiffness : m.hinge;
+    double W = balance(m, l.tau[0], a, plain);
+    HingePart h = hinge_at(m, in, o, l, a, W, false);
+    for (int round = 0; m.loaded && h.pivot->ok && round < 50; ++round) {
+        const double next = balance(m, l.tau[0] + h.torque, a, plain);
+        const bool settled = std::fabs(next - W) <= 1e-15 * std::fabs(W) || round == 49;
+        W = next;
+        h = hinge_at(m, in, o, l, a, W, settled);
+        if (settled) break;
     }
-    if (buckled >= 0) {
+    if (h.pivot && !h.pivot->ok) {
         r.status = Status::invalid;
-        r.message = "a strip of the crossed flexure (" +
-                    std::string(buckled == 0 ? "orientation + 45" : "orientation - 45") +
-                    " degrees) is loaded past its buckling load 4 pi^2 E I/L^2";
+        r.message = h.pivot->message;
     }
+    const double k = h.k;
     const Weights w = weights(m, W);
     r.mass = W;
-    r.mass_energy = balance(m, -l.U[1], a, k);
+    r.mass_energy = balance(m, -l.U[1] + h.torque, a, plain);
     r.spring_stiffness = -l.tau[1];
     r.gravity_stiffness = -w.G(a);
     r.hinge_stiffness = k;
     r.stiffness = (r.spring_stiffness + r.gravity_stiffness) + k;
     r.stiffness_energy = (l.U[2] - w.G(a)) + k;
-    const double V3 = -l.tau[2] - w.G1(a);
-    const double V4 = -l.tau[3] + w.G(a);
+    const double V3 = (-l.tau[2] - w.G1(a)) + h.third;
+    const double V4 = (-l.tau[3] + w.G(a)) + h.fourth;
     r.spring_inertia = spring_inertia(m, l, o);
     r.inertia = inertia(m, in, W) + r.spring_inertia;
     const double c = standard_gravity / (r.inertia * two_pi2);
     r.fr2 = r.stiffness * c;
     r.nlin1 = -V3 * c / m.arm;
+    // The loaded flexure's third derivative by differences: its error, estimated.
+    if (h.pivot) r.error.nlin1 = h.pivot->third_error * c / m.arm;
     r.nlin2 = V4 * c / (m.arm * m.arm);
     r.xfrc = l.p[0] * m.EI / (m.L * m.L);
     r.yfrc = l.p[1] * m.EI / (m.L * m.L);
     r.torq = l.p[2] * m.EI / m.L;
     r.spring_weight = m.spring_weight;
     r.boom_weight = m.boom_weight;
-    const std::array<double, 2> h = hinge_force(m, l, W);
-    r.hinge_x = h[0];
-    r.hinge_y = h[1];
+    const std::array<double, 2> force = hinge_force(m, l, W);
+    r.hinge_x = force[0];
+    r.hinge_y = force[1];
     if (in.flexure) {
         const CrossedFlexure& f = *in.flexure;
-        const double e = in.plate ? f.modulus / (1.0 - f.poisson * f.poisson) : f.modulus;
-        const double ei = e * f.width * f.thickness * f.thickness * f.thickness / 12.0;
+        const double ei = detail::strip_modulus(f, in) * f.width * f.thickness * f.thickness * f.thickness / 12.0;
         r.flexure_load = std::hypot(r.hinge_x, r.hinge_y) / f.strips * f.length * f.length / ei;
     }
+    if (h.pivot && h.pivot->ok) r.pivot_shift_x = h.pivot->shift2[0], r.pivot_shift_y = h.pivot->shift2[1];
 }
 
 }  // namespace
@@ -415,7 +433,8 @@ Result evaluate_once(const Model& m, const Suspension& s, const Instrument& in, 
                        std::fabs(rc.mass - r.mass) / ratio, INFINITY};
     if (o.error_estimate) {
         refine = !(integration.mass <= o.tolerance * std::fabs(r.mass)) ||
-                 !(integration.fr2 <= o.tolerance * parts()) || !(integration.nlin1 <= o.tolerance * nlin1_parts);
+                 !(integration.fr2 <= o.tolerance * parts()) ||
+                 !(integration.nlin1 <= o.tolerance * nlin1_parts + 3.0 * r.error.nlin1);
         // Refined: this scheme's figures serve as the finer one's coarse line.
         if (refine && o.steps * 2 <= o.max_steps) return weighed();
     }
@@ -444,7 +463,10 @@ Result evaluate_once(const Model& m, const Suspension& s, const Instrument& in, 
     const double more = rounding_growth(o);
     const double conditioned = std::max(1.0, (l.condition / 1e3) * (l.condition / 1e3));
     r.error.fr2 = 1e-13 * parts() * more * conditioned;
-    r.error.nlin1 = 1e-11 * std::fabs(l.tau[2]) * c / m.arm * more * std::max(1.0, l.condition / 1e4);
+    // On the loaded flexure's share (its differences' error, in the
+    // comparison of the schemes as well: no refinement shrinks it).
+    const double differences = r.error.nlin1;
+    r.error.nlin1 = differences + 1e-11 * std::fabs(l.tau[2]) * c / m.arm * more * std::max(1.0, l.condition / 1e4);
     r.error.mass = 1e-13 * std::fabs(r.mass) * more;
     r.error.rmin = 1e-12 * r.rmin * more;
     if (!o.error_estimate) {
@@ -499,7 +521,7 @@ namespace {
 
 Result turned(const Suspension& s, double boom_angle, const Instrument& in, const Options& o,
               const std::array<double, 3>* warm) {
-    const Model m = detail::make_model(s, in);
+    const Model m = detail::member_model(s, in, o);
     if (!m.invalid.empty()) {
         Result r;
         r.rlim = s.th / (2.0 * in.strain_limit);
@@ -577,7 +599,7 @@ Evaluation to_evaluation(const Suspension& s, const Result& r) {
 std::vector<Point> bending_line(const Suspension& s, const Instrument& in, double boom_angle, int points,
                                 const Options& o) {
     std::vector<Point> out;
-    const Model m = detail::make_model(s, in);
+    const Model m = detail::member_model(s, in, o);
     if (!m.invalid.empty() || points < 2 || !std::isfinite(boom_angle)) return out;
     // The load as the evaluation solves it, on the scheme its refinement
     // ends with, so that the line ends in the second clamp to its accuracy.
@@ -607,7 +629,7 @@ std::vector<Point> bending_line(const Suspension& s, const Instrument& in, doubl
 std::vector<AmplitudePoint> period_vs_amplitude(const Suspension& s, std::span<const double> amplitudes,
                                                 const Instrument& in, const Options& o) {
     std::vector<AmplitudePoint> out;
-    const Model m = detail::make_model(s, in);
+    const Model m = detail::member_model(s, in, o);
     if (!m.invalid.empty()) return out;
     const Local l0 = solve(m, 0.0, {m.start[0], m.start[1], m.start[2]}, o);
     if (!l0.ok) return out;
@@ -619,7 +641,9 @@ std::vector<AmplitudePoint> period_vs_amplitude(const Suspension& s, std::span<c
     auto taylor = [&](double a) { return a * a * (V2 / 2 + a * (V3 / 6 + a * V4 / 24)); };
     // The restoring torque V'(a) = -tau(a) + G'(a) + k a from the exact
     // torque of the solved spring (it cancels far less than the energy).
-    auto force = [&](const Local& l, double a) { return (-l.tau[0] + w.G1(a)) + m.hinge * a; };
+    // The hinge's stiffness of the central position (a loaded flexure's
+    // there, held across the swing).
+    auto force = [&](const Local& l, double a) { return (-l.tau[0] + w.G1(a)) + r0.hinge_stiffness * a; };
 
     // Gauss-Legendre nodes for the period integral.
     constexpr int gl = 48;
@@ -776,7 +800,7 @@ struct Design {
 };
 Design design_point(const Suspension& s, const Instrument& in, const Options& o) {
     Design d;
-    const Model m = detail::make_model(s, in);
+    const Model m = detail::member_model(s, in, o);
     if (!m.invalid.empty()) {
         d.status = Status::invalid;
         return d;
@@ -797,17 +821,19 @@ struct Rest {
     double angle = 0.0, fr2 = 0.0;
     Vec p{};
 };
+// The hinge's stiffness k is the design point's (a loaded flexure's under
+// the central load, held across the temperatures).
 Rest rest(const Suspension& s, const Instrument& in, const Options& o, const Thermal& t, double dT, double W, Vec p,
-          double a) {
+          double a, double k) {
     Rest out;
-    const Model m = detail::make_model(s, in, &t, dT);
+    const Model m = detail::member_model(s, in, o, &t, dT);
     const Weights w = weights(m, W);
     for (int it = 0; it < 30; ++it) {
         const Local l = solve(m, a, p, o, 1);
         if (!l.ok) return out;
         const double I = inertia(m, in, W) + spring_inertia(m, l, o);
-        const double V1 = -l.tau[0] + w.G1(a) + m.hinge * a;
-        const double V2 = -l.tau[1] - w.G(a) + m.hinge;
+        const double V1 = -l.tau[0] + w.G1(a) + k * a;
+        const double V2 = -l.tau[1] - w.G(a) + k;
         out.fr2 = V2 * standard_gravity / (I * two_pi2);
         out.p = l.p;
         out.angle = a;
@@ -834,11 +860,70 @@ Displaced at_temperature(const Suspension& s, const Thermal& t, double dT, const
         d.status = base.status;
         return d;
     }
-    const Rest r = rest(s, in, o, t, dT, base.W, base.p, 0.0);
+    const Rest r = rest(s, in, o, t, dT, base.W, base.p, 0.0, base.r.hinge_stiffness);
     if (!r.ok) d.status = Status::solve_failed;
     d.displacement = r.angle * s.mass_arm * (1.0 + t.frame_expansion * dT);
     d.fr2 = r.fr2;
     return d;
+}
+
+namespace {
+
+// The linear figures of both views about the design point `base`: the
+// torque and the stiffness at the central angle re-evaluated at +-1 K, the
+// weight held (the boom free) or re-trimmed (the boom re-centred).  False
+// when a solve fails.
+bool drift_at(const Suspension& s, const Thermal& t, const Instrument& in, const Options& o, const Design& base,
+              TemperatureWindow& win) {
+    const double fr2_0 = base.r.fr2;
+    auto linear = [&](const Thermal& th, double& drift, double& dfr2, Result* centred) {
+        double V1[2], fr2[2];
+        for (int k = 0; k < 2; ++k) {
+            const double dT = k ? 1.0 : -1.0;
+            const Model m = detail::member_model(s, in, o, &th, dT);
+            const Local l = solve(m, 0.0, base.p, o, 1);
+            if (!l.ok) return false;
+            const Weights w = weights(m, base.W);
+            V1[k] = -l.tau[0] + w.G1(0.0);
+            const double I = inertia(m, in, base.W) + spring_inertia(m, l, o);
+            fr2[k] = (-l.tau[1] - w.G(0.0) + base.r.hinge_stiffness) * standard_gravity / (I * two_pi2);
+            // The boom re-centred: the figures of the central position with
+            // the weight that holds it there at this temperature.
+            if (centred) figures(m, in, o, l, 0.0, centred[k]);
+        }
+        const double dadT = -((V1[1] - V1[0]) / 2.0) / base.r.stiffness;
+        drift = dadT * s.mass_arm;
+        dfr2 = (fr2[1] - fr2[0]) / 2.0;
+        return true;
+    };
+    double dfr2 = 0.0, unused = 0.0;
+    Options lo = o;
+    lo.error_estimate = false;
+    const Result full = evaluate(s, in, lo);
+    Result centred[2];
+    if (!linear(t, win.drift_per_kelvin, dfr2, centred) ||
+        !linear(Thermal{t.modulus_tc, 0.0, 0.0}, win.modulus_drift_per_kelvin, unused, nullptr) || !full.converged())
+        return false;
+    // The rest position moves by drift per kelvin along the path; fr2 there
+    // changes by nlin1 times the change of z = -drift (z counts down).
+    win.fr2_per_kelvin = dfr2 - full.nlin1 * win.drift_per_kelvin;
+    win.period_per_kelvin = -0.5 * win.fr2_per_kelvin / std::pow(fr2_0, 1.5);
+    win.recentred_fr2_per_kelvin = (centred[1].fr2 - centred[0].fr2) / 2.0;
+    win.recentred_period_per_kelvin = -0.5 * win.recentred_fr2_per_kelvin / std::pow(fr2_0, 1.5);
+    win.recentred_mass_per_kelvin = (centred[1].mass - centred[0].mass) / 2.0;
+    return true;
+}
+
+}  // namespace
+
+TemperatureWindow temperature_drift(const Suspension& s, const Thermal& t, const Instrument& in, const Options& o) {
+    TemperatureWindow win;
+    const Design base = design_point(s, in, o);
+    if (!base.ok || !(base.r.fr2 > 0.0))
+        win.status = base.ok ? Status::solve_failed : base.status;
+    else if (!drift_at(s, t, in, o, base, win))
+        win.status = Status::solve_failed;
+    return win;
 }
 
 TemperatureWindow temperature_window(const Suspension& s, const Thermal& t, double travel, const Instrument& in,
@@ -850,38 +935,10 @@ TemperatureWindow temperature_window(const Suspension& s, const Thermal& t, doub
         return win;
     }
     const double fr2_0 = base.r.fr2;
-    // The linear figures: the torque and the stiffness at the central angle
-    // re-evaluated at +-1 K.
-    auto linear = [&](const Thermal& th, double& drift, double& dfr2) {
-        double V1[2], fr2[2];
-        for (int k = 0; k < 2; ++k) {
-            const double dT = k ? 1.0 : -1.0;
-            const Model m = detail::make_model(s, in, &th, dT);
-            const Local l = solve(m, 0.0, base.p, o, 1);
-            if (!l.ok) return false;
-            const Weights w = weights(m, base.W);
-            V1[k] = -l.tau[0] + w.G1(0.0);
-            const double I = inertia(m, in, base.W) + spring_inertia(m, l, o);
-            fr2[k] = (-l.tau[1] - w.G(0.0) + m.hinge) * standard_gravity / (I * two_pi2);
-        }
-        const double dadT = -((V1[1] - V1[0]) / 2.0) / base.r.stiffness;
-        drift = dadT * s.mass_arm;
-        dfr2 = (fr2[1] - fr2[0]) / 2.0;
-        return true;
-    };
-    double dfr2 = 0.0, unused = 0.0;
-    Options lo = o;
-    lo.error_estimate = false;
-    const Result full = evaluate(s, in, lo);
-    if (!linear(t, win.drift_per_kelvin, dfr2) ||
-        !linear(Thermal{t.modulus_tc, 0.0, 0.0}, win.modulus_drift_per_kelvin, unused) || !full.converged()) {
+    if (!drift_at(s, t, in, o, base, win)) {
         win.status = Status::solve_failed;
         return win;
     }
-    // The rest position moves by drift per kelvin along the path; fr2 there
-    // changes by nlin1 times the change of z = -drift (z counts down).
-    win.fr2_per_kelvin = dfr2 - full.nlin1 * win.drift_per_kelvin;
-    win.period_per_kelvin = -0.5 * win.fr2_per_kelvin / std::pow(fr2_0, 1.5);
     // Linear window: the first of the two limits on each side.
     const double up = fr2_0 * (1.0 / 0.81 - 1.0), down = fr2_0 * (1.0 / 1.21 - 1.0);
     auto side = [&](double sign) {
@@ -913,7 +970,7 @@ TemperatureWindow temperature_window(const Suspension& s, const Thermal& t, doub
         double bad = NAN;
         for (int k = 1; k <= n; ++k) {
             const double dT = sign * reach * k / n;
-            const Rest r = rest(s, in, o, t, dT, base.W, p, a);
+            const Rest r = rest(s, in, o, t, dT, base.W, p, a, base.r.hinge_stiffness);
             if (breaks(r, dT, why)) {
                 bad = dT;
                 break;
@@ -926,7 +983,7 @@ TemperatureWindow temperature_window(const Suspension& s, const Thermal& t, doub
             // Beyond twice the linear estimate: march on to max_kelvin.
             for (int k = 1; k <= n; ++k) {
                 const double dT = sign * (reach + (max_kelvin - reach) * k / n);
-                const Rest r = rest(s, in, o, t, dT, base.W, p, a);
+                const Rest r = rest(s, in, o, t, dT, base.W, p, a, base.r.hinge_stiffness);
                 if (breaks(r, dT, why)) {
                     bad = dT;
                     break;
@@ -942,7 +999,7 @@ TemperatureWindow temperature_window(const Suspension& s, const Thermal& t, doub
             for (int it = 0; it < 40; ++it) {
                 const double c = 0.5 * (good + bad);
                 WindowLimit w = WindowLimit::none;
-                const Rest r = rest(s, in, o, t, c, base.W, p, a);
+                const Rest r = rest(s, in, o, t, c, base.W, p, a, base.r.hinge_stiffness);
                 if (breaks(r, c, w)) {
                     bad = c;
                     why = w;

@@ -52,10 +52,16 @@ std::string instrument_doc() {
 
 std::string flexure_doc() {
     std::string doc =
-        "A crossed-flexure hinge of equal strips crossing at their middles: unloaded stiffness strips*E*I/L,\n"
-        "I = width*thickness^3/12.  Keywords (material=NAME sets modulus and poisson from quelvint.material()):\n";
+        "A crossed-flexure hinge of equal strips: unloaded stiffness strips*E*I/L, I = width*thickness^3/12;\n"
+        "loaded, each strip an elastica under the force the hinge carries.  Keywords (material=NAME sets modulus\n"
+        "and poisson from quelvint.material()):\n";
     doc += doc_rows(flexure_parameters, physical::CrossedFlexure{});
     doc += doc_choice(flexure_strips);
+    for (const FlexureFlag& f : flexure_flags) {
+        const bool on = physical::CrossedFlexure{}.*(f.member);
+        doc += doc_choice(
+            {f.name, on ? "True (the default) or False" : "True or False (the default)", f.description, f.group});
+    }
     return doc;
 }
 
@@ -112,6 +118,7 @@ physical::CrossedFlexure make_flexure(physical::CrossedFlexure f, const py::args
     std::vector<std::string_view> known = names_of(flexure_parameters);
     known.push_back("strips");
     known.push_back("material");
+    for (const FlexureFlag& x : flexure_flags) known.push_back(x.name);
     // The material first, so that an explicit modulus or poisson overrides it.
     if (kwargs.contains("material")) {
         const py::object v = kwargs["material"];
@@ -125,6 +132,12 @@ physical::CrossedFlexure make_flexure(physical::CrossedFlexure f, const py::args
         if (name == "material") continue;
         if (name == "strips") {
             f.strips = count(value, "CrossedFlexure(): strips", 1);
+            continue;
+        }
+        const auto flag = std::find_if(flexure_flags.begin(), flexure_flags.end(),
+                                       [&](const FlexureFlag& x) { return x.name == name; });
+        if (flag != flexure_flags.end()) {
+            f.*(flag->member) = boolean(value, name);
             continue;
         }
         const auto* p = row_of(flexure_parameters, name);
@@ -159,7 +172,9 @@ physical::Instrument make_instrument(physical::Instrument in, const py::args& ar
         } else if (name == "mass_shape") {
             in.mass_shape = shape_of(value);
         } else if (name == "plate") {
-            in.plate = boolean(value, name);
+            physical::set_plate_modulus(in, value.is_none()        ? physical::PlateModulus::proportions
+                                            : boolean(value, name) ? physical::PlateModulus::plate
+                                                                   : physical::PlateModulus::beam);
         } else {
             throw unknown_keyword(where, name, known);
         }
@@ -169,10 +184,25 @@ physical::Instrument make_instrument(physical::Instrument in, const py::args& ar
     return in;
 }
 
+// The plate switch as Python says it: None (by proportions), True, False.
+py::object plate_of(const physical::Instrument& in) {
+    switch (physical::plate_modulus(in)) {
+        case physical::PlateModulus::proportions:
+            return py::none();
+        case physical::PlateModulus::plate:
+            return py::bool_(true);
+        case physical::PlateModulus::beam:
+            break;
+    }
+    return py::bool_(false);
+}
+
 std::string repr(const physical::CrossedFlexure& f) {
     std::string r = "CrossedFlexure(";
     for (const auto& p : flexure_parameters) r += std::string(p.row.name) + "=" + repr_of(p.row.ref(f)) + ", ";
-    return r + "strips=" + std::to_string(f.strips) + ")";
+    r += "strips=" + std::to_string(f.strips);
+    for (const FlexureFlag& x : flexure_flags) r += ", " + std::string(x.name) + (f.*(x.member) ? "=True" : "=False");
+    return r + ")";
 }
 
 std::string repr(const physical::Instrument& in) {
@@ -184,8 +214,10 @@ std::string repr(const physical::Instrument& in) {
             r += (r.empty() ? "" : ", ") + std::string(p.row.name) + "=" + repr_of(p.row.ref(in));
     if (in.flexure) r += (r.empty() ? "" : ", ") + ("flexure=" + repr(*in.flexure));
     if (in.mass_shape != d.mass_shape)
-        r += (r.empty() ? "" : ", ") + ("mass_shape='" + std::string(to_string(in.mass_shape)) + "'");
-    if (in.plate) r += (r.empty() ? "" : ", ") + std::string("plate=True");
+        r += (r.empty() ? "" : ", ") +
+             ("mass_shape='" + std::string(to_string(in.mass_shape)) + "'");
+    if (physical::plate_modulus(in) != physical::plate_modulus(d))
+        r += (r.empty() ? "" : ", ") + ("plate=" + py::repr(plate_of(in)).cast<std::string>());
     for (const InstrumentFlag& f : instrument_flags)
         if (in.*(f.member) != d.*(f.member))
             r += (r.empty() ? "" : ", ") + std::string(f.name) + (in.*(f.member) ? "=True" : "=False");
@@ -226,6 +258,7 @@ void register_physical(py::module_& m) {
                 py::dict d;
                 for (const auto& p : flexure_parameters) d[py::str(std::string(p.row.name))] = p.row.ref(f);
                 d["strips"] = f.strips;
+                for (const FlexureFlag& x : flexure_flags) d[py::str(std::string(x.name))] = f.*(x.member);
                 return d;
             },
             [](const py::dict& d) {
@@ -235,6 +268,10 @@ void register_physical(py::module_& m) {
         flexure.def_property_readonly(
             std::string(p.row.name).c_str(), [p](const physical::CrossedFlexure& f) { return p.row.ref(f); },
             (std::string(p.row.description) + ", " + std::string(p.row.unit)).c_str());
+    for (const FlexureFlag& x : flexure_flags)
+        flexure.def_property_readonly(
+            std::string(x.name).c_str(), [x](const physical::CrossedFlexure& f) { return f.*(x.member); },
+            std::string(x.description).c_str());
 
     py::class_<physical::Instrument> instrument(m, "Instrument", instrument_doc().c_str());
     instrument
@@ -243,7 +280,7 @@ void register_physical(py::module_& m) {
         .def_property_readonly(
             "mass_shape", [](const physical::Instrument& in) { return std::string(to_string(in.mass_shape)); },
             std::string(instrument_choices[1].description).c_str())
-        .def_readonly("plate", &physical::Instrument::plate, std::string(instrument_choices[2].description).c_str())
+        .def_property_readonly("plate", &plate_of, std::string(instrument_choices[2].description).c_str())
         .def("replace", [](const physical::Instrument& in, const py::args& a,
                            const py::kwargs& k) { return make_instrument(in, a, k, "Instrument.replace()"); })
         .def("__eq__", [](const physical::Instrument& a, const physical::Instrument& b) { return a == b; })
@@ -255,7 +292,7 @@ void register_physical(py::module_& m) {
                 for (const auto& p : instrument_parameters) d[py::str(std::string(p.row.name))] = p.row.ref(in);
                 d["flexure"] = in.flexure ? py::cast(*in.flexure) : py::none();
                 d["mass_shape"] = std::string(to_string(in.mass_shape));
-                d["plate"] = in.plate;
+                d["plate"] = plate_of(in);
                 for (const InstrumentFlag& f : instrument_flags) d[py::str(std::string(f.name))] = in.*(f.member);
                 return d;
             },
@@ -341,29 +378,6 @@ void register_physical(py::module_& m) {
             return "<TemperatureWindow drift=" + repr_of(w.drift_per_kelvin) + " cm/K, window " + repr_of(w.low) +
                    " .. " + repr_of(w.high) + " K>";
         });
-
-    m.def(
-        "temperature_window",
-        [](const Suspension& s, const std::string& spring, const std::string& frame, double travel_cm,
-           const py::object& instrument_arg, double max_kelvin) {
-            const physical::Material sm = material_named(spring, "spring"), fm = material_named(frame, "frame");
-            if (!(sm.strain_limit > 0.0))
-                throw py::value_error("spring: '" + spring + "' is a frame material, not a spring material");
-            if (!std::isfinite(travel_cm) || !(travel_cm > 0.0))
-                throw py::value_error("travel_cm must be a finite number above zero");
-            if (!std::isfinite(max_kelvin) || !(max_kelvin > 0.0))
-                throw py::value_error("max_kelvin must be a finite number above zero");
-            check(s);
-            const physical::Instrument in =
-                model_options(py::str("physical"), instrument_arg, Model::physical).instrument;
-            py::gil_scoped_release nogil;
-            return physical::temperature_window(s, physical::thermal(sm, fm), travel_cm, in, {}, max_kelvin);
-        },
-        py::arg("s"), py::kw_only(), py::arg("spring") = "spring_steel", py::arg("frame") = "steel",
-        py::arg("travel_cm") = 0.1, py::arg("instrument") = py::none(), py::arg("max_kelvin") = 10.0,
-        "The physical model's drift with temperature (a TemperatureWindow): the spring's modulus and expansion and "
-        "the frame's expansion, from the materials named, re-evaluated at T +- 1 K, and the window within "
-        "+-max_kelvin before the boom leaves +-travel_cm at the mass or the period leaves +-10 %.");
 
     m.def(
         "period_vs_amplitude",

@@ -446,7 +446,8 @@ void to_json(nlohmann::ordered_json& j, const PhysicalFigures& f) {
     for (const PhysicalFigure& p : physical_figures) j[p.name] = serial::number(f.*p.member);
 }
 void from_json(const nlohmann::ordered_json& j, PhysicalFigures& f) {
-    for (const PhysicalFigure& p : physical_figures) f.*p.member = serial::real(j, p.name);
+    for (const PhysicalFigure& p : physical_figures)
+        if (!p.since || j.contains(p.name)) f.*p.member = serial::real(j, p.name);
 }
 
 QUELVINT_JSON_SORTED(Point)

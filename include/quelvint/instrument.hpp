@@ -48,19 +48,25 @@ inline constexpr std::array<EnumName<MassShape>, 3> mass_shape_table = {
 constexpr const auto& names_of(MassShape) { return mass_shape_table; }
 inline const char* to_string(MassShape m) { return name_in(names_of(m), m); }
 
-// A crossed-flexure hinge: `strips` equal strips crossing at their middles.
-// Unloaded stiffness strips * E*I/L with I = width*thickness^3/12, E of the
-// strip (E/(1-nu^2) when Instrument::plate is set: the strips are wide).
+// A crossed-flexure hinge of `strips` equal strips.  Unloaded its stiffness
+// is strips * E*I/L with I = width*thickness^3/12, E of the strip
+// (E/(1-nu^2) when Instrument::plate is set: the strips are wide), that of
+// strips turned about their middles.
 //
 // Loaded (`loaded`), the strips cross at right angles on the hinge axis, at
 // the fraction `crossing` of their length from the frame's end, their boom
 // ends at +-45 degrees about the direction `orientation` (degrees counter-
 // clockwise in the boom's frame, 0 pointing to the mass), the strips
-// alternating between the two directions; the force the hinge carries is
-// shared between the two directions as its components along them, equally
-// among the strips of one direction, and each strip's stiffness is the
-// linear beam-column's under its axial force (strip_stiffness).  Not
-// loaded, the crossing and the orientation are not used.
+// alternating between the two directions, straight and relaxed at the
+// central position.  Each is then solved as an elastica clamped in the
+// frame and in the boom (stretching by N L/(E A)), the boom turning and
+// shifting as the strips let it under the force the hinge carries: the
+// strips' torque, their stiffness and the shift of the pivot follow the
+// load (docs/physical-model.md).  A strip loaded past its buckling load is
+// a failure naming it.  Not loaded, the crossing and the orientation are
+// not used.  strip_stiffness and loaded_stiffness are the linear
+// beam-column's closed forms of the same strips (inextensible, the boom
+// turning about the crossing), for comparison.
 struct CrossedFlexure {
     double modulus = 0.0;    // kp/cm^2
     double poisson = 0.0;    // used when Instrument::plate is set
@@ -116,8 +122,15 @@ struct Instrument {
     double spring_density = 0.0;
 
     // The plate stiffness of a wide strip: E/(1 - nu^2) instead of E, for
-    // the spring (and the flexure strips) when `plate` is set.
+    // the spring (and the flexure strips) when `plate` is set, the beam's E
+    // when not; with `plate_by_proportions` each member takes the modulus
+    // its own proportions give instead (Searle's parameter b^2 k/t on its
+    // total curvature k at the central position: a beam well below 1, a
+    // plate well above 20, the anticlastic transition between; the
+    // flexure's strips, straight there, are beams) and `plate` is not used.
+    // Python's plate=None is plate_by_proportions.
     bool plate = false;
+    bool plate_by_proportions = false;
     double poisson = 0.3;  // of the spring
 
     // The clamps' compliance: the spring bends a little inside each clamp,
@@ -144,6 +157,20 @@ struct Instrument {
 
     bool operator==(const Instrument&) const = default;
 };
+
+// The plate switch as one of three settings (Python's None, True, False).
+enum class PlateModulus {
+    proportions,  // each member by its own proportions (plate_by_proportions)
+    plate,        // E/(1 - nu^2) for the spring and the strips
+    beam,         // E
+};
+inline PlateModulus plate_modulus(const Instrument& in) {
+    return in.plate_by_proportions ? PlateModulus::proportions : in.plate ? PlateModulus::plate : PlateModulus::beam;
+}
+inline void set_plate_modulus(Instrument& in, PlateModulus p) {
+    in.plate_by_proportions = p == PlateModulus::proportions;
+    in.plate = p == PlateModulus::plate;
+}
 
 // A part of the instrument given without what it needs: the member to give
 // (empty when nothing is missing) and the part's need, in words.  A

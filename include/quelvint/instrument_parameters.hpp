@@ -122,8 +122,9 @@ inline constexpr std::array<InstrumentParameter<physical::Instrument>, 13> instr
      0.0, true},
 }};
 
-// The crossed flexure's numeric fields (its strip count is a choice below).
-inline constexpr std::array<InstrumentParameter<physical::CrossedFlexure>, 5> flexure_parameters = {{
+// The crossed flexure's numeric fields (its strip count is a choice below,
+// its switches are flexure_flags).
+inline constexpr std::array<InstrumentParameter<physical::CrossedFlexure>, 7> flexure_parameters = {{
     {instrument_detail::row<physical::CrossedFlexure>("modulus", "kp/cm^2", "elastic modulus of the strips", "Hinge",
                                                       &physical::CrossedFlexure::modulus),
      0.0, true},
@@ -140,6 +141,35 @@ inline constexpr std::array<InstrumentParameter<physical::CrossedFlexure>, 5> fl
     {instrument_detail::row<physical::CrossedFlexure>("thickness", "cm", "thickness of each strip", "Hinge",
                                                       &physical::CrossedFlexure::thickness),
      0.0, true},
+    {instrument_detail::row<physical::CrossedFlexure>("crossing", "1",
+                                                      "fraction of each strip's length from its frame end at which "
+                                                      "the strips cross (on the hinge axis; used when loaded)",
+                                                      "Hinge", &physical::CrossedFlexure::crossing),
+     0.0, true, 1.0},
+    {instrument_detail::row<physical::CrossedFlexure>("orientation", "degrees",
+                                                      "direction of the strips' boom ends, at +-45 degrees about it, "
+                                                      "counter-clockwise from the boom's direction to the mass (used "
+                                                      "when loaded)",
+                                                      "Hinge", &physical::CrossedFlexure::orientation)},
+}};
+
+// A switch of a part (True or False): its name, meaning and group, and its
+// member.
+template <class Owner>
+struct FlagOf {
+    std::string_view name;
+    std::string_view description;
+    std::string_view group;
+    bool Owner::*member;
+};
+
+// The crossed flexure's switches, members of physical::CrossedFlexure.
+using FlexureFlag = FlagOf<physical::CrossedFlexure>;
+inline constexpr std::array<FlexureFlag, 1> flexure_flags = {{
+    {"loaded",
+     "the strips solved as elastica under the force the hinge carries (their stiffness, torque and the "
+     "pivot's shift under load); False: the unloaded stiffness strips*E*I/L",
+     "Hinge", &physical::CrossedFlexure::loaded},
 }};
 
 // The fields that are not numbers.
@@ -155,16 +185,15 @@ inline constexpr std::array<InstrumentChoice, 3> instrument_choices = {{
      "shape of the mass: its inertia about its centre, m*D^2/8 for a cylinder whose axis is parallel to the "
      "hinge, m*D^2/10 for a sphere",
      "Mass"},
-    {"plate", "True or False", "plate stiffness E/(1 - nu^2) for the spring and the strips (wide strips)", "Spring"},
+    {"plate", "None, True or False",
+     "the plate modulus: None each member (the spring, the strips) by its own proportions (Searle's parameter "
+     "b^2 k/t on its curvature at the central position: a beam, E, well below 1, a plate, E/(1 - nu^2), well "
+     "above 20); True E/(1 - nu^2) for all; False E for all",
+     "Spring"},
 }};
 // The instrument's switches besides `plate` (True or False, each off by
 // default): the rod's own strains, members of physical::Instrument.
-struct InstrumentFlag {
-    std::string_view name;
-    std::string_view description;
-    std::string_view group;
-    bool physical::Instrument::*member;
-};
+using InstrumentFlag = FlagOf<physical::Instrument>;
 inline constexpr std::array<InstrumentFlag, 3> instrument_flags = {{
     {"rod_axial", "the spring's axial strain N/(E*A), A = width*thickness (an extensible rod)", "Spring",
      &physical::Instrument::rod_axial},
@@ -177,8 +206,14 @@ inline constexpr std::array<InstrumentFlag, 3> instrument_flags = {{
 }};
 inline constexpr std::string_view flag_values = "True or False";
 
-inline constexpr InstrumentChoice flexure_strips = {"strips", "an integer, 1 or more",
-                                                    "number of equal strips crossing at their middles", "Hinge"};
+inline constexpr InstrumentChoice flexure_strips = {"strips", "an integer, 1 or more (2 or more when loaded)",
+                                                    "number of equal strips, alternating between the two directions",
+                                                    "Hinge"};
+
+// The names of the plate switch's settings, in the order of
+// physical::PlateModulus (a design file's and a request's words for
+// Python's None, True and False).
+inline constexpr std::array<std::string_view, 3> plate_names = {"proportions", "plate", "beam"};
 
 // The names of the mass shapes, in the order of physical::MassShape: its
 // table's (physical::names_of), as a list of words for forms and messages.

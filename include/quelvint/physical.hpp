@@ -125,6 +125,11 @@ struct Result {
     // small against 1 (0 without a flexure).
     double hinge_x = 0.0, hinge_y = 0.0;
     double flexure_load = 0.0;
+    // With a loaded flexure, the shift of the boom's point on the hinge axis
+    // (the strips' crossing at the central position) as the boom turns, per
+    // rad^2 of its turn about the position evaluated, cm/rad^2 in the
+    // frame's axes (the shift at a turn t is about t^2 times it); 0 otherwise.
+    double pivot_shift_x = 0.0, pivot_shift_y = 0.0;
 
     Errors error;
     double residual = 0.0;  // end mismatch of the final solve (cm, rad)
@@ -138,6 +143,14 @@ struct Result {
     double strain_margin() const { return rmin / rlim; }
     bool overstrained() const { return converged() && rmin < rlim; }
 };
+
+// The plate switch forced against the members' proportions (plate = True or
+// False where the spring's Searle parameter at the central position gives
+// a modulus farther than a tenth of the gap from the one forced, or the
+// flexure's strips, straight there and so beams, taken as plates), in
+// words, each with the figure and the remedy; none with
+// Instrument::plate_by_proportions.
+std::vector<std::string> plate_warnings(const Suspension& s, const Instrument& in, const Options& o = {});
 
 // The physical evaluation: a pure function of its arguments.  The solves
 // start from the load estimate (xki, yki, di), but no figure depends on it
@@ -238,6 +251,11 @@ struct TemperatureWindow {
     double low = 0.0, high = 0.0;                // re-evaluated (the nonlinear window)
     // What ends each side.
     WindowLimit low_limit = WindowLimit::none, high_limit = WindowLimit::none;
+    // The other view, the boom re-centred: the weight re-trimmed at each
+    // temperature so that the boom stays at its central position.
+    double recentred_fr2_per_kelvin = 0.0;     // d fr2/dT at the central position, 1/(s^2 K)
+    double recentred_period_per_kelvin = 0.0;  // s/K
+    double recentred_mass_per_kelvin = 0.0;    // the re-trim, kp/K (the weight to add)
 };
 
 // The drift from re-evaluating at T +- dT (dT = 1 K) with the modulus and the
@@ -246,6 +264,10 @@ struct TemperatureWindow {
 // solve or no period (fr2 <= 0).
 TemperatureWindow temperature_window(const Suspension& s, const Thermal& t, double travel_cm, const Instrument& in = {},
                                      const Options& o = {}, double max_kelvin = 10.0);
+// The linear figures alone (both views), without the window: its members
+// low ... high_limit left at their defaults.
+TemperatureWindow temperature_drift(const Suspension& s, const Thermal& t, const Instrument& in = {},
+                                    const Options& o = {});
 
 // The boom's rest position and small-amplitude period at temperature offset
 // dT with the weight of the design temperature held: the mass's displacement

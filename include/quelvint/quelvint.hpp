@@ -212,6 +212,9 @@ struct PhysicalFigures {
     double hinge_x = 0.0;
     double hinge_y = 0.0;
     double flexure_load = 0.0;
+    // The loaded flexure's pivot shift as the boom turns, cm/rad^2.
+    double pivot_shift_x = 0.0;
+    double pivot_shift_y = 0.0;
     bool operator==(const PhysicalFigures&) const = default;
 };
 
@@ -225,8 +228,9 @@ struct PhysicalFigure {
     std::string_view unit;
     std::string_view meaning;
     double PhysicalFigures::*member;
+    bool since = false;  // added later: absent from older records, read as 0
 };
-inline constexpr std::array<PhysicalFigure, 13> physical_figures = {{
+inline constexpr std::array<PhysicalFigure, 15> physical_figures = {{
     {"fr2_error", "1/s^2", "estimated absolute error of fr2", &PhysicalFigures::fr2_error},
     {"nlin1_error", "1/(s^2 cm)", "estimated absolute error of nlin1", &PhysicalFigures::nlin1_error},
     {"mass_error", "kp", "estimated absolute error of mass", &PhysicalFigures::mass_error},
@@ -243,6 +247,11 @@ inline constexpr std::array<PhysicalFigure, 13> physical_figures = {{
      "|hinge force| / strips * L^2/(E I) of the flexure's strips: the unloaded flexure stiffness holds while it is "
      "small against 1 (0 without a flexure)",
      &PhysicalFigures::flexure_load},
+    {"pivot_shift_x", "cm/rad^2",
+     "shift of the boom's point on the hinge axis as the boom turns, per rad^2 of the turn, x (a loaded flexure's; "
+     "0 otherwise)",
+     &PhysicalFigures::pivot_shift_x, true},
+    {"pivot_shift_y", "cm/rad^2", "the same, y", &PhysicalFigures::pivot_shift_y, true},
 }};
 
 // What the final report shows, at full precision.

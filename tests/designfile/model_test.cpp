@@ -94,6 +94,24 @@ TEST(DesignModel, TheInstrumentTablesAreTheLibrarysRows) {
     EXPECT_EQ(model_options(d).instrument, d.instrument);
 }
 
+// The plate switch's three settings, each read and written back: true,
+// false, or "proportions" (each member by its own).
+TEST(DesignModel, ThePlateSwitchTakesItsThreeSettings) {
+    const struct {
+        const char* text;
+        physical::PlateModulus p;
+    } cases[] = {{"true", physical::PlateModulus::plate},
+                 {"false", physical::PlateModulus::beam},
+                 {"\"proportions\"", physical::PlateModulus::proportions}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Design d = one("[[design]]\n" + fields() + "[design.instrument]\nplate = " + c.text + "\n");
+        EXPECT_EQ(physical::plate_modulus(d.instrument), c.p);
+        EXPECT_EQ(physical::plate_modulus(one(design_table(d)).instrument), c.p);
+    }
+    EXPECT_THROW(one("[[design]]\n" + fields() + "[design.instrument]\nplate = \"slab\"\n"), std::exception);
+}
+
 TEST(DesignModel, RefusalsNameThePlaceAndTheMend) {
     const std::string base = "[[design]]\n" + fields();  // 16 lines
     struct {
@@ -113,6 +131,11 @@ TEST(DesignModel, RefusalsNameThePlaceAndTheMend) {
         {"flexure without its width",
          base + "[design.instrument.flexure]\nmodulus = 2e6\nlength = 1.0\nthickness = 0.01\n",
          "the flexure lacks width (width of each strip, cm)"},
+        {"flexure crossing past its end",
+         base + "[design.instrument.flexure]\nmodulus = 2e6\nwidth = 1.0\nlength = 1.0\nthickness = 0.01\ncrossing = "
+                "1.0\n",
+         "instrument.flexure.crossing = 1: the fraction of each strip's length from its frame end at which the strips "
+         "cross (on the hinge axis; used when loaded) must be above 0, below 1"},
         {"misspelt flexure key", base + "[design.instrument.flexure]\nwidht = 1.0\n",
          "unknown key 'widht', did you mean 'width'?"},
         {"no strips",
@@ -135,7 +158,7 @@ TEST(DesignModel, RefusalsNameThePlaceAndTheMend) {
         {"spring weight without material", "[[design]]\nspring_weight = true\n" + fields(),
          "spring_weight = true takes the density of the spring's material"},
         {"workshop key of another task", "[[design]]\nknob = \"xu\"\n" + fields(),
-         "d.toml:2:8: knob belongs to task 'tune', not 'evaluate'"},
+         "d.toml:2:8: knob belongs to task 'tune' or 'calibrate' or 'yield' or 'optimize', not 'evaluate'"},
         {"tune without its measurement", "[[design]]\ntask = \"tune\"\n" + fields(),
          "task 'tune' needs measured_period"},
         {"strain design without its period", "[[design]]\ntask = \"strain_design\"\nmass = 1.0\n" + fields(),
@@ -182,6 +205,9 @@ TEST(DesignModel, TheWriterGivesEverythingBackToTheLastBit) {
     d.instrument.mass_diameter = 4.0;
     d.instrument.plate = true;
     d.instrument.flexure = physical::CrossedFlexure{2.1e6, 0.29, 1.0, 0.5, 0.01, 4};
+    d.instrument.flexure->crossing = 1.0 / 3.0;
+    d.instrument.flexure->orientation = 45.0;
+    d.instrument.flexure->loaded = !physical::CrossedFlexure{}.loaded;
     d.flexure_material = std::string(m.name);
     const auto back = [](const Design& x) { return one(design_table(x)); };
     for (const Task task : {Task::evaluate, Task::strain_design, Task::tune, Task::optimize, Task::build_sheet}) {

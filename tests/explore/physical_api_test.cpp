@@ -229,6 +229,18 @@ double optimized_th(const Suspension& s, const ModelOptions& mo) {
     return workshop::optimize(s, r, workshop::model_of(mo)).suspension.th;
 }
 
+// The strain design's width at a stock thickness, held to a margin of 0.5.
+double strained_width(const Suspension& s, const ModelOptions& mo) {
+    workshop::DesignRequest r;
+    r.mass_kp = 3.0;
+    r.period_s = 15.0;
+    r.min_strain_margin = 0.5;
+    r.unknown = workshop::Unknown::width;
+    r.budget = 3;
+    r.mend_length = false;
+    return workshop::strain_design(s, r, workshop::model_of(mo)).suspension.wi;
+}
+
 TEST(ExplorePhysical, EveryRequestAboutASuspensionAnswersOnEitherModelAsTheLibrary) {
     const Suspension& s = fifteen_seconds();
     const json sj = suspension_json(s);
@@ -291,6 +303,16 @@ TEST(ExplorePhysical, EveryRequestAboutASuspensionAnswersOnEitherModelAsTheLibra
           {"budget", 3}},
          [](const json& j) { return j.at("suspension").at("th"); },
          optimized_th(s, mo)},
+        {"/api/strain_design",
+         {{"suspension", sj},
+          {"mass", 3.0},
+          {"period", 15.0},
+          {"min_strain_margin", 0.5},
+          {"unknown", "width"},
+          {"budget", 3},
+          {"mend_length", false}},
+         [](const json& j) { return j.at("suspension").at("wi"); },
+         strained_width(s, mo)},
     };
     const json served = call("/api/instrument", json::object()).at("physical_endpoints");
     for (const Case& c : cases) {
@@ -400,13 +422,15 @@ TEST(ExploreTune, TheCorrectionIsTheWorkshopsAndItsCheckReadsTheTarget) {
             EXPECT_TRUE(reply.at("field").is_null());
             continue;
         }
-        // The tuned value is the as-built field moved by the correction, and
-        // evaluated afresh (the boom trimmed to its centre) it reads the
-        // target period: 15 s, not the 14 s measured.
+        // The tuned instrument is the as-built field moved by the
+        // correction, and evaluated afresh (the boom trimmed to its centre)
+        // it reads the target period: 15 s, not the 14 s measured.  The
+        // value offered for the field is the knob as the builder sets it:
+        // the request's own turned by the correction.
         EXPECT_EQ(reply.at("field"), name);
         const Suspension as_built = read_suspension(reply.at("as_built"));
         const Suspension tuned = read_suspension(reply.at("suspension"));
-        EXPECT_EQ(reply.at("value").get<double>(), *field(tuned, name));
+        EXPECT_EQ(reply.at("value").get<double>(), *field(s, name) + t.correction);
         EXPECT_NEAR(*field(tuned, name), *field(as_built, name) + t.correction, 1e-12);
         const std::optional<double> period = evaluate(tuned).period();
         ASSERT_TRUE(period);
@@ -604,6 +628,7 @@ TEST(ExploreDeadline, EveryLongRequestStopsAtItsDeadline) {
         {"/api/sweep", physical({{"field", "xu"}, {"from", -1.9}, {"to", -1.7}, {"points", 5}})},
         {"/api/optimize",
          physical({{"mass_kp", 3.0}, {"period_s", 15.0}, {"bounds", {{"wu", {27.0, 33.0}}}}, {"max_candidates", 3}})},
+        {"/api/yield", physical({{"tolerances", {{"xu", 1e-5}}}, {"builds", 20}})},
     };
     Limits passed;
     passed.deadline = std::chrono::milliseconds(1);
@@ -810,8 +835,8 @@ TEST(ExploreInstrument, TheServedTableIsTheHeadersRows) {
         check_number(std::string(p.row.name), p, p.row.ref(physical::Instrument{}));
     for (const auto& p : flexure_parameters)
         check_number("flexure_" + std::string(p.row.name), p, p.row.ref(physical::CrossedFlexure{}));
-    // The rows that are not numbers: the flexure's material and strip
-    // count, the mass's shape and the plate switch.
+    // The rows that are not numbers: the flexure's material, strip count
+    // and switch, the mass's shape and the plate switch.
     const struct {
         const char* name;
         const char* kind;
@@ -819,8 +844,10 @@ TEST(ExploreInstrument, TheServedTableIsTheHeadersRows) {
         std::string_view meaning;
     } others[] = {{"flexure_material", "material", nullptr, flexure_material.description},
                   {"flexure_strips", "count", 2, flexure_strips.description},
+                  {"flexure_loaded", "flag", physical::CrossedFlexure{}.loaded, flexure_flags[0].description},
                   {"mass_shape", "choice", "point", instrument_choices[1].description},
-                  {"plate", "flag", false, instrument_choices[2].description}};
+                  {"plate", "choice", plate_names[static_cast<std::size_t>(physical::plate_modulus({}))],
+                   instrument_choices[2].description}};
     for (const auto& o : others) {
         expected.push_back(o.name);
         const json f = served_field(table, o.name);
@@ -830,6 +857,7 @@ TEST(ExploreInstrument, TheServedTableIsTheHeadersRows) {
         EXPECT_EQ(f.at("meaning"), o.meaning) << o.name;
     }
     EXPECT_EQ(served_field(table, "mass_shape").at("choices"), json({"point", "cylinder", "sphere"}));
+    EXPECT_EQ(served_field(table, "plate").at("choices"), json({"proportions", "plate", "beam"}));
     // Nothing besides, and the parts one after another in the header's order.
     std::vector<std::string> served, groups;
     for (const json& f : table.at("fields")) {
@@ -931,6 +959,12 @@ TEST(ExploreInstrument, EveryRowReadsBackAndItsRangeIsRefused) {
     refused({{"mass_shape", "cube"}}, "mass_shape", "\"sphere\"");
     EXPECT_TRUE(read_instrument({{"plate", true}}).plate);
     EXPECT_FALSE(read_instrument({{"plate", false}}).plate);
+    // The plate switch by its words, or null for the proportions.
+    EXPECT_EQ(physical::plate_modulus(read_instrument({{"plate", "beam"}})), physical::PlateModulus::beam);
+    EXPECT_EQ(physical::plate_modulus(read_instrument({{"plate", "plate"}})), physical::PlateModulus::plate);
+    EXPECT_EQ(physical::plate_modulus(read_instrument({{"plate", nullptr}})), physical::PlateModulus::proportions);
+    EXPECT_EQ(physical::plate_modulus(read_instrument({{"plate", "proportions"}})),
+              physical::PlateModulus::proportions);
 }
 
 TEST(ExplorePhysical, ThePicturesHingeClearanceIsTheWorkshops) {

@@ -717,16 +717,17 @@ TEST(PhysicalParts, LoadedStripIsTheBeamColumn) {
 }
 
 // Evaluated with a loaded flexure, the hinge's stiffness is the strips'
-// under the force the hinge carries, the rest of the figures the unloaded
-// evaluation's but for that stiffness; a strip past its buckling load is
-// refused, naming it.
+// under the force the hinge carries (the beam-column's, within the strips'
+// stretch: 2 % at 0 and 90 degrees, where one strip carries 87 % of its
+// buckling load), the rest of the figures the unloaded evaluation's but for
+// that stiffness; a strip past its buckling load is refused, naming it.
 TEST(PhysicalParts, LoadedFlexureTakesTheHingesForce) {
     const Suspension s = design15();
     ph::Instrument unloaded;
     unloaded.flexure = steel_strips();
     ph::Instrument loaded = unloaded;
     loaded.flexure->loaded = true;
-    for (const double orientation : {0.0, 90.0, 180.0}) {
+    for (const double orientation : {0.0, 45.0, 90.0, 180.0}) {
         SCOPED_TRACE(orientation);
         loaded.flexure->orientation = orientation;
         const ph::Result u = ph::evaluate(s, unloaded), r = ph::evaluate(s, loaded);
@@ -735,9 +736,12 @@ TEST(PhysicalParts, LoadedFlexureTakesTheHingesForce) {
             EXPECT_NE(r.message.find("buckling"), std::string::npos) << r.message;
             continue;
         }
-        EXPECT_EQ(r.mass, u.mass);
-        EXPECT_NEAR(r.hinge_stiffness, loaded.flexure->loaded_stiffness(false, -r.hinge_x, -r.hinge_y), 1e-15);
-        EXPECT_NEAR(r.stiffness - u.stiffness, r.hinge_stiffness - u.hinge_stiffness, 1e-12);
+        // The strips' stretch shifts the boom by N L/(E A) (some 1e-4 cm):
+        // their torque about the hinge then moves the weight by some 1e-8.
+        EXPECT_NEAR(r.mass, u.mass, 1e-8 * u.mass);
+        const double k = loaded.flexure->loaded_stiffness(false, -r.hinge_x, -r.hinge_y);
+        EXPECT_NEAR(r.hinge_stiffness, k, 2e-2 * std::fabs(k));
+        EXPECT_NEAR(r.stiffness - u.stiffness, r.hinge_stiffness - u.hinge_stiffness, 1e-7);
     }
 }
 

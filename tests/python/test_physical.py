@@ -76,6 +76,37 @@ def test_a_crossed_flexure_is_strips_times_e_i_over_l_and_adds_to_the_hinge():
     assert e.physical.flexure_load > 0.0
 
 
+def test_a_loaded_flexure_takes_its_crossing_and_orientation_and_reports_its_shift(design15):
+    # docs/physical-model.md: the strips of 10 x 5 x 0.05 mm on the 15 s
+    # design, loaded, are stable only with their boom ends about 45 degrees.
+    f = quelvint.CrossedFlexure(modulus=2.1e6, poisson=0.29, width=1.0, length=0.5, thickness=0.005)
+    assert (f.crossing, f.orientation, f.loaded) == (0.5, 0.0, False)
+    unloaded = quelvint.evaluate(design15, model="physical", instrument=quelvint.Instrument(flexure=f))
+    assert unloaded.physical.hinge_stiffness == pytest.approx(f.stiffness(), rel=1e-14)
+    assert unloaded.physical.pivot_shift_x == 0.0 and unloaded.physical.pivot_shift_y == 0.0
+    loaded = f.replace(orientation=45.0, crossing=0.5, loaded=True)
+    assert "orientation=45.0" in repr(loaded) and "loaded=True" in repr(loaded)
+    e = quelvint.evaluate(design15, model="physical", instrument=quelvint.Instrument(flexure=loaded))
+    assert e.converged and e.period == pytest.approx(3.2813, abs=1e-4)
+    assert e.physical.hinge_stiffness == pytest.approx(3.028 * f.stiffness(), rel=1e-3)
+    assert math.hypot(e.physical.pivot_shift_x, e.physical.pivot_shift_y) > 0.0
+    # Towards the mass one strip carries 87 % of its buckling load: the
+    # stiffness goes negative, and no period.
+    zero = quelvint.evaluate(design15, model="physical", instrument=quelvint.Instrument(flexure=loaded.replace(
+        orientation=0.0)))
+    assert zero.physical.hinge_stiffness < 0.0 and zero.period is None
+
+
+def test_plate_none_follows_the_proportions_between_the_beam_and_the_plate(design15):
+    beam, plate, by = (quelvint.Instrument(poisson=0.29, plate=p) for p in (False, True, None))
+    assert (beam.plate, plate.plate, by.plate) == (False, True, None)
+    w = [quelvint.evaluate(design15, model="physical", instrument=i).mass for i in (beam, plate, by)]
+    # The spring 2.5 cm wide and 0.48 mm thick is neither a beam nor a plate.
+    assert w[0] * 1.01 < w[2] < w[1] * 0.99
+    assert "plate=None" in repr(by) or repr(by) == repr(quelvint.Instrument(poisson=0.29))
+    assert quelvint.Instrument(plate=None) == quelvint.Instrument().replace(plate=None)
+
+
 def test_the_spring_density_turns_the_spring_weight_on(ex):
     massless = quelvint.evaluate(ex, model="physical")
     steel = quelvint.evaluate(ex, model="physical", instrument=quelvint.Instrument(spring_density=7.85))
@@ -112,7 +143,7 @@ def test_the_instrument_takes_every_field_its_docstring_lists_and_shows_it():
         assert i == quelvint.Instrument().replace(**{name: v}, **needs.get(name, {})) and name in repr(i)
     assert quelvint.Instrument() == quelvint.Instrument() and repr(quelvint.Instrument()) == "Instrument()"
     assert re.findall(r"^  (\w+): ", quelvint.CrossedFlexure.__doc__, re.M) == [
-        "modulus", "poisson", "width", "length", "thickness", "strips"]
+        "modulus", "poisson", "width", "length", "thickness", "crossing", "orientation", "strips", "loaded"]
 
 
 @pytest.mark.parametrize("call, error, named", [
@@ -130,6 +161,10 @@ def test_the_instrument_takes_every_field_its_docstring_lists_and_shows_it():
     (lambda: quelvint.Instrument(plate=1), TypeError, "plate"),
     (lambda: quelvint.CrossedFlexure(modulus=1e6, length=1, thickness=0.01), ValueError, "width"),
     (lambda: quelvint.CrossedFlexure(modulus=1e6, width=1, length=1, thickness=0.01, strips=0), ValueError, "strips"),
+    (lambda: quelvint.CrossedFlexure(modulus=1e6, width=1, length=1, thickness=0.01, crossing=1.0), ValueError,
+     "crossing must be a finite number, above 0, below 1"),
+    (lambda: quelvint.CrossedFlexure(modulus=1e6, width=1, length=1, thickness=0.01, loaded=1), TypeError,
+     "loaded must be True or False"),
     (lambda: quelvint.CrossedFlexure(material="cheese", width=1, length=1, thickness=0.01), ValueError, "spring_steel"),
     (lambda: quelvint.material("unobtainium"), ValueError, "spring_steel"),
     (lambda: quelvint.evaluate(quelvint.Suspension(**EXAMPLE), model="newtonian"), ValueError, "model"),
@@ -270,8 +305,9 @@ def test_an_instrument_and_its_flexure_pickle_and_copy_to_the_last_bit():
     import copy
     import pickle
 
-    f = quelvint.CrossedFlexure(material="beryllium_copper", width=1.0 / 3.0, length=0.4, thickness=0.002, strips=3)
+    f = quelvint.CrossedFlexure(material="beryllium_copper", width=1.0 / 3.0, length=0.4, thickness=0.002, strips=3,
+                                crossing=0.3, orientation=1.0 / 3.0, loaded=True)
     i = quelvint.Instrument(hinge_stiffness=0.1 / 7.0, mass_shape="sphere", mass_density=8.4, plate=True, flexure=f)
-    for x in (f, i, quelvint.Instrument()):
+    for x in (f, i, quelvint.Instrument(), quelvint.Instrument(plate=None), quelvint.Instrument(plate=False)):
         for y in (pickle.loads(pickle.dumps(x)), copy.deepcopy(x)):
             assert y == x and repr(y) == repr(x)
