@@ -57,6 +57,8 @@ Json design_record(const DesignRecord& r) {
     j["readouts"] = w.readouts ? readouts_json(*w.readouts) : Json(nullptr);
     j["sheet"] = w.sheet ? sheet_json(*w.sheet, w.sheet_file) : Json(nullptr);
     j["temperature"] = w.temperature ? temperature_json(*w.temperature, w.temperature_travel_mm) : Json(nullptr);
+    j["calibrate"] = w.calibration ? calibration_json(*w.calibration) : Json(nullptr);
+    j["yield"] = w.yield_study ? yield_json(*w.yield_study, w.histograms_file) : Json(nullptr);
     j["blf_calls"] = r.search ? r.search->blf_calls : r.evaluation.blf_calls;
     j["error"] = r.error.empty() ? Json(nullptr) : Json(r.error);
     return j;
@@ -107,6 +109,8 @@ std::vector<std::string> design_columns(const std::vector<DesignRecord>& records
     w.readouts = std::move(readouts);
     w.sheet = workshop::BuildSheet{};
     w.temperature = physical::TemperatureWindow{};
+    w.calibration = workshop::Calibration{};
+    w.yield_study = workshop::YieldStudy{};
     return csv_columns(design_record(full));
 }
 

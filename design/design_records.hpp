@@ -32,6 +32,10 @@ struct WorkshopResults {
     // expansions, and the temperature window for +-travel at the mass.
     std::optional<physical::TemperatureWindow> temperature;
     double temperature_travel_mm = 1.0;
+    std::optional<workshop::Calibration> calibration;  // calibrate: the fit and the setting
+    // The yield study, and the file its histograms are written to (empty: none).
+    std::optional<workshop::YieldStudy> yield_study;
+    std::string histograms_file;
 };
 
 // What one design (or one point of a sweep) asked for and found.
@@ -80,6 +84,9 @@ Json tuning_json(const workshop::Tuning& t, const std::vector<workshop::AsBuiltE
 Json optimize_json(const workshop::OptimizeResult& r);
 Json sheet_json(const workshop::BuildSheet& b, const std::string& file);
 Json temperature_json(const physical::TemperatureWindow& w, double travel_mm);
+Json calibration_json(const workshop::Calibration& c);
+// The yield study as the serialiser writes it, with the file of its histograms.
+Json yield_json(const workshop::YieldStudy& y, const std::string& histograms_file);
 // The unit a knob is changed in at the workshop and its factor from the
 // suspension's unit: um, mdeg, or g for the trim weight (kp).
 using workshop::knob_unit;

@@ -40,20 +40,20 @@ std::string status_words(const records::DesignRecord& r) {
 }
 
 // What a leaf.in line cannot hold of a design beyond its suspension: the
-// physical model (the line is evaluated by the legacy one), the
-// instrument's parts, the materials, alpha, the workshop's settings.
-std::vector<std::string> physical_drops(const Design& d) {
+// physical model (the line, as written, is evaluated by the legacy one),
+// the instrument's parts, the materials, alpha, the workshop's settings.
+std::vector<std::string> physical_drops(const Design& d, const std::string& line) {
     std::vector<std::string> out;
     if (d.model == Model::physical) {
         std::string w =
             "model = \"physical\" is not written: quelvint evaluates the line on the legacy model, whose figures "
             "differ";
-        Suspension s = d.s;
-        s.mass_arm = 5.0;
-        const Evaluation legacy = evaluate(s), physical = evaluate(s, model_options(d));
-        if (legacy.converged() && physical.converged())
-            w += " (fr^2 " + short_number(physical.fr2) + " 1/s^2 on the physical model, " + short_number(legacy.fr2) +
-                 " on the legacy one)";
+        // The design's own fr^2 (its model, its mass arm and values) and the
+        // line's, as quelvint reads it back (rounded, the mass at 5 cm).
+        const Evaluation design = evaluate(d.s, model_options(d)), legacy = evaluate(from_leaf_line(line).s);
+        if (legacy.converged() && design.converged())
+            w += " (fr^2 " + short_number(design.fr2) + " 1/s^2 of the design on the physical model, " +
+                 short_number(legacy.fr2) + " of the line as written on the legacy one)";
         out.push_back(w);
         const physical::Instrument none;
         std::string parts;
@@ -180,8 +180,6 @@ LeafLines leaf_from_design_file(const DesignFile& file, const std::string& sourc
         if (d.s.mass_arm != 5.0)
             out.warnings.push_back(who + "mass_arm = " + toml_number(d.s.mass_arm) +
                                    " cm is not written: the legacy program fixes the mass at 5 cm from the hinge");
-        for (const std::string& w : physical_drops(d)) out.warnings.push_back(who + w);
-
         std::vector<Rounding> roundings;
         std::string line;
         try {
@@ -190,6 +188,7 @@ LeafLines leaf_from_design_file(const DesignFile& file, const std::string& sourc
         } catch (const std::invalid_argument& e) {
             throw InputError(who + e.what());
         }
+        for (const std::string& w : physical_drops(d, line)) out.warnings.push_back(who + w);
         if (roundings.empty()) continue;
 
         // How far fr^2 moves: the slope times the rounding where the
@@ -231,9 +230,10 @@ LeafLines leaf_from_design_file(const DesignFile& file, const std::string& sourc
         given.mass_arm = 5.0;
         const Evaluation a = evaluate(given), b = evaluate(back);
         if (a.converged() && b.converged())
-            out.warnings.push_back(who + "all roundings together: fr^2 " + short_number(a.fr2) + " becomes " +
-                                   short_number(b.fr2) + " 1/s^2 (" + period_words(a) + " becomes " + period_words(b) +
-                                   ")");
+            out.warnings.push_back(who + "all roundings together" +
+                                   (d.model == Model::legacy ? "" : ", on the legacy model") + ": fr^2 " +
+                                   short_number(a.fr2) + " becomes " + short_number(b.fr2) + " 1/s^2 (" +
+                                   period_words(a) + " becomes " + period_words(b) + ")");
     }
     out.text += "0\n";
     return out;

@@ -32,13 +32,36 @@ OptimizerProgress::~OptimizerProgress() {
     if (drawn_) std::cerr << "\r\033[K" << std::flush;
 }
 
-void OptimizerProgress::operator()(const Design& d, const workshop::OptimizeProgress& p) {
-    const std::lock_guard lock(mutex_);
+bool OptimizerProgress::due() {
     const auto now = std::chrono::steady_clock::now();
-    if (!terminal_ && started_ && now - last_ < std::chrono::seconds(5)) return;
-    if (terminal_ && started_ && now - last_ < std::chrono::milliseconds(100)) return;
+    if (!terminal_ && started_ && now - last_ < std::chrono::seconds(5)) return false;
+    if (terminal_ && started_ && now - last_ < std::chrono::milliseconds(100)) return false;
     started_ = true;
     last_ = now;
+    return true;
+}
+
+void OptimizerProgress::show(const char* line) {
+    if (terminal_) {
+        std::cerr << "\r\033[K" << line << std::flush;
+        drawn_ = true;
+    } else {
+        std::cerr << line << "\n" << std::flush;
+    }
+}
+
+void OptimizerProgress::operator()(const Design& d, const workshop::YieldProgress& p) {
+    const std::lock_guard lock(mutex_);
+    if (!due()) return;
+    char line[512];
+    std::snprintf(line, sizeof line, "quelvint-design: building '%s': %zu of %zu builds, %.1f s",
+                  files::printable(d.name).c_str(), p.done, p.total, p.seconds);
+    show(line);
+}
+
+void OptimizerProgress::operator()(const Design& d, const workshop::OptimizeProgress& p) {
+    const std::lock_guard lock(mutex_);
+    if (!due()) return;
     char best[64];
     if (std::isnan(p.best_objective))
         std::snprintf(best, sizeof best, "none meets every constraint yet");
@@ -47,12 +70,7 @@ void OptimizerProgress::operator()(const Design& d, const workshop::OptimizeProg
     char line[512];
     std::snprintf(line, sizeof line, "quelvint-design: optimising '%s': %d candidates, %lld evaluations, %s, %.1f s",
                   files::printable(d.name).c_str(), p.candidates, p.evaluations, best, p.seconds);
-    if (terminal_) {
-        std::cerr << "\r\033[K" << line << std::flush;
-        drawn_ = true;
-    } else {
-        std::cerr << line << "\n" << std::flush;
-    }
+    show(line);
 }
 
 void OptimizerProgress::clear() {

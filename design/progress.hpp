@@ -40,9 +40,13 @@ public:
     OptimizerProgress& operator=(const OptimizerProgress&) = delete;
 
     void operator()(const Design& d, const workshop::OptimizeProgress& p);
+    // A yield study's builds, the same way.
+    void operator()(const Design& d, const workshop::YieldProgress& p);
     void clear();
 
 private:
+    bool due();  // a line is due now (the mutex held)
+    void show(const char* line);
     bool terminal_;
     bool drawn_ = false, started_ = false;
     std::chrono::steady_clock::time_point last_;

@@ -57,6 +57,11 @@ std::string run_files_clash(const DesignFile& designs, const ToolOptions& option
                                d.workshop.sheet_line == 0 ? std::string()
                                                           : options.file + ":" + std::to_string(d.workshop.sheet_line) +
                                                                 ":" + std::to_string(d.workshop.sheet_column)});
+    for (const Design& d : designs.designs)
+        if (d.task == Task::yield && !d.workshop.histograms.empty())
+            outputs.push_back({"the histograms of design '" + d.name + "'", d.workshop.histograms, true,
+                               options.file + ":" + std::to_string(d.workshop.histograms_line) + ":" +
+                                   std::to_string(d.workshop.histograms_column)});
     return files::output_clash({{"the design file", options.file, true}}, outputs);
 }
 
@@ -73,6 +78,10 @@ Ending RunFiles::create(const DesignFile& designs, const ToolOptions& options, c
         if (!name->empty() && !open(*file, *name)) return Ending::failed;
     for (std::size_t i = 0; i < designs.designs.size(); ++i)
         if (designs.designs[i].task == Task::build_sheet && !open(sheets[i], designs.designs[i].workshop.sheet))
+            return Ending::failed;
+    for (std::size_t i = 0; i < designs.designs.size(); ++i)
+        if (designs.designs[i].task == Task::yield && !designs.designs[i].workshop.histograms.empty() &&
+            !open(sheets[i], designs.designs[i].workshop.histograms))
             return Ending::failed;
     return Ending::done;
 }
@@ -92,7 +101,9 @@ Ending RunFiles::commit(const DesignFile& designs, const Say& say) {
     if (chart && ending == Ending::done) say("the chart of the sweep is in " + chart->target());
     for (auto& [i, file] : sheets)
         if (sheet_written[i] && put(*file))
-            say("the build sheet of design '" + designs.designs[i].name + "' is in " + file->target());
+            say(std::string(designs.designs[i].task == Task::yield ? "the histograms" : "the build sheet") +
+                " of design '" + designs.designs[i].name +
+                (designs.designs[i].task == Task::yield ? "' are in " : "' is in ") + file->target());
     return ending;
 }
 

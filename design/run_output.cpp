@@ -2,6 +2,7 @@
 
 #include "design/leaf_files.hpp"
 #include "design/tasks.hpp"
+#include "design/yield_task.hpp"
 #include "files/errors.hpp"
 #include "records/records.hpp"
 
@@ -79,6 +80,12 @@ void RunOutput::take(const records::DesignRecord& r, const std::function<void()>
     if (r.workshop && r.workshop->sheet)
         if (const auto out = files_.sheets.find(design); out != files_.sheets.end()) {
             out->second->stream() << r.workshop->sheet->svg;
+            files_.sheet_written[design] = true;
+        }
+    // The yield's histograms: of its first point (a sweep's others are in the records).
+    if (r.workshop && r.workshop->yield_study && !files_.sheet_written[design])
+        if (const auto out = files_.sheets.find(design); out != files_.sheets.end()) {
+            out->second->stream() << yield_histograms_svg(*r.workshop->yield_study, designs_.designs[design].name);
             files_.sheet_written[design] = true;
         }
 }

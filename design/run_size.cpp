@@ -41,9 +41,16 @@ double task_bytes(const Design& d) {
         case Task::tune:
         case Task::optimize:
         case Task::build_sheet:
+        case Task::calibrate:
             // The workshop's results, its readouts' tolerances, a sheet's page.
             return sizeof(records::WorkshopResults) + 16.0 * sizeof(workshop::Tolerance) +
                    (d.task == Task::build_sheet ? 200e3 : 0.0);
+        case Task::yield:
+            // Every build's figures and draws, and their record's text.
+            return sizeof(records::WorkshopResults) +
+                   static_cast<double>(d.workshop.builds) *
+                       (4.0 * sizeof(double) + sizeof(EvalStatus) + 32.0 +
+                        static_cast<double>(d.workshop.tolerances.size()) * sizeof(double) + 100.0);
     }
     return 0.0;
 }

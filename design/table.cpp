@@ -76,12 +76,19 @@ std::string readouts_text(const records::DesignRecord& r, const workshop::Readou
                " mm (least over the boom angles, at " + printf_text("%+.3f", w.clearance.boom_angle) + " rad)\n";
     else
         out += "  hinge clearance      - (no bending line)\n";
+    if (w.flexure_clearance.found)
+        out += "  flexure clearance    " + printf_text("%.4g", units::cm_to_mm(w.flexure_clearance.distance)) +
+               " mm (least to the crossed flexure's strips, at " +
+               printf_text("%+.3f", w.flexure_clearance.boom_angle) + " rad)\n";
     out += "  travel at the mass   " + printf_text("%.4g", w.travel.low_mm) + " mm to " +
            signed_text("%.4g", w.travel.high_mm) + " mm keeps the period within +-" +
            printf_text("%g", units::to_percent(workshop::default_period_band)) + " %\n";
-    out += "  drift                " + printf_text("%.4g", w.drift_mm_per_K) +
-           " mm/K of the mass along its path, the modulus's alone (alpha " + printf_text("%g", r.alpha) +
-           "/K; re-trim " + printf_text("%.4g", w.mass_trim_g_per_K) + " g/K)\n";
+    // With the frame named the readouts' drift is the frame-inclusive one,
+    // given below with the window.
+    if (!w.temperature)
+        out += "  drift                " + printf_text("%.4g", w.drift_mm_per_K) +
+               " mm/K of the mass along its path, the modulus's alone (alpha " + printf_text("%g", r.alpha) +
+               "/K; re-trim " + printf_text("%.4g", w.mass_trim_g_per_K) + " g/K)\n";
     // The expansions of the spring and the frame move the mass too (for a
     // constant-modulus spring, more than its modulus does): the physical
     // model finds them once the design says what the frame is made of.
@@ -102,19 +109,40 @@ std::string readouts_text(const records::DesignRecord& r, const workshop::Readou
             out += "  temperature window   " + printf_text("%.3g", t.low) + " K to +" + printf_text("%.3g", t.high) +
                    " K keeps the boom within +-" + printf_text("%g", r.workshop->temperature_travel_mm) +
                    " mm and the period within 10 % (ended by " + limit(t.low_limit) + ", " + limit(t.high_limit) +
-                   ")\n";
+                   "; the boom free under its weight)\n";
+            out += "  boom re-centred      " + printf_text("%.4g", t.recentred_period_per_kelvin) +
+                   " s/K of the period with the weight re-trimmed by " +
+                   printf_text("%.4g", units::kp_to_g(t.recentred_mass_per_kelvin)) + " g/K\n";
+            if (w.temperature)
+                out += "  compensation         dE/E/dT " + printf_text("%.4g", w.temperature->compensating_modulus_tc) +
+                       "/K holds the boom (now " + printf_text("%g", r.alpha) + "/K), or a frame expanding " +
+                       printf_text("%.4g", w.temperature->compensating_frame_expansion) +
+                       "/K; re-centred, a frame of " +
+                       printf_text("%.4g", w.temperature->recentred_compensating_frame_expansion) + "/K\n";
         } else {
             out += std::string("  with the frame       - (") + physical::to_string(t.status) + ")\n";
         }
     }
+    if (std::isfinite(w.clamp_period_per_cm))
+        out += "  clamps' compliance   " + printf_text("%.4g", w.clamp_period_per_thickness) +
+               " s per thickness of extra free length in each clamp (" + printf_text("%.4g", w.clamp_period_per_cm) +
+               " s/cm)\n";
     out += "  strain margin        " + printf_text("%.4g", w.strain_margin) + "\n";
     out += "  tolerances (either way, each keeps the period within 10 %; the period and the re-trim per unit):\n";
-    out += "    parameter  unit            tolerance        dT/dp s    re-trim g\n";
+    // And the tunable tolerance: what the tuning knob within its range brings back, and its turn per unit.
+    const workshop::WorkshopUnit k = workshop::workshop_unit(w.tuning.knob);
+    out += "    parameter  unit            tolerance        dT/dp s    re-trim g        tunable   " +
+           std::string(workshop::to_string(w.tuning.knob)) + " " + std::string(k.unit) + "/unit   (" +
+           workshop::to_string(w.tuning.knob) + " " + signed_text("%g", w.tuning.low * k.factor) + " to " +
+           signed_text("%g", w.tuning.high * k.factor) + " " + std::string(k.unit) + ")\n";
     for (const workshop::Tolerance& t : w.tolerances) {
         out += "    " + pad_right(std::string(t.name), 11) + pad_right(std::string(t.unit()), 8) +
                pad_left(std::isinf(t.value) ? "none" : "+-" + printf_text("%.4g", t.value), 15) +
-               pad_left(printf_text("%.4g", t.per_unit), 15) + pad_left(printf_text("%.4g", t.dmass_g), 13) + "\n";
+               pad_left(printf_text("%.4g", t.per_unit), 15) + pad_left(printf_text("%.4g", t.dmass_g), 13) +
+               pad_left(std::isinf(t.tunable) ? "any" : "+-" + printf_text("%.4g", t.tunable), 15) +
+               pad_left(printf_text("%.4g", t.knob_per_unit), 13) + "\n";
     }
+    for (const std::string& warning : w.warnings) out += "  warning: " + files::printable(warning) + "\n";
     return out;
 }
 
@@ -122,7 +150,12 @@ std::string workshop_text(const records::DesignRecord& r, const records::Worksho
     std::string out;
     if (const auto& sd = w.strain_design) {
         out += "\nstrain design of " + point_name(r) + ": " + workshop::to_string(sd->outcome) + ", strain margin " +
-               printf_text("%.4g", sd->strain_margin) + "\n";
+               printf_text("%.4g", sd->strain_margin);
+        const workshop::BandMargins& b = sd->band;
+        if (std::isfinite(b.least()) && b.centre > 0.0)
+            out += " over the travel band (" + printf_text("%.4g", b.centre) + " at the centre, " +
+                   printf_text("%.4g", b.low) + " and " + printf_text("%.4g", b.high) + " at the band's ends)";
+        out += "\n";
         out += "  the spring: th " + printf_text("%.6g", sd->suspension.th) + " cm, wi " +
                printf_text("%.6g", sd->suspension.wi) + " cm, fl " + printf_text("%.6g", sd->suspension.fl) + " cm\n";
         if (const auto& m = sd->mend) {
@@ -133,6 +166,7 @@ std::string workshop_text(const records::DesignRecord& r, const records::Worksho
             if (!m->length && !m->length_note.empty()) out += "  length: " + files::printable(m->length_note) + "\n";
         }
         if (!sd->message.empty()) out += "  " + files::printable(sd->message) + "\n";
+        if (!sd->warning.empty()) out += "  " + files::printable(sd->warning) + "\n";
     }
     if (const auto& t = w.tuning) {
         const workshop::WorkshopUnit u = workshop::workshop_unit(t->knob);
@@ -170,8 +204,10 @@ std::string workshop_text(const records::DesignRecord& r, const records::Worksho
     }
     if (const auto& o = w.optimized) {
         out += "\noptimisation of " + point_name(r) + ": " + workshop::to_string(o->outcome) + " after " +
-               std::to_string(o->candidates) + " candidates, " + std::to_string(o->evaluations) + " evaluations, " +
-               printf_text("%.3g", o->seconds) + " s (" + workshop::describe(o->stop) + ")\n";
+               std::to_string(o->candidates) + " candidates" +
+               (o->screened > 0 ? " (" + std::to_string(o->screened) + " screened by the global phase)" : "") + ", " +
+               std::to_string(o->evaluations) + " evaluations, " + printf_text("%.3g", o->seconds) + " s (" +
+               workshop::describe(o->stop) + ")\n";
         out += "  objective " + printf_text("%.6g", o->start.objective) + " -> " +
                printf_text("%.6g", o->best.objective) + ": least tolerance " +
                printf_text("%.4g", o->best.least_tolerance) + " (" + std::string(o->best.least_tolerance_of) +
@@ -188,7 +224,47 @@ std::string workshop_text(const records::DesignRecord& r, const records::Worksho
                    pad_left(printf_text("%.8g", m.to), 14) + " " + std::string(unit) + "\n";
         }
     }
+    if (const auto& c = w.calibration) {
+        const workshop::WorkshopUnit u = workshop::workshop_unit(c->knob);
+        const std::string unit(u.unit), knob = workshop::to_string(c->knob);
+        out += "\ncalibration of " + point_name(r) + " by " + knob + " from " + std::to_string(c->residuals.size()) +
+               " readings: " + workshop::to_string(c->outcome) + "\n";
+        for (const workshop::FittedUnknown& f : c->unknowns) {
+            const workshop::WorkshopUnit v =
+                f.name == workshop::knob_offset ? u : workshop::workshop_unit(std::string_view(f.name));
+            out += "  " + pad_right(f.name == workshop::knob_offset ? knob + " offset" : f.name + " error", 14) +
+                   pad_left(signed_text("%.4g", f.value * v.factor), 12) + " +- " +
+                   printf_text("%.2g", f.uncertainty * v.factor) + " " + std::string(v.unit) + "\n";
+        }
+        out += "  readings (" + knob + " in " + unit + ": read, fitted, residual in precisions):\n";
+        for (const workshop::CalibrationResidual& x : c->residuals)
+            out += "    " + pad_left(printf_text("%.6g", x.setting * u.factor), 12) +
+                   pad_left(x.measured ? printf_text("%.6g", *x.measured) + " s" : std::string("no period"), 14) +
+                   pad_left(x.fitted ? printf_text("%.6g", *x.fitted) + " s" : std::string("no period"), 14) +
+                   pad_left(printf_text("%+.3g", x.sigmas), 10) + "\n";
+        if (c->succeeded())
+            out += "  for " + printf_text("%.6g", c->target_period) + " s set " + knob + " to " +
+                   printf_text("%.6g", c->setting * u.factor) + " +- " +
+                   printf_text("%.2g", c->setting_uncertainty * u.factor) + " " + unit + "; check by re-evaluation: " +
+                   (c->check.period ? "period " + printf_text("%.6g", *c->check.period) + " s"
+                                    : std::string("no period")) +
+                   "\n";
+        if (!c->message.empty()) out += "  " + files::printable(c->message) + "\n";
+    }
     if (w.readouts) out += readouts_text(r, *w.readouts);
+    if (const auto& y = w.yield_study) {
+        out += "\nyield of " + point_name(r) + ": " + std::to_string(y->builds_done) + " builds, " +
+               printf_text("%.1f", 100.0 * y->fraction_unstable) + " % unstable before tuning, " +
+               printf_text("%.1f", 100.0 * y->fraction_tunable) + " % brought to " +
+               printf_text("%.4g", y->target_period) + " s by " + workshop::to_string(y->knob) + " within [" +
+               printf_text("%.4g", y->knob_range.lo) + ", " + printf_text("%.4g", y->knob_range.hi) + "] " +
+               std::string(field_unit(workshop::to_string(y->knob))) + "\n";
+        out += "  shares of the spread:\n";
+        for (const workshop::YieldShare& s : y->shares)
+            out += "    " + pad_right(s.field, 18) + pad_left(printf_text("%.1f %%", 100.0 * s.share), 8) + "  " +
+                   workshop::to_string(y->knob) + " " + printf_text("%+.4g", s.setting) + " for its tolerance\n";
+        if (!w.histograms_file.empty()) out += "  histograms: " + files::printable(w.histograms_file) + "\n";
+    }
     if (w.sheet)
         out += "\nbuild sheet of " + point_name(r) + ": " +
                (w.sheet_file.empty() ? std::string("(not written)") : files::printable(w.sheet_file)) +

@@ -1,6 +1,7 @@
 #include "design/tasks.hpp"
 
 #include "batch/pipeline.hpp"
+#include "design/yield_task.hpp"
 #include "quelvint/units.hpp"
 
 #include <algorithm>
@@ -56,6 +57,12 @@ void temperature(const Design& d, records::DesignRecord& r) {
     physical::Thermal t = physical::thermal(physical::material(d.material), physical::material(d.frame_material));
     t.modulus_tc = d.alpha;
     records::WorkshopResults& w = r.workshop_part();
+    // The readouts found it already, for the same travel.
+    if (w.readouts && w.readouts->temperature &&
+        w.readouts->temperature->travel_cm == units::mm_to_cm(w.temperature_travel_mm)) {
+        w.temperature = w.readouts->temperature->window;
+        return;
+    }
     w.temperature = physical::temperature_window(r.final, t, units::mm_to_cm(w.temperature_travel_mm), d.instrument);
 }
 
@@ -117,6 +124,8 @@ void optimize(const Design& d, const workshop::ModelCalls& calls, const TaskHook
     q.unknown = d.workshop.unknown;
     for (const auto& [name, range] : d.workshop.bounds) q.bounds[name] = range;
     q.objective = d.workshop.objective;
+    if (q.objective == workshop::Objective::yield && !d.workshop.tolerances.empty())
+        q.custom = workshop::yield_objective(d.workshop.yield_request(), model_options(d));
     q.max_candidates = d.workshop.max_candidates;
     q.max_seconds = d.workshop.max_seconds;
     q.budget = d.budget;
@@ -148,6 +157,7 @@ void build_sheet(const Design& d, const workshop::ModelCalls& calls, records::De
     workshop::SheetOptions o;
     o.screw_pitch_mm = d.workshop.screw_pitch_mm;
     o.tilt_lever_mm = d.workshop.tilt_lever_mm;
+    o.clamp_grip_mm = d.workshop.clamp_grip_mm;
     o.material = workshop_material(d);
     o.title = d.name;
     workshop::BuildSheet b = workshop::build_sheet(working(d), o, calls);
@@ -226,6 +236,12 @@ records::DesignRecord carry_out_near(const DesignPoint& point, const Evaluation*
             case Task::build_sheet:
                 build_sheet(d, workshop::model_of(m), r);
                 break;
+            case Task::calibrate:
+                calibrate_task(d, workshop::model_of(m), r);
+                break;
+            case Task::yield:
+                yield_task(d, hooks, r);
+                break;
         }
         if (r.search) {
             r.final = r.search->end;
@@ -242,7 +258,8 @@ records::DesignRecord carry_out_near(const DesignPoint& point, const Evaluation*
         r.travel.reset();
         // A workshop result keeps what it found, which says how far the
         // requirement is missed.
-        const bool kept = r.workshop && (r.workshop->strain_design || r.workshop->tuning || r.workshop->optimized);
+        const bool kept = r.workshop && (r.workshop->strain_design || r.workshop->tuning || r.workshop->optimized ||
+                                         r.workshop->calibration);
         if (r.workshop) {
             r.workshop->readouts.reset();
             r.workshop->sheet.reset();

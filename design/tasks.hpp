@@ -14,7 +14,13 @@ namespace quelvint::designs {
 // candidate, on the thread that carries the design out.
 struct TaskHooks {
     std::function<void(const Design&, const workshop::OptimizeProgress&)> optimizing;
+    // A yield study's builds, after each.
+    std::function<void(const Design&, const workshop::YieldProgress&)> yielding;
 };
+
+// design/calibrate_task.cpp: task calibrate, the bench readings fitted and
+// the knob's setting for the target (workshop::calibrate).
+void calibrate_task(const Design& d, const workshop::ModelCalls& calls, records::DesignRecord& r);
 
 // One design, or one point of its sweep, carried out on the calling thread,
 // on the design's model through the library's ModelOptions calls.  A task

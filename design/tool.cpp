@@ -125,6 +125,7 @@ Ending run_design_file(const ToolOptions& options, files::FdStream& console, con
         };
         TaskHooks hooks;
         hooks.optimizing = [&](const Design& d, const workshop::OptimizeProgress& p) { optimizing(d, p); };
+        hooks.yielding = [&](const Design& d, const workshop::YieldProgress& p) { optimizing(d, p); };
         try {
             carry_out_each(
                 designs, options.jobs, [&](const records::DesignRecord& r) { output.take(r, clear_progress); },

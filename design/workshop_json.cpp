@@ -65,7 +65,8 @@ Json workshop_units(Json j, std::initializer_list<const char*> keys) {
 //  - the optimiser's candidates give their clearance in mm (clearance_mm);
 //  - the tuning gives a knob's change in the workshop's unit alone, under
 //    the plain keys (error, correction, ..., and retrim_g), and under
-//    "as_built" the as-built error of every knob, its check's period as "period".
+//    "as_built" the as-built error of every knob, its check's period as "period";
+//  - the calibration leaves out its suspension (the record's final).
 
 Json instrument_json(const physical::Instrument& in, const std::string& flexure_material) {
     Json j = in;
@@ -78,8 +79,15 @@ Json instrument_json(const physical::Instrument& in, const std::string& flexure_
 }
 
 Json readouts_json(const workshop::Readouts& r) {
-    Json j = without(r, {"evaluation"});
+    Json j = without(r, {"evaluation", "temperature"});
     j["tolerances"] = keyed(j["tolerances"], "name");
+    // The frame-inclusive window is the record's own "temperature": here
+    // only what nulls its drift (null without a frame named).
+    const workshop::TemperatureReadouts none;
+    const Json t = r.temperature ? Json(*r.temperature) : Json(none);
+    for (const char* key :
+         {"compensating_modulus_tc", "compensating_frame_expansion", "recentred_compensating_frame_expansion"})
+        j[key] = r.temperature ? t.at(key) : Json(nullptr);
     return j;
 }
 
@@ -115,10 +123,18 @@ Json sheet_json(const workshop::BuildSheet& b, const std::string& file) {
     return j;
 }
 
+Json yield_json(const workshop::YieldStudy& y, const std::string& histograms_file) {
+    Json j = {{"histograms", serial::text_or_null(histograms_file)}};
+    j.update(Json(y));
+    return j;
+}
+
 Json temperature_json(const physical::TemperatureWindow& w, double travel_mm) {
     Json j = {{"status", physical::to_string(w.status)}, {"travel_mm", number(travel_mm)}};
     j.update(Json(w));
     return j;
 }
+
+Json calibration_json(const workshop::Calibration& c) { return without(c, {"succeeded", "suspension"}); }
 
 }  // namespace quelvint::records

@@ -6,7 +6,7 @@
 //   [[design]]
 //   name = "15 s, 3 kp"
 //   task = "mass"          # evaluate, astatic, period, mass, sensitivities, travel,
-//                          # strain_design, tune, optimize, build_sheet
+//                          # strain_design, tune, optimize, build_sheet, calibrate
 //   model = "physical"     # the default; "legacy" for the figures of leaf.in
 //   material = "spring_steel"  # sets em, alpha, the Poisson ratio and strain limit
 //   mass = 3.0             # kp
@@ -42,6 +42,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -51,10 +52,10 @@
 
 namespace quelvint::designs {
 
-enum class Task { evaluate, astatic, period, mass, sensitivities, travel, strain_design, tune, optimize, build_sheet };
+enum class Task { evaluate, astatic, period, mass, sensitivities, travel, strain_design, tune, optimize, build_sheet, calibrate, yield };
 // The tasks' names (the key `task`, the records' "task"), in the order the
 // messages list them.
-inline constexpr std::array<EnumName<Task>, 10> task_names = {{{Task::evaluate, "evaluate"},
+inline constexpr std::array<EnumName<Task>, 12> task_names = {{{Task::evaluate, "evaluate"},
                                                                {Task::mass, "mass"},
                                                                {Task::period, "period"},
                                                                {Task::astatic, "astatic"},
@@ -63,7 +64,9 @@ inline constexpr std::array<EnumName<Task>, 10> task_names = {{{Task::evaluate, 
                                                                {Task::strain_design, "strain_design"},
                                                                {Task::tune, "tune"},
                                                                {Task::optimize, "optimize"},
-                                                               {Task::build_sheet, "build_sheet"}}};
+                                                               {Task::build_sheet, "build_sheet"},
+                                                               {Task::calibrate, "calibrate"},
+                                                               {Task::yield, "yield"}}};
 constexpr const auto& names_of(Task) { return task_names; }
 const char* to_string(Task);
 // The tasks of the workshop (quelvint/workshop.hpp).
@@ -90,9 +93,28 @@ struct WorkshopSettings {
     // build_sheet
     double screw_pitch_mm = 0.5;
     double tilt_lever_mm = 100.0;
+    double clamp_grip_mm = workshop::SheetOptions{}.clamp_grip_mm;
     std::string sheet;  // the file of the sheet; empty: quelvint-design --sheet DIR names it
     // Where the file gives `sheet` (0: it does not).
     std::size_t sheet_line = 0, sheet_column = 0;
+    // calibrate (with knob and target_period): the bench readings, a table
+    //   readings = [[0.0, 19.2], [0.004, 20.5], [0.05, "none"]]
+    // of the knob's setting, the period read ("none": no period) and
+    // optionally the re-trim in g; the unknowns fitted (none: the offset).
+    std::vector<workshop::BenchReading> readings;
+    std::vector<std::string> unknowns;
+    double period_precision = workshop::default_period_precision;
+    // yield (and optimize with objective "yield"): the study's request
+    // (its knob and target_period above), [design.tolerances] in the
+    // order of the file.
+    std::vector<workshop::FieldTolerance> tolerances;
+    int builds = workshop::default_builds;
+    std::uint64_t seed = workshop::default_seed;
+    workshop::Range knob_range = workshop::YieldRequest{}.knob_range;
+    std::string histograms;  // the yield's SVG of its histograms; empty: none written
+    std::size_t histograms_line = 0, histograms_column = 0;
+    // The study these settings ask for.
+    workshop::YieldRequest yield_request() const;
 };
 
 // One swept parameter and the values it takes, in order.

@@ -26,7 +26,19 @@ namespace quelvint::designs {
 const char* to_string(Task t) { return name_in(names_of(t), t); }
 
 bool workshop_task(Task t) {
-    return t == Task::strain_design || t == Task::tune || t == Task::optimize || t == Task::build_sheet;
+    return t == Task::strain_design || t == Task::tune || t == Task::optimize || t == Task::build_sheet ||
+           t == Task::calibrate || t == Task::yield;
+}
+
+workshop::YieldRequest WorkshopSettings::yield_request() const {
+    workshop::YieldRequest r;
+    r.tolerances = tolerances;
+    r.builds = builds;
+    r.seed = seed;
+    r.knob = knob;
+    r.knob_range = knob_range;
+    r.target_period = target_period;
+    return r;
 }
 bool takes_period(Task t) {
     return t == Task::period || t == Task::mass || t == Task::strain_design || t == Task::optimize;
@@ -43,6 +55,12 @@ ModelOptions model_options(const Design& d) {
 workshop::SpringFigures workshop_material(const Design& d) {
     workshop::SpringFigures m;
     m.alpha = d.alpha;
+    // The drift in the frame named, on the physical model (the readouts'
+    // frame-inclusive figures; the coefficient stays alpha).
+    if (d.model == Model::physical && !d.material.empty() && !d.frame_material.empty()) {
+        m.spring_material = physical::material(d.material);
+        m.frame_material = physical::material(d.frame_material);
+    }
     // The strain limit stays the model's own (strain_reciprocal 0): the one
     // the evaluation's rlim is made with, the legacy model's 1/280 or the
     // instrument's, which the material sets.
@@ -80,8 +98,8 @@ const std::vector<TaskKey> task_keys = {
     {"min_strain_margin", {Task::strain_design, Task::optimize}},
     {"unknown", {Task::strain_design, Task::optimize}},
     {"measured_period", {Task::tune}},
-    {"target_period", {Task::tune}},
-    {"knob", {Task::tune}},
+    {"target_period", {Task::tune, Task::calibrate, Task::yield}},
+    {"knob", {Task::tune, Task::calibrate, Task::yield, Task::optimize}},
     {"centred", {Task::tune}},
     {"min_clearance", {Task::optimize}},
     {"objective", {Task::optimize}},
@@ -90,7 +108,16 @@ const std::vector<TaskKey> task_keys = {
     {"max_seconds", {Task::optimize}},
     {"screw_pitch_mm", {Task::build_sheet}},
     {"tilt_lever_mm", {Task::build_sheet}},
+    {"clamp_grip_mm", {Task::build_sheet}},
     {"sheet", {Task::build_sheet}},
+    {"readings", {Task::calibrate}},
+    {"unknowns", {Task::calibrate}},
+    {"period_precision", {Task::calibrate}},
+    {"tolerances", {Task::yield, Task::optimize}},
+    {"builds", {Task::yield, Task::optimize}},
+    {"seed", {Task::yield, Task::optimize}},
+    {"knob_range", {Task::yield, Task::optimize}},
+    {"histograms", {Task::yield}},
 };
 
 // The parts of a design that only the physical model has.
@@ -447,11 +474,121 @@ public:
             w.screw_pitch_mm = in_range(*n, workshop::screw_pitch_range, "screw_pitch_mm");
         if (const toml::node* n = t.get("tilt_lever_mm"))
             w.tilt_lever_mm = in_range(*n, workshop::tilt_lever_range, "tilt_lever_mm");
+        if (const toml::node* n = t.get("clamp_grip_mm"))
+            w.clamp_grip_mm = in_range(*n, workshop::clamp_grip_range, "clamp_grip_mm");
         if (const toml::node* n = t.get("sheet")) {
             w.sheet = text(*n, "sheet");
             w.sheet_line = n->source().begin.line;
             w.sheet_column = n->source().begin.column;
             if (w.sheet.empty()) fail(n->source(), "sheet is empty: give the file of the build sheet, or leave it out");
+        }
+        if (const toml::node* n = t.get("readings")) w.readings = readings(*n);
+        if (const toml::node* n = t.get("unknowns")) {
+            if (!n->is_array()) fail(n->source(), "unknowns must be a list of names: unknowns = [\"offset\", \"xu\"]");
+            for (const toml::node& u : *n->as_array()) w.unknowns.push_back(text(u, "unknowns"));
+        }
+        if (const toml::node* n = t.get("period_precision"))
+            w.period_precision = in_range(*n, workshop::period_precision_range, "period_precision");
+        yield_settings(t, w);
+    }
+
+    // The bench readings of task calibrate: [setting, period or "none"(,
+    // retrim_g)] each, every number finite (the library says the rest).
+    std::vector<workshop::BenchReading> readings(const toml::node& n) const {
+        const char* form =
+            "readings must be a list of [setting, period or \"none\"] (and the re-trim in g), "
+            "one a reading: readings = [[0.0, 19.2], [0.05, \"none\"]]";
+        if (!n.is_array()) fail(n.source(), form);
+        std::vector<workshop::BenchReading> out;
+        for (const toml::node& item : *n.as_array()) {
+            const toml::array* a = item.as_array();
+            if (!a || a->size() < 2 || a->size() > 3) fail(item.source(), form);
+            workshop::BenchReading r;
+            r.setting = finite(*a->get(0), "a reading's setting");
+            const toml::node& period = *a->get(1);
+            if (period.is_string()) {
+                if (text(period, "a reading's period") != "none")
+                    fail(period.source(), "a reading's period is a number of seconds or \"none\" (no period)");
+            } else {
+                r.period = in_range(period, workshop::tune_period_range, "a reading's period");
+            }
+            if (a->size() == 3) r.retrim_g = finite(*a->get(2), "a reading's re-trim");
+            out.push_back(r);
+        }
+        return out;
+    }
+
+    double finite(const toml::node& n, std::string_view name) const {
+        const double v = number(n, name);
+        if (!std::isfinite(v)) fail(n.source(), std::string(name) + " = " + shown_number(v) + ": must be finite");
+        return v;
+    }
+
+    // The yield study's: [design.tolerances] (a field = its half-width, or
+    // ["normal", sigma]; the flexure's as "flexure.thickness" or a
+    // [design.tolerances.flexure] table), builds, seed, knob_range, and the
+    // file of its histograms; checked by the library's validate().
+    void yield_settings(const toml::table& t, WorkshopSettings& w) const {
+        if (const toml::node* n = t.get("tolerances")) {
+            if (!n->is_table())
+                fail(n->source(),
+                     std::string("tolerances must be a table ([design.tolerances]), not ") + type_name(*n));
+            std::vector<std::pair<toml::source_position, workshop::FieldTolerance>> found;
+            const auto one = [&](const std::string& name, const toml::node& v) {
+                workshop::FieldTolerance f;
+                f.field = name;
+                if (const toml::array* a = v.as_array()) {
+                    if (a->size() != 2 || !a->get(0)->is_string())
+                        fail(v.source(), "the tolerance of " + name + " must be a half-width or [\"normal\", sigma]");
+                    const std::optional<workshop::Scatter> sc =
+                        workshop::choice_from(workshop::scatters, *a->get(0)->value<std::string>());
+                    if (!sc)
+                        fail(a->get(0)->source(),
+                             "the scatter of " + name + " must be " + workshop::choices_text(workshop::scatters));
+                    f.scatter = *sc;
+                    f.size = number(*a->get(1), name);
+                } else {
+                    f.size = number(v, name);
+                }
+                found.push_back({v.source().begin, f});
+            };
+            for (auto&& [k, v] : *n->as_table()) {
+                const std::string name(k.str());
+                if (const toml::table* sub = v.as_table()) {
+                    for (auto&& [k2, v2] : *sub) one(name + "." + std::string(k2.str()), v2);
+                } else {
+                    one(name, v);
+                }
+            }
+            std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) {
+                return std::pair(x.first.line, x.first.column) < std::pair(y.first.line, y.first.column);
+            });
+            for (auto& [at, f] : found) w.tolerances.push_back(std::move(f));
+        }
+        if (const toml::node* n = t.get("builds")) w.builds = integer_in(*n, workshop::builds_range, "builds");
+        if (const toml::node* n = t.get("seed")) {
+            if (!n->is_integer() || n->as_integer()->get() < 0)
+                fail(n->source(), std::string("seed must be an integer, 0 or more, not ") + type_name(*n));
+            w.seed = static_cast<std::uint64_t>(n->as_integer()->get());
+        }
+        if (const toml::node* n = t.get("knob_range")) {
+            if (!n->is_array() || n->as_array()->size() != 2)
+                fail(n->source(), "knob_range must be a list of two numbers: knob_range = [lo, hi]");
+            w.knob_range = {number(*n->as_array()->get(0), "knob_range"), number(*n->as_array()->get(1), "knob_range")};
+        }
+        if (const toml::node* n = t.get("histograms")) {
+            w.histograms = text(*n, "histograms");
+            w.histograms_line = n->source().begin.line;
+            w.histograms_column = n->source().begin.column;
+            if (w.histograms.empty())
+                fail(n->source(), "histograms is empty: give the file of the yield's histograms, or leave it out");
+        }
+        if (!w.tolerances.empty() || t.contains("knob_range")) {
+            try {
+                w.yield_request().validate();
+            } catch (const std::invalid_argument& e) {
+                fail(t.get("tolerances") ? t.get("tolerances")->source() : t.source(), e.what());
+            }
         }
     }
 
@@ -570,7 +707,7 @@ public:
                 std::string message = "unknown task '" + word + "'";
                 const std::string near = records::nearest(word, names);
                 message += near.empty() ? " (evaluate, astatic, period, mass, sensitivities, travel, "
-                                          "strain_design, tune, optimize or build_sheet)"
+                                          "strain_design, tune, optimize, build_sheet, calibrate or yield)"
                                         : ", did you mean '" + near + "'?";
                 fail(task->source(), message);
             }
@@ -630,10 +767,26 @@ public:
         if ((d.task == Task::strain_design || d.task == Task::optimize) && !d.period)
             fail(t.source(),
                  "design '" + d.name + "': task '" + to_string(d.task) + "' needs period (the target period, s)");
+        if (d.task == Task::calibrate && d.workshop.readings.empty())
+            fail(t.source(), "design '" + d.name +
+                                 "': task 'calibrate' needs readings (the bench's [setting, period or \"none\"], one "
+                                 "a reading)");
         if (d.task == Task::tune && !d.workshop.measured_period)
             fail(t.source(), "design '" + d.name +
                                  "': task 'tune' needs measured_period (the period read on the "
                                  "built instrument, s)");
+        if (d.task == Task::yield && d.workshop.tolerances.empty())
+            fail(t.source(), "design '" + d.name +
+                                 "': task 'yield' needs [design.tolerances] (each built field's half-width, or "
+                                 "[\"normal\", sigma])");
+        if (d.task == Task::yield || !d.workshop.tolerances.empty()) {
+            // The fields the model has: an instrument's part on the physical model, a flexure's with a flexure.
+            for (const workshop::FieldTolerance& f : d.workshop.tolerances) {
+                if (f.field.find('.') != std::string::npos && !(takes_instrument(d.model) && d.instrument.flexure))
+                    fail(t.source(), "design '" + d.name + "': the tolerance of " + f.field +
+                                         " is of a crossed flexure, which the design has none of");
+            }
+        }
 
         const toml::node* sweep_node = t.get("sweep");
         if (!sweep_node && file_sweep) {

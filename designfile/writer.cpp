@@ -94,10 +94,49 @@ std::string workshop_lines(const Design& d) {
         case Task::build_sheet:
             number_line("screw_pitch_mm", w.screw_pitch_mm, none.screw_pitch_mm);
             number_line("tilt_lever_mm", w.tilt_lever_mm, none.tilt_lever_mm);
+            number_line("clamp_grip_mm", w.clamp_grip_mm, none.clamp_grip_mm);
             if (!w.sheet.empty()) out += "sheet = " + toml_string(w.sheet) + "\n";
+            break;
+        case Task::calibrate:
+            if (w.target_period) out += "target_period = " + toml_number(*w.target_period) + "\n";
+            if (w.knob != none.knob) out += std::string("knob = \"") + workshop::to_string(w.knob) + "\"\n";
+            out += "readings = [  # the knob's setting, the period read (s; \"none\": no period), the re-trim (g)\n";
+            for (const workshop::BenchReading& r : w.readings)
+                out += "  [" + toml_number(r.setting) + ", " + (r.period ? toml_number(*r.period) : "\"none\"") +
+                       (r.retrim_g ? ", " + toml_number(*r.retrim_g) : "") + "],\n";
+            out += "]\n";
+            if (!w.unknowns.empty()) {
+                out += "unknowns = [";
+                for (std::size_t i = 0; i < w.unknowns.size(); ++i)
+                    out += (i == 0 ? "" : ", ") + toml_string(w.unknowns[i]);
+                out += "]\n";
+            }
+            number_line("period_precision", w.period_precision, none.period_precision);
+            break;
+        case Task::yield:
+            if (w.target_period) out += "target_period = " + toml_number(*w.target_period) + "\n";
+            if (w.knob != none.knob) out += std::string("knob = \"") + workshop::to_string(w.knob) + "\"\n";
+            if (!w.histograms.empty()) out += "histograms = " + toml_string(w.histograms) + "\n";
             break;
         default:
             break;
+    }
+    // The yield study's request (the yield task's, or the optimiser's for objective "yield").
+    if (!w.tolerances.empty()) {
+        if (w.builds != none.builds) out += "builds = " + std::to_string(w.builds) + "\n";
+        if (w.seed != none.seed) out += "seed = " + std::to_string(w.seed) + "\n";
+        out += "knob_range = [" + toml_number(w.knob_range.lo) + ", " + toml_number(w.knob_range.hi) + "]\n";
+        if (d.task == Task::optimize && w.knob != none.knob)
+            out += std::string("knob = \"") + workshop::to_string(w.knob) + "\"\n";
+        out += "tolerances = { ";
+        for (std::size_t i = 0; i < w.tolerances.size(); ++i) {
+            const workshop::FieldTolerance& f = w.tolerances[i];
+            out += (i ? ", " : "") + toml_string(f.field) + " = " +
+                   (f.scatter == workshop::Scatter::uniform
+                        ? toml_number(f.size)
+                        : "[\"" + std::string(workshop::to_string(f.scatter)) + "\", " + toml_number(f.size) + "]");
+        }
+        out += " }\n";
     }
     return out;
 }
@@ -168,6 +207,8 @@ std::string design_table(const Design& d, const DesignNotes& notes) {
                                     (d.mass ? "' takes no mass" : "' needs a mass"));
     if (d.task == Task::tune && !d.workshop.measured_period)
         throw std::invalid_argument("task 'tune' needs a measured period");
+    if (d.task == Task::calibrate && d.workshop.readings.empty())
+        throw std::invalid_argument("task 'calibrate' needs readings");
     if (!takes_instrument(d.model) && (!d.material.empty() || d.spring_weight || !d.frame_material.empty() ||
                                        !(d.instrument == physical::Instrument{})))
         throw std::invalid_argument("a design on the legacy model has no material and no instrument");

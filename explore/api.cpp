@@ -44,6 +44,10 @@ constexpr Endpoint endpoints[] = {
     {"/api/readouts", do_readouts, Models::both},
     {"/api/sheet", do_sheet, Models::both},
     {"/api/optimize", do_optimize, Models::both},
+    {"/api/temperature", do_temperature, Models::both},
+    {"/api/strain_design", do_strain_design, Models::both},
+    {"/api/calibrate", do_calibrate, Models::both},
+    {"/api/yield", do_yield, Models::both},
 };
 
 }  // namespace

@@ -24,6 +24,7 @@ struct Limits {
     std::size_t max_body = 64 * 1024;  // bytes of a request body
     int max_sweep_points = 2001;       // one sweep evaluates at most this many suspensions
     int max_candidates = 400;          // candidates the optimiser assesses in one request
+    int max_builds = 100'000;          // builds of one yield study (some 150 bytes each while it runs)
     std::chrono::milliseconds deadline{5000};
     unsigned sweep_jobs = 0;  // threads of one sweep (0: every hardware thread)
 };

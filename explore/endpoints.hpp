@@ -10,6 +10,7 @@
 
 #include <quelvint/physical.hpp>
 #include <quelvint/quelvint.hpp>
+#include <quelvint/workshop.hpp>
 
 #include <string>
 
@@ -43,6 +44,21 @@ json do_instrument(Members& m, const Work& work);
 json do_tune(Members& m, const Work& work);
 json do_readouts(Members& m, const Work& work);
 json do_optimize(Members& m, const Work& work);
+
+// explore/temperature.cpp: the temperature compensation (the window, the
+// nulls, the hold of the modulus coefficient).
+json do_temperature(Members& m, const Work& work);
+
+// explore/strain.cpp: the strain-aware design.
+json do_strain_design(Members& m, const Work& work);
+
+// explore/calibrate.cpp: the calibration from bench readings.
+json do_calibrate(Members& m, const Work& work);
+
+// explore/yield.cpp: the yield study; its request's members (the
+// optimiser's "yield" for objective "yield").
+json do_yield(Members& m, const Work& work);
+workshop::YieldRequest read_yield(Members& m, const Work& work);
 
 // explore/picture.cpp: the build sheet, and the pictures of an evaluation.
 json do_sheet(Members& m, const Work& work);

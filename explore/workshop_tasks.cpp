@@ -51,10 +51,14 @@ json do_tune(Members& m, const Work& work) {
         j["as_built_errors"] = errors;
     }
     // The field the tuned value goes into, and that value (none for trim:
-    // a weight is no field of the suspension).
+    // a weight is no field of the suspension): the knob as the builder sets
+    // it, the fields' value turned by the correction.  (The tuned
+    // instrument's own value is the as-built one turned: for the fields'
+    // own period the error and the correction cancel, and it is the
+    // fields' value again.)
     if (t.knob != workshop::Knob::trim && t.succeeded()) {
         j["field"] = workshop::to_string(t.knob);
-        j["value"] = *field(t.suspension, workshop::to_string(t.knob));
+        j["value"] = *field(s, workshop::to_string(t.knob)) + t.correction;
     } else {
         j["field"] = nullptr;
         j["value"] = nullptr;
@@ -120,6 +124,14 @@ json do_optimize(Members& m, const Work& work) {
                        "max_seconds");
     r.budget = read_budget(m);
     const ModelOptions model = read_model(m);
+    // objective "yield": the study's request under "yield", the same draws for every candidate.
+    if (m.has("yield")) {
+        Members y(m.object("yield"), "yield");
+        workshop::YieldRequest q = read_yield(y, work);
+        y.finish();
+        q.progress = [&work](const workshop::YieldProgress&) { return !work.over(work.limits.deadline / 5); };
+        if (r.objective == workshop::Objective::yield) r.custom = workshop::yield_objective(q, model);
+    }
     m.finish();
 
     // At the deadline (it counts from the request's arrival) the candidate

@@ -867,18 +867,16 @@ Displaced at_temperature(const Suspension& s, const Thermal& t, double dT, const
     return d;
 }
 
-TemperatureWindow temperature_window(const Suspension& s, const Thermal& t, double travel, const Instrument& in,
-                                     const Options& o, double max_kelvin) {
-    TemperatureWindow win;
-    const Design base = design_point(s, in, o);
-    if (!base.ok || !(base.r.fr2 > 0.0)) {
-        win.status = base.ok ? Status::solve_failed : base.status;
-        return win;
-    }
+namespace {
+
+// The linear figures of both views about the design point `base`: the
+// torque and the stiffness at the central angle re-evaluated at +-1 K, the
+// weight held (the boom free) or re-trimmed (the boom re-centred).  False
+// when a solve fails.
+bool drift_at(const Suspension& s, const Thermal& t, const Instrument& in, const Options& o, const Design& base,
+              TemperatureWindow& win) {
     const double fr2_0 = base.r.fr2;
-    // The linear figures: the torque and the stiffness at the central angle
-    // re-evaluated at +-1 K.
-    auto linear = [&](const Thermal& th, double& drift, double& dfr2) {
+    auto linear = [&](const Thermal& th, double& drift, double& dfr2, Result* centred) {
         double V1[2], fr2[2];
         for (int k = 0; k < 2; ++k) {
             const double dT = k ? 1.0 : -1.0;
@@ -889,6 +887,9 @@ TemperatureWindow temperature_window(const Suspension& s, const Thermal& t, doub
             V1[k] = -l.tau[0] + w.G1(0.0);
             const double I = inertia(m, in, base.W) + spring_inertia(m, l, o);
             fr2[k] = (-l.tau[1] - w.G(0.0) + base.r.hinge_stiffness) * standard_gravity / (I * two_pi2);
+            // The boom re-centred: the figures of the central position with
+            // the weight that holds it there at this temperature.
+            if (centred) figures(m, in, o, l, 0.0, centred[k]);
         }
         const double dadT = -((V1[1] - V1[0]) / 2.0) / base.r.stiffness;
         drift = dadT * s.mass_arm;
@@ -899,15 +900,45 @@ TemperatureWindow temperature_window(const Suspension& s, const Thermal& t, doub
     Options lo = o;
     lo.error_estimate = false;
     const Result full = evaluate(s, in, lo);
-    if (!linear(t, win.drift_per_kelvin, dfr2) ||
-        !linear(Thermal{t.modulus_tc, 0.0, 0.0}, win.modulus_drift_per_kelvin, unused) || !full.converged()) {
-        win.status = Status::solve_failed;
-        return win;
-    }
+    Result centred[2];
+    if (!linear(t, win.drift_per_kelvin, dfr2, centred) ||
+        !linear(Thermal{t.modulus_tc, 0.0, 0.0}, win.modulus_drift_per_kelvin, unused, nullptr) || !full.converged())
+        return false;
     // The rest position moves by drift per kelvin along the path; fr2 there
     // changes by nlin1 times the change of z = -drift (z counts down).
     win.fr2_per_kelvin = dfr2 - full.nlin1 * win.drift_per_kelvin;
     win.period_per_kelvin = -0.5 * win.fr2_per_kelvin / std::pow(fr2_0, 1.5);
+    win.recentred_fr2_per_kelvin = (centred[1].fr2 - centred[0].fr2) / 2.0;
+    win.recentred_period_per_kelvin = -0.5 * win.recentred_fr2_per_kelvin / std::pow(fr2_0, 1.5);
+    win.recentred_mass_per_kelvin = (centred[1].mass - centred[0].mass) / 2.0;
+    return true;
+}
+
+}  // namespace
+
+TemperatureWindow temperature_drift(const Suspension& s, const Thermal& t, const Instrument& in, const Options& o) {
+    TemperatureWindow win;
+    const Design base = design_point(s, in, o);
+    if (!base.ok || !(base.r.fr2 > 0.0))
+        win.status = base.ok ? Status::solve_failed : base.status;
+    else if (!drift_at(s, t, in, o, base, win))
+        win.status = Status::solve_failed;
+    return win;
+}
+
+TemperatureWindow temperature_window(const Suspension& s, const Thermal& t, double travel, const Instrument& in,
+                                     const Options& o, double max_kelvin) {
+    TemperatureWindow win;
+    const Design base = design_point(s, in, o);
+    if (!base.ok || !(base.r.fr2 > 0.0)) {
+        win.status = base.ok ? Status::solve_failed : base.status;
+        return win;
+    }
+    const double fr2_0 = base.r.fr2;
+    if (!drift_at(s, t, in, o, base, win)) {
+        win.status = Status::solve_failed;
+        return win;
+    }
     // Linear window: the first of the two limits on each side.
     const double up = fr2_0 * (1.0 / 0.81 - 1.0), down = fr2_0 * (1.0 / 1.21 - 1.0);
     auto side = [&](double sign) {

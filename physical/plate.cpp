@@ -32,28 +32,29 @@ double plate_factor(double searle, double nu) {
 MemberModulus line_modulus(const Model& m, const std::array<double, 3>& load, double width, double nu,
                            const elastica::Scheme& sc) {
     using namespace elastica;
-    // Simpson's rule on 4 * steps intervals.
+    // Simpson's rule on 4 * steps intervals, the state carried by the
+    // integration's own steps.
     const int n = 4 * std::max(1, sc.steps);
-    double w = 0.0, searle = 0.0, share = 0.0, plain = 0.0, plain_share = 0.0;
+    const double H = 1.0 / n;
     const Load<double> f{load[0], load[1], load[2]};
-    auto node = [&](int i, double bend) {
-        const double simpson = (i == 0 || i == n) ? 1.0 : (i % 2 ? 4.0 : 2.0);
-        const double k = (m.line.k0 + bend) / m.L;  // the total curvature, 1/cm
-        const double s = width * width * std::fabs(k) / m.th;
-        const double phi = anticlastic_share(anticlastic_argument(s, nu));
-        const double e = simpson * bend * bend;
-        w += e;
-        searle += e * s;
-        share += e * phi;
-        plain += simpson;
-        plain_share += simpson * phi;
-    };
+    double w = 0.0, searle = 0.0, share = 0.0, plain = 0.0, plain_share = 0.0;
     with_layout<false>(m.line, [&](auto lay) {
         using L = decltype(lay);
-        node(0, moment<L>(m.line, 0.0, start<L>(m.line, f.d), f));
-        integrate<L>(m.line, Scheme{n, sc.levels}, f, [&](int i, double sig, const LeanState<double, L>& z) {
-            node(i + 1, moment<L>(m.line, sig, z, f));
-        });
+        LeanState<double, L> z = start<L>(m.line, load[2]);
+        for (int i = 0; i <= n; ++i) {
+            if (i > 0) step<L>(m.line, z, (i - 1) * H, H, sc.levels, f);
+            const double simpson = (i == 0 || i == n) ? 1.0 : (i % 2 ? 4.0 : 2.0);
+            const double bend = moment<L>(m.line, i * H, z, f);
+            const double k = (m.line.k0 + bend) / m.L;  // the total curvature, 1/cm
+            const double s = width * width * std::fabs(k) / m.th;
+            const double phi = anticlastic_share(anticlastic_argument(s, nu));
+            const double e = simpson * bend * bend;
+            w += e;
+            searle += e * s;
+            share += e * phi;
+            plain += simpson;
+            plain_share += simpson * phi;
+        }
     });
     MemberModulus out;
     if (w > 0.0) {

@@ -203,7 +203,9 @@ Model make_model(const Suspension& s, const Instrument& in, const Thermal* t, do
     if (in.rod_axial) m.line.axial = m.EI / (EA * m.L * m.L);
     if (in.rod_shear) m.line.shear = m.EI / (5.0 / 6.0 * (EA / (2.0 * (1.0 + in.poisson))) * m.L * m.L);
     if (in.rod_curved) m.line.curved = shape;
-    m.line.clamp = in.clamp_length / m.L;
+    // The compliance's length is the spring's own (some of its thickness):
+    // it expands with it.
+    m.line.clamp = in.clamp_length * fs / m.L;
     // Down is -(sin ax, cos ax).
     const double q = m.spring_weight / m.L;
     const double scale = m.L * m.L * m.L / m.EI;

@@ -19,14 +19,13 @@ namespace quelvint::plot {
 // middle of a spring of thickness th: a line nearer than 2 mm to the axis
 // runs into the hinge's own parts, or needs it to be unusually small.
 inline constexpr double min_hinge_clearance = default_min_clearance;
-// With a crossed flexure drawn, the clearance is measured to its strips,
-// and a bending line nearer than 0.5 mm to one leaves no room for the
-// spring's half thickness, the strip's and the play of assembly, cm.
-inline constexpr double min_flexure_clearance = 0.05;
+// With a crossed flexure drawn, the clearance is measured to its strips:
+// the library's least (default_min_flexure_clearance, quelvint/clearance.hpp).
+inline constexpr double min_flexure_clearance = default_min_flexure_clearance;
 
 // The angle at which a drawn crossed flexure's two strips cross at the
-// hinge axis, degrees: each lies at half of it either side of the boom.
-inline constexpr double flexure_crossing = 90.0;
+// hinge axis, degrees (quelvint/clearance.hpp).
+using quelvint::flexure_crossing;
 
 // What a search of the first clamp did, for the picture.
 struct SearchTrace {
@@ -82,22 +81,18 @@ Panel make_panel(const Suspension& s, const Evaluation& e, const SearchResult& s
                  int option);
 
 // A straight piece of a drawing, cm.
-struct Segment {
-    Point a, b;
-};
+using quelvint::Segment;
 
-// The strips of the panel's crossed flexure as drawn, cm: each of its free
-// length, crossing at their middles on the hinge axis at flexure_crossing,
-// at the central boom angle.  Two for two strips or more (more strips than
-// two lie over these two in a side view), one for one, none without a
-// flexure or with a free length that is not positive and finite.
+// The strips of the panel's crossed flexure as drawn, cm: the library's
+// flexure_strips (quelvint/clearance.hpp) at the central boom angle; none
+// without a flexure.
 std::vector<Segment> flexure_strips(const Panel& p);
 
 // The least distance between the hinge and the three bending lines of a
 // panel (segments between their points), cm, and where it is: to the hinge
-// axis, or, with a crossed flexure drawn, to its strips (at the central
-// boom angle for all three lines: at +-0.02 rad their ends move by a
-// hundredth of a millimetre).  `found` is false when no line has a finite
+// axis, or, with a crossed flexure drawn, to its strips (the library's
+// nearest_to_strips: the strips at the central boom angle for all three
+// lines).  `found` is false when no line has a finite
 // segment (a failed solve draws none).  The clearance to the axis is the
 // workshop's (nearest_to_hinge of quelvint/clearance.hpp, over the lines the
 // panel draws): the figure the page's readouts, Python and the design tool print.

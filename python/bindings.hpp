@@ -10,6 +10,9 @@
 
 #include <pybind11/pybind11.h>
 
+#include <exception>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -126,6 +129,10 @@ void made_by_the_module(py::module_& m);
 ModelOptions model_options(const py::object& model, const py::object& instrument, Model default_model);
 // The workshop's table of calls for that model.
 workshop::ModelCalls workshop_model(const ModelOptions& m);
+// The same, each call first asking the interpreter whether Ctrl-C was
+// pressed (python/workshop.cpp): its KeyboardInterrupt leaves the workshop
+// function; `interrupted`, when given, receives it as well.
+workshop::ModelCalls interruptible(const ModelOptions& m, std::shared_ptr<std::exception_ptr> interrupted = nullptr);
 // The material of the table named `name`; ValueError naming the known
 // ones otherwise, after "what: " when given.
 physical::Material material_named(const std::string& name, const char* what = nullptr);
@@ -177,8 +184,13 @@ void keep_attributes(py::handle cls);
 void register_suspension(py::module_& m);
 void register_physical(py::module_& m);
 void register_workshop(py::module_& m);
+void register_calibrate(py::module_& m);
 void register_results(py::module_& m);
 void register_sweep(py::module_& m);
 void register_legacy(py::module_& m);
+void register_yield(py::module_& m);
+// optimize(objective="yield", yield_study={...}): the study's keywords as
+// the optimiser's objective (python/yield.cpp).
+std::function<double(const workshop::Candidate&)> yield_objective_of(const py::dict& args, const ModelOptions& mo);
 
 }  // namespace quelvint::python

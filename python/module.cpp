@@ -3,6 +3,7 @@
 // interpreter, then releases it for the computation, so that Python threads
 // run alongside; nothing is kept between calls.
 #include "python/bindings.hpp"
+#include "python/temperature.hpp"
 
 #include <pybind11/eval.h>
 #include <pybind11/numpy.h>
@@ -477,7 +478,10 @@ fr2 in 1/s^2, periods in s.)";
     register_physical(m);
     register_functions(m);
     register_workshop(m);
+    register_temperature(m);
+    register_calibrate(m);
     register_sweep(m);
     register_legacy(m);
+    register_yield(m);
     made_by_the_module(m);
 }

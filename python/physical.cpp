@@ -380,29 +380,6 @@ void register_physical(py::module_& m) {
         });
 
     m.def(
-        "temperature_window",
-        [](const Suspension& s, const std::string& spring, const std::string& frame, double travel_cm,
-           const py::object& instrument_arg, double max_kelvin) {
-            const physical::Material sm = material_named(spring, "spring"), fm = material_named(frame, "frame");
-            if (!(sm.strain_limit > 0.0))
-                throw py::value_error("spring: '" + spring + "' is a frame material, not a spring material");
-            if (!std::isfinite(travel_cm) || !(travel_cm > 0.0))
-                throw py::value_error("travel_cm must be a finite number above zero");
-            if (!std::isfinite(max_kelvin) || !(max_kelvin > 0.0))
-                throw py::value_error("max_kelvin must be a finite number above zero");
-            check(s);
-            const physical::Instrument in =
-                model_options(py::str("physical"), instrument_arg, Model::physical).instrument;
-            py::gil_scoped_release nogil;
-            return physical::temperature_window(s, physical::thermal(sm, fm), travel_cm, in, {}, max_kelvin);
-        },
-        py::arg("s"), py::kw_only(), py::arg("spring") = "spring_steel", py::arg("frame") = "steel",
-        py::arg("travel_cm") = 0.1, py::arg("instrument") = py::none(), py::arg("max_kelvin") = 10.0,
-        "The physical model's drift with temperature (a TemperatureWindow): the spring's modulus and expansion and "
-        "the frame's expansion, from the materials named, re-evaluated at T +- 1 K, and the window within "
-        "+-max_kelvin before the boom leaves +-travel_cm at the mass or the period leaves +-10 %.");
-
-    m.def(
         "period_vs_amplitude",
         [](const Suspension& s, const std::vector<double>& amplitudes_cm, const py::object& instrument_arg) {
             for (double a : amplitudes_cm)

@@ -3,6 +3,7 @@
 // clearance (include/quelvint/workshop.hpp).  Each takes model= and
 // instrument= as evaluate() does; their default is the physical model.
 #include "python/bindings.hpp"
+#include "python/temperature.hpp"
 
 #include "serial/workshop/json.hpp"
 
@@ -16,6 +17,8 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace quelvint::python {
@@ -51,7 +54,9 @@ ws::Objective objective_of(const std::string& name) { return choice_of(ws::objec
 // stops within one of the model's calls of Ctrl-C.  The optimiser, past its
 // start, keeps its best candidate instead of letting it go: `interrupted`
 // (when given) receives the exception, to be raised once it has returned.
-workshop::ModelCalls interruptible(const ModelOptions& m, std::shared_ptr<std::exception_ptr> interrupted = nullptr) {
+}  // namespace
+
+workshop::ModelCalls interruptible(const ModelOptions& m, std::shared_ptr<std::exception_ptr> interrupted) {
     workshop::ModelCalls w = workshop_model(m);
     const auto look = [interrupted] {
         const py::gil_scoped_acquire gil;
@@ -90,6 +95,8 @@ workshop::ModelCalls interruptible(const ModelOptions& m, std::shared_ptr<std::e
     return w;
 }
 
+namespace {
+
 const char* const material_doc =
     "material= the name of a spring material (quelvint.materials()): its strain limit and modulus coefficient, and the "
     "spring made of it (its modulus; on the physical model its Poisson ratio); None: the model's strain limit and "
@@ -106,9 +113,17 @@ const char* const model_doc =
 // x * 10 / 10 is not always x: the state keeps those members as they are
 // beside it ("exact_cm"), so that every figure comes back to the bit.
 std::vector<double*> in_cm(ws::HingeClearance& c) { return {&c.distance}; }
-std::vector<double*> in_cm(ws::Readouts& r) { return {&r.clearance.distance}; }
+std::vector<double*> in_cm(ws::Readouts& r) {
+    if (!r.temperature) return {&r.clearance.distance, &r.flexure_clearance.distance};
+    return {&r.clearance.distance,
+            &r.flexure_clearance.distance,
+            &r.temperature->travel_cm,
+            &r.temperature->window.drift_per_kelvin,
+            &r.temperature->window.modulus_drift_per_kelvin,
+            &r.temperature->window.recentred_mass_per_kelvin};
+}
 std::vector<double*> in_cm(physical::TemperatureWindow& w) {
-    return {&w.drift_per_kelvin, &w.modulus_drift_per_kelvin};
+    return {&w.drift_per_kelvin, &w.modulus_drift_per_kelvin, &w.recentred_mass_per_kelvin};
 }
 template <class T>
 std::vector<double*> in_cm(T&) {
@@ -206,6 +221,28 @@ void register_workshop(py::module_& m) {
         .def_readonly("length_note", &ws::Mend::length_note, "what the length search found when no length did")
         .def_readonly("evaluations", &ws::Mend::evaluations, "frequency evaluations of the mend");
 
+    py::class_<ws::BandMargins>(
+        m, "BandMargins", "The strain margin at the centre and at the ends of the travel band the readouts report.")
+        .def_readonly("centre", &ws::BandMargins::centre, "at the central position")
+        .def_readonly("low", &ws::BandMargins::low, "at the band's low end (the mass lowered)")
+        .def_readonly("high", &ws::BandMargins::high, "at its high end")
+        .def_readonly("low_angle", &ws::BandMargins::low_angle, "rad, the boom turned to the low end")
+        .def_readonly("high_angle", &ws::BandMargins::high_angle, "rad, the boom turned to the high end")
+        .def_property_readonly("least", &ws::BandMargins::least, "the least of the three");
+    py::class_<ws::ProportionsFix>(m, "ProportionsFix",
+                                   "A field that alone brings the solved width within sensible proportions.")
+        .def_readonly("field", &ws::ProportionsFix::field, "\"fl\", \"fk\" or \"mass_arm\"")
+        .def_readonly("value", &ws::ProportionsFix::value, "its value there")
+        .def_readonly("width", &ws::ProportionsFix::width, "cm, the width there")
+        .def_readonly("strain_margin", &ws::ProportionsFix::strain_margin, "the margin there")
+        .def_readonly("at", &ws::ProportionsFix::at, "the design there");
+    py::class_<ws::Proportions>(m, "Proportions",
+                                "A solved width past sensible proportions (wider than long), and what would mend it.")
+        .def_readonly("width_to_length", &ws::Proportions::width_to_length, "wi / fl of the design")
+        .def_readonly("fixes", &ws::Proportions::fixes, "a ProportionsFix for each field that reaches it")
+        .def_readonly("note", &ws::Proportions::note, "the fields that found no such value, and why")
+        .def_readonly("evaluations", &ws::Proportions::evaluations, "frequency evaluations of the search");
+
     py::class_<ws::StrainDesign> strain_design_result(
         m, "StrainDesign", py::dynamic_attr(),
         "A design holding period, weight and strain margin (outcome \"converged\"), or why not: \"overstrained\" "
@@ -219,6 +256,11 @@ void register_workshop(py::module_& m) {
         .def_readonly("suspension", &ws::StrainDesign::suspension, "the design (where it stopped when it failed)")
         .def_readonly("strain_margin", &ws::StrainDesign::strain_margin, "rmin / rlim with the strain limit")
         .def_readonly("mend", &ws::StrainDesign::mend, "a Mend when overstrained, else None")
+        .def_readonly("band", &ws::StrainDesign::band, "the margin over the travel band, a BandMargins")
+        .def_readonly("proportions", &ws::StrainDesign::proportions,
+                      "Proportions when the solved width is past sensible proportions, else None")
+        .def_readonly("warning", &ws::StrainDesign::warning,
+                      "for a design that holds: its proportions past sense and the remedy, else \"\"")
         .def_readonly("message", &ws::StrainDesign::message,
                       "for a failure: the requirement not met, by how much, the remedy")
         .def_readonly("evaluations", &ws::StrainDesign::evaluations, "frequency evaluations of the design")
@@ -304,7 +346,9 @@ void register_workshop(py::module_& m) {
         .def_readonly("candidates", &ws::OptimizeProgress::candidates, "candidates assessed so far")
         .def_readonly("evaluations", &ws::OptimizeProgress::evaluations, "frequency evaluations so far")
         .def_readonly("seconds", &ws::OptimizeProgress::seconds, "time so far, s")
-        .def_readonly("best_objective", &ws::OptimizeProgress::best_objective, "NaN while none meets every constraint");
+        .def_readonly("best_objective", &ws::OptimizeProgress::best_objective, "NaN while none meets every constraint")
+        .def_readonly("screened", &ws::OptimizeProgress::screened,
+                      "of the candidates, those the global phase screened");
 
     py::class_<ws::Slack>(m, "Slack", "One constraint at the optimum: value, bound, slack (positive: held).")
         .def_readonly("name", &ws::Slack::name, "strain_margin, clearance, or a field's range")
@@ -340,6 +384,9 @@ void register_workshop(py::module_& m) {
             },
             "{field: (start, result)}")
         .def_readonly("candidates", &ws::OptimizeResult::candidates, "candidates assessed")
+        .def_readonly("screened", &ws::OptimizeResult::screened,
+                      "of the candidates, those the global phase screened (the period, the section, the margin and "
+                      "the clearance only)")
         .def_readonly("evaluations", &ws::OptimizeResult::evaluations, "frequency evaluations of the run")
         .def_readonly("seconds", &ws::OptimizeResult::seconds, "time of the run, s")
         .def_property_readonly(
@@ -376,6 +423,11 @@ void register_workshop(py::module_& m) {
         .def_readonly("value", &ws::Tolerance::value, "+- this keeps the period within 10 %; inf when not resolved")
         .def_readonly("per_unit", &ws::Tolerance::per_unit, "d period / d p, s per unit")
         .def_readonly("dmass_g", &ws::Tolerance::dmass_g, "the re-trim per unit, g")
+        .def_readonly("tunable", &ws::Tolerance::tunable,
+                      "+- this error the tuning knob within its range (Readouts.tuning) brings back to the period, in "
+                      "unit; inf where the period does not move with the parameter")
+        .def_readonly("knob_per_unit", &ws::Tolerance::knob_per_unit,
+                      "the knob's change that brings back one unit of the error, in the knob's workshop unit")
         .def("__repr__", [](const ws::Tolerance& x) {
             return "<Tolerance " + std::string(x.name) + " +-" + repr_of(x.value) + " " + std::string(x.unit()) + ">";
         });
@@ -410,10 +462,27 @@ void register_workshop(py::module_& m) {
             "travel_mm", [](const ws::Readouts& r) { return r.travel.width_mm(); },
             "travel.width_mm (kept for scripts that read it)")
         .def_readonly("tolerances", &ws::Readouts::tolerances, "a Tolerance for each parameter")
+        .def_property_readonly(
+            "tuning",
+            [](const ws::Readouts& r) {
+                return py::make_tuple(enum_member("Knob", ws::to_string(r.tuning.knob)), r.tuning.low, r.tuning.high);
+            },
+            "(knob, low, high): the knob of the tunable tolerances and its range, in its own unit")
         .def_readonly("drift_mm_per_K", &ws::Readouts::drift_mm_per_K,
                       "the mass's drift along its path per kelvin, mm/K (the modulus coefficient)")
         .def_readonly("mass_trim_g_per_K", &ws::Readouts::mass_trim_g_per_K, "the re-trim that holds the boom, g/K")
         .def_readonly("evaluations", &ws::Readouts::evaluations, "frequency evaluations made")
+        .def_property_readonly(
+            "flexure_clearance",
+            [](const ws::Readouts& r) -> py::object {
+                if (!r.flexure_clearance.found) return py::none();
+                return py::float_(r.flexure_clearance.distance);
+            },
+            "the least distance from the spring's bending lines to the crossed flexure's strips, cm (None without a "
+            "flexure)")
+        .def_readonly("warnings", &ws::Readouts::warnings,
+                      "a list of texts: each a figure past the range the design or the model holds in, and what "
+                      "would bring the design back")
         .def(
             "tolerance",
             [](const ws::Readouts& r, const std::string& name) {
@@ -443,15 +512,25 @@ void register_workshop(py::module_& m) {
 
     m.def(
         "readouts",
-        [](const Suspension& start, const py::object& model, const py::object& instrument, const py::object& material) {
+        [](const Suspension& start, const py::object& model, const py::object& instrument, const py::object& material,
+           const py::object& frame_material, const std::string& knob,
+           std::optional<std::pair<double, double>> knob_range) {
             ModelOptions mo = model_options(model, instrument, Model::physical);
             Suspension s = start;
-            const ws::SpringFigures mat = workshop_material(material, s, mo);
+            const ws::SpringFigures mat = readouts_materials(material, frame_material, s, mo);
+            ws::TuningKnob tuning;
+            tuning.knob = knob_of(knob);
+            if (knob_range) std::tie(tuning.low, tuning.high) = *knob_range;
+            try {
+                tuning.validate();
+            } catch (const std::invalid_argument& e) {
+                throw py::value_error(std::string("readouts(): ") + e.what());
+            }
             const workshop::ModelCalls wm = interruptible(mo);
             ws::Readouts r;
             {
                 py::gil_scoped_release nogil;
-                r = ws::readouts(s, mat, wm);
+                r = ws::readouts(s, mat, wm, tuning);
             }
             py::object out = py::cast(r);
             py::object e = evaluated(r.evaluation, s, mo);
@@ -460,10 +539,18 @@ void register_workshop(py::module_& m) {
             return out;
         },
         arg("s"), py::kw_only(), arg("model") = py::none(), arg("instrument") = py::none(),
-        arg("material") = py::none(),
+        arg("material") = py::none(), arg("frame_material") = py::none(), arg("knob") = "ax",
+        arg("knob_range") = py::none(),
         (std::string("The workshop's readouts of a design (Readouts): the hinge clearance, the travel band, the "
-                     "tolerances in um and millidegrees, the drift in mm/K.  ") +
-         material_doc + model_doc)
+                     "tolerances in um and millidegrees, each with the error the tuning knob (knob=, within "
+                     "knob_range=(lo, hi) of the design's setting in its own unit; the tilt +-0.2 degrees by "
+                     "default) brings back, the drift in mm/K, the period's sensitivity to the clamps' "
+                     "compliance.  ") +
+         material_doc +
+         "A Material (quelvint.material(NAME).replace(modulus_tc=...)) is a spring of the builder's own.  "
+         "frame_material= a frame's Material or name: the drift is then the frame-inclusive one, with the "
+         "temperature window (Readouts.window) and compensating_modulus_tc.  " +
+         model_doc)
             .c_str());
 
     m.def(
@@ -478,6 +565,25 @@ void register_workshop(py::module_& m) {
         (std::string("The least distance from the hinge to the spring's bending lines at the evaluation's boom angles "
                      "(HingeClearance; float() of it is the distance, cm).  The evaluation must be of s in the same "
                      "model (its model by default; model= and instrument= as evaluate())."))
+            .c_str());
+
+    m.def(
+        "band_margins",
+        [](const Suspension& s, const Evaluation& e, const py::object& model, const py::object& instrument,
+           const py::object& material) {
+            ModelOptions mo = model_options(model, instrument, e.model);
+            Suspension s2 = s;
+            const ws::SpringFigures mat = workshop_material(material, s2, mo);
+            const workshop::ModelCalls wm = interruptible(mo);
+            py::gil_scoped_release nogil;
+            return ws::band_margins(s, e, mat, wm);
+        },
+        arg("s"), arg("evaluation"), arg("model") = py::none(), arg("instrument") = py::none(),
+        arg("material") = py::none(),
+        (std::string("The strain margin at the centre and at the ends of the travel band the readouts report "
+                     "(BandMargins: centre, low, high, least), each the peak strain of that bending line.  The "
+                     "evaluation must be of s in the same model (its model by default).  ") +
+         material_doc)
             .c_str());
 
     m.def(
@@ -545,7 +651,7 @@ void register_workshop(py::module_& m) {
         [](const Suspension& start, double mass_kp, double period_s, double min_strain_margin, double min_clearance,
            const py::dict& bounds, const std::string& unknown, const std::string& objective,
            const py::object& max_candidates, double max_seconds, const py::object& progress, const py::object& model,
-           const py::object& instrument, const py::object& material) {
+           const py::object& instrument, const py::object& material, const py::object& yield_study) {
             ws::OptimizeRequest r;
             ModelOptions mo = model_options(model, instrument, Model::physical);
             Suspension s = start;
@@ -556,6 +662,13 @@ void register_workshop(py::module_& m) {
             r.min_clearance = min_clearance;
             r.unknown = unknown_of(unknown);
             r.objective = objective_of(objective);
+            if (!yield_study.is_none()) {
+                if (!py::isinstance<py::dict>(yield_study))
+                    throw py::type_error("yield_study must be a dict of yield_study()'s keywords, not " +
+                                         type_name(yield_study));
+                if (r.objective == ws::Objective::yield)
+                    r.custom = yield_objective_of(yield_study.cast<py::dict>(), mo);
+            }
             r.max_candidates = count(max_candidates, "max_candidates", std::numeric_limits<int>::min());
             r.max_seconds = max_seconds;
             for (const auto& [key, value] : bounds) {
@@ -608,22 +721,24 @@ void register_workshop(py::module_& m) {
         arg("min_clearance") = ws::default_min_clearance, arg("bounds") = py::dict(), arg("unknown") = "thickness",
         arg("objective") = "both", arg("max_candidates") = 400, arg("max_seconds") = 120.0,
         arg("progress") = py::none(), arg("model") = py::none(), arg("instrument") = py::none(),
-        arg("material") = py::none(),
+        arg("material") = py::none(), arg("yield_study") = py::none(),
         (std::string("The suspension that best meets the builder's constraints (COBYLA over the fields of bounds, "
                      "{name: (lo, hi)}): strain margin >= min_strain_margin, hinge clearance >= min_clearance (cm), "
                      "the ranges of the solved fields.  progress(OptimizeProgress) after each candidate; a false "
-                     "value returned (False, 0, '') stops, None or a true one goes on.  An OptimizeResult with "
-                     "suspension, slacks (slack(name)), evaluations.  ") +
+                     "value returned (False, 0, '') stops, None or a true one goes on.  objective=\"yield\" maximises "
+                     "the fraction tunable of yield_study(candidate, **yield_study), the same draws for every "
+                     "candidate.  An OptimizeResult with suspension, slacks (slack(name)), evaluations.  ") +
          material_doc + model_doc)
             .c_str());
 
     m.def(
         "build_sheet",
         [](const Suspension& start, double screw_pitch_mm, double tilt_lever_mm, const std::string& title,
-           const py::object& model, const py::object& instrument, const py::object& material) {
+           const py::object& model, const py::object& instrument, const py::object& material, double clamp_grip_mm) {
             ws::SheetOptions o;
             o.screw_pitch_mm = screw_pitch_mm;
             o.tilt_lever_mm = tilt_lever_mm;
+            o.clamp_grip_mm = clamp_grip_mm;
             o.title = title;
             ModelOptions mo = model_options(model, instrument, Model::physical);
             Suspension s = start;
@@ -639,9 +754,10 @@ void register_workshop(py::module_& m) {
         },
         arg("s"), py::kw_only(), arg("screw_pitch_mm") = 0.5, arg("tilt_lever_mm") = 100.0,
         arg("title") = "leaf-spring suspension", arg("model") = py::none(), arg("instrument") = py::none(),
-        arg("material") = py::none(),
-        (std::string("One printable A4 page of a finished design, the SVG text (in mm: printed at 100 % the drawing "
-                     "is to its scale).  ValueError when the suspension does not evaluate.  ") +
+        arg("material") = py::none(), arg("clamp_grip_mm") = ws::SheetOptions{}.clamp_grip_mm,
+        (std::string("One printable A4 page of a finished design, the SVG text (in mm, its @page A4: printed at "
+                     "100 % the drawing is to its scale); clamp_grip_mm the blank's length held in each clamp.  "
+                     "ValueError when the suspension does not evaluate.  ") +
          material_doc + model_doc)
             .c_str());
 }

@@ -7,7 +7,7 @@ set -euo pipefail
 
 # The same list as the README's prerequisites: the libraries by package,
 # the tools by the command they bring (which may come from elsewhere).
-libraries=(libgtest-dev libbenchmark-dev libcli11-dev libnlopt-cxx-dev pkg-config libcpp-httplib-dev nlohmann-json3-dev libtomlplusplus-dev libboost-dev
+libraries=(libgtest-dev libbenchmark-dev libcli11-dev libnlopt-cxx-dev pkg-config libcpp-httplib-dev nlohmann-json3-dev libtomlplusplus-dev libboost-dev libeigen3-dev
            pybind11-dev python3-dev python3-numpy python3-pytest python3-matplotlib python3-flake8
            python3-selenium chromium chromium-driver python3-build python3-venv python3-pip)
 tools=(cmake:cmake g++:g++ setpriv:util-linux xmllint:libxml2-utils man:man-db dpkg-shlibdeps:dpkg-dev

@@ -54,7 +54,23 @@ private:
 bool solve_section(Suspension& s, const Evaluation& e, double mass_kp, Unknown unknown, double min_margin,
                    const SpringFigures& material);
 
+// The strain margin over the travel band (band_margins) by these calls.
+BandMargins band_margins(Calls& c, const Suspension& s, const Evaluation& e, const SpringFigures& material);
+
 // A short decimal for messages.
 std::string num(double v, int digits = 6);
+
+// tune()'s machinery (tune.cpp) for a caller that tunes many builds (the
+// yield study): d fr2 / d knob by central differences with the steps of
+// sensitivities(); and the knob's change that brings s, reading fr2_now at
+// its centre, to fr2_target, by the secant on re-evaluations at the centre
+// from the step `linear` (found: within tune's tolerance of fr2_target).
+double knob_slope(Calls& c, const Suspension& s, Knob k);
+struct CentredTurn {
+    bool found = false;
+    double change = 0.0;
+    Reading at;
+};
+CentredTurn centred_turn(Calls& c, const Suspension& s, Knob k, double fr2_now, double linear, double fr2_target);
 
 }  // namespace quelvint::workshop::detail

@@ -17,6 +17,8 @@ const char* to_string(Objective o) { return name_in(names_of(o), o); }
 
 const char* to_string(OptimizeOutcome o) { return name_in(names_of(o), o); }
 
+const char* to_string(GlobalPhase g) { return name_in(names_of(g), g); }
+
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -37,12 +39,16 @@ double objective_of(const Candidate& k, const OptimizeRequest& r) {
         case Objective::both:
             return std::log(k.least_tolerance) + std::log(k.travel_mm);
         case Objective::custom:
+        case Objective::yield:
             return r.custom ? r.custom(k) : nan;
     }
     return nan;
 }
 
-Candidate assess_with(detail::Calls& c, const Suspension& s, const OptimizeRequest& r) {
+// The candidate at s: with `full` false only what the constraints need
+// (the period, the section, the margin, the clearance and the travel band),
+// as the global phase screens it: no tolerances, no objective.
+Candidate assess_with(detail::Calls& c, const Suspension& s, const OptimizeRequest& r, bool full = true) {
     const long long before = c.evaluations;
     Candidate k;
     k.suspension = s;
@@ -58,7 +64,11 @@ Candidate assess_with(detail::Calls& c, const Suspension& s, const OptimizeReque
     // lines, and one round holds; a hinge stiffness, a boom's weight or the
     // spring's own do not scale, so the period is searched again from the
     // solved section until both hold, as the strain-aware design does.
+    // With hold_band the margin is the least over the travel band
+    // (band_margins), and the section is solved for it: the centre's asked
+    // for is raised by centre/least, which the geometry alone sets.
     Suspension sec = s;
+    double raise = 1.0, margin = nan;
     for (int round = 0;; ++round) {
         const SearchResult p = c.period_search(sec, r.period_s, r.budget);
         k.suspension = p.end;
@@ -67,12 +77,20 @@ Candidate assess_with(detail::Calls& c, const Suspension& s, const OptimizeReque
             return done(std::string("the period search stopped (") + to_string(p.stop) + ") at xu " + num(p.end.xu, 9) +
                         ", yu " + num(p.end.yu, 9) + " cm");
         sec = p.end;
-        if (!detail::solve_section(sec, p.final, r.mass_kp, r.unknown, r.min_strain_margin, r.material))
+        if (!detail::solve_section(sec, p.final, r.mass_kp, r.unknown, r.min_strain_margin * raise, r.material))
             return done("the spring holds no weight at this geometry");
         k.suspension = sec;
         k.evaluation = c.evaluate(sec);
         if (!k.evaluation.converged()) return done("the evaluation at the solved section failed");
-        if (period_mismatch(k.evaluation, r.period_s, sec.mass_arm).holds()) break;
+        const bool held = period_mismatch(k.evaluation, r.period_s, sec.mass_arm).holds();
+        if (held && r.hold_band) {
+            const BandMargins b = detail::band_margins(c, sec, k.evaluation, r.material);
+            margin = b.least();
+            if (r.unknown != Unknown::section || !(margin < r.min_strain_margin * (1.0 - 1e-9))) break;
+            raise *= b.centre / margin * (1.0 + 1e-9);
+        } else if (held) {
+            break;
+        }
         if (round + 1 == design_rounds)
             return done("the period and the section did not settle together in " + std::to_string(design_rounds) +
                         " rounds: " +
@@ -80,9 +98,13 @@ Candidate assess_with(detail::Calls& c, const Suspension& s, const OptimizeReque
                         " at the solved section against the " + num(r.period_s) + " s asked");
     }
     k.period_held = true;
-    k.strain_margin = strain_margin(k.evaluation, sec.th, r.material);
+    k.strain_margin = std::isfinite(margin) ? margin : strain_margin(k.evaluation, sec.th, r.material);
     const HingeClearance h = hinge_clearance(sec, k.evaluation, c.model());
     k.clearance = h.found ? h.distance : 0.0;
+    if (!full) {
+        k.travel_mm = travel_band(k.evaluation, r.period_band).width_mm();
+        return done("");
+    }
     const Sensitivities sens = c.sensitivities(sec);
     k.least_tolerance = inf;
     for (const std::string_view name : built_parameters) {
@@ -131,16 +153,34 @@ double violation(const Candidate& k, const OptimizeRequest& r) {
     return v;
 }
 
+// The least slack of the constraints that the free fields' ranges do not
+// hold by themselves (the margin, the clearance, the ranges of the result),
+// each relative to its range or bound: what the global phase maximises,
+// positive where all of them hold, -inf where the period did not.
+double least_slack(const Candidate& k, const OptimizeRequest& r) {
+    if (!k.period_held) return -inf;
+    double least = inf;
+    for (const Slack& s : slacks_of(k, r)) {
+        if (may_free(s.name, r.unknown)) continue;
+        const auto b = r.bounds.find(s.name);
+        const double scale = b != r.bounds.end() ? std::max(b->second.hi - b->second.lo, 1e-12)
+                             : s.bound != 0.0    ? std::fabs(s.bound)
+                                                 : 1.0;
+        least = std::min(least, s.slack / scale);
+    }
+    return least;
+}
+
 struct Run {
     const OptimizeRequest& r;
     detail::Calls& calls;
     std::vector<std::string> free;  // the fields NLopt moves, each scaled to [0, 1] of its range
     Suspension base;                // the last suspension whose period held: the next search starts there
-    std::vector<double> last_x;
-    Candidate last;
-    bool assessed = false;               // last holds a candidate (with no field free, last_x is empty from the start)
-    std::optional<Candidate> best;       // meeting every constraint
-    std::optional<Candidate> least_bad;  // otherwise
+    std::vector<double> last_x{};
+    Candidate last{};
+    bool assessed = false;            // last holds a candidate (with no field free, last_x is empty from the start)
+    std::optional<Candidate> best{};  // meeting every constraint
+    std::optional<Candidate> least_bad{};  // otherwise
     int candidates = 0;
     std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
     bool stopped = false;
@@ -148,7 +188,7 @@ struct Run {
     // cancellation, a deadline): the run stops there.  Thrown at the start
     // it leaves optimize(); amid NLopt's candidates the best so far is the
     // answer, its stop saying what was thrown.
-    std::exception_ptr raised;
+    std::exception_ptr raised{};
 
     const Candidate& at(const double* x, unsigned n) {
         if (assessed && last_x.size() == n && std::equal(last_x.begin(), last_x.end(), x)) return last;
@@ -174,36 +214,122 @@ struct Run {
             base.xki = next.xki;
             base.yki = next.yki;
             base.di = next.di;
+            held.push_back({last_x, next});
         }
-        keep(last);
-        if (r.progress) {
-            OptimizeProgress p;
-            p.candidates = candidates;
-            p.evaluations = calls.evaluations;
-            p.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            p.best_objective = best ? best->objective : nan;
-            p.last = &last;
-            if (!r.progress(p)) stopped = true;
+        switch (keep(last)) {
+            case Kept::best:
+                best_x = last_x;
+                break;
+            case Kept::least_bad:
+                least_bad_x = last_x;
+                break;
+            case Kept::no:
+                break;
         }
+        report(last);
         return last;
     }
 
-    void keep(const Candidate& k) {
+    void report(const Candidate& k) {
+        if (!r.progress) return;
+        OptimizeProgress p;
+        p.candidates = candidates;
+        p.evaluations = calls.evaluations;
+        p.seconds = seconds();
+        p.best_objective = best ? best->objective : nan;
+        p.last = &k;
+        p.screened = screened;
+        if (!r.progress(p)) stopped = true;
+    }
+
+    double seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); }
+
+    // The global phase's candidates: each from the clamp and the section of
+    // the nearest candidate in the box whose period held (the period search
+    // from afar may not find the period a near one holds).
+    struct Held {
+        std::vector<double> x;
+        Suspension s;
+    };
+    std::vector<Held> held{};
+    struct Screened {
+        std::vector<double> x;
+        Candidate k;
+        double merit;
+    };
+    std::vector<Screened> screens{};
+    int screened = 0;
+
+    double screen(const double* x, unsigned n) {
+        Suspension s = base;
+        double nearest = inf;
+        for (const Held& h : held) {
+            double d = 0.0;
+            for (unsigned i = 0; i < n; ++i) d += (h.x[i] - x[i]) * (h.x[i] - x[i]);
+            if (d < nearest) {
+                nearest = d;
+                s = h.s;
+            }
+        }
+        const Suspension near = s;
+        for (unsigned i = 0; i < n; ++i) {
+            const Range& g = r.bounds.find(free[i])->second;
+            *field(s, free[i]) = g.lo + x[i] * (g.hi - g.lo);
+        }
+        // The first clamp where the near candidate's lies from its second
+        // clamp, scaled with the spring's length: a shorter spring would
+        // often not span the near one's clamps at all.
+        s.xu = s.xo + (near.xu - near.xo) * (s.fl / near.fl);
+        s.yu = s.yo + (near.yu - near.yo) * (s.fl / near.fl);
+        Candidate k;
+        try {
+            k = assess_with(calls, s, r, false);
+        } catch (...) {
+            raised = std::current_exception();
+            stopped = true;
+            return nan;
+        }
+        ++candidates;
+        ++screened;
+        std::vector<double> at_x(x, x + n);
+        if (k.period_held) held.push_back({at_x, k.suspension});
+        const double merit = least_slack(k, r);
+        screens.push_back({std::move(at_x), k, merit});
+        report(screens.back().k);
+        return merit;
+    }
+
+    enum class Kept { no, best, least_bad };
+    Kept keep(const Candidate& k) {
         if (!k.period_held || !std::isfinite(k.objective)) {
-            if (!least_bad) least_bad = k;
-            return;
+            if (least_bad) return Kept::no;
+            least_bad = k;
+            return Kept::least_bad;
         }
         if (feasible(slacks_of(k, r))) {
-            if (!best || k.objective > best->objective) best = k;
-        } else if (!least_bad || violation(k, r) < violation(*least_bad, r)) {
-            least_bad = k;
+            if (best && !(k.objective > best->objective)) return Kept::no;
+            best = k;
+            return Kept::best;
         }
+        if (least_bad && !(violation(k, r) < violation(*least_bad, r))) return Kept::no;
+        least_bad = k;
+        return Kept::least_bad;
     }
+    std::vector<double> best_x{}, least_bad_x{};  // where best and least_bad lie in the box
 };
 
 // A value far worse than any candidate's, for NLopt where a candidate fails.
 constexpr double failed_objective = -1e3;
 constexpr double failed_constraint = 1e3;
+
+// The global phase's local searches: their step, their end, their length.
+constexpr double global_step = 0.1;
+constexpr double global_xtol = 0.01;
+constexpr int global_local_candidates = 12;
+// The screened candidates assessed in full at its end, each this far at
+// least from the others in the box (scaled to [0, 1] each way).
+constexpr int global_assessed = 3;
+constexpr double global_apart = 0.05;
 
 double nlopt_objective(unsigned n, const double* x, double* grad, void* data) {
     (void)grad;
@@ -211,6 +337,14 @@ double nlopt_objective(unsigned n, const double* x, double* grad, void* data) {
     const Candidate& k = run.at(x, n);
     if (run.stopped) throw nlopt::forced_stop();
     return k.period_held && std::isfinite(k.objective) ? k.objective : failed_objective;
+}
+
+double nlopt_screen(unsigned n, const double* x, double* grad, void* data) {
+    (void)grad;
+    Run& run = *static_cast<Run*>(data);
+    const double merit = run.screen(x, n);
+    if (run.stopped) throw nlopt::forced_stop();
+    return std::isfinite(merit) ? std::min(merit, 1.0) : failed_objective;
 }
 
 void nlopt_constraints(unsigned m, double* result, unsigned n, const double* x, double* grad, void* data) {
@@ -240,6 +374,71 @@ std::vector<std::string> free_fields(const OptimizeRequest& r) {
     return free;
 }
 
+// The global phase: MLSL of NLopt on its low-discrepancy sequence over the
+// box, each local search COBYLA, on the screened candidates' least slack;
+// then the best few screened candidates (by that slack, apart in the box,
+// better than the start) are assessed in full, and x becomes the place of
+// the best candidate so far, from which the local search starts.
+void global_phase(Run& run, unsigned n, int budget, std::vector<double>& x) {
+    const OptimizeRequest& r = run.r;
+    const double start_merit = least_slack(run.last, r);
+    nlopt::srand(r.seed);
+    nlopt::opt g(nlopt::G_MLSL_LDS, n);
+    nlopt::opt local(nlopt::LN_COBYLA, n);
+    local.set_xtol_abs(global_xtol);
+    local.set_initial_step(std::vector<double>(n, global_step));
+    local.set_maxeval(global_local_candidates);
+    g.set_local_optimizer(local);
+    g.set_lower_bounds(std::vector<double>(n, 0.0));
+    g.set_upper_bounds(std::vector<double>(n, 1.0));
+    g.set_max_objective(nlopt_screen, &run);
+    g.set_maxeval(budget);
+    g.set_maxtime(r.max_seconds);
+    std::vector<double> gx = x;
+    double f = 0.0;
+    try {
+        (void)g.optimize(gx, f);
+    } catch (const std::exception&) {
+        // A stop asked for, or the global method's own end: what was
+        // screened stands.
+    }
+    if (run.stopped) return;
+    std::vector<const Run::Screened*> order;
+    for (const Run::Screened& sc : run.screens)
+        if (sc.merit > start_merit) order.push_back(&sc);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Run::Screened* a, const Run::Screened* b) { return a->merit > b->merit; });
+    std::vector<const std::vector<double>*> taken;
+    for (const Run::Screened* sc : order) {
+        if (static_cast<int>(taken.size()) == global_assessed || run.candidates >= r.max_candidates) break;
+        const bool near = std::any_of(taken.begin(), taken.end(), [&](const std::vector<double>* t) {
+            double d = 0.0;
+            for (unsigned i = 0; i < n; ++i) d += ((*t)[i] - sc->x[i]) * ((*t)[i] - sc->x[i]);
+            return d < global_apart * global_apart;
+        });
+        if (near) continue;
+        taken.push_back(&sc->x);
+        // Each from the screened candidate's own clamp.
+        run.base = sc->k.suspension;
+        (void)run.at(sc->x.data(), n);
+        if (run.stopped) return;
+    }
+    // The local search from the best so far: Run::at gives it again.
+    const bool have_best = run.best.has_value();
+    if (!have_best && !run.least_bad) return;
+    const Candidate& from = have_best ? *run.best : *run.least_bad;
+    x = have_best ? run.best_x : run.least_bad_x;
+    run.last = from;
+    run.last_x = x;
+    if (from.period_held) {
+        run.base.xu = from.suspension.xu;
+        run.base.yu = from.suspension.yu;
+        run.base.xki = from.suspension.xki;
+        run.base.yki = from.suspension.yki;
+        run.base.di = from.suspension.di;
+    }
+}
+
 }  // namespace
 
 Candidate assess(const Suspension& s, const OptimizeRequest& request, const ModelCalls& model) {
@@ -253,7 +452,7 @@ OptimizeResult optimize(const Suspension& start, const OptimizeRequest& r, const
     validate(r, start);
     const std::vector<std::string> free = free_fields(r);
     detail::Calls calls(model);
-    Run run{r, calls, free, start, {}, {}, false, {}, {}, 0, std::chrono::steady_clock::now(), false, {}};
+    Run run{.r = r, .calls = calls, .free = free, .base = start};
 
     const unsigned n = static_cast<unsigned>(free.size());
     std::vector<double> x(n);
@@ -264,7 +463,16 @@ OptimizeResult optimize(const Suspension& start, const OptimizeRequest& r, const
     out.start = run.at(x.data(), n);
     if (run.raised) std::rethrow_exception(run.raised);
     std::string gave_up;  // what the optimiser failed on
-    if (n > 0 && !run.stopped) {
+    const bool start_holds = out.start.period_held && feasible(slacks_of(out.start, r));
+    const int global_budget = std::min(r.global_candidates, r.max_candidates / 2);
+    if (n > 0 && !run.stopped && global_budget > 0 &&
+        (r.global == GlobalPhase::always || (r.global == GlobalPhase::infeasible_start && !start_holds)))
+        global_phase(run, n, global_budget, x);
+    const int local_budget = r.max_candidates - (run.candidates - 1);
+    const double local_seconds = r.max_seconds - run.seconds();
+    if (n > 0 && !run.stopped && (local_budget < 1 || !(local_seconds > 0.0))) {
+        out.stop = local_budget < 1 ? OptimizeStop::max_candidates : OptimizeStop::max_seconds;
+    } else if (n > 0 && !run.stopped) {
         nlopt::opt opt(nlopt::LN_COBYLA, n);
         opt.set_lower_bounds(std::vector<double>(n, 0.0));
         opt.set_upper_bounds(std::vector<double>(n, 1.0));
@@ -275,8 +483,8 @@ OptimizeResult optimize(const Suspension& start, const OptimizeRequest& r, const
         // NLopt's first evaluation is the start, which Run::at gives again
         // without assessing it: max_candidates evaluations of NLopt's are
         // that many candidates with the start.
-        opt.set_maxeval(std::max(1, r.max_candidates));
-        opt.set_maxtime(r.max_seconds);
+        opt.set_maxeval(local_budget);
+        opt.set_maxtime(local_seconds);
         opt.set_initial_step(std::vector<double>(n, 0.1));
         double f = 0.0;
         try {
@@ -308,9 +516,13 @@ OptimizeResult optimize(const Suspension& start, const OptimizeRequest& r, const
             gave_up = "a model's call threw, the candidate under way was dropped";
         }
     } else {
-        out.stop = run.stopped ? OptimizeStop::progress : OptimizeStop::nothing_free;
+        out.stop = !run.stopped ? OptimizeStop::nothing_free
+                   : run.raised ? OptimizeStop::gave_up
+                                : OptimizeStop::progress;
+        if (run.raised) gave_up = "a model's call threw, the candidate under way was dropped";
     }
     out.candidates = run.candidates;
+    out.screened = run.screened;
     out.evaluations = calls.evaluations;
     out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - run.t0).count();
 

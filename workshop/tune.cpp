@@ -305,7 +305,7 @@ Tuning tune(const Suspension& built, const TuneRequest& req, const ModelCalls& m
     const double fr2_m = 1.0 / (req.measured_period * req.measured_period);
     const double fr2_t = 1.0 / (t.target_period * t.target_period);
     const Knob k = req.knob;
-    t.dfr2 = k == Knob::trim ? 0.0 : slope(c, built, k);
+    t.dfr2 = k == Knob::trim ? 0.0 : detail::knob_slope(c, built, k);
 
     const Explained x = explain(c, built, base, k, fr2_m, req.centred, t.dfr2);
     if (!x.found) return finish(TuneOutcome::unexplained, x.message);
@@ -338,13 +338,12 @@ Tuning tune(const Suspension& built, const TuneRequest& req, const ModelCalls& m
     // On fr2 from the as-built instrument read at its centre (for a centred
     // measurement that is the measured fr2 itself).
     t.linear_correction = (fr2_t - now.fr2) / t.dfr2;
-    auto g = [&](double d) { return centred_reading(c, with(t.as_built, k, d)); };
-    const Root r = secant(g, 0.0, now.fr2, t.linear_correction, fr2_t);
+    const detail::CentredTurn r = detail::centred_turn(c, t.as_built, k, now.fr2, t.linear_correction, fr2_t);
     if (!r.found)
         return finish(TuneOutcome::unreachable, std::string("no turn of ") + to_string(k) + " near " +
                                                     num(t.linear_correction) + " brings the period to " +
                                                     num(t.target_period) + " s");
-    t.correction = r.x;
+    t.correction = r.change;
     t.suspension = with(t.as_built, k, t.correction);
     t.check = r.at;
     t.retrim = r.at.weight_kp - weight_now;
@@ -353,5 +352,17 @@ Tuning tune(const Suspension& built, const TuneRequest& req, const ModelCalls& m
     return finish(held ? TuneOutcome::tuned : TuneOutcome::unreachable,
                   held ? "" : "the check does not read the target");
 }
+
+namespace detail {
+
+double knob_slope(Calls& c, const Suspension& s, Knob k) { return slope(c, s, k); }
+
+CentredTurn centred_turn(Calls& c, const Suspension& s, Knob k, double fr2_now, double linear, double fr2_target) {
+    auto g = [&](double d) { return centred_reading(c, with(s, k, d)); };
+    const Root r = secant(g, 0.0, fr2_now, linear, fr2_target);
+    return {r.found, r.x, r.at};
+}
+
+}  // namespace detail
 
 }  // namespace quelvint::workshop

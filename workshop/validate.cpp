@@ -76,8 +76,12 @@ void validate(const OptimizeRequest& r, const Suspension& start) {
     validate(r.material);
     if (r.objective == Objective::custom && !r.custom)
         throw Refusal("objective = \"custom\": Objective::custom needs a custom objective", "custom");
+    if (r.objective == Objective::yield && !r.custom)
+        throw Refusal("objective = \"yield\": the yield objective needs a yield study's tolerances (yield_objective())",
+                      "yield");
     check(period_band_range, r.period_band);
     check(max_candidates_range, r.max_candidates);
+    check(global_candidates_range, r.global_candidates);
     check(max_seconds_range, r.max_seconds);
     check(xtol_range, r.xtol);
     check(budget_range, r.budget);
@@ -110,6 +114,7 @@ void validate(const OptimizeRequest& r, const Suspension& start) {
 void validate(const SheetOptions& o) {
     check(screw_pitch_range, o.screw_pitch_mm);
     check(tilt_lever_range, o.tilt_lever_mm);
+    check(clamp_grip_range, o.clamp_grip_mm);
     validate(o.material);
 }
 

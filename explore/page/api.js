@@ -2,12 +2,14 @@
 // JSON API (docs/api-http.md), which answers from the quelvint library.
 
 // {ok, status, data} of one POST; data holds the server's message in
-// `error` when it refused, or says why there is no reply.
-export async function api(path, body) {
+// `error` when it refused, or says why there is no reply.  `signal` (an
+// AbortController's) closes the request: {ok: false, stopped: true}.
+export async function api(path, body, signal) {
   let response;
   try {
-    response = await fetch(path, { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify(body) });
+    response = await fetch(path, { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify(body), signal });
   } catch {
+    if (signal && signal.aborted) return { ok: false, status: 0, stopped: true, data: { error: "stopped" } };
     return { ok: false, status: 0, data: { error: "the server does not answer: is quelvint-explore still running?" } };
   }
   let data;

@@ -9,11 +9,13 @@
 //   evaluation.js  the evaluation of the fields and its figures
 //   tolerances.js  the tolerances and the workshop's readouts
 //   travel.js      the period across the boom's travel
+//   temperature.js the drift in the frame, both views, the compensation
 //   search.js      the design panel's searches (swap.js: the other suspension)
 //   tune.js        the tuning of the built instrument
 //   optimiser.js   the workshop's optimiser, in rounds
 //   sweep.js       the sweep of one parameter
 //   files.js       import and export
+//   yield.js       the yield study of the shop's tolerances
 // on api.js (the requests), dom.js (the page's elements), numbers.js,
 // units.js, chart.js and ticks.js (the charts' axes).
 
@@ -27,11 +29,13 @@ import { wireSearches } from "./search.js";
 import { wireSwap } from "./swap.js";
 import { followSweep, wireSweep } from "./sweep.js";
 import { updateTolerances } from "./tolerances.js";
+import { updateTemperature, wireTemperature } from "./temperature.js";
 import { updateTravel } from "./travel.js";
 import { wireTune } from "./tune.js";
+import { wireYield } from "./yield.js";
 
 // Enter in these inputs presses their button.
-const ENTER = { measured_period: "tune", tune_target: "tune", target_period: "find_period", target_mass: "find_mass", sweep_from: "run_sweep", sweep_to: "run_sweep",
+const ENTER = { temperature_window: "temperature_hold", measured_period: "tune", tune_target: "tune", target_period: "find_period", target_mass: "find_mass", sweep_from: "run_sweep", sweep_to: "run_sweep",
   sweep_points: "run_sweep", leaf_line: "import_line" };
 // The inputs beside the form's fields whose arrow keys step their last digit.
 const STEPPED = ["alpha", "travel_angle", "target_period", "target_mass", "budget", "sweep_from", "sweep_to", "sweep_points"];
@@ -75,6 +79,8 @@ async function start() {
   wireOptimiser();
   wireSweep();
   wireFiles();
+  wireTemperature();
+  wireYield();
   document.addEventListener("input", forgetMendNotes);
   for (const [id, button] of Object.entries(ENTER))
     $(id).addEventListener("keydown", (e) => {
@@ -83,7 +89,7 @@ async function start() {
       $(button).click();
     });
   onEvaluated(followSweep);
-  onEvaluated((s) => { updateTolerances(s); updateTravel(s); }, true);
+  onEvaluated((s) => { updateTolerances(s); updateTravel(s); updateTemperature(s); }, true);
   evaluateNow();
 }
 

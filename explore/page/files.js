@@ -7,7 +7,7 @@ import { $, download, markField, mendFirst } from "./dom.js";
 import { drawing, isStale, scheduleEvaluate } from "./evaluation.js";
 import { LEAF_FIELDS, readAlpha, readSuspension, setFields } from "./form.js";
 import { modelMembers, setModel, withMaterials } from "./instrument.js";
-import { parseNumber, plural } from "./numbers.js";
+import { plural } from "./numbers.js";
 import { withdrawSwap } from "./swap.js";
 
 // A leaf.in line: an option digit, one ignored column, fifteen fields of five columns.
@@ -99,9 +99,14 @@ async function exportToml() {
   const model = modelMembers();
   if (model === null) return mendFirst("io_note", "the instrument's marked fields are not right");
   const body = { suspension: s, alpha, ...withMaterials(model) };
-  const period = parseNumber($("target_period").value), mass = parseNumber($("target_mass").value);
-  if (period !== null && period > 0) body.period = period;
-  if (mass !== null && mass > 0) body.mass = mass;
+  // The design's targets are those of the design the fields hold, as the
+  // model chosen evaluates it: its period and the weight it holds (the
+  // Design panel's inputs may never have been solved for).
+  const e = await api("/api/evaluate", body);
+  if (!e.ok) return ioNote(refusal(e), "bad");
+  const ev = e.data.evaluation;
+  if (ev.status === "converged" && ev.period !== null) body.period = ev.period;
+  if (ev.status === "converged" && ev.mass > 0) body.mass = ev.mass;
   const r = await api("/api/toml/write", body);
   if (!r.ok) return ioNote(refusal(r), "bad");
   $("export_out").textContent = r.data.text;

@@ -9,6 +9,7 @@ import { modelMembers } from "./instrument.js";
 import { parseNumber, plural, sig, signed } from "./numbers.js";
 import { offerSwap } from "./swap.js";
 import { unitShown } from "./units.js";
+import { yieldMembers } from "./yield.js";
 
 // The fields it may move, each with the half-width of its range about the
 // fields' value at the start (the server refuses, naming the field, one
@@ -70,9 +71,12 @@ function optimizeRequest(s) {
       bounds[name] = [lo, s[name] + half];
     }
   }
-  if (!good || !s) return null;
+  // The yield objective: the Yield panel's study of every candidate.
+  const study = $("opt_objective").value === "yield" ? yieldMembers() : undefined;
+  if (!good || !s || study === null) return null;
   return { mass, period, min_strain_margin: margin, min_clearance: clearance,
-    unknown: $("opt_unknown").value, objective: $("opt_objective").value, bounds, max_candidates: OPT_ROUND };
+    unknown: $("opt_unknown").value, objective: $("opt_objective").value, bounds, max_candidates: OPT_ROUND,
+    ...(study ? { yield: study } : {}) };
 }
 
 // Whether the round's reply d is better than the best before it: a

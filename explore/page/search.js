@@ -98,6 +98,21 @@ export function wireSearches() {
             (d.evaluation.overstrained ? "; past the strain limit" : "")),
       good: d.succeeded && !d.evaluation.overstrained, succeeded: d.succeeded,
     })));
+  // The workshop's strain design: the unknown and the margin passed to the
+  // library, which holds them (its refusal is said at the input it names).
+  $("find_strain").addEventListener("click", () =>
+    runSearch("/api/strain_design", { mass: targetMass(), period: targetPeriod(), min_strain_margin: readNumber("design_margin"),
+      unknown: $("strain_unknown").value, alpha: readAlpha() }, "strain design", (d) => ({
+      suspension: d.suspension, passes: [],
+      summary: `strain design: ${d.outcome.replace(/_/g, " ")}, ${plural(d.evaluations, "evaluation")}; ` +
+        (d.evaluation.status !== "converged" ? "the solve fails there"
+          : `period ${d.evaluation.period === null ? "none" : sig(d.evaluation.period, 6) + " s"}, mass ${sig(d.evaluation.mass, 6)} kp, ` +
+            `th ${sig(d.suspension.th, 6)} cm, wi ${sig(d.suspension.wi, 6)} cm, strain margin ${sig(d.strain_margin, 4)}`) +
+        (d.message ? `; ${d.message}` : "") +
+        (d.mend ? `; mend: th ${sig(d.mend.thickness, 5)} cm with wi ${sig(d.mend.width, 5)} cm` +
+          (d.mend.length === null ? "" : `, or fl ${sig(d.mend.length, 5)} cm`) : ""),
+      good: d.succeeded, succeeded: d.succeeded,
+    })));
   // A mark on these goes as soon as the value is right, not at the next press of their button.
   $("target_period").addEventListener("input", targetPeriod);
   $("target_mass").addEventListener("input", targetMass);

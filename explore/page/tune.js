@@ -1,14 +1,19 @@
 // Tuning: the measured period of the built instrument, one knob, and the
 // correction that brings it to the target period (the fields' own when none
 // is typed); under it, the as-built error of every knob the measured period
-// would mean.
+// would mean.  And the calibration: a table of bench readings (the knob's
+// setting and the period read there, none where it does not swing back), the
+// as-built instrument fitted to them by the server, each reading against the
+// fit, the setting for the target, and the fitted curve of 1/T² against the
+// setting drawn beside the readings.
 
 import { api, refusal } from "./api.js";
-import { $, busy, markField, mendFirst, result } from "./dom.js";
+import { drawChart } from "./chart.js";
+import { $, busy, html, markField, mendFirst, result } from "./dom.js";
 import { scheduleEvaluate, withButtonsDisabled } from "./evaluation.js";
 import { markReply, readPositive, readSuspension, writeTexts } from "./form.js";
 import { modelMembers } from "./instrument.js";
-import { sig, signed } from "./numbers.js";
+import { parseNumber, sig, signed } from "./numbers.js";
 import { unitShown } from "./units.js";
 
 let tuned = null;  // the last tuning's value for the fields: {field, value}
@@ -99,9 +104,134 @@ function applyTune() {
   scheduleEvaluate(0);
 }
 
+// ---------------------------------------------------------------------------
+// The calibration from several readings.
+
+let calibrated = null;  // the last calibration's value for the fields: {field, value}
+
+// One row of the readings table: the setting and the period typed, and a
+// button that takes the row out.
+function addReading(setting = "", period = "") {
+  const table = $("cal_readings");
+  if (table.rows.length === 0)
+    table.innerHTML = "<tr><th>setting (the knob's own unit)</th><th>period read, s (empty: none)</th><th></th></tr>";
+  const row = table.insertRow();
+  row.className = "reading";
+  for (const [cls, value] of [["cal_setting", setting], ["cal_period", period]]) {
+    const input = html("input", { type: "text", class: cls, spellcheck: "false" });
+    input.value = value;
+    row.insertCell().appendChild(input);
+  }
+  const out = html("button", { type: "button", title: "take this reading out" }, "×");
+  out.addEventListener("click", () => row.remove());
+  row.insertCell().appendChild(out);
+  return row;
+}
+
+// The readings typed, [{setting, period}] (period null: none), or null
+// with the first that is no reading marked.
+function readReadings() {
+  const readings = [];
+  let good = true;
+  for (const row of $("cal_readings").querySelectorAll("tr.reading")) {
+    const [s, p] = [row.querySelector(".cal_setting"), row.querySelector(".cal_period")];
+    const setting = parseNumber(s.value);
+    const period = p.value.trim() === "" ? null : parseNumber(p.value);
+    s.classList.toggle("invalid", setting === null);
+    p.classList.toggle("invalid", p.value.trim() !== "" && period === null);
+    if (setting === null || (p.value.trim() !== "" && period === null)) good = false;
+    else readings.push({ setting, period });
+  }
+  markField("cal_readings", good ? "" : "a setting must be a number, and a period a number or empty (none)");
+  return good ? readings : null;
+}
+
+async function runCalibrate() {
+  const s = readSuspension();
+  const readings = readReadings();
+  const target = readTuneTarget();
+  const model = modelMembers("/api/calibrate");
+  calibrated = null;
+  $("cal_apply").hidden = true;
+  $("cal_residuals").innerHTML = "";
+  if (!s || readings === null || target === null || model === null) return mendFirst("cal_result");
+  const unknowns = $("cal_unknowns").value.split(/[\s,]+/).filter((u) => u !== "");
+  const request = { suspension: s, readings, knob: $("knob").value };
+  if (unknowns.length > 0) request.unknowns = unknowns;
+  if (target !== undefined) request.target_period = target;
+  result("cal_result", "calibrating…");
+  busy(+1);
+  const r = await withButtonsDisabled(() => api("/api/calibrate", { ...request, ...model }));
+  busy(-1);
+  if (!r.ok) {
+    markReply(r, { readings: "cal_readings", unknowns: "cal_unknowns" });
+    result("cal_result", `calibration: ${refusal(r)}`, "bad");
+    drawCalibration(null, readings);
+    return;
+  }
+  const c = r.data;
+  showResiduals(c);
+  drawCalibration(c, readings);
+  const fitted = c.unknowns.map((u) => `${u.name === "offset" ? c.knob + " offset" : u.name} ` +
+    `${signed(u.value_workshop, 4)} ± ${sig(u.uncertainty_workshop, 2)} ${unitShown(u.unit)}`).join(", ");
+  if (c.outcome !== "calibrated") {
+    result("cal_result", `${c.outcome}: ${c.message}` + (fitted ? ` (the best fit: ${fitted})` : ""), "warn");
+    return;
+  }
+  const unit = unitShown(c.unit);
+  const lines = [
+    `fitted from ${c.residuals.length} readings: ${fitted} (residuals ${sig(c.rms_sigmas, 2)} precisions rms)`,
+    `for ${sig(c.target_period, 6)} s set ${c.knob} to ${sig(c.setting, 8)} ± ${sig(c.setting_uncertainty_workshop, 2)} ${unit}`,
+    c.check.period ? `check: re-evaluated, the fitted instrument there reads ${sig(c.check.period, 6)} s` : "check: no period",
+  ];
+  if (c.message) lines.push(c.message);
+  result("cal_result", lines.join("; "), c.separable ? "good" : "warn");
+  calibrated = { field: c.knob, value: c.setting };
+  $("cal_apply").textContent = `put ${c.knob} = ${c.setting} into the fields`;
+  $("cal_apply").hidden = false;
+}
+
+// Each reading against the fitted instrument.
+function showResiduals(c) {
+  const table = $("cal_residuals");
+  table.innerHTML = "<tr><th>setting</th><th>read</th><th>fitted</th><th>residual</th></tr>";
+  for (const x of c.residuals) {
+    const row = table.insertRow();
+    for (const text of [sig(x.setting, 6), x.measured === null ? "no period" : `${sig(x.measured, 6)} s`,
+      x.fitted === null ? "no period" : `${sig(x.fitted, 6)} s`, `${signed(x.sigmas, 2)} precisions`])
+      row.insertCell().textContent = text;
+    if (Math.abs(x.sigmas) > 3) row.classList.add("warn");
+  }
+}
+
+// 1/T² against the setting: the readings as dots (those of no period marked
+// on the axis), the fitted curve, the setting found.
+function drawCalibration(c, readings) {
+  const dots = readings.filter((x) => x.period !== null).map((x) => [x.setting, 1 / (x.period * x.period)]);
+  const curve = c ? c.curve.filter((p) => p.fr2 !== null).map((p) => [p.setting, p.fr2]) : [];
+  drawChart($("cal_chart"), {
+    xlabel: `setting of ${$("knob").value}`,
+    marks: readings.filter((x) => x.period === null).map((x) => ({ x: x.setting, cls: "noperiod" })),
+    left: { label: "1/T², 1/s²", series: [{ points: curve, cls: "fit" }, { points: dots, cls: "readings", dots: true }] },
+    marker: c && c.outcome === "calibrated" ? c.setting : undefined,
+  });
+}
+
+function applyCalibration() {
+  if (!calibrated) return;
+  writeTexts({ [calibrated.field]: String(calibrated.value) });
+  calibrated = null;
+  $("cal_apply").hidden = true;
+  scheduleEvaluate(0);
+}
+
 export function wireTune() {
   $("tune").addEventListener("click", runTune);
   $("tune_apply").addEventListener("click", applyTune);
+  $("calibrate").addEventListener("click", runCalibrate);
+  $("cal_apply").addEventListener("click", applyCalibration);
+  $("cal_add").addEventListener("click", () => addReading());
+  for (let i = 0; i < 3; ++i) addReading();
   $("measured_period").addEventListener("input", readMeasured);
   $("tune_target").addEventListener("input", readTuneTarget);
 }

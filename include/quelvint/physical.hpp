@@ -251,6 +251,11 @@ struct TemperatureWindow {
     double low = 0.0, high = 0.0;                // re-evaluated (the nonlinear window)
     // What ends each side.
     WindowLimit low_limit = WindowLimit::none, high_limit = WindowLimit::none;
+    // The other view, the boom re-centred: the weight re-trimmed at each
+    // temperature so that the boom stays at its central position.
+    double recentred_fr2_per_kelvin = 0.0;     // d fr2/dT at the central position, 1/(s^2 K)
+    double recentred_period_per_kelvin = 0.0;  // s/K
+    double recentred_mass_per_kelvin = 0.0;    // the re-trim, kp/K (the weight to add)
 };
 
 // The drift from re-evaluating at T +- dT (dT = 1 K) with the modulus and the
@@ -259,6 +264,10 @@ struct TemperatureWindow {
 // solve or no period (fr2 <= 0).
 TemperatureWindow temperature_window(const Suspension& s, const Thermal& t, double travel_cm, const Instrument& in = {},
                                      const Options& o = {}, double max_kelvin = 10.0);
+// The linear figures alone (both views), without the window: its members
+// low ... high_limit left at their defaults.
+TemperatureWindow temperature_drift(const Suspension& s, const Thermal& t, const Instrument& in = {},
+                                    const Options& o = {});
 
 // The boom's rest position and small-amplitude period at temperature offset
 // dT with the weight of the design temperature held: the mass's displacement

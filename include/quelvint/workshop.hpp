@@ -18,10 +18,12 @@
 #pragma once
 
 #include <quelvint/clearance.hpp>
+#include <quelvint/physical.hpp>
 #include <quelvint/quelvint.hpp>
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <map>
@@ -82,6 +84,11 @@ ModelCalls physical_model(const physical::Instrument& in = {});
 struct SpringFigures {
     double strain_reciprocal = 0.0;  // permitted bending strain 1/this; 0: the model's
     double alpha = steel_alpha;      // modulus per kelvin, 1/K
+    // The spring's and the frame's materials, for the drift with their
+    // expansions (temperature_readouts(); the spring's modulus coefficient
+    // is `alpha`, which wins over the material's): with both named the
+    // readouts' drift is the frame-inclusive one.  None: the modulus alone.
+    std::optional<physical::Material> spring_material = std::nullopt, frame_material = std::nullopt;
 };
 
 // The smallest radius the strain limit permits for the evaluation e of a
@@ -101,6 +108,12 @@ double strain_margin(const Evaluation& e, double th, const SpringFigures& m = {}
 using quelvint::default_min_clearance;
 using quelvint::HingeClearance;
 HingeClearance hinge_clearance(const Suspension& s, const Evaluation& e, const ModelCalls& model = legacy_model());
+// The least distance between the spring's bending lines (the same lines)
+// and the strips of the model's crossed flexure, quelvint/clearance.hpp's
+// nearest_to_strips; not found without a flexure or a line.
+using quelvint::default_min_flexure_clearance;
+using quelvint::FlexureClearance;
+FlexureClearance flexure_clearance(const Suspension& s, const Evaluation& e, const ModelCalls& model = legacy_model());
 
 // The travel of the mass within which the period stays within +-band of its
 // central value, from the evaluation's own expansion of fr2 along the mass
@@ -128,6 +141,31 @@ struct Tolerance {
     double value = 0.0;     // +- this keeps the period within 10 %; infinite when not resolved
     double per_unit = 0.0;  // d period / d p, s per unit of `unit`
     double dmass_g = 0.0;   // the re-trim per unit of `unit`, g
+    // With the tuning knob (Readouts::tuning): +- this error of the parameter
+    // the knob within its range brings back to the period (in `unit`;
+    // infinite where the period does not move with the parameter, 0 where it
+    // does not move with the knob) ...
+    double tunable = 0.0;
+    // ... and the knob's change that brings back one unit of the error, in
+    // the knob's workshop unit (mdeg, um) per `unit`: -(d fr2/dp)/(d fr2/d knob).
+    double knob_per_unit = 0.0;
+};
+
+// The knob the builder turns to bring a built instrument to its period, and
+// its range: the change from the design's setting either way, in the knob's
+// own unit (degrees for the tilt, cm for a clamp or the mass arm).  The
+// tunable tolerances are for it.  (Knob is declared with the tuning below;
+// Knob{} is the tilt, ax.)
+enum class Knob;
+inline constexpr double default_tilt_range = 0.2;  // degrees either way: a frame's levelling screw
+struct TuningKnob {
+    Knob knob{};
+    double low = -default_tilt_range;
+    double high = default_tilt_range;
+    // Throws std::invalid_argument unless the knob is a field the
+    // sensitivities differentiate (not the trim weight) and low <= 0 <= high
+    // are finite.
+    void validate() const;
 };
 // The unit and the factor from the parameter's own unit to it.
 struct WorkshopUnit {
@@ -141,6 +179,38 @@ WorkshopUnit workshop_unit_of(std::string_view table_unit);
 // std::invalid_argument for a name that is none of them.
 WorkshopUnit workshop_unit(std::string_view parameter);
 
+// The frame-inclusive temperature figures of a design: the physical model's
+// drift and window (physical::temperature_window, the boom free under the
+// weight of the design temperature, with the re-centred view beside it),
+// and what would null the drift.  Every drift is linear in each coefficient
+// (the modulus's, the spring's and the frame's expansions) to first order,
+// so each null is exact to the central difference at +-1 K.
+//
+// The null that widens the window is the boom's: where the spring's torque
+// keeps pace with the weight's, the rest position stays, and with it the
+// period's change through the boom's travel (nlin1 times the drift, which
+// dominates an astatic suspension's).  What is left of the period's drift
+// there is the re-centred view's, which the modulus's coefficient leaves
+// alone (the re-trimmed weight scales with the modulus as the stiffness
+// does) and only the expansions move.  A coefficient that nulled the
+// boom-free period's linear drift instead would leave the boom drifting and
+// the window narrower than with none.
+inline constexpr double default_temperature_travel_cm = 0.1;  // +-1 mm at the mass
+// A null past this, 1/K, is none: no material's coefficient comes near.
+inline constexpr double max_coefficient = 1e-2;
+struct TemperatureReadouts {
+    physical::Material spring, frame;  // as used: the spring's modulus_tc the one evaluated with
+    double travel_cm = default_temperature_travel_cm;
+    physical::TemperatureWindow window;
+    // The spring's modulus coefficient (1/E) dE/dT, 1/K, that nulls the
+    // boom's drift (drift_per_kelvin, the boom free) in this frame ...
+    double compensating_modulus_tc = std::numeric_limits<double>::quiet_NaN();
+    // ... the frame's expansion, 1/K, that nulls it for this spring ...
+    double compensating_frame_expansion = std::numeric_limits<double>::quiet_NaN();
+    // ... and the frame's expansion that nulls the re-centred period's drift
+    // (recentred_period_per_kelvin) for this spring.
+    double recentred_compensating_frame_expansion = std::numeric_limits<double>::quiet_NaN();
+};
 struct Readouts {
     Evaluation evaluation;
     double strain_margin = 0.0;
@@ -150,13 +220,54 @@ struct Readouts {
     double drift_mm_per_K = 0.0;        // of the mass along its path, with the material's alpha
     double mass_trim_g_per_K = 0.0;     // the re-trim that holds the boom, g/K
     int evaluations = 0;
+    TuningKnob tuning;  // the knob and range of the tolerances' tunable figures
     const Tolerance* find(std::string_view name) const;
+    // With the spring's and the frame's materials named (SpringFigures):
+    // the frame-inclusive figures (both views and what nulls the drift),
+    // and then drift_mm_per_K is the boom-free view's drift with the
+    // expansions and mass_trim_g_per_K the re-centred view's re-trim.
+    std::optional<TemperatureReadouts> temperature = std::nullopt;
+    // The clamps' compliance (physical::Instrument::clamp_length, the extra
+    // free length at each clamp): the period's change per cm of it, s/cm,
+    // at the instrument's clamp_length, and per thickness of the spring, s
+    // per th; NaN on the legacy model, which has no clamps' compliance.
+    double clamp_period_per_cm = std::numeric_limits<double>::quiet_NaN();
+    double clamp_period_per_thickness = std::numeric_limits<double>::quiet_NaN();
+    // The clearance to the crossed flexure's strips, beside `clearance` (to
+    // the hinge axis); not found without a flexure.
+    FlexureClearance flexure_clearance;
+    // What lies past the range the design or the model holds in: each text
+    // names the figure and what would bring the design back into range
+    // (readout_warnings below).
+    std::vector<std::string> warnings;
 };
-Readouts readouts(const Suspension& s, const SpringFigures& material = {}, const ModelCalls& model = legacy_model());
+// The tunable tolerances in words, for a page: "with the tilt (ax) within
+// -200 to +200 mdeg of its setting, it brings back: xu +-3.24 um (61.7 mdeg
+// per um), ...", in lines of at most about `width` characters.
+std::vector<std::string> tunable_lines(const Readouts& r, std::size_t width = 110);
+// `tuning`: the knob of the tunable tolerances (std::invalid_argument
+// unless it validates).
+Readouts readouts(const Suspension& s, const SpringFigures& material = {}, const ModelCalls& model = legacy_model(),
+                  const TuningKnob& tuning = {});
 // The same from the sensitivities about s already found on that model
 // (`sens`, whose evaluations the readouts count as theirs).
 Readouts readouts(const Suspension& s, const Sensitivities& sens, const SpringFigures& material,
-                  const ModelCalls& model);
+                  const ModelCalls& model, const TuningKnob& tuning = {});
+
+// ---------------------------------------------------------------------------
+// The readouts' warnings.
+
+// The flexure's load figure (physical::Result::flexure_load, |hinge force| /
+// strips * L^2/(E I)) up to which its unloaded stiffness holds: the strips'
+// stiffness moves with the load by a fraction of order this figure.
+inline constexpr double max_flexure_load = 1.0;
+
+// The warnings of the readouts `r` of `s` on `model`, made from the
+// readouts' own figures (every other member filled in), one text each in the
+// order of the checks: the flexure's load past max_flexure_load (its
+// unloaded stiffness), a spring wider than it is long, the hinge and the
+// flexure clearance below their least values.  readouts() sets them.
+std::vector<std::string> readout_warnings(const Suspension& s, const Readouts& r, const ModelCalls& model);
 
 // ---------------------------------------------------------------------------
 // Strain-aware design.
@@ -183,6 +294,13 @@ struct DesignRequest {
     // When the spring is overstrained: search the spring length that
     // would hold the margin (a design at each trial length).
     bool mend_length = true;
+    // The margin held over the travel band (band_margins), not only at the
+    // central position: the section solved for the least of them.
+    bool hold_band = true;
+    // When the solved width is past sensible_width_to_length of the length:
+    // search the length, the curvature and the mass arm that would bring it
+    // there (a design at each trial value).
+    bool mend_proportions = true;
 };
 
 // What would mend an overstrained design at the same period and weight.
@@ -216,15 +334,60 @@ inline constexpr std::array<EnumName<DesignOutcome>, 5> design_outcome_names = {
      {DesignOutcome::bad_request, "bad_request"}}};
 constexpr const auto& names_of(DesignOutcome) { return design_outcome_names; }
 
+// The strain margin where the instrument works: at the central position
+// and with the boom at rest at either end of the travel band the readouts
+// report (travel_band(e): the period within 10 %), each the peak strain of
+// that bending line (rmin of the suspension with its second clamp turned
+// about the hinge by the boom's angle: the line between the clamps does not
+// depend on the weight that holds the boom there).  A side of the band
+// without an end is taken at the evaluation's own angle, boom_angles[0].
+struct BandMargins {
+    double centre = 0.0;
+    double low = 0.0;   // at the band's low end (the mass lowered), NaN where that line did not solve
+    double high = 0.0;  // at its high end
+    double low_angle = 0.0, high_angle = 0.0;  // rad, the boom turned to the band's ends
+    double least() const;                      // of the three (NaN when one of them is)
+};
+// The suspension s with its boom turned by `angle` rad about the hinge: the
+// second clamp (xo, yo, wo) turned with it.
+Suspension boom_turned_by(const Suspension& s, double angle);
+BandMargins band_margins(const Suspension& s, const Evaluation& e, const SpringFigures& material = {},
+                         const ModelCalls& model = legacy_model());
+
+// Sensible proportions: a leaf no wider than it is long.  Wider, it bends
+// across as much as along (its anticlastic curvature spans the whole width
+// and the clamps hold its edges flat), and the beam's laws the section is
+// solved by no longer describe it; a strip is cut from stock lengthwise.
+inline constexpr double sensible_width_to_length = 1.0;
+
+// A field that alone brings a solved width to sensible proportions, the
+// rest of the design as asked: the value, and the design there.
+struct ProportionsFix {
+    std::string field;  // "fl", "fk" or "mass_arm"
+    double value = 0.0;
+    double width = 0.0;          // cm, at that value
+    double strain_margin = 0.0;  // there (least over the band)
+    Suspension at;
+};
+struct Proportions {
+    double width_to_length = 0.0;  // wi / fl of the design
+    std::vector<ProportionsFix> fixes;
+    std::string note;  // the fields that found no such value, and why
+    int evaluations = 0;
+};
+
 struct StrainDesign {
     DesignOutcome outcome = DesignOutcome::converged;
     Suspension suspension;  // the design (where it stopped when it failed)
     Evaluation evaluation;
-    double strain_margin = 0.0;  // with the material's strain limit
+    double strain_margin = 0.0;  // with the material's strain limit (with hold_band the least over the band)
     std::optional<Mend> mend;    // when overstrained
     std::string message;         // for a failure: the requirement not met, by how much, the remedy
     long long evaluations = 0;
     bool succeeded() const { return outcome == DesignOutcome::converged; }
+    BandMargins band;                        // the margin over the travel band
+    std::optional<Proportions> proportions;  // when the solved width is past sensible proportions
+    std::string warning;                     // for a design that holds: the proportions past sense, and the remedy
 };
 StrainDesign strain_design(const Suspension& start, const DesignRequest& request,
                            const ModelCalls& model = legacy_model());
@@ -352,15 +515,19 @@ enum class Objective {
     travel,     // the travel within +-period_band of the period, mm
     both,       // their product (sum of logarithms)
     custom,     // OptimizeRequest::custom
+    yield,      // the fraction of builds a knob brings back (yield_objective() makes OptimizeRequest::custom)
 };
 const char* to_string(Objective);
-inline constexpr std::array<EnumName<Objective>, 4> objective_names = {{{Objective::tolerance, "tolerance"},
+inline constexpr std::array<EnumName<Objective>, 5> objective_names = {{{Objective::tolerance, "tolerance"},
                                                                         {Objective::travel, "travel"},
                                                                         {Objective::both, "both"},
-                                                                        {Objective::custom, "custom"}}};
+                                                                        {Objective::custom, "custom"},
+                                                                        {Objective::yield, "yield"}}};
 constexpr const auto& names_of(Objective) { return objective_names; }
-// The objectives a request names by a word (custom is a function).
-inline constexpr std::array<Objective, 3> objectives = {Objective::tolerance, Objective::travel, Objective::both};
+// The objectives a request names by a word (custom is a function; yield
+// takes a yield study's tolerances beside the word).
+inline constexpr std::array<Objective, 4> objectives = {Objective::tolerance, Objective::travel, Objective::both,
+                                                        Objective::yield};
 
 // The choice among `choices` (unknowns, knobs, objectives) that to_string
 // names `word`, or none.
@@ -400,7 +567,20 @@ struct OptimizeProgress {
     double seconds = 0.0;
     double best_objective = 0.0;  // of the best candidate that meets every constraint (NaN: none yet)
     const Candidate* last = nullptr;
+    int screened = 0;  // of the candidates, those the global phase screened (OptimizeRequest::global)
 };
+
+// Whether the optimiser searches the whole box before its local search.
+enum class GlobalPhase {
+    infeasible_start,  // when the start meets not every constraint
+    always,
+    off,
+};
+const char* to_string(GlobalPhase);
+inline constexpr std::array<EnumName<GlobalPhase>, 3> global_phase_names = {
+    {{GlobalPhase::infeasible_start, "infeasible_start"}, {GlobalPhase::always, "always"}, {GlobalPhase::off, "off"}}};
+constexpr const auto& names_of(GlobalPhase) { return global_phase_names; }
+inline constexpr std::array<GlobalPhase, 3> global_phases = values_of(global_phase_names);
 
 struct OptimizeRequest {
     double mass_kp = 0.0;
@@ -415,7 +595,7 @@ struct OptimizeRequest {
     // for the solved wi or th, is a constraint on the result.
     std::map<std::string, Range, std::less<>> bounds;
     Objective objective = Objective::both;
-    std::function<double(const Candidate&)> custom;  // maximised, for Objective::custom
+    std::function<double(const Candidate&)> custom;  // maximised, for Objective::custom and Objective::yield
     double period_band = default_period_band;
     int max_candidates = 400;
     double max_seconds = 120.0;
@@ -423,6 +603,25 @@ struct OptimizeRequest {
     // Called after each candidate; returning false stops the run (the best so far is kept).
     std::function<bool(const OptimizeProgress&)> progress;
     int budget = search_budget;
+
+    // The global phase: NLopt's multi-level single-linkage (MLSL on a Sobol
+    // low-discrepancy sequence over the free fields' box, each of its local
+    // searches a short COBYLA) screens up to global_candidates candidates,
+    // each only the period search, the section, the strain margin and the
+    // clearance (no tolerances), towards the largest least slack of the
+    // constraints (each relative to its bound or range); the best few
+    // screened candidates are then assessed in full, and the local search
+    // starts from the best candidate so far.  The screened candidates count
+    // among max_candidates (the global phase takes at most half of them) and
+    // max_seconds.  `seed` is NLopt's random seed, set before the global
+    // phase: the run is reproducible (the Sobol sequence and COBYLA draw no
+    // random numbers, so that any seed gives the same run).
+    GlobalPhase global = GlobalPhase::infeasible_start;
+    int global_candidates = 48;
+    unsigned seed = 1;
+    // The margin of a candidate the least over its travel band
+    // (band_margins), as the strain-aware design holds it.
+    bool hold_band = true;
 };
 
 struct Slack {
@@ -489,6 +688,7 @@ struct OptimizeResult {
     double seconds = 0.0;
     OptimizeStop stop = OptimizeStop::nothing_free;  // why the optimiser stopped
     std::string message;                             // for infeasible and bad_request; for gave_up, why it did
+    int screened = 0;                                // of the candidates, those the global phase screened
     bool succeeded() const { return outcome == OptimizeOutcome::optimised; }
 };
 
@@ -515,6 +715,7 @@ struct SheetOptions {
     double tilt_lever_mm = 100.0;  // the frame's levelling screw from the line it tilts about
     SpringFigures material = {};
     std::string title = "leaf-spring suspension";
+    double clamp_grip_mm = 10.0;  // the blank's length held in each clamp, beyond the free length fl
 };
 
 // One adjusting screw: what a turn of it does.
@@ -524,6 +725,23 @@ struct ScrewTurn {
     double period_per_turn = 0.0;  // s, from d T / d p
     double retrim_g_per_turn = 0.0;
     double turns_per_tolerance = 0.0;  // the building tolerance in turns
+    // The suspension evaluated after one turn each way (the knob + and -
+    // per_turn), the weight re-trimmed to hold the boom: its period (none
+    // where it has none) and the re-trim, g.  period_per_turn above is the
+    // slope at the design, which a turn far past the tolerance leaves.
+    std::optional<double> period_turned_up, period_turned_down;
+    double retrim_turned_up_g = 0.0, retrim_turned_down_g = 0.0;
+};
+
+// The tolerance of one of the instrument's built parts that is not a field
+// of the suspension (the crossed flexure's strips, the hinge stiffness), as
+// the sensitivities give it for a field: the change either way within which
+// the period stays within 10 %.  The net stiffness K about the hinge goes
+// with the part's stiffness, and fr2 as K.
+struct PartTolerance {
+    std::string name;  // flexure_length, flexure_width, flexure_thickness, flexure_modulus, hinge_stiffness
+    std::string unit;  // um, kp/cm^2, kp*cm/rad
+    double value = 0.0;
 };
 
 struct BuildSheet {
@@ -533,14 +751,23 @@ struct BuildSheet {
     double arc_chord = 0.0;   // cm: ... whose ends lie this far apart
     Readouts readouts;
     std::vector<ScrewTurn> screws;
+    std::vector<PartTolerance> parts;  // on the physical model with a flexure or a hinge stiffness
+    double blank_length = 0.0;         // cm: fl and a grip at each end
+    // cm: the thickest blank that holds the strain limit (the margin goes as
+    // 1/th at the same geometry, the weight re-trimmed): th * margin.
+    double thickest = 0.0;
 };
 
-// A printable page for a finished design: the suspension drawn (1:1 where
-// it fits an A4 page, else at the least whole reduction that does) with its
-// clamp positions and angles, the spring blank (length, width, thickness)
-// and the unloaded curvature as an arc radius with a template curve at 1:1,
-// the mass and its arm, the tolerances, each screw's effect per turn, the
-// drift.  Empty svg when the design does not evaluate.
+// A printable page for a finished design: one A4 page (its @page size and
+// margins in the SVG, so that a browser prints it at 100 %), the suspension
+// drawn (1:1 where it fits, else at the least whole reduction that does)
+// with its clamp positions and angles, the boom from the hinge to the mass
+// and the second clamp, the crossed flexure's strips, the spring blank
+// (length with its grips, width, thickness) and the unloaded curvature as
+// an arc radius with a template curve at 1:1, the mass and its arm, every
+// built tolerance, each screw's turn as evaluated, the drift, the warnings.
+// Every text is wrapped to the page.  Empty svg when the design does not
+// evaluate.
 BuildSheet build_sheet(const Suspension& s, const SheetOptions& options = {}, const ModelCalls& model = legacy_model());
 
 // ---------------------------------------------------------------------------
@@ -587,6 +814,10 @@ inline constexpr quelvint::Range max_candidates_range{
     "max_candidates", "the count of candidates", "candidates", 1.0, 1'000'000.0, false, true, ""};
 inline constexpr quelvint::Range max_seconds_range{
     "max_seconds", "the optimiser's time", "s", 0.0, std::numeric_limits<double>::infinity(), true, true, ""};
+// The candidates of the optimiser's global phase (0: none).
+inline constexpr quelvint::Range global_candidates_range{
+    "global_candidates", "the count of the global phase's candidates", "candidates", 0.0, 1'000'000.0, false, true,
+    "0: no global phase"};
 inline constexpr quelvint::Range xtol_range{"xtol", "the step tolerance",    "", 0.0, 1.0, true,
                                             true,   "relative to each range"};
 // A measured or target period of a tuning, s: up to longest_period (a
@@ -599,6 +830,9 @@ inline constexpr quelvint::Range screw_pitch_range{
     "screw_pitch_mm", "the screws' pitch", "mm", 0.0, std::numeric_limits<double>::infinity(), true, true, ""};
 inline constexpr quelvint::Range tilt_lever_range{
     "tilt_lever_mm", "the levelling screw's lever", "mm", 0.0, std::numeric_limits<double>::infinity(), true, true, ""};
+// The length of the blank each clamp grips, mm.
+inline constexpr quelvint::Range clamp_grip_range{
+    "clamp_grip_mm", "the length each clamp grips", "mm", 0.0, std::numeric_limits<double>::infinity(), true, true, ""};
 
 // Each throws quelvint::Refusal for the first limit the request breaks.
 // A design's start needs a positive thickness and width; an optimisation's
@@ -616,5 +850,334 @@ void validate(const SheetOptions& options);
 // which a range is a constraint.
 bool may_free(std::string_view name, Unknown unknown);
 bool is_result(std::string_view name, Unknown unknown);
+// Temperature compensation (workshop/temperature.cpp), on the physical model.
+
+// NaN nulls where the window's status is not converged, or where no
+// coefficient within +-max_coefficient nulls the drift.
+TemperatureReadouts temperature_readouts(const Suspension& s, const physical::Material& spring,
+                                         const physical::Material& frame, const physical::Instrument& in = {},
+                                         double travel_cm = default_temperature_travel_cm);
+
+// How closely the spring's modulus coefficient must be held for a window
+// the builder asks for: the coefficients about the compensating one (the
+// boom's null, TemperatureReadouts::compensating_modulus_tc) whose
+// temperature window (the boom free, +-travel at the mass, the period
+// within +-10 %) reaches +-window_kelvin.  Each edge is bisected on the
+// window itself, re-evaluated (some tens of windows).
+struct ModulusHold {
+    bool found = false;          // some coefficient holds the window
+    double window_kelvin = 0.0;  // asked, K
+    double travel_cm = default_temperature_travel_cm;
+    double compensating = std::numeric_limits<double>::quiet_NaN();  // 1/K, the boom's null
+    double low = std::numeric_limits<double>::quiet_NaN();           // 1/K: the least coefficient that holds it
+    double high = std::numeric_limits<double>::quiet_NaN();          // 1/K: the greatest
+    // At the compensating coefficient: how far the window reaches, K.
+    double window_low = 0.0, window_high = 0.0;
+    std::string message;  // why none holds it, when not found
+    int windows = 0;      // temperature windows evaluated
+};
+// Called after each window evaluated; returning false stops the search
+// (the result then not found, its message saying so).
+using HoldProgress = std::function<bool(int windows)>;
+// std::invalid_argument for a window or a travel that is not positive and
+// finite (or a window past physical::temperature_window's reach, 10 K).
+ModulusHold modulus_hold(const Suspension& s, const physical::Material& spring, const physical::Material& frame,
+                         double window_kelvin, const physical::Instrument& in = {},
+                         double travel_cm = default_temperature_travel_cm, const HoldProgress& progress = {});
+inline constexpr double max_hold_window_kelvin = 10.0;
+
+// Calibration from several bench readings.
+
+// One reading on the bench: the knob at an absolute setting (as its scale
+// reads: degrees of tilt, cm of a clamp or of the mass arm) and the period
+// read there with the boom trimmed to its centre, or no period (the
+// instrument unstable there: it does not swing back).  Optionally the weight
+// added at the mass to centre the boom, g, counted from the design's
+// balanced weight.
+struct BenchReading {
+    double setting = 0.0;
+    std::optional<double> period;  // s; none: no period
+    std::optional<double> retrim_g;
+};
+
+// The knob's offset among the unknowns: the scale's zero off the design's,
+// so that the instrument's field is the setting plus the offset.
+inline constexpr std::string_view knob_offset = "offset";
+// At most this many unknowns: the offset and a few built errors.
+inline constexpr std::size_t max_calibration_unknowns = 4;
+// The relative precision of a period reading (one standard deviation), and
+// of a re-trim weight (g), by default.
+inline constexpr quelvint::Range period_precision_range{
+    "period_precision", "the relative precision of a period reading", "", 0.0, 0.1, true, true, ""};
+inline constexpr double default_period_precision = 2e-4;
+inline constexpr double default_retrim_precision_g = 0.01;
+// A fit that misses a reading by more than this many times its precision
+// is no explanation of the readings.
+inline constexpr double unexplained_sigmas = 10.0;
+// A built error beyond this many times its building tolerance (+-10 % of the
+// period) is not an instrument near the design.
+inline constexpr double far_tolerances = 100.0;
+
+struct CalibrationRequest {
+    std::vector<BenchReading> readings;
+    Knob knob = Knob::ax;                 // ax, xu, yu, xo, yo or mass_arm (not the trim weight)
+    std::optional<double> target_period;  // s; default: the design's own period
+    // knob_offset and fields of the suspension (xu, fl, ...: the built errors
+    // beside it); empty: the offset alone.
+    std::vector<std::string> unknowns;
+    double period_precision = default_period_precision;  // relative
+    double retrim_precision_g = default_retrim_precision_g;
+    // The refusal of a request that cannot be fitted (an unknown that is no
+    // field, the knob's own field, a reading that is not finite, fewer
+    // readings with a period or a re-trim than unknowns); empty when it can.
+    std::string refusal() const;
+};
+
+// A reading against the fitted instrument.
+struct CalibrationResidual {
+    double setting = 0.0;
+    std::optional<double> measured;  // s; none: no period read
+    std::optional<double> fitted;    // s: the fitted instrument's period there; none: it has none
+    double residual = 0.0;           // s, fitted - measured (0 for a no-period reading the fit holds unstable)
+    double sigmas = 0.0;             // the residual in the reading's precision, as the fit weighs it
+    std::optional<double> retrim_g;  // the re-trim read, g
+    double fitted_retrim_g = 0.0;    // the fitted instrument's, g from the design's balanced weight
+};
+
+// One unknown as fitted.
+struct FittedUnknown {
+    std::string name;          // knob_offset or a field
+    std::string_view unit;     // the workshop's: mdeg, um, ...
+    double value = 0.0;        // in the field's own unit (degrees, cm)
+    double uncertainty = 0.0;  // one standard deviation, same unit
+};
+
+enum class CalibrationOutcome {
+    calibrated,   // the fit explains the readings and the check reads the target
+    unexplained,  // no instrument near the design explains the readings: the message says by how much
+    unreachable,  // the fitted instrument reaches the target at no setting near the readings
+    bad_request,  // refusal()
+};
+const char* to_string(CalibrationOutcome);
+inline constexpr std::array<EnumName<CalibrationOutcome>, 4> calibration_outcome_names = {
+    {{CalibrationOutcome::calibrated, "calibrated"},
+     {CalibrationOutcome::unexplained, "unexplained"},
+     {CalibrationOutcome::unreachable, "unreachable"},
+     {CalibrationOutcome::bad_request, "bad_request"}}};
+constexpr const auto& names_of(CalibrationOutcome) { return calibration_outcome_names; }
+
+struct Calibration {
+    CalibrationOutcome outcome = CalibrationOutcome::calibrated;
+    Knob knob = Knob::ax;
+    double target_period = 0.0;
+    std::vector<FittedUnknown> unknowns;
+    std::vector<CalibrationResidual> residuals;  // in the order of the readings
+    double rms_sigmas = 0.0;                     // the residuals' root mean square, in precisions
+    // The conditioning: the ratio of the largest to the least singular value
+    // of the fit's Jacobian (each unknown scaled to its building tolerance),
+    // and whether the readings tell the unknowns apart (each combination of
+    // them moves some reading by more than its precision).
+    double condition = 0.0;
+    bool separable = true;
+    // The knob's absolute setting that brings the fitted instrument to the
+    // target, and its uncertainty (one standard deviation) from the fit's.
+    double setting = 0.0;
+    double setting_uncertainty = 0.0;
+    Suspension suspension;  // the fitted instrument at that setting
+    Reading check;          // it re-evaluated there
+    double retrim_g = 0.0;  // its weight at the centre, g from the design's balanced weight
+    int iterations = 0;     // of the fit
+    int evaluations = 0;
+    std::string message;  // for a failure, and what the readings cannot tell apart
+    bool succeeded() const { return outcome == CalibrationOutcome::calibrated; }
+};
+
+// The as-built instrument fitted to the readings by least squares
+// (Levenberg-Marquardt): the design with the knob at each reading's setting
+// plus the offset and the unknown built errors, each reading's 1/T^2 against
+// the model's fr2 weighted by its precision; a reading of no period
+// constrains the model to be unstable there (a one-sided residual).  Then
+// the setting that brings the fitted instrument to the target (tune() from
+// the reading nearest it), checked by re-evaluation.  Iterating is one call
+// with every reading so far.
+Calibration calibrate(const Suspension& design, const CalibrationRequest& request,
+                      const ModelCalls& model = legacy_model());
+
+// The fitted instrument's fr2 against the knob's setting, the curve the
+// readings lie on: `points` settings evenly from `low` to `high` (the
+// knob's own unit), each the design with the knob at the setting and the
+// unknowns as fitted (c.unknowns: an unexplained fit's too), evaluated
+// (fr2 NaN where a solve gives up).
+struct CalibrationPoint {
+    double setting = 0.0;
+    double fr2 = 0.0;
+    std::optional<double> period;
+};
+inline constexpr quelvint::Range calibration_curve_points_range{
+    "points", "the points of the calibration's curve", "", 2.0, 1000.0, false, true, ""};
+inline constexpr int default_calibration_curve_points = 41;
+// Throws std::invalid_argument for a count outside its range or a range
+// that is not finite.
+std::vector<CalibrationPoint> calibration_curve(const Suspension& design, const Calibration& c, double low, double high,
+                                                int points = default_calibration_curve_points,
+                                                const ModelCalls& model = legacy_model());
+
+// ---------------------------------------------------------------------------
+// The yield study: many builds of one design within the shop's tolerances,
+// and the fraction that the builder's knob brings back to the period.
+
+// How a built field scatters about its design value.
+enum class Scatter {
+    uniform,  // evenly within +-half_width
+    normal,   // normal with sigma (half_width), its draws kept within 6 sigma
+};
+const char* to_string(Scatter);
+inline constexpr std::array<EnumName<Scatter>, 2> scatter_names = {
+    {{Scatter::uniform, "uniform"}, {Scatter::normal, "normal"}}};
+constexpr const auto& names_of(Scatter) { return scatter_names; }
+inline constexpr std::array<Scatter, 2> scatters = values_of(scatter_names);
+// A normal draw beyond this many sigma is drawn again.
+inline constexpr double normal_cut = 6.0;
+
+// The tolerance of one built field, in the field's own unit (the unit
+// column of its table: cm, degrees, kp/cm^2, g, ...).  `field` is a name of
+// suspension_parameters (xu, fl, th, em, mass_arm, ...; not the load
+// estimates xki yki di, which the solves start from), a name of
+// instrument_parameters (boom_mass, mass_diameter, ...) or a field of the
+// crossed flexure as "flexure." and its name of flexure_parameters
+// ("flexure.thickness").
+struct FieldTolerance {
+    std::string field;
+    Scatter scatter = Scatter::uniform;
+    double size = 0.0;  // the half-width (uniform) or sigma (normal), above 0
+};
+// The prefix of a crossed flexure's field in a tolerance's name.
+inline constexpr std::string_view flexure_field_prefix = "flexure.";
+
+inline constexpr quelvint::Range builds_range{"builds", "the count of builds", "builds", 1.0, 10'000'000.0, false, true,
+                                              ""};
+inline constexpr int default_builds = 10'000;
+inline constexpr std::uint64_t default_seed = 1;
+
+struct YieldProgress {
+    std::size_t done = 0;  // builds done, in order
+    std::size_t total = 0;
+    double seconds = 0.0;
+};
+
+struct YieldRequest {
+    // Each field at most once, in any order: the study draws them in the
+    // order of the tables (suspension_parameters, instrument_parameters,
+    // flexure_parameters), so that the same tolerances give the same
+    // builds whatever order a front end gives them in.
+    std::vector<FieldTolerance> tolerances;
+    int builds = default_builds;          // builds_range
+    std::uint64_t seed = default_seed;    // build i draws from its own engine, seeded by (seed, i)
+    Knob knob = Knob::ax;                 // any knob but trim
+    Range knob_range{-0.2, 0.2};          // the knob's change from the design's setting, lo < hi
+    std::optional<double> target_period;  // s; default: the design's own period on the model
+    unsigned jobs = 0;                    // threads: jobs_range (the same figures for any number)
+    // Called on the calling thread after each build, in order; false stops
+    // the study (YieldStudy::stopped, the builds done so far kept).
+    std::function<bool(const YieldProgress&)> progress;
+    // Throws std::invalid_argument naming what is wrong (a refusal()).
+    void validate() const;
+};
+
+// One tolerance's share of the spread: the first-order part of the
+// variance of fr2 across the builds (and so of the knob's setting) that
+// its field alone makes, from the central difference of fr2 over the
+// tolerance's size at the design: (d fr2/d p)^2 var(p) over their sum,
+// var(p) = size^2/3 (uniform) or sigma^2 (normal).
+struct YieldShare {
+    std::string field;
+    std::string unit;            // the field's own
+    double share = 0.0;          // 0 ... 1; the shares sum to 1
+    double dfr2 = 0.0;           // d fr2 / d p, 1/s^2 per unit
+    double setting = 0.0;        // the knob's change that undoes +size of this field, to first order
+    double period_change = 0.0;  // s, the period's change for +size, to first order
+};
+
+// Counts of values in equal bins from lo to hi; those outside, and those
+// that are not finite, counted apart.
+struct Histogram {
+    double lo = 0.0, hi = 1.0;
+    std::vector<std::size_t> counts;
+    std::size_t below = 0, above = 0, missing = 0;
+};
+inline constexpr int default_histogram_bins = 40;
+// The finite values in `bins` bins over [lo, hi] (hi in the last bin).
+Histogram histogram(const std::vector<double>& values, double lo, double hi, int bins = default_histogram_bins);
+// The same over the values' own spread from their 1st to their 99th
+// percentile (a tail of a few builds far off would squash the rest into one
+// bin); all alike or none: 1 % of the value either side (0 to 1 for none).
+Histogram histogram(const std::vector<double>& values, int bins = default_histogram_bins);
+
+// Every build and the statistics.  Build i is design with each toleranced
+// field moved by its draw (deviations[i][j] for tolerances[j]).
+struct YieldStudy {
+    double target_period = 0.0;  // s
+    double design_period = 0.0;  // s (NaN: the design has none)
+    double dfr2 = 0.0;           // d fr2 / d knob at the design, 1/s^2 per unit
+    Knob knob = Knob::ax;
+    Range knob_range;
+    std::uint64_t seed = default_seed;
+    std::vector<FieldTolerance> tolerances;       // in the order of the tables
+    std::vector<std::vector<double>> deviations;  // [build][tolerance], in the field's unit
+    // Each build before tuning, read with the boom trimmed to its centre:
+    // NaN where it has no period (fr2 <= 0, or the solve failed).
+    std::vector<double> periods;
+    std::vector<double> fr2;         // NaN where the solve failed
+    std::vector<EvalStatus> status;  // of that evaluation
+    std::vector<double> settings;    // the knob's change that reads the target, centred; NaN: none within range
+    std::vector<double> retrims_g;   // the weight added after it, g, so that the boom sits at its centre
+    double fraction_unstable = 0.0;  // of all builds: no period before tuning (fr2 <= 0)
+    double fraction_failed = 0.0;    // of all builds: the evaluation of the build failed
+    double fraction_tunable = 0.0;   // of all builds: a setting within the range reads the target
+    std::vector<YieldShare> shares;  // ranked, largest first
+    Histogram period_histogram;      // of the periods (their 1st to 99th percentile)
+    Histogram setting_histogram;     // of the settings, over the knob's range
+    std::size_t builds_done = 0;     // builds.size() unless stopped
+    bool stopped = false;            // the progress said stop
+    long long evaluations = 0;
+    double seconds = 0.0;
+    std::string message;  // why a study has no figures (the design does not evaluate)
+};
+
+// The deviations of build `index`, one per tolerance in order: the engine
+// std::mt19937_64 seeded by std::seed_seq{seed mod 2^32, seed / 2^32,
+// index mod 2^32, index / 2^32}; each tolerance takes the next two 53-bit
+// uniforms u1, u2 in [0, 1) (the engine's top 53 bits times 2^-53):
+// uniform, (2 u1 - 1) half_width; normal, Box-Muller sigma sqrt(-2
+// ln(1 - u1)) cos(2 pi u2), drawn again (two more) beyond normal_cut
+// sigma.  The same for any thread count.
+std::vector<double> yield_deviations(const std::vector<FieldTolerance>& tolerances, std::uint64_t seed,
+                                     std::uint64_t index);
+
+// Build `index`'s suspension and instrument (design moved by its deviations).
+void yield_build(Suspension& s, physical::Instrument& in, const std::vector<FieldTolerance>& tolerances,
+                 const std::vector<double>& deviations);
+
+// The study on the model of `model` (its instrument is the design's), on
+// request.jobs threads through the batch's ordered pipeline.  Each build is
+// evaluated at its central position; then, as tune(..., centred = true) does,
+// the knob's change that brings its fr2 to the target's (the secant from
+// the linear step with the design's slope, each point re-evaluated with
+// the boom trimmed to its centre); a build whose linear step lies beyond
+// the range by more than the range's width is not tuned.  Throws
+// std::invalid_argument for a request that does not validate() against
+// the design and model (an unknown field, a size not above 0 or not finite,
+// a tolerance that can put a field outside its rule, a knob range not
+// lo < hi, the trim as the knob, an instrument field on a model without an
+// instrument, a flexure's field without a flexure).  What a model's call
+// or the progress throws leaves as thrown.
+YieldStudy yield_study(const Suspension& design, const YieldRequest& request, const ModelOptions& model = {});
+
+// The optimiser's objective for Objective::yield: the fraction tunable of
+// the study of each candidate's suspension with this request (the same
+// seed, so the same draws, for every candidate: common random numbers).
+// A study its progress stops throws std::runtime_error: the optimiser then
+// drops that candidate and ends with the best so far.
+std::function<double(const Candidate&)> yield_objective(const YieldRequest& request, const ModelOptions& model);
 
 }  // namespace quelvint::workshop

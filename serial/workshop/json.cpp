@@ -7,6 +7,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace quelvint {
 namespace {
@@ -40,15 +41,16 @@ std::string_view parameter_name(const Json& j, const char* key) {
 
 workshop::Knob knob_of(const Json& j, const char* key) { return serial::named<workshop::Knob>(j, key); }
 
-}  // namespace
-
-void to_json(Json& j, const HingeClearance& c) {
-    j = {{"found", c.found},
-         {"distance_mm", figure(c.found, units::cm_to_mm(c.distance))},
-         {"boom_angle", figure(c.found, c.boom_angle)},
-         {"nearest", c.found ? Json(c.nearest) : Json(nullptr)}};
+// A clearance's common members: found, distance_mm, boom_angle, nearest.
+template <class C>
+Json clearance_json(const C& c) {
+    return {{"found", c.found},
+            {"distance_mm", figure(c.found, units::cm_to_mm(c.distance))},
+            {"boom_angle", figure(c.found, c.boom_angle)},
+            {"nearest", c.found ? Json(c.nearest) : Json(nullptr)}};
 }
-void from_json(const Json& j, HingeClearance& c) {
+template <class C>
+void read_clearance(const Json& j, C& c) {
     c = {};
     c.found = serial::flag(j, "found");
     if (!c.found) return;
@@ -57,7 +59,22 @@ void from_json(const Json& j, HingeClearance& c) {
     c.nearest = serial::at(j, "nearest").get<Point>();
 }
 
+}  // namespace
+
+void to_json(Json& j, const HingeClearance& c) { j = clearance_json(c); }
+void from_json(const Json& j, HingeClearance& c) { read_clearance(j, c); }
+
+void to_json(Json& j, const FlexureClearance& c) {
+    j = clearance_json(c);
+    j["on_strip"] = c.found ? Json(c.on_strip) : Json(nullptr);
+}
+void from_json(const Json& j, FlexureClearance& c) {
+    read_clearance(j, c);
+    if (c.found) c.on_strip = serial::at(j, "on_strip").get<Point>();
+}
+
 QUELVINT_JSON_SORTED(HingeClearance)
+QUELVINT_JSON_SORTED(FlexureClearance)
 
 namespace workshop {
 
@@ -68,10 +85,62 @@ WorkshopUnit knob_unit(Knob k) { return workshop_unit(k); }
 
 void to_json(Json& j, const SpringFigures& m) {
     j = {{"strain_reciprocal", number(m.strain_reciprocal)}, {"alpha", number(m.alpha)}};
+    j["spring_material"] = m.spring_material ? Json(*m.spring_material) : Json(nullptr);
+    j["frame_material"] = m.frame_material ? Json(*m.frame_material) : Json(nullptr);
 }
 void from_json(const Json& j, SpringFigures& m) {
     m.strain_reciprocal = serial::real(j, "strain_reciprocal");
     m.alpha = serial::real(j, "alpha");
+    // Earlier records name no material.
+    for (auto [key, member] : {std::pair{"spring_material", &m.spring_material}, {"frame_material", &m.frame_material}})
+        if (serial::has(j, key) && !serial::at(j, key).is_null())
+            *member = serial::at(j, key).get<physical::Material>();
+        else
+            member->reset();
+}
+
+void to_json(Json& j, const TemperatureReadouts& t) {
+    j = {{"spring", t.spring},
+         {"frame", t.frame},
+         {"travel_mm", number(units::cm_to_mm(t.travel_cm))},
+         {"window", t.window},
+         {"compensating_modulus_tc", number(t.compensating_modulus_tc)},
+         {"compensating_frame_expansion", number(t.compensating_frame_expansion)},
+         {"recentred_compensating_frame_expansion", number(t.recentred_compensating_frame_expansion)}};
+}
+void from_json(const Json& j, TemperatureReadouts& t) {
+    t.spring = serial::at(j, "spring").get<physical::Material>();
+    t.frame = serial::at(j, "frame").get<physical::Material>();
+    t.travel_cm = from_mm(j, "travel_mm");
+    t.window = serial::at(j, "window").get<physical::TemperatureWindow>();
+    t.compensating_modulus_tc = serial::real(j, "compensating_modulus_tc");
+    t.compensating_frame_expansion = serial::real(j, "compensating_frame_expansion");
+    t.recentred_compensating_frame_expansion = serial::real(j, "recentred_compensating_frame_expansion");
+}
+
+void to_json(Json& j, const ModulusHold& h) {
+    j = {{"found", h.found},
+         {"window_kelvin", number(h.window_kelvin)},
+         {"travel_mm", number(units::cm_to_mm(h.travel_cm))},
+         {"compensating", number(h.compensating)},
+         {"low", number(h.low)},
+         {"high", number(h.high)},
+         {"window_low", number(h.window_low)},
+         {"window_high", number(h.window_high)},
+         {"message", text_or_null(h.message)},
+         {"windows", h.windows}};
+}
+void from_json(const Json& j, ModulusHold& h) {
+    h.found = serial::flag(j, "found");
+    h.window_kelvin = serial::real(j, "window_kelvin");
+    h.travel_cm = from_mm(j, "travel_mm");
+    h.compensating = serial::real(j, "compensating");
+    h.low = serial::real(j, "low");
+    h.high = serial::real(j, "high");
+    h.window_low = serial::real(j, "window_low");
+    h.window_high = serial::real(j, "window_high");
+    h.message = serial::text(j, "message");
+    h.windows = static_cast<int>(serial::whole(j, "windows"));
 }
 
 void to_json(Json& j, const TravelBand& t) {
@@ -92,13 +161,34 @@ void to_json(Json& j, const Tolerance& t) {
          {"unit", std::string(t.unit())},
          {"value", number(t.value)},
          {"per_unit", number(t.per_unit)},
-         {"dmass_g", number(t.dmass_g)}};
+         {"dmass_g", number(t.dmass_g)},
+         {"tunable", number(t.tunable)},
+         {"knob_per_unit", number(t.knob_per_unit)}};
 }
 void from_json(const Json& j, Tolerance& t) {
     t.name = parameter_name(j, "name");
     t.value = serial::real(j, "value");
     t.per_unit = serial::real(j, "per_unit");
     t.dmass_g = serial::real(j, "dmass_g");
+    // Records written before the tunable tolerances hold none.
+    t.tunable = serial::has(j, "tunable") ? serial::real(j, "tunable") : std::numeric_limits<double>::quiet_NaN();
+    t.knob_per_unit =
+        serial::has(j, "knob_per_unit") ? serial::real(j, "knob_per_unit") : std::numeric_limits<double>::quiet_NaN();
+}
+
+void to_json(Json& j, const TuningKnob& k) {
+    const WorkshopUnit u = knob_unit(k.knob);
+    j = {{"knob", to_string(k.knob)},
+         {"low", number(k.low)},
+         {"high", number(k.high)},
+         {"unit", std::string(u.unit)},
+         {"low_workshop", number(k.low * u.factor)},
+         {"high_workshop", number(k.high * u.factor)}};
+}
+void from_json(const Json& j, TuningKnob& k) {
+    k.knob = knob_of(j, "knob");
+    k.low = serial::real(j, "low");
+    k.high = serial::real(j, "high");
 }
 
 void to_json(Json& j, const Readouts& r) {
@@ -109,7 +199,13 @@ void to_json(Json& j, const Readouts& r) {
          {"tolerances", list(r.tolerances)},
          {"drift_mm_per_K", number(r.drift_mm_per_K)},
          {"mass_trim_g_per_K", number(r.mass_trim_g_per_K)},
-         {"evaluations", r.evaluations}};
+         {"evaluations", r.evaluations},
+         {"temperature", r.temperature ? Json(*r.temperature) : Json(nullptr)},
+         {"clamp_period_per_cm", number(r.clamp_period_per_cm)},
+         {"clamp_period_per_thickness", number(r.clamp_period_per_thickness)},
+         {"tuning", r.tuning}};
+    j["flexure_clearance"] = r.flexure_clearance;
+    j["warnings"] = r.warnings;
 }
 void from_json(const Json& j, Readouts& r) {
     r.evaluation = serial::at(j, "evaluation").get<Evaluation>();
@@ -120,6 +216,20 @@ void from_json(const Json& j, Readouts& r) {
     r.drift_mm_per_K = serial::real(j, "drift_mm_per_K");
     r.mass_trim_g_per_K = serial::real(j, "mass_trim_g_per_K");
     r.evaluations = static_cast<int>(serial::whole(j, "evaluations"));
+    // Earlier records hold neither the frame-inclusive figures nor the clamps'.
+    r.temperature.reset();
+    if (serial::has(j, "temperature") && !serial::at(j, "temperature").is_null())
+        r.temperature = serial::at(j, "temperature").get<TemperatureReadouts>();
+    const auto optional = [&](const char* key) {
+        return serial::has(j, key) ? serial::real(j, key) : std::numeric_limits<double>::quiet_NaN();
+    };
+    r.clamp_period_per_cm = optional("clamp_period_per_cm");
+    r.clamp_period_per_thickness = optional("clamp_period_per_thickness");
+    // Records written before the flexure's clearance and the warnings have neither.
+    if (serial::has(j, "flexure_clearance"))
+        r.flexure_clearance = serial::at(j, "flexure_clearance").get<FlexureClearance>();
+    if (serial::has(j, "warnings")) r.warnings = serial::at(j, "warnings").get<std::vector<std::string>>();
+    r.tuning = serial::has(j, "tuning") ? serial::at(j, "tuning").get<TuningKnob>() : TuningKnob{};
 }
 
 // ---------------------------------------------------------------------------
@@ -142,6 +252,50 @@ void from_json(const Json& j, Mend& m) {
     m.evaluations = static_cast<int>(serial::whole(j, "evaluations"));
 }
 
+void to_json(Json& j, const BandMargins& b) {
+    j = {{"centre", number(b.centre)},
+         {"low", number(b.low)},
+         {"high", number(b.high)},
+         {"low_angle", number(b.low_angle)},
+         {"high_angle", number(b.high_angle)},
+         {"least", number(b.least())}};
+}
+void from_json(const Json& j, BandMargins& b) {
+    b.centre = serial::real(j, "centre");
+    b.low = serial::real(j, "low");
+    b.high = serial::real(j, "high");
+    b.low_angle = serial::real(j, "low_angle");
+    b.high_angle = serial::real(j, "high_angle");
+}
+
+void to_json(Json& j, const ProportionsFix& f) {
+    j = {{"field", f.field},
+         {"value", number(f.value)},
+         {"width", number(f.width)},
+         {"strain_margin", number(f.strain_margin)},
+         {"at", f.at}};
+}
+void from_json(const Json& j, ProportionsFix& f) {
+    f.field = serial::text(j, "field");
+    f.value = serial::real(j, "value");
+    f.width = serial::real(j, "width");
+    f.strain_margin = serial::real(j, "strain_margin");
+    f.at = serial::at(j, "at").get<Suspension>();
+}
+
+void to_json(Json& j, const Proportions& p) {
+    j = {{"width_to_length", number(p.width_to_length)},
+         {"fixes", list(p.fixes)},
+         {"note", text_or_null(p.note)},
+         {"evaluations", p.evaluations}};
+}
+void from_json(const Json& j, Proportions& p) {
+    p.width_to_length = serial::real(j, "width_to_length");
+    p.fixes = serial::list_of<ProportionsFix>(j, "fixes");
+    p.note = serial::text(j, "note");
+    p.evaluations = static_cast<int>(serial::whole(j, "evaluations"));
+}
+
 void to_json(Json& j, const StrainDesign& d) {
     j = {{"outcome", to_string(d.outcome)},
          {"succeeded", d.succeeded()},
@@ -150,7 +304,10 @@ void to_json(Json& j, const StrainDesign& d) {
          {"strain_margin", number(d.strain_margin)},
          {"mend", d.mend ? Json(*d.mend) : Json(nullptr)},
          {"message", text_or_null(d.message)},
-         {"evaluations", d.evaluations}};
+         {"evaluations", d.evaluations},
+         {"band", d.band},
+         {"proportions", d.proportions ? Json(*d.proportions) : Json(nullptr)},
+         {"warning", text_or_null(d.warning)}};
 }
 void from_json(const Json& j, StrainDesign& d) {
     d.outcome = serial::named<DesignOutcome>(j, "outcome");
@@ -161,6 +318,11 @@ void from_json(const Json& j, StrainDesign& d) {
     d.mend = mend.is_null() ? std::nullopt : std::optional<Mend>(mend.get<Mend>());
     d.message = serial::text(j, "message");
     d.evaluations = serial::whole(j, "evaluations");
+    // Records from before the band and the proportions have neither.
+    if (serial::has(j, "band")) d.band = serial::at(j, "band").get<BandMargins>();
+    if (serial::has(j, "proportions") && !serial::at(j, "proportions").is_null())
+        d.proportions = serial::at(j, "proportions").get<Proportions>();
+    if (serial::has(j, "warning")) d.warning = serial::text(j, "warning");
 }
 
 // ---------------------------------------------------------------------------
@@ -341,6 +503,7 @@ void to_json(Json& j, const OptimizeResult& r) {
          {"slacks", list(r.slacks)},
          {"moved", list(r.moved)},
          {"candidates", r.candidates},
+         {"screened", r.screened},
          {"evaluations", r.evaluations},
          {"seconds", number(r.seconds)},
          {"stop", to_string(r.stop)},
@@ -358,6 +521,8 @@ void from_json(const Json& j, OptimizeResult& r) {
     r.seconds = serial::real(j, "seconds");
     r.stop = optimize_stop_of(j);
     r.message = serial::text(j, "message");
+    // Records from before the global phase have none screened.
+    r.screened = j.contains("screened") ? static_cast<int>(serial::whole(j, "screened")) : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -368,7 +533,11 @@ void to_json(Json& j, const ScrewTurn& t) {
          {"per_turn", number(t.per_turn)},
          {"period_per_turn", number(t.period_per_turn)},
          {"retrim_g_per_turn", number(t.retrim_g_per_turn)},
-         {"turns_per_tolerance", number(t.turns_per_tolerance)}};
+         {"turns_per_tolerance", number(t.turns_per_tolerance)},
+         {"period_turned_up", number(t.period_turned_up)},
+         {"period_turned_down", number(t.period_turned_down)},
+         {"retrim_turned_up_g", number(t.retrim_turned_up_g)},
+         {"retrim_turned_down_g", number(t.retrim_turned_down_g)}};
 }
 void from_json(const Json& j, ScrewTurn& t) {
     t.knob = knob_of(j, "knob");
@@ -376,6 +545,20 @@ void from_json(const Json& j, ScrewTurn& t) {
     t.period_per_turn = serial::real(j, "period_per_turn");
     t.retrim_g_per_turn = serial::real(j, "retrim_g_per_turn");
     t.turns_per_tolerance = serial::real(j, "turns_per_tolerance");
+    // Records written before the turns were evaluated have only the slope.
+    if (serial::has(j, "period_turned_up")) {
+        t.period_turned_up = serial::optional_real(j, "period_turned_up");
+        t.period_turned_down = serial::optional_real(j, "period_turned_down");
+        t.retrim_turned_up_g = serial::real(j, "retrim_turned_up_g");
+        t.retrim_turned_down_g = serial::real(j, "retrim_turned_down_g");
+    }
+}
+
+void to_json(Json& j, const PartTolerance& t) { j = {{"name", t.name}, {"unit", t.unit}, {"value", number(t.value)}}; }
+void from_json(const Json& j, PartTolerance& t) {
+    t.name = serial::text(j, "name");
+    t.unit = serial::text(j, "unit");
+    t.value = serial::real(j, "value");
 }
 
 void to_json(Json& j, const BuildSheet& b) {
@@ -384,7 +567,10 @@ void to_json(Json& j, const BuildSheet& b) {
          {"arc_radius", number(b.arc_radius)},
          {"arc_chord", number(b.arc_chord)},
          {"readouts", b.readouts},
-         {"screws", list(b.screws)}};
+         {"screws", list(b.screws)},
+         {"parts", list(b.parts)},
+         {"blank_length", number(b.blank_length)},
+         {"thickest", number(b.thickest)}};
 }
 void from_json(const Json& j, BuildSheet& b) {
     b.svg = serial::text(j, "svg");
@@ -393,14 +579,140 @@ void from_json(const Json& j, BuildSheet& b) {
     b.arc_chord = serial::real(j, "arc_chord");
     b.readouts = serial::at(j, "readouts").get<Readouts>();
     b.screws = serial::list_of<ScrewTurn>(j, "screws");
+    if (serial::has(j, "parts")) b.parts = serial::list_of<PartTolerance>(j, "parts");
+    if (serial::has(j, "blank_length")) b.blank_length = serial::real(j, "blank_length");
+    if (serial::has(j, "thickest")) b.thickest = serial::real(j, "thickest");
 }
+
+// ---------------------------------------------------------------------------
+// Calibration.
+
+void to_json(Json& j, const BenchReading& r) {
+    j = {{"setting", number(r.setting)}, {"period", number(r.period)}, {"retrim_g", number(r.retrim_g)}};
+}
+void from_json(const Json& j, BenchReading& r) {
+    r.setting = serial::real(j, "setting");
+    r.period = serial::optional_real(j, "period");
+    r.retrim_g = serial::has(j, "retrim_g") ? serial::optional_real(j, "retrim_g") : std::nullopt;
+}
+
+void to_json(Json& j, const CalibrationResidual& r) {
+    j = {{"setting", number(r.setting)},
+         {"measured", number(r.measured)},
+         // 1/T^2 of the reading, as the fit weighs it against the fitted fr2 (none: no period).
+         {"measured_fr2", r.measured ? number(1.0 / (*r.measured * *r.measured)) : Json(nullptr)},
+         {"fitted", number(r.fitted)},
+         {"residual", number(r.residual)},
+         {"sigmas", number(r.sigmas)},
+         {"retrim_g", number(r.retrim_g)},
+         {"fitted_retrim_g", number(r.fitted_retrim_g)}};
+}
+void from_json(const Json& j, CalibrationResidual& r) {
+    r.setting = serial::real(j, "setting");
+    r.measured = serial::optional_real(j, "measured");
+    r.fitted = serial::optional_real(j, "fitted");
+    r.residual = serial::real(j, "residual");
+    r.sigmas = serial::real(j, "sigmas");
+    r.retrim_g = serial::optional_real(j, "retrim_g");
+    r.fitted_retrim_g = serial::real(j, "fitted_retrim_g");
+}
+
+namespace {
+
+// The unit of a fitted unknown: its field's in the workshop, the knob's for the offset.
+WorkshopUnit unknown_unit(std::string_view name, Knob knob) {
+    return name == knob_offset ? knob_unit(knob) : workshop_unit(name);
+}
+
+}  // namespace
+
+void to_json(Json& j, const Calibration& c) {
+    const WorkshopUnit u = knob_unit(c.knob);
+    Json fitted = Json::array();
+    for (const FittedUnknown& f : c.unknowns) {
+        const WorkshopUnit fu = unknown_unit(f.name, c.knob);
+        fitted.push_back({{"name", f.name},
+                          {"unit", std::string(fu.unit)},
+                          {"value", number(f.value)},
+                          {"uncertainty", number(f.uncertainty)},
+                          {"value_workshop", number(f.value * fu.factor)},
+                          {"uncertainty_workshop", number(f.uncertainty * fu.factor)}});
+    }
+    j = {{"outcome", to_string(c.outcome)},
+         {"succeeded", c.succeeded()},
+         {"knob", to_string(c.knob)},
+         {"unit", std::string(u.unit)},
+         {"target_period", number(c.target_period)},
+         {"setting", number(c.setting)},
+         {"setting_uncertainty", number(c.setting_uncertainty)},
+         {"setting_uncertainty_workshop", number(c.setting_uncertainty * u.factor)},
+         {"unknowns", std::move(fitted)},
+         {"residuals", list(c.residuals)},
+         {"rms_sigmas", number(c.rms_sigmas)},
+         {"condition", number(c.condition)},
+         {"separable", c.separable},
+         {"suspension", c.suspension},
+         {"check", c.check},
+         {"retrim_g", number(c.retrim_g)},
+         {"iterations", c.iterations},
+         {"evaluations", c.evaluations},
+         {"message", text_or_null(c.message)}};
+}
+void from_json(const Json& j, Calibration& c) {
+    c.outcome = serial::named<CalibrationOutcome>(j, "outcome");
+    c.knob = knob_of(j, "knob");
+    c.target_period = serial::real(j, "target_period");
+    c.setting = serial::real(j, "setting");
+    c.setting_uncertainty = serial::real(j, "setting_uncertainty");
+    c.unknowns.clear();
+    for (const Json& f : serial::at(j, "unknowns")) {
+        FittedUnknown u;
+        u.name = serial::text(f, "name");
+        if (u.name != knob_offset && !find_parameter(u.name))
+            throw serial::BadJson("\"unknowns\": \"" + u.name + "\" is not a parameter");
+        u.unit = unknown_unit(u.name, c.knob).unit;
+        u.value = serial::real(f, "value");
+        u.uncertainty = serial::real(f, "uncertainty");
+        c.unknowns.push_back(u);
+    }
+    c.residuals = serial::list_of<CalibrationResidual>(j, "residuals");
+    c.rms_sigmas = serial::real(j, "rms_sigmas");
+    c.condition = serial::real(j, "condition");
+    c.separable = serial::flag(j, "separable");
+    c.suspension = serial::at(j, "suspension").get<Suspension>();
+    c.check = serial::at(j, "check").get<Reading>();
+    c.retrim_g = serial::real(j, "retrim_g");
+    c.iterations = static_cast<int>(serial::whole(j, "iterations"));
+    c.evaluations = static_cast<int>(serial::whole(j, "evaluations"));
+    c.message = serial::text(j, "message");
+}
+
+QUELVINT_JSON_SORTED(TuningKnob)
+QUELVINT_JSON_SORTED(BenchReading)
+QUELVINT_JSON_SORTED(CalibrationResidual)
+QUELVINT_JSON_SORTED(Calibration)
+
+void to_json(Json& j, const CalibrationPoint& p) {
+    j = {{"setting", number(p.setting)}, {"fr2", number(p.fr2)}, {"period", number(p.period)}};
+}
+void from_json(const Json& j, CalibrationPoint& p) {
+    p.setting = serial::real(j, "setting");
+    p.fr2 = serial::real(j, "fr2");
+    p.period = serial::optional_real(j, "period");
+}
+QUELVINT_JSON_SORTED(CalibrationPoint)
 
 QUELVINT_JSON_SORTED(SpringFigures)
 QUELVINT_JSON_SORTED(TravelBand)
 QUELVINT_JSON_SORTED(Tolerance)
 QUELVINT_JSON_SORTED(Readouts)
+QUELVINT_JSON_SORTED(TemperatureReadouts)
+QUELVINT_JSON_SORTED(ModulusHold)
 QUELVINT_JSON_SORTED(Mend)
 QUELVINT_JSON_SORTED(StrainDesign)
+QUELVINT_JSON_SORTED(BandMargins)
+QUELVINT_JSON_SORTED(ProportionsFix)
+QUELVINT_JSON_SORTED(Proportions)
 QUELVINT_JSON_SORTED(Reading)
 QUELVINT_JSON_SORTED(Tuning)
 QUELVINT_JSON_SORTED(AsBuiltError)
@@ -409,6 +721,7 @@ QUELVINT_JSON_SORTED(Slack)
 QUELVINT_JSON_SORTED(Move)
 QUELVINT_JSON_SORTED(OptimizeResult)
 QUELVINT_JSON_SORTED(ScrewTurn)
+QUELVINT_JSON_SORTED(PartTolerance)
 QUELVINT_JSON_SORTED(BuildSheet)
 
 }  // namespace workshop
@@ -504,7 +817,10 @@ void to_json(Json& j, const TemperatureWindow& w) {
          {"low", figure(ok, w.low)},
          {"high", figure(ok, w.high)},
          {"low_limit", limit_json(w.low_limit)},
-         {"high_limit", limit_json(w.high_limit)}};
+         {"high_limit", limit_json(w.high_limit)},
+         {"recentred_fr2_per_kelvin", figure(ok, w.recentred_fr2_per_kelvin)},
+         {"recentred_period_per_kelvin", figure(ok, w.recentred_period_per_kelvin)},
+         {"recentred_mass_g_per_K", figure(ok, units::kp_to_g(w.recentred_mass_per_kelvin))}};
 }
 void from_json(const Json& j, TemperatureWindow& w) {
     w = {};
@@ -522,6 +838,10 @@ void from_json(const Json& j, TemperatureWindow& w) {
     w.linear_high = optional("linear_high");
     w.low = serial::real(j, "low");
     w.high = serial::real(j, "high");
+    // Earlier records hold no re-centred view.
+    w.recentred_fr2_per_kelvin = optional("recentred_fr2_per_kelvin");
+    w.recentred_period_per_kelvin = optional("recentred_period_per_kelvin");
+    w.recentred_mass_per_kelvin = units::g_to_kp(optional("recentred_mass_g_per_K"));
 }
 
 namespace {
@@ -613,4 +933,122 @@ QUELVINT_JSON_SORTED(TemperatureWindow)
 QUELVINT_JSON_SORTED(Result)
 
 }  // namespace physical
+// ---------------------------------------------------------------------------
+// The yield study.
+
+namespace workshop {
+namespace {
+
+Json numbers(const std::vector<double>& v) {
+    Json out = Json::array();
+    for (const double x : v) out.push_back(number(x));
+    return out;
+}
+std::vector<double> numbers_of(const Json& j, const char* key) {
+    const Json& v = serial::at(j, key);
+    if (!v.is_array()) throw serial::BadJson(std::string("\"") + key + "\" is not a list");
+    std::vector<double> out;
+    for (const Json& x : v) out.push_back(x.is_null() ? std::numeric_limits<double>::quiet_NaN() : x.get<double>());
+    return out;
+}
+
+}  // namespace
+
+void to_json(Json& j, const FieldTolerance& t) {
+    j = {{"field", t.field}, {"scatter", to_string(t.scatter)}, {"size", number(t.size)}};
+}
+void from_json(const Json& j, FieldTolerance& t) {
+    t.field = serial::text(j, "field");
+    t.scatter = serial::named<Scatter>(j, "scatter");
+    t.size = serial::real(j, "size");
+}
+
+void to_json(Json& j, const YieldShare& s) {
+    j = {{"field", s.field},
+         {"unit", s.unit},
+         {"share", number(s.share)},
+         {"dfr2", number(s.dfr2)},
+         {"setting", number(s.setting)},
+         {"period_change", number(s.period_change)}};
+}
+void from_json(const Json& j, YieldShare& s) {
+    s.field = serial::text(j, "field");
+    s.unit = serial::text(j, "unit");
+    s.share = serial::real(j, "share");
+    s.dfr2 = serial::real(j, "dfr2");
+    s.setting = serial::real(j, "setting");
+    s.period_change = serial::real(j, "period_change");
+}
+
+void to_json(Json& j, const Histogram& h) {
+    j = {{"lo", number(h.lo)}, {"hi", number(h.hi)}, {"counts", h.counts},
+         {"below", h.below},   {"above", h.above},   {"missing", h.missing}};
+}
+void from_json(const Json& j, Histogram& h) {
+    h.lo = serial::real(j, "lo");
+    h.hi = serial::real(j, "hi");
+    h.counts = serial::at(j, "counts").get<std::vector<std::size_t>>();
+    h.below = static_cast<std::size_t>(serial::whole(j, "below"));
+    h.above = static_cast<std::size_t>(serial::whole(j, "above"));
+    h.missing = static_cast<std::size_t>(serial::whole(j, "missing"));
+}
+
+void to_json(Json& j, const YieldStudy& y) {
+    j = {{"target_period", number(y.target_period)},
+         {"design_period", number(y.design_period)},
+         {"dfr2", number(y.dfr2)},
+         {"knob", to_string(y.knob)},
+         {"knob_range", Json::array({number(y.knob_range.lo), number(y.knob_range.hi)})},
+         {"seed", y.seed},
+         {"tolerances", list(y.tolerances)},
+         {"fraction_unstable", number(y.fraction_unstable)},
+         {"fraction_failed", number(y.fraction_failed)},
+         {"fraction_tunable", number(y.fraction_tunable)},
+         {"shares", list(y.shares)},
+         {"period_histogram", y.period_histogram},
+         {"setting_histogram", y.setting_histogram},
+         {"builds_done", y.builds_done},
+         {"stopped", y.stopped},
+         {"evaluations", y.evaluations},
+         {"seconds", number(y.seconds)},
+         {"message", text_or_null(y.message)},
+         {"periods", numbers(y.periods)},
+         {"fr2", numbers(y.fr2)},
+         {"settings", numbers(y.settings)},
+         {"retrims_g", numbers(y.retrims_g)}};
+}
+void from_json(const Json& j, YieldStudy& y) {
+    y = {};
+    y.target_period = serial::real(j, "target_period");
+    y.design_period = serial::real(j, "design_period");
+    y.dfr2 = serial::real(j, "dfr2");
+    y.knob = knob_of(j, "knob");
+    const std::vector<double> range = numbers_of(j, "knob_range");
+    if (range.size() != 2) throw serial::BadJson("\"knob_range\" is not a pair");
+    y.knob_range = {range[0], range[1]};
+    y.seed = serial::at(j, "seed").get<std::uint64_t>();
+    y.tolerances = serial::list_of<FieldTolerance>(j, "tolerances");
+    y.fraction_unstable = serial::real(j, "fraction_unstable");
+    y.fraction_failed = serial::real(j, "fraction_failed");
+    y.fraction_tunable = serial::real(j, "fraction_tunable");
+    y.shares = serial::list_of<YieldShare>(j, "shares");
+    y.period_histogram = serial::at(j, "period_histogram").get<Histogram>();
+    y.setting_histogram = serial::at(j, "setting_histogram").get<Histogram>();
+    y.builds_done = static_cast<std::size_t>(serial::whole(j, "builds_done"));
+    y.stopped = serial::flag(j, "stopped");
+    y.evaluations = serial::whole(j, "evaluations");
+    y.seconds = serial::real(j, "seconds");
+    y.message = serial::text(j, "message");
+    y.periods = numbers_of(j, "periods");
+    y.fr2 = numbers_of(j, "fr2");
+    y.settings = numbers_of(j, "settings");
+    y.retrims_g = numbers_of(j, "retrims_g");
+}
+
+QUELVINT_JSON_SORTED(FieldTolerance)
+QUELVINT_JSON_SORTED(YieldShare)
+QUELVINT_JSON_SORTED(Histogram)
+QUELVINT_JSON_SORTED(YieldStudy)
+
+}  // namespace workshop
 }  // namespace quelvint

@@ -40,7 +40,8 @@
 #include <quelvint/workshop.hpp>
 
 namespace quelvint {
-QUELVINT_JSON(HingeClearance);  // found, distance_mm, boom_angle, nearest
+QUELVINT_JSON(HingeClearance);    // found, distance_mm, boom_angle, nearest
+QUELVINT_JSON(FlexureClearance);  // found, distance_mm, boom_angle, nearest, on_strip
 }  // namespace quelvint
 
 namespace quelvint::workshop {
@@ -54,10 +55,22 @@ QUELVINT_JSON(TravelBand);  // band, low_mm, high_mm, width_mm
 QUELVINT_JSON(Tolerance);
 // evaluation, strain_margin, clearance, travel (its band first),
 // tolerances (a list, in the order of the sensitivities), drift_mm_per_K,
-// mass_trim_g_per_K, evaluations.
+// mass_trim_g_per_K, evaluations, flexure_clearance, warnings (a list of
+// texts).
+// ... temperature (null without a frame named), clamp_period_per_cm,
+// clamp_period_per_thickness.
 QUELVINT_JSON(Readouts);
+// spring, frame (materials), travel_mm, window, compensating_modulus_tc,
+// compensating_frame_expansion, recentred_compensating_frame_expansion.
+QUELVINT_JSON(TemperatureReadouts);
+// found, window_kelvin, travel_mm, compensating, low, high, window_low,
+// window_high, message, windows.
+QUELVINT_JSON(ModulusHold);
 QUELVINT_JSON(Mend);
 QUELVINT_JSON(StrainDesign);
+QUELVINT_JSON(BandMargins);  // centre, low, high, low_angle, high_angle, least
+QUELVINT_JSON(ProportionsFix);
+QUELVINT_JSON(Proportions);
 QUELVINT_JSON(Reading);
 QUELVINT_JSON(Tuning);
 QUELVINT_JSON(AsBuiltError);
@@ -66,7 +79,27 @@ QUELVINT_JSON(Slack);
 QUELVINT_JSON(Move);
 QUELVINT_JSON(OptimizeResult);
 QUELVINT_JSON(ScrewTurn);
+QUELVINT_JSON(PartTolerance);
 QUELVINT_JSON(BuildSheet);
+// The tunable tolerances' knob: knob, low, high (its own unit), unit,
+// low_workshop, high_workshop.
+QUELVINT_JSON(TuningKnob);
+// setting, period (null: no period), retrim_g (null: none).
+QUELVINT_JSON(BenchReading);
+QUELVINT_JSON(CalibrationResidual);
+// outcome, knob, target_period, setting and its uncertainty, the unknowns
+// fitted (each in its own unit and the workshop's), the residuals, the
+// conditioning, the suspension at the setting and its check.
+QUELVINT_JSON(Calibration);
+QUELVINT_JSON(CalibrationPoint);  // setting, fr2, period
+// The yield study: its request's figures, the fractions, the ranked shares,
+// the histograms and every build's period, fr2, setting and re-trim (null
+// where NaN); not the deviations, which yield_deviations() makes again from
+// the seed.
+QUELVINT_JSON(FieldTolerance);
+QUELVINT_JSON(YieldShare);
+QUELVINT_JSON(Histogram);
+QUELVINT_JSON(YieldStudy);
 
 }  // namespace quelvint::workshop
 

@@ -116,7 +116,14 @@ TEST(ModelTasks, TheFramesDriftIsThePhysicalModelsTemperatureWindow) {
     EXPECT_EQ(j["drift_mm_per_K"].get<double>(), w.drift_per_kelvin * 10.0);
     const std::string shown = ResultsTable::more(r);
     EXPECT_NE(shown.find("(spring_steel in aluminium; the modulus alone"), std::string::npos);
-    EXPECT_NE(shown.find("the modulus's alone (alpha -0.0003/K;"), std::string::npos) << shown;
+    // With the frame named the readouts' drift is the frame's (no line of
+    // the modulus's alone), with both views and what nulls it.
+    EXPECT_EQ(shown.find("the modulus's alone (alpha"), std::string::npos) << shown;
+    EXPECT_EQ(r.workshop->readouts->drift_mm_per_K, w.drift_per_kelvin * 10.0);
+    EXPECT_NE(shown.find("boom re-centred"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("compensation         dE/E/dT"), std::string::npos) << shown;
+    EXPECT_EQ(records::design_record(r)["readouts"]["compensating_modulus_tc"].get<double>(),
+              r.workshop->readouts->temperature->compensating_modulus_tc);
     // Without the frame's material the readouts' drift is still the
     // modulus's alone, and the table says what finds the rest.
     const records::DesignRecord alone =
@@ -188,13 +195,16 @@ TEST(ModelTasks, WorkshopTasksAreTheWorkshopsCalls) {
 
     // The build sheet.
     const records::DesignRecord b = run_one(
-        physical_design("b", "task = \"build_sheet\"\nsheet = \"b.svg\"\nscrew_pitch_mm = 0.35\n", "", api.suspension));
+        physical_design("b", "task = \"build_sheet\"\nsheet = \"b.svg\"\nscrew_pitch_mm = 0.35\nclamp_grip_mm = 15\n",
+                        "", api.suspension));
     workshop::SheetOptions so;
     so.screw_pitch_mm = 0.35;
+    so.clamp_grip_mm = 15.0;
     so.title = "b";
     ASSERT_TRUE(b.workshop && b.workshop->sheet) << b.error;
     EXPECT_EQ(b.workshop->sheet->svg, workshop::build_sheet(api.suspension, so, calls).svg);
     EXPECT_EQ(b.workshop->sheet_file, "b.svg");
+    EXPECT_EQ(b.workshop->sheet->blank_length, api.suspension.fl + 3.0);
 
     // A short optimisation.
     const records::DesignRecord o = run_one(physical_design(
@@ -274,6 +284,24 @@ TEST(ModelTasks, RecordsCarryTheModelTheInstrumentAndTheErrorEstimates) {
               std::string::npos);
 }
 
+TEST(ModelTasks, TheStrainLimitIsTheSpringMaterialsInEveryTask) {
+    // Beryllium copper bends to 1/180, not the legacy 1/280: every task's
+    // record gives rlim = th / (2 strain_limit) of its spring, and the
+    // workshop's margin is rmin over it.
+    const double limit = physical::material("beryllium_copper").strain_limit;
+    ASSERT_NE(limit, 1.0 / strain_reciprocal);
+    const std::string material = "material = \"beryllium_copper\"\n";
+    for (const char* task : {"", "task = \"sensitivities\"\n", "task = \"strain_design\"\nperiod = 15.0\nmass = 1.0\n",
+                             "task = \"mass\"\nperiod = 15.0\nmass = 1.0\n"}) {
+        const records::DesignRecord r = run_one(physical_design("becu", material + task));
+        ASSERT_TRUE(r.error.empty()) << task << r.error;
+        EXPECT_NEAR(r.evaluation.rlim, r.final.th / (2.0 * limit), 1e-12 * r.evaluation.rlim) << task;
+        if (r.workshop && r.workshop->readouts) {
+            EXPECT_NEAR(r.workshop->readouts->strain_margin, r.evaluation.rmin / r.evaluation.rlim, 1e-12) << task;
+        }
+    }
+}
+
 TEST(ModelTasks, ToLeafSaysWhatTheLineDropsOfThePhysicalModel) {
     const DesignFile f = parse_design_file(
         physical_design("p", "material = \"constant_modulus_alloy\"\nframe_material = \"invar\"\n", parts), "d.toml");
@@ -284,6 +312,25 @@ TEST(ModelTasks, ToLeafSaysWhatTheLineDropsOfThePhysicalModel) {
                              "mass_shape are not written", "material = \"constant_modulus_alloy\" is not written",
                              "frame_material = \"invar\"", "alpha = 1e-05 is not written"})
         EXPECT_NE(all.find(said), std::string::npos) << said << " in\n" << all;
+    // The fr^2 it quotes are the design's on its own model (its mass arm,
+    // its values) and the line's as quelvint reads it back on the legacy one.
+    Suspension s = support::example_suspension();
+    s.mass_arm = 3.0;
+    s.xu = -1.923847;  // more digits than five columns hold
+    const DesignFile g = parse_design_file(physical_design("q", "", parts, s), "d.toml");
+    const LeafLines q = leaf_from_design_file(g, "d.toml");
+    const std::string* said = nullptr;
+    for (const std::string& w : q.warnings)
+        if (w.find("model = \"physical\" is not written") != std::string::npos) said = &w;
+    ASSERT_NE(said, nullptr);
+    const Evaluation design = evaluate(g.designs.at(0).s, model_options(g.designs.at(0)));
+    const Evaluation line = evaluate(from_leaf_line(q.text.substr(0, q.text.find('\n'))).s);
+    char expected[160];
+    std::snprintf(
+        expected, sizeof expected,
+        "(fr^2 %.4g 1/s^2 of the design on the physical model, %.4g of the line as written on the legacy one)",
+        design.fr2, line.fr2);
+    EXPECT_NE(said->find(expected), std::string::npos) << expected << " in\n" << *said;
     // --from-leaf writes the legacy model, whose figures the line has.
     std::istringstream leaf("1 " + lines.text.substr(2));
     const Conversion back = design_file_from_leaf(leaf, "leaf.in");

@@ -158,7 +158,7 @@ TEST(DesignModel, RefusalsNameThePlaceAndTheMend) {
         {"spring weight without material", "[[design]]\nspring_weight = true\n" + fields(),
          "spring_weight = true takes the density of the spring's material"},
         {"workshop key of another task", "[[design]]\nknob = \"xu\"\n" + fields(),
-         "d.toml:2:8: knob belongs to task 'tune', not 'evaluate'"},
+         "d.toml:2:8: knob belongs to task 'tune' or 'calibrate' or 'yield' or 'optimize', not 'evaluate'"},
         {"tune without its measurement", "[[design]]\ntask = \"tune\"\n" + fields(),
          "task 'tune' needs measured_period"},
         {"strain design without its period", "[[design]]\ntask = \"strain_design\"\nmass = 1.0\n" + fields(),

@@ -58,3 +58,19 @@ def chromium(*arguments, downloads=False, log=False):
     finally:
         driver.quit()
         shutil.rmtree(profile, ignore_errors=True)
+
+
+# The hooks of a conftest of browser tests: a run that skipped everything
+# (no browser on this machine) ends with code 77, so that ctest shows it as
+# skipped, not as passed.
+_outcomes = {"passed": 0, "failed": 0, "skipped": 0}
+
+
+def pytest_runtest_logreport(report):
+    if report.when == "call" or report.outcome != "passed":
+        _outcomes[report.outcome] = _outcomes.get(report.outcome, 0) + 1
+
+
+def pytest_sessionfinish(session, exitstatus):
+    if exitstatus == 0 and _outcomes["skipped"] and not _outcomes["passed"] and not _outcomes["failed"]:
+        session.exitstatus = 77

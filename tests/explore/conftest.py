@@ -14,7 +14,7 @@ import urllib.request
 
 import pytest
 
-from chromium import By, chromium
+from chromium import By, chromium, pytest_runtest_logreport, pytest_sessionfinish  # noqa: F401 (the hooks)
 from page_actions import choose_model, fields_of, nothing_went_wrong, settle
 
 EXPLORE = os.environ.get("QUELVINT_EXPLORE", "")
@@ -89,18 +89,3 @@ def page(browser, explorer):
     choose_model(browser, "legacy")
     yield browser
     assert nothing_went_wrong(browser) == []
-
-
-_outcomes = {"passed": 0, "failed": 0, "skipped": 0}
-
-
-def pytest_runtest_logreport(report):
-    if report.when == "call" or report.outcome != "passed":
-        _outcomes[report.outcome] = _outcomes.get(report.outcome, 0) + 1
-
-
-def pytest_sessionfinish(session, exitstatus):
-    # Everything skipped (no browser on this machine): ctest shows the run as
-    # skipped, not as passed.
-    if exitstatus == 0 and _outcomes["skipped"] and not _outcomes["passed"] and not _outcomes["failed"]:
-        session.exitstatus = 77

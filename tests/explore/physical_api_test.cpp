@@ -229,6 +229,18 @@ double optimized_th(const Suspension& s, const ModelOptions& mo) {
     return workshop::optimize(s, r, workshop::model_of(mo)).suspension.th;
 }
 
+// The strain design's width at a stock thickness, held to a margin of 0.5.
+double strained_width(const Suspension& s, const ModelOptions& mo) {
+    workshop::DesignRequest r;
+    r.mass_kp = 3.0;
+    r.period_s = 15.0;
+    r.min_strain_margin = 0.5;
+    r.unknown = workshop::Unknown::width;
+    r.budget = 3;
+    r.mend_length = false;
+    return workshop::strain_design(s, r, workshop::model_of(mo)).suspension.wi;
+}
+
 TEST(ExplorePhysical, EveryRequestAboutASuspensionAnswersOnEitherModelAsTheLibrary) {
     const Suspension& s = fifteen_seconds();
     const json sj = suspension_json(s);
@@ -291,6 +303,16 @@ TEST(ExplorePhysical, EveryRequestAboutASuspensionAnswersOnEitherModelAsTheLibra
           {"budget", 3}},
          [](const json& j) { return j.at("suspension").at("th"); },
          optimized_th(s, mo)},
+        {"/api/strain_design",
+         {{"suspension", sj},
+          {"mass", 3.0},
+          {"period", 15.0},
+          {"min_strain_margin", 0.5},
+          {"unknown", "width"},
+          {"budget", 3},
+          {"mend_length", false}},
+         [](const json& j) { return j.at("suspension").at("wi"); },
+         strained_width(s, mo)},
     };
     const json served = call("/api/instrument", json::object()).at("physical_endpoints");
     for (const Case& c : cases) {
@@ -400,13 +422,15 @@ TEST(ExploreTune, TheCorrectionIsTheWorkshopsAndItsCheckReadsTheTarget) {
             EXPECT_TRUE(reply.at("field").is_null());
             continue;
         }
-        // The tuned value is the as-built field moved by the correction, and
-        // evaluated afresh (the boom trimmed to its centre) it reads the
-        // target period: 15 s, not the 14 s measured.
+        // The tuned instrument is the as-built field moved by the
+        // correction, and evaluated afresh (the boom trimmed to its centre)
+        // it reads the target period: 15 s, not the 14 s measured.  The
+        // value offered for the field is the knob as the builder sets it:
+        // the request's own turned by the correction.
         EXPECT_EQ(reply.at("field"), name);
         const Suspension as_built = read_suspension(reply.at("as_built"));
         const Suspension tuned = read_suspension(reply.at("suspension"));
-        EXPECT_EQ(reply.at("value").get<double>(), *field(tuned, name));
+        EXPECT_EQ(reply.at("value").get<double>(), *field(s, name) + t.correction);
         EXPECT_NEAR(*field(tuned, name), *field(as_built, name) + t.correction, 1e-12);
         const std::optional<double> period = evaluate(tuned).period();
         ASSERT_TRUE(period);
@@ -604,6 +628,7 @@ TEST(ExploreDeadline, EveryLongRequestStopsAtItsDeadline) {
         {"/api/sweep", physical({{"field", "xu"}, {"from", -1.9}, {"to", -1.7}, {"points", 5}})},
         {"/api/optimize",
          physical({{"mass_kp", 3.0}, {"period_s", 15.0}, {"bounds", {{"wu", {27.0, 33.0}}}}, {"max_candidates", 3}})},
+        {"/api/yield", physical({{"tolerances", {{"xu", 1e-5}}}, {"builds", 20}})},
     };
     Limits passed;
     passed.deadline = std::chrono::milliseconds(1);

@@ -45,8 +45,8 @@ def test_the_physical_model_with_a_material_a_flexure_and_tuning(page):
     time.sleep(0.3)
     settle(page)
     # Tuning: the instrument measured 5 % faster than the fields; the tilt
-    # corrects it, and the tuned value goes into ax.  One knob both explains
-    # the measurement and corrects it: the tuned tilt is the fields' again.
+    # corrects it, and the tuned value goes into ax: the fields' tilt turned
+    # by the correction, as the builder sets it.
     # The turned boom of the physical model holds no hinge torque: the hinge
     # goes for the tuning, and comes back for the picture.
     before = period.get_attribute("data-value")
@@ -66,7 +66,8 @@ def test_the_physical_model_with_a_material_a_flexure_and_tuning(page):
     ax_before = page.find_element(By.ID, "ax").get_attribute("value")
     apply.click()
     WebDriverWait(page, 10).until(lambda d: d.find_element(By.ID, "ax").get_attribute("value") == tuned)
-    assert abs(float(tuned) - float(ax_before)) < 1e-6
+    correction_mdeg = float(result.text.split("correct it by ")[1].split(" mdeg")[0])
+    assert abs((float(tuned) - float(ax_before)) * 1e3 - correction_mdeg) <= 1e-3 * abs(correction_mdeg), result.text
     check = float(result.text.split("reads ")[1].split(" s")[0])
     assert abs(check - shown) <= 1e-5 * shown
     time.sleep(0.3)

@@ -191,6 +191,9 @@ grep -q "tuning of design '20 s measured 19 s' by ax: tuned" "$log" || die "the 
 grep -q "</svg>" "$HOME/spring/seismometer_20s.svg" || die "the walk-through wrote no build sheet"
 [ "$(wc -l <"$HOME/spring/seismometer.jsonl")" -eq 5 ] || die "the walk-through's records are not one per design"
 grep -q 'model = "physical"' "$HOME/spring/found.toml" || die "the walk-through's found designs lost their model"
+readme "quelvint-design ~/.local/share/doc/quelvint/examples/design/calibrate_20s.toml" "$HOME/spring"
+quoted=$(grep -o 'for 20 s set ax to [^`]* mdeg' README.md | head -1)
+grep -qF "$quoted" "$log" || die "the calibration does not print '$quoted' as the README says"
 
 # --- Checks beyond the tests, as HACKING.md gives them ---------------------------------
 fuzz_run="mkdir -p build/fuzz/run-corpus && build/fuzz/tests/fuzz/run_fuzzer -max_len=2048 -max_total_time=60 build/fuzz/run-corpus tests/fuzz/corpus/run"

@@ -36,11 +36,15 @@ CALLS = {
     "optimize": "quelvint.optimize(built, mass_kp=1.0, period_s=20.0, unknown='section', max_candidates=4000, "
                 "max_seconds=100, instrument=ins, bounds=dict(wo=(-40, -20), wu=(20, 40), fl=(9, 12), "
                 "fk=(40, 90), xo=(7, 8.5), yo=(-1.5, 0)))",
+    "yield_study": "quelvint.yield_study(built, tolerances={'xu': 1e-3, 'fl': 2e-3}, builds=1000000, "
+                   "instrument=ins)",
     "period_vs_amplitude": "quelvint.period_vs_amplitude(built, [0.001 * i for i in range(1, 20000)], "
                            "instrument=ins)",
     # Some 2 s and 7 s: the signal comes sooner (SOONER) than for the others.
     "tune": "quelvint.tune(metre, measured_period=5.0, knob='xu', centred=False, instrument=rod)",
     "as_built_errors": "quelvint.as_built_errors(metre, measured_period=5.0, centred=False, instrument=rod)",
+    "calibrate": "quelvint.calibrate(built, readings=[(1e-4 * i, 20.0 + 1e-3 * i) for i in range(2000)], "
+                 "unknowns=['offset', 'xu', 'yu', 'fl'], instrument=ins)",
 }
 # How long after its start each call is sent the signal, s (the others: 1 s).
 SOONER = {"tune": 0.4}

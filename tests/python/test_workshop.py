@@ -59,22 +59,26 @@ def test_the_strain_aware_design_holds_period_weight_and_margin_on_re_evaluation
     assert e.period == pytest.approx(20.0, rel=1e-3)
     assert e.mass == pytest.approx(1.0, rel=1e-6)
     assert e.strain_margin >= 1.0 - 1e-9
-    # docs/workshop.md: 0.192 mm by 15.14 cm.
-    assert round(built.th * 10, 3) == 0.192 and round(built.wi, 2) == 15.14
+    # docs/workshop.md: 0.192 mm by 15.29 cm, the margin held over the travel band.
+    assert round(built.th * 10, 3) == 0.192 and round(built.wi, 2) == 15.29
 
 
 def test_an_overstrained_design_says_by_how_much_and_what_mends_it(vertical):
     d = quelvint.strain_design(vertical, 1.0, 20.0, min_strain_margin=1.0, mend_length=False, **LEGACY)
     assert d.outcome == "overstrained" and not d.succeeded
-    assert d.strain_margin == pytest.approx(0.549, abs=5e-4)
+    assert d.strain_margin == pytest.approx(0.547, abs=5e-4)
     short = float(re.search(r"short of the 1 asked by ([\d.]+)", d.message).group(1))
     assert short == pytest.approx(1.0 - d.strain_margin, abs=1e-4)
     # The section laws: margin as 1/th, weight as wi*th^3.
     m = d.mend
     assert m.thickness == pytest.approx(d.suspension.th * d.strain_margin, rel=1e-6)
     assert m.width == pytest.approx(d.suspension.wi / d.strain_margin**3, rel=1e-6)
-    mended = quelvint.evaluate(d.suspension.replace(th=m.thickness, wi=m.width))
-    assert mended.strain_margin == pytest.approx(1.0, rel=1e-6) and mended.mass == pytest.approx(1.0, rel=1e-6)
+    mended_spring = d.suspension.replace(th=m.thickness, wi=m.width)
+    mended = quelvint.evaluate(mended_spring)
+    assert mended.mass == pytest.approx(1.0, rel=1e-6)
+    # The margin held is the least over the travel band.
+    band = quelvint.band_margins(mended_spring, mended, **LEGACY)
+    assert band.least == pytest.approx(1.0, rel=1e-6) and mended.strain_margin == pytest.approx(band.centre)
 
 
 @pytest.mark.parametrize("knob", ["ax", "xu", "yo", "mass_arm"])
@@ -108,13 +112,18 @@ def test_optimize_keeps_every_constraint_it_reports_and_the_result_re_evaluates(
     seen = []
     o = quelvint.optimize(vertical, mass_kp=1.0, period_s=20.0, min_strain_margin=1.0, min_clearance=0.2,
                           bounds={"wi": (1.0, 20.0), "fl": (9.8, 12.0)}, max_candidates=40,
-                          progress=lambda p: seen.append(p.candidates), **LEGACY)
-    assert o.outcome == "optimised" and o.evaluations > 0 and seen == list(range(1, o.candidates + 1))
+                          progress=lambda p: seen.append((p.candidates, p.screened)), **LEGACY)
+    assert o.outcome == "optimised" and o.evaluations > 0 and [c for c, _ in seen] == list(range(1, o.candidates + 1))
+    # The start is overstrained: the global phase screened candidates first.
+    assert seen[-1][1] == o.screened > 0
     assert {s.name for s in o.slacks} >= {"strain_margin", "clearance", "wi", "fl"}
     assert all(s.holds for s in o.slacks)
     e = quelvint.evaluate(o.suspension)
     assert e.period == pytest.approx(20.0, rel=1e-3) and e.mass == pytest.approx(1.0, rel=1e-5)
-    assert o.slack("strain_margin").value == pytest.approx(e.strain_margin, rel=1e-6)
+    # The margin held is the least over the travel band, the centre's no less.
+    band = quelvint.band_margins(o.suspension, e, **LEGACY)
+    assert o.slack("strain_margin").value == pytest.approx(band.least, rel=1e-6)
+    assert band.least <= e.strain_margin == pytest.approx(band.centre, rel=1e-12)
     assert o.slack("clearance").value == pytest.approx(float(quelvint.hinge_clearance(o.suspension, e, **LEGACY)))
     assert 1.0 <= o.suspension.wi <= 20.0 and 9.8 <= o.suspension.fl <= 12.0
     assert o.moved["wi"][0] == vertical.wi and o.moved["wi"][1] == o.suspension.wi

@@ -79,6 +79,21 @@ TEST(SerialWorkshop, EveryResultReadsBackBitForBit) {
     const workshop::BuildSheet b = workshop::build_sheet(s);
     ASSERT_FALSE(b.screws.empty());
     expect_round_trip(b, "build sheet");
+    // With a crossed flexure: the clearance to its strips, the warnings, the
+    // parts' tolerances.
+    const workshop::BuildSheet f = workshop::build_sheet(s, {}, workshop::physical_model(flexure_instrument()));
+    ASSERT_TRUE(f.readouts.flexure_clearance.found && !f.readouts.warnings.empty() && !f.parts.empty());
+    expect_round_trip(f, "build sheet with a flexure");
+
+    // A calibration from a reading either side of the design's tilt and one of no period.
+    workshop::CalibrationRequest cr;
+    cr.readings = {
+        {s.ax - 0.01, 14.0, 0.5}, {s.ax + 0.002, 16.0, std::nullopt}, {s.ax + 0.5, std::nullopt, std::nullopt}};
+    cr.unknowns = {"offset", "xu"};
+    const workshop::Calibration c = workshop::calibrate(s, cr);
+    ASSERT_EQ(c.unknowns.size(), 2u) << c.message;
+    expect_round_trip(c, "calibration");
+    expect_round_trip(cr.readings[2], "no period");
 
     // A clearance that was not found is null throughout, and stays not found.
     const Json none = workshop::HingeClearance{};

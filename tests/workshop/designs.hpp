@@ -27,6 +27,34 @@ inline const DesignResult& vertical() {
     return d;
 }
 
+// The 30 s, 0.5 kp vertical seismometer of beryllium copper: its spring and
+// the crossed flexure's two strips (10 x 5 x 0.05 mm), the spring weighed,
+// from the walk-through's start, cut from a stock strip 0.15 mm thick: at
+// that geometry the strip would be 25.6 cm wide on a 10 cm length.
+struct BerylliumCopper {
+    physical::Instrument instrument;
+    Suspension start = vertical_start();
+    BerylliumCopper() {
+        const physical::Material& becu = physical::material("beryllium_copper");
+        physical::CrossedFlexure f;
+        f.modulus = becu.modulus;
+        f.poisson = becu.poisson;
+        f.width = 1.0;
+        f.length = 0.5;
+        f.thickness = 0.005;
+        instrument.flexure = f;
+        physical::use_material(becu, start, instrument, true);
+        start.th = 0.015;
+        start.di = 0.0;
+    }
+    ModelOptions options() const {
+        ModelOptions m;
+        m.model = quelvint::Model::physical;
+        m.instrument = instrument;
+        return m;
+    }
+};
+
 inline double period_of(const Suspension& s) { return quelvint::evaluate(s).period().value_or(0.0); }
 
 }  // namespace quelvint::workshop::testing

@@ -281,6 +281,7 @@ TEST(Optimize, BadRequests) {
         {"max_seconds", [](OptimizeRequest& r) { r.max_seconds = NAN; }},
         {"xtol", [](OptimizeRequest& r) { r.xtol = 0.0; }},
         {"budget", [](OptimizeRequest& r) { r.budget = 0; }},
+        {"global_candidates", [](OptimizeRequest& r) { r.global_candidates = -1; }},
         {"period_s", [](OptimizeRequest& r) { r.period_s = INFINITY; }},
         {"strain_reciprocal", [](OptimizeRequest& r) { r.material.strain_reciprocal = -1.0; }},
     };
@@ -322,6 +323,84 @@ TEST(Optimize, ProgressAndACustomObjective) {
     ASSERT_TRUE(c.succeeded()) << c.message;
     EXPECT_GT(c.best.clearance, c.start.clearance);
     EXPECT_EQ(c.best.objective, c.best.clearance);
+}
+
+}  // namespace
+}  // namespace quelvint::workshop
+
+namespace quelvint::workshop {
+namespace {
+
+// The 30 s beryllium-copper seismometer (testing::BerylliumCopper) asked
+// for a spring no wider than 6 cm with seven fields free: the local search
+// alone ends far from it; the global phase finds the region where a
+// strongly curved spring on a short arm holds the weight.
+struct ThirtySeconds : testing::BerylliumCopper {
+    OptimizeRequest request;
+    ThirtySeconds() {
+        request.mass_kp = 0.5;
+        request.period_s = 30.0;
+        request.unknown = Unknown::width;
+        request.max_candidates = 120;  // the global phase's 48, the rest local
+        request.bounds = {{"wi", {1.0, 6.0}},  {"wu", {20.0, 40.0}}, {"wo", {-40.0, -20.0}}, {"xo", {6.0, 9.0}},
+                          {"yo", {-1.5, 0.0}}, {"fl", {8.0, 14.0}},  {"fk", {40.0, 240.0}},  {"mass_arm", {1.5, 8.0}}};
+    }
+};
+
+TEST(OptimizeGlobal, FindsTheThirtySecondBerylliumCopperSpring) {
+    const ThirtySeconds c;
+    const ModelCalls model = model_of(c.options());
+    OptimizeRequest local = c.request;
+    local.global = GlobalPhase::off;
+    const OptimizeResult alone = optimize(c.start, local, model);
+    EXPECT_EQ(alone.outcome, OptimizeOutcome::infeasible) << "the local search alone: wi " << alone.suspension.wi;
+    EXPECT_EQ(alone.screened, 0);
+
+    const OptimizeResult o = optimize(c.start, c.request, model);
+    ASSERT_TRUE(o.succeeded()) << o.message;
+    EXPECT_GT(o.screened, 0);
+    EXPECT_EQ(o.screened, c.request.global_candidates);
+    EXPECT_LE(o.candidates, c.request.max_candidates);
+    // Re-evaluated here: the period, the weight, the strain (the instrument's
+    // limit is beryllium copper's), the hinge clearance and the proportions.
+    const Suspension& s = o.suspension;
+    const Evaluation e = evaluate(s, c.options());
+    EXPECT_TRUE(period_mismatch(e, 30.0, s.mass_arm).holds()) << e.period().value_or(0.0);
+    EXPECT_NEAR(e.mass, 0.5, 1e-6);
+    EXPECT_EQ(s.th, 0.015);
+    EXPECT_GE(e.rmin / (s.th / (2.0 * physical::material("beryllium_copper").strain_limit)), 1.0 - 1e-9);
+    EXPECT_GE(band_margins(s, e, {}, model).least(), 1.0 - 1e-9);
+    EXPECT_GE(hinge_clearance(s, e, model).distance, default_min_clearance);
+    EXPECT_LE(s.wi, 6.0);
+    EXPECT_LE(s.wi, s.fl);
+}
+
+TEST(OptimizeGlobal, IsReproducibleAndStopsThroughTheProgressHook) {
+    const ThirtySeconds c;
+    const ModelCalls model = model_of(c.options());
+    OptimizeRequest r = c.request;
+    r.max_candidates = 24;  // twelve screened, the rest local
+    const OptimizeResult a = optimize(c.start, r, model);
+    const OptimizeResult b = optimize(c.start, r, model);
+    EXPECT_EQ(a.screened, 12);
+    EXPECT_EQ(a.candidates, b.candidates);
+    EXPECT_EQ(a.evaluations, b.evaluations);
+    for (const Move& m : a.moved) EXPECT_EQ(*field(b.suspension, m.name), m.to) << m.name;
+
+    // Stopped amid the global phase: the start stands, the stop says why.
+    r = c.request;
+    r.max_candidates = 400;
+    int calls = 0;
+    r.progress = [&](const OptimizeProgress& p) {
+        ++calls;
+        EXPECT_EQ(p.candidates, calls);
+        EXPECT_EQ(p.screened, calls - 1);
+        return calls < 6;
+    };
+    const OptimizeResult stopped = optimize(c.start, r, model);
+    EXPECT_EQ(stopped.stop, OptimizeStop::progress);
+    EXPECT_EQ(stopped.candidates, 6);
+    EXPECT_EQ(stopped.screened, 5);
 }
 
 }  // namespace

@@ -169,7 +169,9 @@ TEST(Readouts, WorkshopUnitsOfTheWalkthrough) {
     EXPECT_NEAR(r.drift_mm_per_K, 10.0 * e.drift_per_kelvin(steel_alpha).value(), 1e-12);
     EXPECT_NEAR(r.strain_margin, e.strain_margin(), 1e-12);
     EXPECT_EQ(r.clearance.distance, hinge_clearance(d.design, e).distance);
-    EXPECT_EQ(r.evaluations, s.evaluations);
+    // The sensitivities' evaluations and those that find the tunable tolerances.
+    EXPECT_GT(r.evaluations, s.evaluations);
+    EXPECT_EQ(readouts(d.design, s, {}, legacy_model()).evaluations, r.evaluations);
     // Another material's strain limit moves the margin in proportion.
     EXPECT_NEAR(readouts(d.design, SpringFigures{.strain_reciprocal = 140.0}).strain_margin, 2.0 * r.strain_margin,
                 1e-12);
