@@ -70,7 +70,7 @@ TEST(CalibrateTask, AFileThatHoldsNoTableOfReadingsIsRefusedWithItsPlace) {
         {"readings = 3\n", "readings must be a list of [setting, period or \"none\"]"},
         {"readings = [[0.1]]\n", "readings must be a list of [setting, period or \"none\"]"},
         {"readings = [[0.1, \"never\"]]\n", "a reading's period is a number of seconds or \"none\""},
-        {"readings = [[0.1, -3.0]]\n", "a reading's period = -3: must be greater than 0 s"},
+        {"readings = [[0.1, -3.0]]\n", "a reading's period = -3: the period must be above 0"},
         {"readings = [[nan, 20.0]]\n", "a reading's setting = nan: must be finite"},
         {"readings = []\n", "task 'calibrate' needs readings"},
         {"readings = [[0.1, 20.0]]\nunknowns = \"offset\"\n", "unknowns must be a list of names"},

@@ -33,7 +33,7 @@ void holds_every_member_once(const std::array<EnumName<E>, N>& table, std::size_
 
 TEST(Names, EachTableNamesEveryMemberOnce) {
     holds_every_member_once(names_of(physical::MassShape{}), 3);
-    holds_every_member_once(names_of(Task{}), 10);
+    holds_every_member_once(names_of(Task{}), static_cast<std::size_t>(Task::yield) + 1);
     holds_every_member_once(names_of(Constraint{}), 2);
     holds_every_member_once(names_of(StepKind{}), 4);
     // The form's list of shapes is the table's.
