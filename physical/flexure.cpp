@@ -151,18 +151,18 @@ Balanced balance_shift(const Strips& st, double a, const double H[2], const doub
     // Newton's steps on a Jacobian kept by Broyden's updates (a strip near
     // its buckling load, bowed by the turn, is far softer along its length
     // than E A/L), halved while a strip finds no line.
-    double before = INFINITY;
     for (int it = 0;; ++it) {
         const double r[2] = {b.at.S[0] - H[0], b.at.S[1] - H[1]};
         const double norm = std::hypot(r[0], r[1]);
-        if (norm <= 1e-3 * floor || (norm <= floor && !(norm < 0.1 * before))) break;
+        // At the force's resolution: further steps only stir its noise.
+        if (norm <= floor) break;
         if (it == 40) return b.message = "the crossed flexure's strips found no balance of the boom", b;
-        before = norm;
         double dd[2];
         if (!solve2(b.J, r, dd)) return b.message = "the crossed flexure's strips hold no shift of the boom", b;
         State next;
         std::array<Vec, 2> s;
-        double length = 1.0;
+        // No step longer than a tenth of the strips' length.
+        double length = std::min(1.0, 0.1 * st.f.length / std::hypot(dd[0], dd[1]));
         for (int half = 0; half < 12; ++half, length *= 0.5) {
             s = start;
             next = strips_at(st, a, b.d[0] - length * dd[0], b.d[1] - length * dd[1], s, sc, max_newton, integrations);
@@ -172,7 +172,8 @@ Balanced balance_shift(const Strips& st, double a, const double H[2], const doub
         const double step[2] = {-length * dd[0], -length * dd[1]};
         const double dS[2] = {next.S[0] - b.at.S[0], next.S[1] - b.at.S[1]};
         const double step2 = step[0] * step[0] + step[1] * step[1];
-        if (step2 > 0.0)
+        // A change of force within its noise would spoil the Jacobian.
+        if (step2 > 0.0 && std::hypot(dS[0], dS[1]) > 10.0 * floor)
             for (int i = 0; i < 2; ++i) {
                 const double miss = dS[i] - (b.J[i][0] * step[0] + b.J[i][1] * step[1]);
                 for (int k = 0; k < 2; ++k) b.J[i][k] += miss * step[k] / step2;
