@@ -14,6 +14,11 @@ void calibrate_task(const Design& d, const workshop::ModelCalls& calls, records:
     q.target_period = d.workshop.target_period;
     q.unknowns = d.workshop.unknowns;
     q.period_precision = d.workshop.period_precision;
+    try {
+        workshop::validate(q);
+    } catch (const std::invalid_argument& e) {
+        throw std::invalid_argument(std::string("the library refused the calibration: ") + e.what());
+    }
     records::WorkshopResults& w = r.workshop_part();
     w.calibration = workshop::calibrate(d.s, q, calls);
     const workshop::Calibration& c = *w.calibration;
@@ -22,11 +27,6 @@ void calibrate_task(const Design& d, const workshop::ModelCalls& calls, records:
     // the fitted instrument at the setting.
     r.final = c.succeeded() ? c.suspension : d.s;
     r.evaluation = calls.evaluate(r.final);
-    if (c.outcome == workshop::CalibrationOutcome::bad_request) {
-        const std::string message = c.message;
-        r.workshop.reset();  // nothing was fitted
-        throw std::invalid_argument("the library refused the calibration: " + message);
-    }
     if (!c.succeeded())
         throw std::runtime_error(std::string("calibration ") + workshop::to_string(c.outcome) + ": " + c.message);
 }

@@ -66,10 +66,9 @@ json do_calibrate(Members& m, const Work& work) {
     q.period_precision = read_in(m, "period_precision", workshop::period_precision_range, q.period_precision);
     const ModelOptions model = read_model(m);
     m.finish();
-    if (const std::string why = q.refusal(); !why.empty()) throw BadRequest(why, "readings");
+    workshop::validate(q);  // its Refusal names the member: 400
     const workshop::ModelCalls calls = work.model(model, "the calibration");
     const workshop::Calibration c = workshop::calibrate(s, q, calls);
-    if (c.outcome == workshop::CalibrationOutcome::bad_request) throw BadRequest(c.message);
     // The serialiser's Calibration, with the model and the fitted curve of
     // fr2 across the readings and the setting found.
     json j = c;

@@ -131,14 +131,13 @@ void register_calibrate(py::module_& m) {
             r.target_period = target_period;
             if (unknowns) r.unknowns = *unknowns;
             if (period_precision) r.period_precision = *period_precision;
-            if (const std::string why = r.refusal(); !why.empty()) throw py::value_error(why);
+            ws::validate(r);  // the library's Refusal, a ValueError
             const workshop::ModelCalls wm = interruptible(model_options(model, instrument, Model::physical));
             ws::Calibration c;
             {
                 py::gil_scoped_release nogil;
                 c = ws::calibrate(design, r, wm);
             }
-            if (c.outcome == ws::CalibrationOutcome::bad_request) throw py::value_error(c.message);
             return c;
         },
         arg("design"), py::kw_only(), arg("readings"), arg("knob") = "ax", arg("target_period") = py::none(),

@@ -137,53 +137,77 @@ struct Functor {
 
 }  // namespace
 
-std::string CalibrationRequest::refusal() const {
+namespace {
+
+// The first thing the request breaks, and the member it is about; an empty
+// message when it breaks nothing.
+std::pair<std::string, std::string> fault_of(const CalibrationRequest& q) {
+    const std::vector<BenchReading>& readings = q.readings;
+    const std::vector<std::string>& unknowns = q.unknowns;
+    const Knob knob = q.knob;
     const std::string k = to_string(knob);
     const SuspensionParameter* knob_field = find_parameter(k);
     if (knob == Knob::trim || !knob_field)
-        return "calibrate: the knob must be a field of the suspension (ax, xu, yu, xo, yo, mass_arm), not " + k;
-    if (!period_precision_range.contains(period_precision))
-        return "calibrate: " + quelvint::refusal(period_precision_range, period_precision);
-    if (!positive(retrim_precision_g)) return "calibrate: the precision of a re-trim must be a positive weight in g";
-    if (target_period && !(positive(*target_period) && *target_period <= longest_period))
-        return "calibrate: the target period must be above 0 and at most " + num(longest_period) + " s";
+        return {"calibrate: the knob must be a field of the suspension (ax, xu, yu, xo, yo, mass_arm), not " + k,
+                "knob"};
+    if (!period_precision_range.contains(q.period_precision))
+        return {"calibrate: " + quelvint::refusal(period_precision_range, q.period_precision), "period_precision"};
+    if (!positive(q.retrim_precision_g))
+        return {"calibrate: the precision of a re-trim must be a positive weight in g", "retrim_precision_g"};
+    if (q.target_period && !tune_period_range.contains(*q.target_period))
+        return {"calibrate: " + quelvint::refusal(tune_period_range, *q.target_period, "target_period"),
+                "target_period"};
     if (unknowns.size() > max_calibration_unknowns)
-        return "calibrate: at most " + std::to_string(max_calibration_unknowns) + " unknowns, not " +
-               std::to_string(unknowns.size());
+        return {"calibrate: at most " + std::to_string(max_calibration_unknowns) + " unknowns, not " +
+                    std::to_string(unknowns.size()),
+                "unknowns"};
     for (std::size_t i = 0; i < unknowns.size(); ++i) {
         const std::string& u = unknowns[i];
         if (std::find(unknowns.begin(), unknowns.begin() + static_cast<std::ptrdiff_t>(i), u) !=
             unknowns.begin() + static_cast<std::ptrdiff_t>(i))
-            return "calibrate: the unknown \"" + u + "\" is named twice";
+            return {"calibrate: the unknown \"" + u + "\" is named twice", "unknowns"};
         if (u == knob_offset) continue;
         const SuspensionParameter* p = find_parameter(u);
         if (!p || p->sensitivity < 0)
-            return "calibrate: an unknown is \"" + std::string(knob_offset) +
-                   "\" or a field of the suspension with a building tolerance (xu, yu, wu, xo, yo, wo, fl, ax, fk, "
-                   "th, em, mass_arm), not \"" +
-                   u + "\"";
+            return {"calibrate: an unknown is \"" + std::string(knob_offset) +
+                        "\" or a field of the suspension with a building tolerance (xu, yu, wu, xo, yo, wo, fl, ax, "
+                        "fk, th, em, mass_arm), not \"" +
+                        u + "\"",
+                    "unknowns"};
         if (p == knob_field)
-            return "calibrate: a built error of the knob's own field " + k + " is its offset: name \"" +
-                   std::string(knob_offset) + "\"";
+            return {"calibrate: a built error of the knob's own field " + k + " is its offset: name \"" +
+                        std::string(knob_offset) + "\"",
+                    "unknowns"};
     }
     std::size_t observations = 0;
     for (std::size_t i = 0; i < readings.size(); ++i) {
         const BenchReading& r = readings[i];
         const std::string which = "calibrate: reading " + std::to_string(i + 1) + ": ";
-        if (!std::isfinite(r.setting)) return which + "the setting must be a finite number";
-        if (r.period && !(positive(*r.period) && *r.period <= longest_period))
-            return which + "the period must be above 0 and at most " + num(longest_period) +
-                   " s (a longer one is no period)";
-        if (r.retrim_g && !std::isfinite(*r.retrim_g)) return which + "the re-trim must be a finite weight";
+        if (!std::isfinite(r.setting)) return {which + "the setting must be a finite number", "readings"};
+        if (r.period && !tune_period_range.contains(*r.period))
+            return {which + quelvint::refusal(tune_period_range, *r.period, "period") + " (a longer one is no period)",
+                    "readings"};
+        if (r.retrim_g && !std::isfinite(*r.retrim_g))
+            return {which + "the re-trim must be a finite weight", "readings"};
         observations += (r.period ? 1 : 0) + (r.retrim_g ? 1 : 0);
     }
     const std::size_t n = unknowns.empty() ? 1 : unknowns.size();
     if (observations < n)
-        return "calibrate: " + std::to_string(n) + (n == 1 ? " unknown needs" : " unknowns need") + " at least " +
-               std::to_string(n) + (n == 1 ? " reading" : " readings") + " of a period or a re-trim; " +
-               std::to_string(observations) + " given" +
-               (readings.size() > observations ? " (a reading of no period only bounds the fit)" : "");
+        return {"calibrate: " + std::to_string(n) + (n == 1 ? " unknown needs" : " unknowns need") + " at least " +
+                    std::to_string(n) + (n == 1 ? " reading" : " readings") + " of a period or a re-trim; " +
+                    std::to_string(observations) + " given" +
+                    (readings.size() > observations ? " (a reading of no period only bounds the fit)" : ""),
+                "readings"};
     return {};
+}
+
+}  // namespace
+
+std::string CalibrationRequest::refusal() const { return fault_of(*this).first; }
+
+void validate(const CalibrationRequest& request) {
+    auto [message, field] = fault_of(request);
+    if (!message.empty()) throw Refusal(message, field);
 }
 
 Calibration calibrate(const Suspension& design, const CalibrationRequest& request, const ModelCalls& model) {
@@ -197,7 +221,7 @@ Calibration calibrate(const Suspension& design, const CalibrationRequest& reques
         cal.evaluations = static_cast<int>(c.evaluations);
         return cal;
     };
-    if (std::string why = request.refusal(); !why.empty()) return finish(CalibrationOutcome::bad_request, why);
+    validate(request);
 
     // The design's tolerances scale the unknowns, and its weight is the one
     // the re-trims are counted from.

@@ -933,6 +933,10 @@ struct CalibrationRequest {
     // readings with a period or a re-trim than unknowns); empty when it can.
     std::string refusal() const;
 };
+// Throws quelvint::Refusal with refusal() and the member it is about
+// (readings, unknowns, knob, period_precision, target_period); calibrate()
+// calls it first.
+void validate(const CalibrationRequest& request);
 
 // A reading against the fitted instrument.
 struct CalibrationResidual {
@@ -957,7 +961,7 @@ enum class CalibrationOutcome {
     calibrated,   // the fit explains the readings and the check reads the target
     unexplained,  // no instrument near the design explains the readings: the message says by how much
     unreachable,  // the fitted instrument reaches the target at no setting near the readings
-    bad_request,  // refusal()
+    bad_request,  // kept for records: calibrate() throws validate()'s Refusal instead
 };
 const char* to_string(CalibrationOutcome);
 inline constexpr std::array<EnumName<CalibrationOutcome>, 4> calibration_outcome_names = {

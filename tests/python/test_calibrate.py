@@ -98,7 +98,7 @@ def test_iterating_is_one_call_with_more_readings(design, hidden):
     (dict(readings=[(0.0, 19.0)], knob="trim"), ValueError, "the knob must be a field"),
     (dict(readings=[(0.0, 19.0)], knob="tilt"), ValueError, "knob must be"),
     (dict(readings=[(0.0, 19.0)], unknowns=["wi"]), ValueError, 'not "wi"'),
-    (dict(readings=[(0.0, -19.0)]), ValueError, "reading 1: the period must be above 0"),
+    (dict(readings=[(0.0, -19.0)]), ValueError, "reading 1: period = -19: the period must be above 0"),
     (dict(readings=[(0.0,)]), ValueError, "readings[0] must hold 2 or 3 values"),
     (dict(readings=["0.0, 19"]), TypeError, "readings[0] must be a tuple"),
     (dict(readings=[("0", 19.0)]), TypeError, "readings[0] setting"),

@@ -180,6 +180,7 @@ TEST(Calibrate, RefusesWhatCannotBeFitted) {
         Knob knob;
         std::vector<std::string> unknowns;
         const char* says;
+        const char* field = "readings";
     };
     const BenchReading none{at20 + 0.05, std::nullopt, std::nullopt};
     const std::vector<Case> cases = {
@@ -191,11 +192,15 @@ TEST(Calibrate, RefusesWhatCannotBeFitted) {
          "2 unknowns need at least 2 readings of a period or a re-trim; 1 given (a reading of no period only bounds "
          "the fit)"},
         {"four unknowns from three readings", three, Knob::ax, {"offset", "xu", "yu", "fl"}, "4 unknowns need"},
-        {"the trim weight", three, Knob::trim, {}, "the knob must be a field of the suspension"},
-        {"the width, which has no tolerance", three, Knob::ax, {"offset", "wi"}, "not \"wi\""},
-        {"the knob's own field", three, Knob::ax, {"ax"}, "is its offset"},
-        {"twice", three, Knob::ax, {"offset", "offset"}, "named twice"},
-        {"a negative period", {{at20, -20.0, std::nullopt}}, Knob::ax, {}, "reading 1: the period must be above 0"},
+        {"the trim weight", three, Knob::trim, {}, "the knob must be a field of the suspension", "knob"},
+        {"the width, which has no tolerance", three, Knob::ax, {"offset", "wi"}, "not \"wi\"", "unknowns"},
+        {"the knob's own field", three, Knob::ax, {"ax"}, "is its offset", "unknowns"},
+        {"twice", three, Knob::ax, {"offset", "offset"}, "named twice", "unknowns"},
+        {"a negative period",
+         {{at20, -20.0, std::nullopt}},
+         Knob::ax,
+         {},
+         "reading 1: period = -20: the period must be above 0"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -204,10 +209,21 @@ TEST(Calibrate, RefusesWhatCannotBeFitted) {
         r.knob = k.knob;
         r.unknowns = k.unknowns;
         EXPECT_NE(r.refusal().find(k.says), std::string::npos) << r.refusal();
-        const Calibration c = calibrate(seismometer(), r, design_model());
-        EXPECT_EQ(c.outcome, CalibrationOutcome::bad_request);
-        EXPECT_EQ(c.message, r.refusal());
-        EXPECT_EQ(c.evaluations, 0);
+        // Refused before any evaluation, naming the member at fault.
+        int evaluations = 0;
+        ModelCalls counted = design_model();
+        counted.evaluate = [&](const Suspension& s) {
+            ++evaluations;
+            return design_model().evaluate(s);
+        };
+        try {
+            calibrate(seismometer(), r, counted);
+            ADD_FAILURE() << "not refused";
+        } catch (const Refusal& e) {
+            EXPECT_EQ(e.what(), r.refusal());
+            EXPECT_EQ(e.field, k.field);
+        }
+        EXPECT_EQ(evaluations, 0);
     }
 }
 
