@@ -1076,12 +1076,12 @@ struct YieldRequest {
     // flexure_parameters), so that the same tolerances give the same
     // builds whatever order a front end gives them in.
     std::vector<FieldTolerance> tolerances;
-    int builds = default_builds;          // builds_range
-    std::uint64_t seed = default_seed;    // build i draws from its own engine, seeded by (seed, i)
-    Knob knob = Knob::ax;                 // any knob but trim
-    Range knob_range{-0.2, 0.2};          // the knob's change from the design's setting, lo < hi
-    std::optional<double> target_period;  // s; default: the design's own period on the model
-    unsigned jobs = 0;                    // threads: jobs_range (the same figures for any number)
+    int builds = default_builds;        // builds_range
+    std::uint64_t seed = default_seed;  // build i draws from its own engine, seeded by (seed, i)
+    Knob knob = Knob::ax;               // any knob but trim
+    Range knob_range{-default_tilt_range, default_tilt_range};  // the knob's change from the design's setting, lo < hi
+    std::optional<double> target_period;                        // s; default: the design's own period on the model
+    unsigned jobs = 0;                                          // threads: jobs_range (the same figures for any number)
     // Called on the calling thread after each build, in order; false stops
     // the study (YieldStudy::stopped, the builds done so far kept).
     std::function<bool(const YieldProgress&)> progress;
