@@ -627,8 +627,9 @@ struct OptimizeRequest {
     // (band_margins), as the strain-aware design holds it.
     bool hold_band = true;
     // The least distance from the spring to a crossed flexure's strips, cm:
-    // a constraint where the model's instrument has them.
-    double min_flexure_clearance = default_min_flexure_clearance;
+    // a constraint where the model's instrument has them (0, the default:
+    // only reported; default_min_flexure_clearance is what can be built).
+    double min_flexure_clearance = 0.0;
 };
 
 struct Slack {

@@ -342,6 +342,7 @@ struct ThirtySeconds : testing::BerylliumCopper {
         request.period_s = 30.0;
         request.unknown = Unknown::width;
         request.max_candidates = 200;  // the global phase's 80, the rest local
+        request.min_flexure_clearance = default_min_flexure_clearance;
         request.bounds = {{"wi", {1.0, 6.0}},  {"wu", {20.0, 40.0}}, {"wo", {-40.0, -20.0}}, {"xo", {6.0, 9.0}},
                           {"yo", {-1.5, 0.0}}, {"fl", {8.0, 14.0}},  {"fk", {40.0, 240.0}},  {"mass_arm", {1.5, 8.0}}};
     }
