@@ -83,11 +83,18 @@ int main(int argc, char** argv) {
         std::vector<Suspension> built(st.builds_done, design());
         for (std::size_t i = 0; i < built.size(); ++i) {
             physical::Instrument in = model().instrument;
-            yield_build(built[i], in, r.tolerances, st.deviations[i]);
+            yield_build(built[i], in, st.tolerances, st.deviations[i]);
         }
         t = std::chrono::steady_clock::now();
         const std::vector<Evaluation> e = evaluate_all(built, BatchOptions{jobs, {}, {}, model()});
         const double batch = since(t);
+        // And one evaluate() after another, the floor of any batch on one thread.
+        if (jobs == 1) {
+            t = std::chrono::steady_clock::now();
+            for (const Suspension& s : built) (void)evaluate(s, model());
+            const double loop = since(t);
+            std::printf("  evaluate() one after another: %.3f s: the study %.2f x\n", loop, study / loop);
+        }
         std::printf("%3u threads: study %.3f s (%lld evaluations, %.2f a build), evaluate_all %.3f s: %.2f x\n", jobs,
                     study, st.evaluations, double(st.evaluations) / builds, batch, study / batch);
         // The same on any count of threads.

@@ -52,7 +52,20 @@
 
 namespace quelvint::designs {
 
-enum class Task { evaluate, astatic, period, mass, sensitivities, travel, strain_design, tune, optimize, build_sheet, calibrate, yield };
+enum class Task {
+    evaluate,
+    astatic,
+    period,
+    mass,
+    sensitivities,
+    travel,
+    strain_design,
+    tune,
+    optimize,
+    build_sheet,
+    calibrate,
+    yield
+};
 // The tasks' names (the key `task`, the records' "task"), in the order the
 // messages list them.
 inline constexpr std::array<EnumName<Task>, 12> task_names = {{{Task::evaluate, "evaluate"},

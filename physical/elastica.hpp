@@ -16,7 +16,8 @@
 // with ax, ay the area integrals of xi and eta, so that the integrated
 // state is (xi, eta, phi) alone, the area integrals only under a
 // distributed load (they also give its potential), and the elastic energy,
-// the integral of m^2/2, only where it is asked for (Layout).
+// the integral of m^2/2, only where it is asked for (Layout).  The rod
+// with its own strains integrates m too (see Layout).
 // The integration is Gragg's modified midpoint rule at 2, 4, ..., 2*levels
 // substeps in each of `steps` equal steps, extrapolated to zero substep
 // (Richardson in h^2, Neville's scheme, in place): order 2*levels, smooth
@@ -58,12 +59,17 @@ inline constexpr int max_levels = 10;
 
 // What the integrated state holds: xi, eta, phi, then the area integrals
 // (with a distributed load), then the energy (when asked for).
-template <bool Area, bool Energy>
+// The rod with its own strains carries the moment as a state too: its
+// lines (a flexure's strips, stiff along their length) carry axial loads
+// so large that fy xi - fx eta cancels to far more than the integration's
+// rounding.
+template <bool Area, bool Energy, bool Moment = false>
 struct Layout {
-    static constexpr bool area = Area, energy = Energy;
-    static constexpr int ax = 3, ay = 4;
-    static constexpr int e = Area ? 5 : 3;
-    static constexpr int n = 3 + (Area ? 2 : 0) + (Energy ? 1 : 0);
+    static constexpr bool area = Area, energy = Energy, moment = Moment;
+    static constexpr int m = 3;
+    static constexpr int ax = Moment ? 4 : 3, ay = ax + 1;
+    static constexpr int e = ax + (Area ? 2 : 0);
+    static constexpr int n = e + (Energy ? 1 : 0);
 };
 enum Lean { LX = 0, LY, LPHI };
 template <class T, class L>
@@ -78,9 +84,13 @@ struct Load {
 // The bending moment at sigma from the state (above).
 template <class L, class T>
 T moment(const Line& l, double sig, const LeanState<T, L>& z, const Load<T>& f) {
-    T m = (f.fy * z[LX] - f.fx * z[LY]) - f.d;
-    if constexpr (L::area) m += sig * (l.wy * z[LX] - l.wx * z[LY]) - (l.wy * z[L::ax] - l.wx * z[L::ay]);
-    return m;
+    if constexpr (L::moment) {
+        return z[L::m];
+    } else {
+        T m = (f.fy * z[LX] - f.fx * z[LY]) - f.d;
+        if constexpr (L::area) m += sig * (l.wy * z[LX] - l.wx * z[LY]) - (l.wy * z[L::ax] - l.wx * z[L::ay]);
+        return m;
+    }
 }
 
 // Reissner's extensible, shearable, precurved rod: with the internal force
@@ -101,6 +111,7 @@ void rhs(const Line& l, double sig, const LeanState<T, L>& z, const Load<T>& f, 
         r[LY] = s;
         r[LPHI] = m + l.k0;
         if constexpr (L::energy) r[L::e] = 0.5 * (m * m);
+        if constexpr (L::moment) r[L::m] = c * (f.fy + l.wy * sig) - s * (f.fx + l.wx * sig);
     } else {
         const T gx = f.fx + l.wx * sig, gy = f.fy + l.wy * sig;
         const T t = -(c * gx + s * gy);
@@ -111,6 +122,7 @@ void rhs(const Line& l, double sig, const LeanState<T, L>& z, const Load<T>& f, 
         r[LX] = stretch * c - gam * s;
         r[LY] = stretch * s + gam * c;
         r[LPHI] = (m + l.k0) + l.curved * l.k0 * t;
+        if constexpr (L::moment) r[L::m] = gam * t - stretch * v;
         if constexpr (L::energy)
             r[L::e] = 0.5 * (m * m + l.axial * (t * t) + l.shear * (v * v)) + l.curved * l.k0 * (m * t);
     }
@@ -185,6 +197,7 @@ template <class L, class T>
 LeanState<T, L> start(const Line& l, const T& d) {
     LeanState<T, L> z{};
     z[LPHI] = l.clamp != 0.0 ? T(l.phi0) - l.clamp * d : T(l.phi0);
+    if constexpr (L::moment) z[L::m] = -d;
     if constexpr (L::energy)
         if (l.clamp != 0.0) z[L::e] = 0.5 * l.clamp * (d * d);
     return z;
@@ -207,10 +220,14 @@ LeanState<T, L> integrate(const Line& l, const Scheme& sc, const Load<T>& f) {
     return integrate<L>(l, sc, f, [](int, double, const LeanState<T, L>&) {});
 }
 
-// The layout for the line: the area integrals under a distributed load.
-// Calls fn with a Layout object.
+// The layout for the line: the area integrals under a distributed load,
+// the moment with the rod's strains.  Calls fn with a Layout object.
 template <bool Energy, class Fn>
 decltype(auto) with_layout(const Line& l, Fn&& fn) {
+    if (l.strains()) {
+        if (l.loaded()) return fn(Layout<true, Energy, true>{});
+        return fn(Layout<false, Energy, true>{});
+    }
     if (l.loaded()) return fn(Layout<true, Energy>{});
     return fn(Layout<false, Energy>{});
 }

@@ -364,13 +364,45 @@ does not converge.)");
 // The classes the module alone makes: the library's results, the
 // workshop's and the physical model's (those that pickle among them), and
 // what a progress callback is handed.  None has a constructor of Python's.
-constexpr const char* made_by_the_module_only[] = {
-    "ScaledLoad",     "Evaluation",        "SearchPass",       "SearchResult",   "DesignStep",
-    "DesignResult",   "Sensitivity",       "Sensitivities",    "TravelPoint",    "ThicknessResult",
-    "PeriodMismatch", "RunOutput",         "PhysicalFigures",  "HingeClearance", "Mend",
-    "StrainDesign",   "Reading",           "Tuning",           "AsBuiltError",   "Candidate",
-    "Slack",          "OptimizeResult",    "OptimizeProgress", "Tolerance",      "Readouts",
-    "TravelBand",     "TemperatureWindow", "Material"};
+constexpr const char* made_by_the_module_only[] = {"ScaledLoad",
+                                                   "Evaluation",
+                                                   "SearchPass",
+                                                   "SearchResult",
+                                                   "DesignStep",
+                                                   "DesignResult",
+                                                   "Sensitivity",
+                                                   "Sensitivities",
+                                                   "TravelPoint",
+                                                   "ThicknessResult",
+                                                   "PeriodMismatch",
+                                                   "RunOutput",
+                                                   "PhysicalFigures",
+                                                   "HingeClearance",
+                                                   "Mend",
+                                                   "StrainDesign",
+                                                   "Reading",
+                                                   "Tuning",
+                                                   "AsBuiltError",
+                                                   "Candidate",
+                                                   "Slack",
+                                                   "OptimizeResult",
+                                                   "OptimizeProgress",
+                                                   "Tolerance",
+                                                   "Readouts",
+                                                   "TravelBand",
+                                                   "TemperatureWindow",
+                                                   "Material",
+                                                   "BandMargins",
+                                                   "Calibration",
+                                                   "CalibrationResidual",
+                                                   "FittedUnknown",
+                                                   "ModulusHold",
+                                                   "Proportions",
+                                                   "ProportionsFix",
+                                                   "TemperatureReadouts",
+                                                   "YieldProgress",
+                                                   "YieldShare",
+                                                   "YieldStudy"};
 
 void made_by_the_module(py::module_& m) {
     py::list names;

@@ -214,8 +214,7 @@ std::string repr(const physical::Instrument& in) {
             r += (r.empty() ? "" : ", ") + std::string(p.row.name) + "=" + repr_of(p.row.ref(in));
     if (in.flexure) r += (r.empty() ? "" : ", ") + ("flexure=" + repr(*in.flexure));
     if (in.mass_shape != d.mass_shape)
-        r += (r.empty() ? "" : ", ") +
-             ("mass_shape='" + std::string(to_string(in.mass_shape)) + "'");
+        r += (r.empty() ? "" : ", ") + ("mass_shape='" + std::string(to_string(in.mass_shape)) + "'");
     if (physical::plate_modulus(in) != physical::plate_modulus(d))
         r += (r.empty() ? "" : ", ") + ("plate=" + py::repr(plate_of(in)).cast<std::string>());
     for (const InstrumentFlag& f : instrument_flags)

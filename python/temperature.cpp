@@ -166,7 +166,8 @@ void register_temperature(py::module_& m) {
         "How closely the spring's modulus coefficient must be held for a window (modulus_hold): "
         "the coefficients low .. high about the compensating one whose window reaches "
         "+-window_kelvin.")
-        .def_readonly("found", &ws::ModulusHold::found, "whether some coefficient holds the window")
+        .def_property_readonly("succeeded", &ws::ModulusHold::succeeded, "whether some coefficient holds the window")
+        .def_readonly("found", &ws::ModulusHold::found, "the same as succeeded (its older name)")
         .def_readonly("window_kelvin", &ws::ModulusHold::window_kelvin, "the window asked for, K")
         .def_readonly("travel_cm", &ws::ModulusHold::travel_cm, "its travel at the mass, cm")
         .def_readonly("compensating", &ws::ModulusHold::compensating, "1/K: the coefficient that holds the boom")

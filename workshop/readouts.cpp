@@ -1,5 +1,6 @@
 // The readouts in workshop units: hinge clearance, travel band, tolerances, drift.
 #include "quelvint/parameters.hpp"
+#include "quelvint/physical.hpp"
 #include "quelvint/units.hpp"
 #include "workshop/calls.hpp"
 #include "workshop/temperature.hpp"
@@ -366,12 +367,24 @@ std::optional<std::string> flexure_clearance_warning(const Suspension&, const Re
            "; shorter strips, or the spring farther from the hinge, would bring it back";
 }
 
+// The plate switch forced against the spring's or the strips' proportions:
+// the physical model's own words (physical::plate_warnings).
+std::vector<std::string> plate_regime_warnings(const Suspension& s, const Readouts& r, const ModelCalls& model) {
+    if (!r.evaluation.converged() || !r.evaluation.physical || !model.instrument) return {};
+    return physical::plate_warnings(s, *model.instrument);
+}
+
 using Check = std::optional<std::string> (*)(const Suspension&, const Readouts&, const ModelCalls&);
 constexpr Check checks[] = {
     flexure_load_warning,
     width_warning,
     clearance_warning,
     flexure_clearance_warning,
+};
+// Checks that may say more than one thing, after those above.
+using Checks = std::vector<std::string> (*)(const Suspension&, const Readouts&, const ModelCalls&);
+constexpr Checks more_checks[] = {
+    plate_regime_warnings,
 };
 
 }  // namespace
@@ -380,6 +393,8 @@ std::vector<std::string> readout_warnings(const Suspension& s, const Readouts& r
     std::vector<std::string> out;
     for (const Check check : checks)
         if (std::optional<std::string> w = check(s, r, model)) out.push_back(std::move(*w));
+    for (const Checks check : more_checks)
+        for (std::string& w : check(s, r, model)) out.push_back(std::move(w));
     return out;
 }
 

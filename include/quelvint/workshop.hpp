@@ -890,8 +890,9 @@ struct ModulusHold {
     double high = std::numeric_limits<double>::quiet_NaN();          // 1/K: the greatest
     // At the compensating coefficient: how far the window reaches, K.
     double window_low = 0.0, window_high = 0.0;
-    std::string message;  // why none holds it, when not found
-    int windows = 0;      // temperature windows evaluated
+    std::string message;                      // why none holds it, when not found
+    int windows = 0;                          // temperature windows evaluated
+    bool succeeded() const { return found; }  // the results' one predicate (found: its older name)
 };
 // Called after each window evaluated; returning false stops the search
 // (the result then not found, its message saying so).

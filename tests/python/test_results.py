@@ -154,7 +154,11 @@ RESULT_CLASSES = [quelvint.ScaledLoad, quelvint.Evaluation, quelvint.SearchPass,
                   quelvint.PhysicalFigures, quelvint.HingeClearance, quelvint.Mend, quelvint.StrainDesign,
                   quelvint.Reading, quelvint.Tuning, quelvint.AsBuiltError, quelvint.Candidate, quelvint.Slack,
                   quelvint.OptimizeResult, quelvint.OptimizeProgress, quelvint.Tolerance, quelvint.Readouts,
-                  quelvint.TravelBand, quelvint.TemperatureWindow, quelvint.Material]
+                  quelvint.TravelBand, quelvint.TemperatureWindow, quelvint.Material,
+                  # The calibration's, the proportions', the temperature's, the yield study's.
+                  quelvint.BandMargins, quelvint.Calibration, quelvint.CalibrationResidual, quelvint.FittedUnknown,
+                  quelvint.ModulusHold, quelvint.Proportions, quelvint.ProportionsFix, quelvint.TemperatureReadouts,
+                  quelvint.YieldProgress, quelvint.YieldShare, quelvint.YieldStudy]
 
 
 @pytest.mark.parametrize("cls", RESULT_CLASSES, ids=lambda c: c.__name__)

@@ -2,6 +2,7 @@
 // the strips' geometry against lines of known distance, the workshop's
 // figure against the picture's, and each warning's remedy evaluated to
 // see that it brings the figure back into range.
+#include "quelvint/physical.hpp"
 #include "quelvint/workshop.hpp"
 
 #include "designs.hpp"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -154,6 +156,23 @@ TEST(Warnings, ASpringWiderThanItIsLongAndTheThicknessThatHoldsAtItsLength) {
     EXPECT_NEAR(e.mass, r.evaluation.mass, 1e-6 * e0.mass);
     EXPECT_NE(w->find("strain margin " + g3(strain_margin(e, th))), std::string::npos) << *w;
     EXPECT_EQ(warning_of(readouts(at_length), "width"), nullptr);
+}
+
+TEST(Warnings, ThePlateSwitchForcedAgainstTheProportionsIsThePhysicalModels) {
+    // The walk-through's strip taken as a plate, and a flexure's straight
+    // strips with it: the physical model's own texts, after the others.
+    physical::Instrument in = with_flexure();
+    in.plate = true;
+    const Suspension& s = walkthrough().design;
+    const std::vector<std::string> said = physical::plate_warnings(s, in);
+    ASSERT_FALSE(said.empty());
+    const Readouts r = readouts(s, {}, physical_model(in));
+    ASSERT_GE(r.warnings.size(), said.size());
+    EXPECT_TRUE(std::equal(said.begin(), said.end(), r.warnings.end() - static_cast<std::ptrdiff_t>(said.size())));
+    // By their proportions there is nothing to say.
+    in.plate_by_proportions = true;
+    for (const std::string& w : readouts(s, {}, physical_model(in)).warnings)
+        EXPECT_EQ(w.find("plate = "), std::string::npos) << w;
 }
 
 TEST(Warnings, ClearancesBelowTheirLeast) {
