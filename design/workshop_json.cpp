@@ -37,9 +37,10 @@ Json keyed(const Json& list, const char* name) {
 
 constexpr double mm_per_cm = 10.0;
 
-// The optimiser's candidate: the clearance in mm.
+// The optimiser's candidate: the clearances in mm.
 Json candidate_record(const Json& c) {
-    return renamed(without(c, {"suspension", "evaluation"}), "clearance", "clearance_mm", mm_per_cm);
+    return renamed(renamed(without(c, {"suspension", "evaluation"}), "clearance", "clearance_mm", mm_per_cm),
+                   "flexure_clearance", "flexure_clearance_mm", mm_per_cm);
 }
 
 // A change of a knob in the workshop's unit alone, under the plain key.
@@ -62,7 +63,8 @@ Json workshop_units(Json j, std::initializer_list<const char*> keys) {
 //    the build sheet's drawing (its file) and readouts;
 //  - a list of named items is an object keyed by their names (the
 //    tolerances, the as-built errors by knob), so that CSV has columns for each;
-//  - the optimiser's candidates give their clearance in mm (clearance_mm);
+//  - the optimiser's candidates give their clearances in mm (clearance_mm,
+//    flexure_clearance_mm);
 //  - the tuning gives a knob's change in the workshop's unit alone, under
 //    the plain keys (error, correction, ..., and retrim_g), and under
 //    "as_built" the as-built error of every knob, its check's period as "period";

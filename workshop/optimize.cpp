@@ -53,6 +53,8 @@ Candidate assess_with(detail::Calls& c, const Suspension& s, const OptimizeReque
     Candidate k;
     k.suspension = s;
     k.objective = nan;
+    if (const auto& in = c.model().instrument; in && in->flexure)
+        k.flexure = !flexure_strip_segments(*in->flexure).empty();
     auto done = [&](std::string message) {
         k.message = std::move(message);
         k.evaluations = static_cast<int>(c.evaluations - before);
@@ -101,6 +103,10 @@ Candidate assess_with(detail::Calls& c, const Suspension& s, const OptimizeReque
     k.strain_margin = std::isfinite(margin) ? margin : strain_margin(k.evaluation, sec.th, r.material);
     const HingeClearance h = hinge_clearance(sec, k.evaluation, c.model());
     k.clearance = h.found ? h.distance : 0.0;
+    if (k.flexure) {
+        const FlexureClearance f = flexure_clearance(sec, k.evaluation, c.model());
+        k.flexure_clearance = f.found ? f.distance : 0.0;
+    }
     if (!full) {
         k.travel_mm = travel_band(k.evaluation, r.period_band).width_mm();
         return done("");
@@ -126,6 +132,9 @@ std::vector<Slack> slacks_of(const Candidate& k, const OptimizeRequest& r) {
     std::vector<Slack> out;
     out.push_back({"strain_margin", k.strain_margin, r.min_strain_margin, k.strain_margin - r.min_strain_margin});
     out.push_back({"clearance", k.clearance, r.min_clearance, k.clearance - r.min_clearance});
+    if (k.flexure)
+        out.push_back({"flexure_clearance", k.flexure_clearance, r.min_flexure_clearance,
+                       k.flexure_clearance - r.min_flexure_clearance});
     for (const auto& [name, range] : r.bounds) {
         const double v = value_of(k.suspension, name);
         const double s = std::min(v - range.lo, range.hi - v);
@@ -259,6 +268,9 @@ struct Run {
     };
     std::vector<Screened> screens{};
     int screened = 0;
+    // The screened candidates the global phase assessed in full, best first:
+    // the local search starts again from each while none is feasible.
+    std::vector<const Screened*> restarts{};
 
     double screen(const double* x, unsigned n) {
         Suspension s = base;
@@ -418,6 +430,7 @@ void global_phase(Run& run, unsigned n, int budget, std::vector<double>& x) {
         });
         if (near) continue;
         taken.push_back(&sc->x);
+        run.restarts.push_back(sc);
         // Each from the screened candidate's own clamp.
         run.base = sc->k.suspension;
         (void)run.at(sc->x.data(), n);
@@ -468,11 +481,22 @@ OptimizeResult optimize(const Suspension& start, const OptimizeRequest& r, const
     if (n > 0 && !run.stopped && global_budget > 0 &&
         (r.global == GlobalPhase::always || (r.global == GlobalPhase::infeasible_start && !start_holds)))
         global_phase(run, n, global_budget, x);
-    const int local_budget = r.max_candidates - (run.candidates - 1);
-    const double local_seconds = r.max_seconds - run.seconds();
-    if (n > 0 && !run.stopped && (local_budget < 1 || !(local_seconds > 0.0))) {
-        out.stop = local_budget < 1 ? OptimizeStop::max_candidates : OptimizeStop::max_seconds;
-    } else if (n > 0 && !run.stopped) {
+    if (n == 0 || run.stopped) {
+        out.stop = !run.stopped ? OptimizeStop::nothing_free
+                   : run.raised ? OptimizeStop::gave_up
+                                : OptimizeStop::progress;
+        if (run.raised) gave_up = "a model's call threw, the candidate under way was dropped";
+    }
+    // The local search; where it ends with no candidate meeting every
+    // constraint, again from the next of the global phase's best screened
+    // candidates, while candidates and time are left.
+    for (std::size_t next = 0; n > 0 && !run.stopped;) {
+        const int local_budget = r.max_candidates - (run.candidates - 1);
+        const double local_seconds = r.max_seconds - run.seconds();
+        if (local_budget < 1 || !(local_seconds > 0.0)) {
+            out.stop = local_budget < 1 ? OptimizeStop::max_candidates : OptimizeStop::max_seconds;
+            break;
+        }
         nlopt::opt opt(nlopt::LN_COBYLA, n);
         opt.set_lower_bounds(std::vector<double>(n, 0.0));
         opt.set_upper_bounds(std::vector<double>(n, 1.0));
@@ -515,11 +539,12 @@ OptimizeResult optimize(const Suspension& start, const OptimizeRequest& r, const
             out.stop = OptimizeStop::gave_up;
             gave_up = "a model's call threw, the candidate under way was dropped";
         }
-    } else {
-        out.stop = !run.stopped ? OptimizeStop::nothing_free
-                   : run.raised ? OptimizeStop::gave_up
-                                : OptimizeStop::progress;
-        if (run.raised) gave_up = "a model's call threw, the candidate under way was dropped";
+        if (run.best || run.stopped || !gave_up.empty()) break;
+        while (next < run.restarts.size() && run.restarts[next]->x == x) ++next;
+        if (next == run.restarts.size()) break;
+        const Run::Screened& again = *run.restarts[next++];
+        x = again.x;
+        run.base = again.k.suspension;
     }
     out.candidates = run.candidates;
     out.screened = run.screened;

@@ -82,6 +82,7 @@ void validate(const OptimizeRequest& r, const Suspension& start) {
     check(period_band_range, r.period_band);
     check(max_candidates_range, r.max_candidates);
     check(global_candidates_range, r.global_candidates);
+    check(min_flexure_clearance_range, r.min_flexure_clearance);
     check(max_seconds_range, r.max_seconds);
     check(xtol_range, r.xtol);
     check(budget_range, r.budget);

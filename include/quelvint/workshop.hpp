@@ -559,6 +559,10 @@ struct Candidate {
     double objective = 0.0;  // the value maximised
     int evaluations = 0;
     std::string message;  // why the period or the section did not hold
+    // The least distance to the crossed flexure's strips (flexure_clearance),
+    // cm, where the model's instrument has them (`flexure`).
+    bool flexure = false;
+    double flexure_clearance = 0.0;
 };
 
 struct OptimizeProgress {
@@ -617,11 +621,15 @@ struct OptimizeRequest {
     // phase: the run is reproducible (the Sobol sequence and COBYLA draw no
     // random numbers, so that any seed gives the same run).
     GlobalPhase global = GlobalPhase::infeasible_start;
-    int global_candidates = 48;
+    int global_candidates = 80;
     unsigned seed = 1;
     // The margin of a candidate the least over its travel band
     // (band_margins), as the strain-aware design holds it.
     bool hold_band = true;
+    // The least distance from the spring to a crossed flexure's strips, cm:
+    // a constraint where the model's instrument has them (0, the default:
+    // only reported; default_min_flexure_clearance is what can be built).
+    double min_flexure_clearance = 0.0;
 };
 
 struct Slack {
@@ -818,6 +826,15 @@ inline constexpr quelvint::Range max_seconds_range{
 inline constexpr quelvint::Range global_candidates_range{
     "global_candidates", "the count of the global phase's candidates", "candidates", 0.0, 1'000'000.0, false, true,
     "0: no global phase"};
+// The least distance a candidate must keep from a crossed flexure's strips, cm.
+inline constexpr quelvint::Range min_flexure_clearance_range{"min_flexure_clearance",
+                                                             "the least clearance to the flexure's strips",
+                                                             "cm",
+                                                             0.0,
+                                                             std::numeric_limits<double>::infinity(),
+                                                             false,
+                                                             true,
+                                                             ""};
 inline constexpr quelvint::Range xtol_range{"xtol", "the step tolerance",    "", 0.0, 1.0, true,
                                             true,   "relative to each range"};
 // A measured or target period of a tuning, s: up to longest_period (a

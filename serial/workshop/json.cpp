@@ -443,6 +443,7 @@ void to_json(Json& j, const Candidate& c) {
          {"travel_mm", number(c.travel_mm)},
          {"evaluations", c.evaluations},
          {"message", text_or_null(c.message)},
+         {"flexure_clearance", c.flexure ? number(c.flexure_clearance) : Json(nullptr)},
          {"suspension", c.suspension},
          {"evaluation", c.evaluation}};
 }
@@ -458,6 +459,9 @@ void from_json(const Json& j, Candidate& c) {
     c.message = serial::text(j, "message");
     c.suspension = serial::at(j, "suspension").get<Suspension>();
     c.evaluation = serial::at(j, "evaluation").get<Evaluation>();
+    // None where the model has no flexure, and in records from before it.
+    c.flexure = serial::has(j, "flexure_clearance") && !serial::at(j, "flexure_clearance").is_null();
+    c.flexure_clearance = c.flexure ? serial::real(j, "flexure_clearance") : 0.0;
 }
 
 void to_json(Json& j, const Slack& s) {

@@ -188,6 +188,13 @@ grep -q '<g class="panel"' "$HOME/spring/leaf.svg" || die "the installed quelvin
 # --- From requirements to a build sheet: the installed design tool on the walk-through --
 readme "quelvint-design --json seismometer.jsonl --found found.toml ~/.local/share/doc/quelvint/examples/design/seismometer_20s.toml" "$HOME/spring"
 grep -q "tuning of design '20 s measured 19 s' by ax: tuned" "$log" || die "the walk-through's tuning did not tune"
+# Each line the README says it prints, it prints.
+awk '/^It prints, among the rest:$/ { on = 1; next } on && /^    / { print substr($0, 5); next } on && NF { exit }' \
+  README.md >"$tmp/walk-through.said"
+[ -s "$tmp/walk-through.said" ] || die "the README quotes no line of the walk-through's output"
+while IFS= read -r said; do
+  grep -qxF -- "$said" "$log" || die "the walk-through does not print, as the README says: $said"
+done <"$tmp/walk-through.said"
 grep -q "</svg>" "$HOME/spring/seismometer_20s.svg" || die "the walk-through wrote no build sheet"
 [ "$(wc -l <"$HOME/spring/seismometer.jsonl")" -eq 5 ] || die "the walk-through's records are not one per design"
 grep -q 'model = "physical"' "$HOME/spring/found.toml" || die "the walk-through's found designs lost their model"

@@ -341,7 +341,8 @@ struct ThirtySeconds : testing::BerylliumCopper {
         request.mass_kp = 0.5;
         request.period_s = 30.0;
         request.unknown = Unknown::width;
-        request.max_candidates = 120;  // the global phase's 48, the rest local
+        request.max_candidates = 200;  // the global phase's 80, the rest local
+        request.min_flexure_clearance = default_min_flexure_clearance;
         request.bounds = {{"wi", {1.0, 6.0}},  {"wu", {20.0, 40.0}}, {"wo", {-40.0, -20.0}}, {"xo", {6.0, 9.0}},
                           {"yo", {-1.5, 0.0}}, {"fl", {8.0, 14.0}},  {"fk", {40.0, 240.0}},  {"mass_arm", {1.5, 8.0}}};
     }
@@ -371,6 +372,14 @@ TEST(OptimizeGlobal, FindsTheThirtySecondBerylliumCopperSpring) {
     EXPECT_GE(e.rmin / (s.th / (2.0 * physical::material("beryllium_copper").strain_limit)), 1.0 - 1e-9);
     EXPECT_GE(band_margins(s, e, {}, model).least(), 1.0 - 1e-9);
     EXPECT_GE(hinge_clearance(s, e, model).distance, default_min_clearance);
+    const FlexureClearance strips = flexure_clearance(s, e, model);
+    ASSERT_TRUE(strips.found);
+    EXPECT_GE(strips.distance, default_min_flexure_clearance);
+    ASSERT_TRUE(o.best.flexure);
+    EXPECT_EQ(o.best.flexure_clearance, strips.distance);
+    bool said = false;
+    for (const Slack& sl : o.slacks) said = said || sl.name == "flexure_clearance";
+    EXPECT_TRUE(said) << "the strips' clearance is a constraint";
     EXPECT_LE(s.wi, 6.0);
     EXPECT_LE(s.wi, s.fl);
 }
