@@ -4,6 +4,8 @@
 // off by 10 mdeg, read at 3 and at 10 tilts either side of 20 s; the offset
 // alone fitted, and the offset with the mass arm.  Also the readouts, whose
 // tunable tolerances re-evaluate.
+#include "example_suspension.hpp"
+
 #include <quelvint/workshop.hpp>
 
 #include <benchmark/benchmark.h>
@@ -17,31 +19,8 @@ namespace {
 using namespace quelvint;
 using namespace quelvint::workshop;
 
-Suspension seismometer() {
-    Suspension s;
-    s.xu = -2.100676123657892;
-    s.yu = -0.4190188219273406;
-    s.wu = 30.0;
-    s.xo = 7.625;
-    s.yo = -0.71;
-    s.wo = -30.0;
-    s.fl = 10.0;
-    s.fk = 64.0;
-    s.wi = 16.52197499174889;
-    s.th = 0.018657341184228238;
-    s.em = 2100615.3987345323;
-    s.xki = -4.16355184354423;
-    s.yki = 0.21257426205154192;
-    s.di = 7.19115626531113;
-    return s;
-}
-physical::Instrument instrument(double stiffer = 1.0) {
-    physical::Instrument in;
-    in.poisson = 0.29;
-    in.strain_limit = 1.0 / 280.0;
-    in.flexure = physical::CrossedFlexure{2100615.3987345323 * stiffer, 0.29, 1.0, 0.5, 0.005, 2};
-    return in;
-}
+Suspension seismometer() { return bench::seismometer_20s(); }
+physical::Instrument instrument(double stiffer = 1.0) { return bench::seismometer_20s_instrument(stiffer); }
 
 // The readings of the hidden instrument at `count` tilts from 0.150 to
 // 0.200 degrees of its scale (13.6 s to 30.7 s), read to 0.01 s.

@@ -2,6 +2,7 @@
 // the 15 s design the legacy model makes of it.
 #pragma once
 
+#include <quelvint/instrument.hpp>
 #include <quelvint/quelvint.hpp>
 
 namespace quelvint::bench {
@@ -33,6 +34,30 @@ inline Suspension fifteen_second_design() {
     s.yu = -0.7087937571372089;
     s.th = 0.04820435456610021;
     return s;
+}
+
+// examples/design/seismometer_20s.toml's 20 s, 1 kp vertical design on the
+// physical model, as its strain design finds it, and its instrument: a
+// crossed flexure of spring steel, `flexure_factor` times its modulus.
+inline Suspension seismometer_20s() {
+    Suspension s = example_suspension(0.0);
+    s.xu = -2.100676123657892;
+    s.yu = -0.4190188219273406;
+    s.wi = 16.52197499174889;
+    s.th = 0.018657341184228238;
+    s.em = 2100615.3987345323;
+    s.xki = -4.16355184354423;
+    s.yki = 0.21257426205154192;
+    s.di = 7.19115626531113;
+    s.mass_arm = 5.0;
+    return s;
+}
+inline physical::Instrument seismometer_20s_instrument(double flexure_factor = 1.0) {
+    physical::Instrument in;
+    in.poisson = 0.29;
+    in.strain_limit = 1.0 / 280.0;
+    in.flexure = physical::CrossedFlexure{2100615.3987345323 * flexure_factor, 0.29, 1.0, 0.5, 0.005, 2};
+    return in;
 }
 
 }  // namespace quelvint::bench

@@ -34,19 +34,7 @@ ph::Instrument hinge() {
 }
 
 // The file's designed spring (its "20 s readouts" design).
-Suspension designed() {
-    Suspension s = bench::example_suspension(0.0);
-    s.xu = -2.100676123657892;
-    s.yu = -0.4190188219273406;
-    s.wi = 16.52197499174889;
-    s.th = 0.018657341184228238;
-    s.em = 2100615.3987345323;
-    s.xki = -4.16355184354423;
-    s.yki = 0.21257426205154192;
-    s.di = 7.19115626531113;
-    s.mass_arm = 5.0;
-    return s;
-}
+Suspension designed() { return bench::seismometer_20s(); }
 
 const ModelCalls& model() {
     static const ModelCalls m = physical_model(hinge());

@@ -5,6 +5,8 @@
 // Prints the study's figures and the ratios.
 //
 //   build/bench/bench/yield_bench [BUILDS]
+#include "example_suspension.hpp"
+
 #include <quelvint/workshop.hpp>
 
 #include <chrono>
@@ -18,30 +20,11 @@ using namespace quelvint;
 using namespace quelvint::workshop;
 
 // examples/design/seismometer_20s.toml's design, found by its strain_design.
-Suspension design() {
-    return {-2.100676123657892,
-            -0.4190188219273406,
-            30.0,
-            7.625,
-            -0.71,
-            -30.0,
-            10.0,
-            0.0,
-            64.0,
-            16.52197499174889,
-            0.018657341184228238,
-            2100615.3987345323,
-            -4.16355184354423,
-            0.21257426205154192,
-            7.19115626531113,
-            5.0};
-}
+Suspension design() { return bench::seismometer_20s(); }
 ModelOptions model() {
     ModelOptions m;
     m.model = Model::physical;
-    m.instrument.poisson = 0.29;
-    m.instrument.strain_limit = 1.0 / 280.0;
-    m.instrument.flexure = physical::CrossedFlexure{2100615.3987345323, 0.29, 1.0, 0.5, 0.005, 2};
+    m.instrument = bench::seismometer_20s_instrument();
     return m;
 }
 

@@ -12,6 +12,8 @@
 // knob to the end of its range.
 #include "quelvint/workshop.hpp"
 
+#include "designs.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,32 +28,9 @@ namespace {
 // The walk-through's 20 s, 1 kp vertical seismometer (examples/design/
 // seismometer_20s.toml), designed on the physical model with its crossed
 // flexure of spring steel.
-Suspension seismometer() {
-    Suspension s;
-    s.xu = -2.100676123657892;
-    s.yu = -0.4190188219273406;
-    s.wu = 30.0;
-    s.xo = 7.625;
-    s.yo = -0.71;
-    s.wo = -30.0;
-    s.fl = 10.0;
-    s.ax = 0.0;
-    s.fk = 64.0;
-    s.wi = 16.52197499174889;
-    s.th = 0.018657341184228238;
-    s.em = 2100615.3987345323;
-    s.xki = -4.16355184354423;
-    s.yki = 0.21257426205154192;
-    s.di = 7.19115626531113;
-    s.mass_arm = 5.0;
-    return s;
-}
+Suspension seismometer() { return testing::seismometer_20s(); }
 physical::Instrument instrument(double flexure_factor = 1.0) {
-    physical::Instrument in;
-    in.poisson = 0.29;
-    in.strain_limit = 1.0 / 280.0;
-    in.flexure = physical::CrossedFlexure{2100615.3987345323 * flexure_factor, 0.29, 1.0, 0.5, 0.005, 2};
-    return in;
+    return testing::seismometer_20s_instrument(flexure_factor);
 }
 
 // A hidden as-built instrument: the design with built errors, a flexure off

@@ -4,6 +4,7 @@
 // holding 1 kp.
 #pragma once
 
+#include "quelvint/instrument.hpp"
 #include "quelvint/quelvint.hpp"
 #include "support/example_spring.hpp"
 
@@ -56,5 +57,34 @@ struct BerylliumCopper {
 };
 
 inline double period_of(const Suspension& s) { return quelvint::evaluate(s).period().value_or(0.0); }
+
+// The README's 20 s, 1 kp vertical seismometer on the physical model
+// (examples/design/seismometer_20s.toml) and its instrument: a crossed
+// flexure of spring steel, `flexure_factor` times its modulus.
+inline Suspension seismometer_20s() {
+    return {-2.100676123657892,
+            -0.4190188219273406,
+            30.0,
+            7.625,
+            -0.71,
+            -30.0,
+            10.0,
+            0.0,
+            64.0,
+            16.52197499174889,
+            0.018657341184228238,
+            2100615.3987345323,
+            -4.16355184354423,
+            0.21257426205154192,
+            7.19115626531113,
+            5.0};
+}
+inline physical::Instrument seismometer_20s_instrument(double flexure_factor = 1.0) {
+    physical::Instrument in;
+    in.poisson = 0.29;
+    in.strain_limit = 1.0 / 280.0;
+    in.flexure = physical::CrossedFlexure{2100615.3987345323 * flexure_factor, 0.29, 1.0, 0.5, 0.005, 2};
+    return in;
+}
 
 }  // namespace quelvint::workshop::testing

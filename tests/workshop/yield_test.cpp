@@ -23,30 +23,11 @@ const Suspension& design20() { return vertical().design; }
 
 // The README's 20 s design on the physical model, with its crossed flexure
 // of spring steel (examples/design/seismometer_20s.toml).
-Suspension readme20() {
-    return {-2.100676123657892,
-            -0.4190188219273406,
-            30.0,
-            7.625,
-            -0.71,
-            -30.0,
-            10.0,
-            0.0,
-            64.0,
-            16.52197499174889,
-            0.018657341184228238,
-            2100615.3987345323,
-            -4.16355184354423,
-            0.21257426205154192,
-            7.19115626531113,
-            5.0};
-}
+Suspension readme20() { return testing::seismometer_20s(); }
 ModelOptions readme20_model() {
     ModelOptions m;
     m.model = Model::physical;
-    m.instrument.poisson = 0.29;
-    m.instrument.strain_limit = 1.0 / 280.0;
-    m.instrument.flexure = physical::CrossedFlexure{2100615.3987345323, 0.29, 1.0, 0.5, 0.005, 2};
+    m.instrument = testing::seismometer_20s_instrument();
     return m;
 }
 
